@@ -1,0 +1,166 @@
+/*
+ * korvicore: the PDF engine's exported interface.
+ *
+ * One engine handle writes one PDF file. Every function takes the handle
+ * first, does nothing for a null handle and reports failure only by a 0 or
+ * null result. Lengths are PDF points measured from the top-left corner of
+ * the page with y downward; colours are COLORREF values (red in the low byte).
+ * Usable from C and C++.
+ *
+ * Some names (ReleaseDC) are also Windows user32 functions: a translation
+ * unit that includes this header must not include <windows.h>.
+ */
+#ifndef KORVICORE_H
+#define KORVICORE_H
+
+#include <stdint.h>
+
+#ifdef _WIN32
+#include <wchar.h>
+#define KORVIAPI __stdcall
+typedef wchar_t KORVI_WCHAR;
+#else
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+#define KORVIAPI
+typedef char16_t KORVI_WCHAR;
+#endif
+
+#if defined(KORVICORE_BUILD) && !defined(_WIN32)
+#define KORVI_EXPORT __attribute__((visibility("default")))
+#else
+#define KORVI_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The object behind a handle (PdfEngine) is private to the engine. */
+typedef struct PdfEngine* KORVI_HANDLE;
+
+/* Document information and the output path: NUL-terminated UTF-16 strings at
+ * fixed offsets, 1936 bytes in all. */
+typedef struct DocInfoBlock {
+    KORVI_WCHAR title[128];     /* offset 0 */
+    KORVI_WCHAR subject[128];   /* offset 256 */
+    KORVI_WCHAR author[64];     /* offset 512 */
+    KORVI_WCHAR keywords[260];  /* offset 640 */
+    KORVI_WCHAR creator[64];    /* offset 1160 */
+    KORVI_WCHAR producer[64];   /* offset 1288 */
+    KORVI_WCHAR writePath[260]; /* offset 1416: the PDF file to create */
+} DocInfoBlock;
+
+/* Passwords and permissions, 88 bytes, as they lie in the printer settings. */
+typedef struct SecurityRecord {
+    int32_t useUserPassword;
+    char userPassword[36];      /* 8-bit text, NUL-terminated */
+    int32_t useOwnerPassword;
+    char ownerPassword[33];
+    uint8_t printPermission;    /* 0 none, 1 low resolution, 2 high resolution */
+    uint8_t changePermission;   /* 0 none ... 4 any except extracting pages */
+    uint8_t reserved;
+    int32_t allowCopy;
+    int32_t allowAccessibility;
+} SecurityRecord;
+
+/* Line join, cap, miter limit, width and dash pattern for FinalizeConvert. */
+typedef struct LineStyle {
+    int32_t join;       /* 0 miter, 1 round, 2 bevel */
+    int32_t cap;        /* 0 butt, 1 round, 2 projecting square */
+    double miterLimit;  /* written only for miter joins */
+    double width;
+    int32_t dashCount;  /* 0 for a solid line */
+    const double* dashes;
+    double dashPhase;
+} LineStyle;
+
+/* Six numbers a b c d e f of a "cm" operator. */
+typedef struct PdfMatrix {
+    double a, b, c, d, e, f;
+} PdfMatrix;
+
+/* Answers whether an object lies in an object stream (nonzero result) and
+ * where; sets *notHandled to leave the question to the engine. */
+typedef unsigned char(KORVIAPI* KorviObjectLocator)(void* data, int32_t objectNumber, int32_t* objectStreamNumber,
+                                                    int32_t* index, int32_t* notHandled);
+
+/* ---- Lifecycle ---------------------------------------------------------- */
+
+KORVI_EXPORT KORVI_HANDLE KORVIAPI InitializePDFFile(const DocInfoBlock* info, int32_t fullDocument,
+                                                     int32_t versionMinor, int32_t streamTag, int32_t colorMode,
+                                                     int32_t renderingIntent, const char* rgbProfileName,
+                                                     const char* cmykProfileName, const SecurityRecord* security,
+                                                     int32_t useObjectStreams);
+/* Finishes and closes the file and frees the handle. */
+KORVI_EXPORT void KORVIAPI FreePaintHandler(KORVI_HANDLE handle);
+/* The same, and tells whether the file is complete: 1 when every byte reached
+ * the file and it was closed, 0 when any write failed (the file is damaged). */
+KORVI_EXPORT int32_t KORVIAPI FreePaintHandlerEx(KORVI_HANDLE handle);
+
+/* ---- Pages -------------------------------------------------------------- */
+
+KORVI_EXPORT int32_t KORVIAPI BeginNewPage(KORVI_HANDLE handle, double width, double height);
+KORVI_EXPORT int32_t KORVIAPI FinalizeEx(KORVI_HANDLE handle);
+
+/* ---- Path construction -------------------------------------------------- */
+
+KORVI_EXPORT void KORVIAPI GDICommEx(KORVI_HANDLE handle, double x, double y);
+KORVI_EXPORT void KORVIAPI GDIFuncEx(KORVI_HANDLE handle, double x, double y);
+KORVI_EXPORT void KORVIAPI GDICommand(KORVI_HANDLE handle, double x1, double y1, double x2, double y2, double x3,
+                                      double y3);
+KORVI_EXPORT void KORVIAPI StartRepaint(KORVI_HANDLE handle, double x, double y, double width, double height);
+KORVI_EXPORT void KORVIAPI ConvertGDIEx(KORVI_HANDLE handle);
+
+/* ---- Painting and clipping ---------------------------------------------- */
+
+KORVI_EXPORT void KORVIAPI SetPath(KORVI_HANDLE handle, int32_t fillMode);
+KORVI_EXPORT void KORVIAPI PaintWorkingArea(KORVI_HANDLE handle, int32_t fillMode);
+KORVI_EXPORT void KORVIAPI DropColor(KORVI_HANDLE handle);
+KORVI_EXPORT void KORVIAPI ReleaseResourceEx(KORVI_HANDLE handle);
+KORVI_EXPORT void KORVIAPI EndDraw(KORVI_HANDLE handle, int32_t winding);
+
+/* ---- Graphics state ----------------------------------------------------- */
+
+KORVI_EXPORT void KORVIAPI DrawSave(KORVI_HANDLE handle);
+KORVI_EXPORT void KORVIAPI EndRepaint(KORVI_HANDLE handle);
+KORVI_EXPORT void KORVIAPI FinalizeConvert(KORVI_HANDLE handle, const LineStyle* style);
+KORVI_EXPORT void KORVIAPI ResetGDI(KORVI_HANDLE handle, const PdfMatrix* matrix);
+KORVI_EXPORT void KORVIAPI EndPaintDraw(KORVI_HANDLE handle, uint32_t colour);
+KORVI_EXPORT void KORVIAPI GetInMemBuffer(KORVI_HANDLE handle, uint32_t colour);
+KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour);
+KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
+
+/* ---- Attachments -------------------------------------------------------- */
+
+/* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */
+KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths);
+
+/* ---- Object writer primitives (used by the merge library) --------------- */
+
+KORVI_EXPORT void KORVIAPI GDIPlusHook(KORVI_HANDLE handle, int32_t objectNumber, int32_t allowInObjectStream);
+KORVI_EXPORT void KORVIAPI ReleaseDC(KORVI_HANDLE handle);
+KORVI_EXPORT void KORVIAPI BeginDraw(KORVI_HANDLE handle, int32_t highestObjectNumber);
+KORVI_EXPORT void KORVIAPI FlushDisk(KORVI_HANDLE handle, const void* bytes, int32_t count);
+KORVI_EXPORT void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals);
+KORVI_EXPORT void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation,
+                                        unsigned char* s256, unsigned char* i, unsigned char* j);
+KORVI_EXPORT int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte);
+KORVI_EXPORT void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber);
+KORVI_EXPORT void KORVIAPI SetPDFStream(KORVI_HANDLE handle, const unsigned char* id32);
+KORVI_EXPORT void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* locatorData,
+                                                     KorviObjectLocator locator);
+KORVI_EXPORT void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize);
+KORVI_EXPORT void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,
+                                      int32_t permissions, const unsigned char* id);
+KORVI_EXPORT void KORVIAPI ICCProfileOperator(KORVI_HANDLE handle, int32_t unused1, int32_t unused2, int32_t unused3,
+                                              const unsigned char* id, unsigned char* userKey32);
+KORVI_EXPORT void KORVIAPI ICCTransferFunction(KORVI_HANDLE handle, const char* ownerPassword,
+                                               const char* userPassword, unsigned char* ownerKey32);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORVICORE_H */

@@ -1,0 +1,71 @@
+// Files as the engine and the merge library need them: 32-bit positions,
+// exclusive creation of output files and shared reading of inputs.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/wintypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Read and write access, not shared with other openers, an existing file
+    // is truncated. Returns a closed File on failure.
+    static File createAlways(WStringView path);
+    // An existing file for reading; other readers may open it too.
+    static File openRead(WStringView path);
+
+    bool isOpen() const { return handle_ != invalid; }
+    // True only when all n bytes were written.
+    bool write(const void* bytes, std::uint32_t n);
+    // Bytes read (short at end of file), or -1 on error.
+    std::int32_t read(void* bytes, std::uint32_t n);
+    // Current position; -1 on error. Offsets are 32-bit by design.
+    std::int32_t position() const;
+    bool seek(std::int32_t offset);
+    // File size, or -1 when it cannot be told or does not fit 32 bits.
+    std::int64_t size() const;
+    // Last modification, in local time.
+    bool lastWriteTime(LocalTime& out) const;
+    // Flushes and closes; false when the system reported an error.
+    bool close();
+
+private:
+#ifdef _WIN32
+    using Native = void*;
+    static constexpr Native invalid = reinterpret_cast<Native>(-1);
+#else
+    using Native = int;
+    static constexpr Native invalid = -1;
+#endif
+    explicit File(Native h) : handle_(h) {}
+    Native handle_ = invalid;
+};
+
+// The system's temporary folder, ending with a path separator.
+WString tempFolder();
+// The folder part of a path, with its trailing separator ("" when there is none).
+WString folderOf(WStringView path);
+// The last component of a path (directory and drive removed).
+WString fileNameOf(WStringView path);
+bool deleteFile(WStringView path);
+bool fileExists(WStringView path);
+// Replaces target by source in one step: at every moment target is either
+// the old file or the complete new one. Both must be on the same volume.
+bool replaceFile(WStringView source, WStringView target);
+
+// UTF-8 <-> UTF-16 helpers for command lines and host paths.
+WString fromUtf8(std::string_view text);
+std::string toUtf8(WStringView text);
+
+}  // namespace platform

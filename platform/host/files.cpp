@@ -1,0 +1,142 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = invalid;
+    }
+    return *this;
+}
+
+File File::createAlways(WStringView path) {
+    const std::string p = toUtf8(path);
+    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return File();
+    // No sharing: another writer of the same file is refused, as on Windows.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return File();
+    }
+    return File(fd);
+}
+
+File File::openRead(WStringView path) {
+    const std::string p = toUtf8(path);
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return File();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return File();
+    }
+    return File(fd);
+}
+
+bool File::write(const void* bytes, std::uint32_t n) {
+    if (!isOpen()) return false;
+    const char* p = static_cast<const char*>(bytes);
+    while (n > 0) {
+        ssize_t w = ::write(handle_, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::uint32_t>(w);
+    }
+    return true;
+}
+
+std::int32_t File::read(void* bytes, std::uint32_t n) {
+    if (!isOpen()) return -1;
+    char* p = static_cast<char*>(bytes);
+    std::uint32_t total = 0;
+    while (total < n) {
+        ssize_t r = ::read(handle_, p + total, n - total);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        total += static_cast<std::uint32_t>(r);
+    }
+    return static_cast<std::int32_t>(total);
+}
+
+std::int32_t File::position() const {
+    if (!isOpen()) return -1;
+    off_t pos = ::lseek(handle_, 0, SEEK_CUR);
+    if (pos < 0 || pos > INT32_MAX) return -1;
+    return static_cast<std::int32_t>(pos);
+}
+
+bool File::seek(std::int32_t offset) {
+    return isOpen() && offset >= 0 && ::lseek(handle_, offset, SEEK_SET) == offset;
+}
+
+std::int64_t File::size() const {
+    struct stat st {};
+    if (!isOpen() || ::fstat(handle_, &st) != 0 || st.st_size > INT32_MAX) return -1;
+    return st.st_size;
+}
+
+bool File::lastWriteTime(LocalTime& out) const {
+    struct stat st {};
+    if (!isOpen() || ::fstat(handle_, &st) != 0) return false;
+    std::tm tm {};
+    time_t t = st.st_mtime;
+    if (!::localtime_r(&t, &tm)) return false;
+    out = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return true;
+}
+
+bool File::close() {
+    if (!isOpen()) return true;
+    int rc = ::close(handle_);
+    handle_ = invalid;
+    return rc == 0;
+}
+
+WString tempFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string d = (dir && *dir) ? dir : "/tmp";
+    if (d.back() != '/') d += '/';
+    return fromUtf8(d);
+}
+
+bool deleteFile(WStringView path) { return ::unlink(toUtf8(path).c_str()) == 0; }
+
+bool fileExists(WStringView path) {
+    struct stat st {};
+    return ::stat(toUtf8(path).c_str(), &st) == 0;
+}
+
+bool replaceFile(WStringView source, WStringView target) {
+    const std::string s = toUtf8(source);
+    int fd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The new content must be on disk before the name points at it.
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) return false;
+    return std::rename(s.c_str(), toUtf8(target).c_str()) == 0;
+}
+
+}  // namespace platform

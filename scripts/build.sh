@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds the given presets (default: host).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(host)
+for p in "${presets[@]}"; do
+  cmake --preset "$p" >/dev/null
+  cmake --build --preset "$p"
+done
