@@ -1,0 +1,1 @@
+#include "engine/pdf/standard_security.h"

@@ -1,0 +1,3 @@
+#include "engine/pdf/md5.h"
+
+#include <gtest/gtest.h>
