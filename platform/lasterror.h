@@ -1,0 +1,17 @@
+// The calling thread's last-error value, which entry points set for their
+// callers where the interface asks for it. On win32 these are kernel32's; on
+// the host we declare the same names.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#ifndef _WIN32
+extern "C" {
+void SetLastError(DWORD error);
+DWORD GetLastError();
+}
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+#endif
