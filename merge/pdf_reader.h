@@ -1,0 +1,102 @@
+// Reads one PDF file at the level of its structure: header, cross-reference
+// information, objects (also inside object streams), catalog, page tree and
+// the objects a page reaches. The reader never interprets page content.
+//
+// The whole file is held in memory; every read is checked against the image
+// or the decoded stream it reads from, whatever offsets, lengths and counts
+// the file states.
+#pragma once
+
+#include "merge/lexer.h"
+#include "merge/object_streams.h"
+#include "merge/pdf_value.h"
+#include "merge/stream_data.h"
+#include "merge/xref.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace korvipdc {
+
+// Page attributes a page may take from its ancestors in the page tree.
+enum InheritedKey { kResources, kMediaBox, kCropBox, kRotate, kInheritedKeyCount };
+extern const std::array<std::string_view, kInheritedKeyCount> kInheritedKeyNames;
+
+struct PageRef {
+    std::int32_t number = 0;
+    // For each inherited key: the nearest ancestor node that defines it, or 0.
+    std::array<std::int32_t, kInheritedKeyCount> inheritedFrom{};
+};
+
+// Where an object lies and what surrounds its value.
+struct ObjectExtent {
+    Bytes bytes;                // the file image or the decoded object stream
+    std::size_t valueStart = 0;  // after the header and its whitespace
+    std::size_t end = 0;         // where "endobj" starts (after the value inside an object stream)
+    bool compressed = false;
+    bool hasStream = false;
+    StreamSpan stream;  // the data of a stream object, within bytes
+};
+
+class PdfReader {
+public:
+    // Takes the file's bytes; checks the header and reads the cross-reference
+    // information. False with error() set when the file is not a PDF or its
+    // structure is damaged.
+    bool open(std::vector<std::uint8_t> bytes);
+
+    // The first failure of any operation, for the user.
+    const std::string& error() const { return error_; }
+    int version() const { return version_; }
+    XrefTable& xref() { return xref_; }
+    const XrefTable& xref() const { return xref_; }
+    Bytes image() const { return Bytes(image_.data(), image_.size()); }
+
+    // Reads an object's value and finds its extent. A stream's /Length may
+    // be a reference. Fails for numbers that are free or not listed.
+    bool readObject(std::int32_t number, Value& value, ObjectExtent* extent = nullptr);
+    // A direct integer, or a reference to an object that is an integer.
+    bool resolveInteger(const Value& value, std::int64_t& out);
+
+    // The /Pages reference of the catalog named by the trailer's /Root.
+    bool pageTreeRoot(std::int32_t& out);
+    // The pages in document order. A node met twice (a cycle) fails.
+    bool pages(std::vector<PageRef>& out);
+    // Appends to `order` every object the page reaches, then the page itself,
+    // skipping numbers already in `known` (which it extends). Values of
+    // /Parent keys are not followed. The attributes the page inherits count
+    // as reached.
+    bool collectClosure(const PageRef& page, std::vector<std::int32_t>& order,
+                        std::unordered_set<std::int32_t>& known);
+
+    // Marks the linearization dictionary and the hint streams free, so that
+    // a copy of the file does not claim to be linearized.
+    void dropLinearization();
+
+    // Records a failure (the first one is kept); returns false.
+    bool fail(std::string message);
+
+private:
+    bool locate(std::int32_t number, ObjectExtent& extent);
+    const ObjectStream* objectStream(std::int32_t number);
+    bool readIndirect(std::int32_t number, Value& value, ObjectExtent& extent, bool lengthMayBeCompressed);
+    bool resolveLength(const Value& value, std::int64_t& out, bool mayBeCompressed);
+
+    std::vector<std::uint8_t> image_;
+    int version_ = 0;
+    XrefTable xref_;
+    std::unordered_map<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_;
+    std::size_t decodedBytes_ = 0;
+    std::string error_;
+};
+
+// Every reference in a value, in order; values of /Parent keys are passed over.
+void collectReferences(const Value& value, std::vector<std::int32_t>& out);
+
+}  // namespace korvipdc

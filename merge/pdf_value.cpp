@@ -1,0 +1,111 @@
+#include "merge/pdf_value.h"
+
+namespace korvipdc {
+
+namespace {
+
+constexpr int kMaxDepth = 256;
+
+bool parseAt(Lexer& lexer, Value& out, int depth);
+
+// After an integer: "generation R" makes it a reference; otherwise nothing is consumed.
+bool tryReference(Lexer& lexer, std::int64_t number, Value& out) {
+    if (number < 0 || number > INT32_MAX) return false;
+    const std::size_t saved = lexer.position();
+    std::int32_t generation = 0;
+    if (lexer.integer(generation) && generation >= 0 && lexer.keyword("R")) {
+        out.kind = Value::Kind::Reference;
+        out.number = static_cast<std::int32_t>(number);
+        out.generation = generation;
+        return true;
+    }
+    lexer.seek(saved);
+    return false;
+}
+
+bool parseArray(Lexer& lexer, Value& out, int depth) {
+    out.kind = Value::Kind::Array;
+    for (;;) {
+        Token t = lexer.peek();
+        if (t.kind == TokenKind::ArrayClose) {
+            lexer.next();
+            return true;
+        }
+        out.items.emplace_back();
+        if (!parseAt(lexer, out.items.back(), depth + 1)) return false;
+    }
+}
+
+bool parseDictionary(Lexer& lexer, Value& out, int depth) {
+    out.kind = Value::Kind::Dictionary;
+    for (;;) {
+        Token t = lexer.next();
+        if (t.kind == TokenKind::DictClose) return true;
+        if (t.kind != TokenKind::Name) return false;
+        out.entries.push_back(DictEntry{std::string(t.text), Value{}});
+        if (!parseAt(lexer, out.entries.back().value, depth + 1)) return false;
+    }
+}
+
+bool parseAt(Lexer& lexer, Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    out = Value{};
+    Token t = lexer.next();
+    switch (t.kind) {
+        case TokenKind::Integer:
+            if (tryReference(lexer, t.integer, out)) return true;
+            out.kind = Value::Kind::Integer;
+            out.integer = t.integer;
+            return true;
+        case TokenKind::Real:
+            out.kind = Value::Kind::Real;
+            out.text = std::string(t.text);
+            return true;
+        case TokenKind::Name:
+            out.kind = Value::Kind::Name;
+            out.text = std::string(t.text);
+            return true;
+        case TokenKind::LiteralString:
+        case TokenKind::HexString:
+            out.kind = Value::Kind::String;
+            out.text = decodeString(t);
+            return true;
+        case TokenKind::ArrayOpen: return parseArray(lexer, out, depth);
+        case TokenKind::DictOpen: return parseDictionary(lexer, out, depth);
+        case TokenKind::Keyword:
+            if (t.text == "null") return true;
+            if (t.text == "true" || t.text == "false") {
+                out.kind = Value::Kind::Boolean;
+                out.boolean = t.text == "true";
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+const Value* Value::find(std::string_view key) const {
+    for (const DictEntry& e : entries)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+bool Value::asInt32(std::int32_t& out) const {
+    if (kind != Kind::Integer || integer < INT32_MIN || integer > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(integer);
+    return true;
+}
+
+bool parseValue(Lexer& lexer, Value& out) { return parseAt(lexer, out, 0); }
+
+bool parseObjectHeader(Lexer& lexer, std::int32_t& number, std::int32_t& generation) {
+    const std::size_t saved = lexer.position();
+    if (lexer.integer(number) && number >= 1 && lexer.integer(generation) && generation >= 0 && lexer.keyword("obj"))
+        return true;
+    lexer.seek(saved);
+    return false;
+}
+
+}  // namespace korvipdc

@@ -1,0 +1,27 @@
+// The data part of stream objects: finding it behind the dictionary and
+// decoding the streams the reader needs itself.
+#pragma once
+
+#include "merge/lexer.h"
+#include "merge/pdf_value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace korvipdc {
+
+struct StreamSpan {
+    std::size_t dataStart = 0;
+    std::size_t length = 0;
+};
+
+// At "stream" after a stream dictionary: the keyword, its line end, exactly
+// `length` bytes and "endstream". The lexer is left after "endstream".
+bool readStreamSpan(Lexer& lexer, std::int64_t length, StreamSpan& out);
+
+// Decodes stream data that is unfiltered or Flate-encoded (with the predictor
+// of /DecodeParms); any other filter fails. The result may not exceed `limit`.
+bool decodeStream(const Value& dictionary, Bytes raw, std::size_t limit, std::vector<std::uint8_t>& out);
+
+}  // namespace korvipdc

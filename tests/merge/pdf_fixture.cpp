@@ -1,0 +1,120 @@
+#include "tests/merge/pdf_fixture.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace fixture {
+
+std::string deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                 static_cast<uLong>(data.size())) != Z_OK)
+        throw std::runtime_error("compress failed");
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
+
+PdfBuilder::PdfBuilder(std::string header) : bytes_(std::move(header)) {}
+
+PdfBuilder& PdfBuilder::object(int number, const std::string& body) {
+    offsets_[number] = bytes_.size();
+    pending_.push_back(number);
+    bytes_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::stream(int number, const std::string& entries, const std::string& data) {
+    return object(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                              "\nendstream");
+}
+
+PdfBuilder& PdfBuilder::raw(const std::string& text) {
+    bytes_ += text;
+    return *this;
+}
+
+std::size_t PdfBuilder::classicXref(const std::string& trailerEntries, const std::vector<int>& numbers) {
+    const std::vector<int> listed = numbers.empty() ? pending_ : numbers;
+    pending_.clear();
+    const std::size_t at = bytes_.size();
+    char line[32];
+    bytes_ += "xref\n0 1\n0000000000 65535 f \n";
+    for (int n : listed) {
+        std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n", n, offsets_.at(n));
+        bytes_ += line;
+    }
+    bytes_ += "trailer\n<< " + trailerEntries + " >>\n";
+    return at;
+}
+
+std::size_t PdfBuilder::xrefStream(int number, const std::vector<XrefRow>& rows, const std::vector<int>& widths,
+                                   const std::string& index, const std::string& extra, bool pngUp) {
+    std::string data;
+    std::string previous;
+    const std::size_t rowBytes = static_cast<std::size_t>(widths[0] + widths[1] + widths[2]);
+    for (const XrefRow& r : rows) {
+        std::string row;
+        const std::uint64_t fields[3] = {static_cast<std::uint64_t>(r.type), r.field2, r.field3};
+        for (int f = 0; f < 3; ++f)
+            for (int b = widths[static_cast<std::size_t>(f)] - 1; b >= 0; --b)
+                row.push_back(b >= 8 ? '\0' : static_cast<char>((fields[f] >> (8 * b)) & 0xFF));
+        if (!pngUp) {
+            data += row;
+            continue;
+        }
+        data.push_back(2);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            data.push_back(static_cast<char>(row[i] - (previous.empty() ? 0 : previous[i])));
+        previous = row;
+    }
+    const std::size_t at = bytes_.size();
+    std::string dict = "/Type /XRef /W [" + std::to_string(widths[0]) + " " + std::to_string(widths[1]) + " " +
+                       std::to_string(widths[2]) + "] /Filter /FlateDecode " + extra;
+    if (pngUp) dict += " /DecodeParms << /Predictor 12 /Columns " + std::to_string(rowBytes) + " >>";
+    if (!index.empty()) dict += " /Index [" + index + "]";
+    stream(number, dict, deflate(data));
+    pending_.clear();
+    return at;
+}
+
+PdfBuilder& PdfBuilder::startxref(std::size_t offset) {
+    bytes_ += "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
+    return *this;
+}
+
+ObjStm objectStream(const std::vector<std::pair<int, std::string>>& members) {
+    std::string index, body;
+    for (const auto& [number, text] : members) {
+        index += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+        body += text + "\n";
+    }
+    index += "\n";
+    return ObjStm{"/Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(index.size()) +
+                      " /Filter /FlateDecode",
+                  deflate(index + body)};
+}
+
+std::string simpleDocument(int pages) {
+    PdfBuilder b;
+    std::string kids;
+    const int first = 3;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(first + 2 * i) + " 0 R ";
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int i = 0; i < pages; ++i) {
+        const int page = first + 2 * i;
+        b.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " + std::to_string(page + 1) +
+                           " 0 R /Resources << >> >>");
+        b.stream(page + 1, "", "0 0 m 10 10 l S");
+    }
+    const std::size_t x = b.classicXref("/Size " + std::to_string(first + 2 * pages) + " /Root 1 0 R");
+    b.startxref(x);
+    return b.text();
+}
+
+}  // namespace fixture
