@@ -1,0 +1,29 @@
+// The exported entry points of the printer user-interface driver that answer
+// the spooler and GDI without showing a window: capabilities, device-mode
+// conversion and document properties.
+#pragma once
+
+#include "platform/winspool_types.h"
+
+extern "C" {
+
+// The capability is the low 16 bits of the request; a null `output` asks for
+// the count only. `printer`, `deviceName` and `devmode` are not used.
+DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, PVOID output,
+                                   PDEVMODEW devmode);
+
+BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut, DWORD mode);
+
+LONG WINAPI DrvDocumentProperties(HWND window, HANDLE printer, PWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                  DWORD mode);
+
+LONG WINAPI DrvAdvancedDocumentProperties(HWND window, HANDLE printer, PWSTR deviceName, PDEVMODEW out,
+                                          PDEVMODEW in);
+
+// Every job may print.
+BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info);
+
+// With `info` null, `param` is a DOCUMENTPROPERTYHEADER and the device mode is
+// filled without a window; otherwise the property-sheet host is driving.
+LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM param);
+}
