@@ -1,7 +1,325 @@
+// velmopdf testpage: the printer's test page, drawn through the engine's
+// exported interface.
 #include "cli/commands.h"
+#include "engine/api/korvicore.h"
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace cli {
 
-int runTestpage(const Args&) { return fail("'testpage' is not available in this build yet"); }
+namespace {
+
+constexpr double kPageWidth = 595.27559;   // A4 in points
+constexpr double kPageHeight = 841.88976;
+constexpr double kMillimetre = 72.0 / 25.4;
+
+constexpr std::uint32_t rgb(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
+}
+
+constexpr std::uint32_t kBlack = rgb(0, 0, 0);
+constexpr std::uint32_t kGrey = rgb(128, 128, 128);
+constexpr std::uint32_t kLightGrey = rgb(220, 220, 220);
+constexpr std::uint32_t kGuide = rgb(230, 60, 60);
+constexpr std::uint32_t kBlue = rgb(30, 80, 200);
+
+void setLine(KORVI_HANDLE h, double width, int join = 0, int cap = 0, int dashCount = 0,
+             const double* dashes = nullptr, double phase = 0) {
+    const LineStyle style{join, cap, 10.0, width, dashCount, dashes, phase};
+    FinalizeConvert(h, &style);
+}
+
+void line(KORVI_HANDLE h, double x1, double y1, double x2, double y2) {
+    GDICommEx(h, x1, y1);
+    GDIFuncEx(h, x2, y2);
+    DropColor(h);
+}
+
+// Millimetre rulers along the four edges: a tick every millimetre, longer
+// ones every 5 and 10 millimetres.
+void drawRulers(KORVI_HANDLE h) {
+    GetInMemBuffer(h, kBlack);
+    setLine(h, 0.3);
+    auto tick = [](int mm) { return mm % 10 == 0 ? 5.0 : (mm % 5 == 0 ? 3.5 : 2.0); };
+    for (int mm = 0; mm * kMillimetre <= kPageWidth; ++mm) {
+        const double x = mm * kMillimetre;
+        GDICommEx(h, x, 0);
+        GDIFuncEx(h, x, tick(mm) * kMillimetre);
+        GDICommEx(h, x, kPageHeight);
+        GDIFuncEx(h, x, kPageHeight - tick(mm) * kMillimetre);
+    }
+    for (int mm = 0; mm * kMillimetre <= kPageHeight; ++mm) {
+        const double y = mm * kMillimetre;
+        GDICommEx(h, 0, y);
+        GDIFuncEx(h, tick(mm) * kMillimetre, y);
+        GDICommEx(h, kPageWidth, y);
+        GDIFuncEx(h, kPageWidth - tick(mm) * kMillimetre, y);
+    }
+    DropColor(h);
+    // The printable frame 10 mm inside the edges.
+    StartRepaint(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre, kPageHeight - 20 * kMillimetre);
+    DropColor(h);
+}
+
+// Miter, round and bevel joins on thick open corners, with the path's centre
+// line drawn thin on top.
+void drawJoins(KORVI_HANDLE h, double top) {
+    for (int join = 0; join < 3; ++join) {
+        const double x = 70 + join * 80;
+        auto corner = [&] {
+            GDICommEx(h, x, top + 60);
+            GDIFuncEx(h, x + 25, top + 10);
+            GDIFuncEx(h, x + 50, top + 60);
+        };
+        GetInMemBuffer(h, kBlue);
+        setLine(h, 14, join, 0);
+        corner();
+        DropColor(h);
+        GetInMemBuffer(h, kGuide);
+        setLine(h, 0.5, 0, 0);
+        corner();
+        DropColor(h);
+    }
+}
+
+// Butt, round and projecting square caps, with guides where the lines end.
+void drawCaps(KORVI_HANDLE h, double top) {
+    const double left = 330, right = 500;
+    for (int cap = 0; cap < 3; ++cap) {
+        const double y = top + 15 + cap * 22;
+        GetInMemBuffer(h, kBlue);
+        setLine(h, 12, 1, cap);
+        line(h, left, y, right, y);
+    }
+    GetInMemBuffer(h, kGuide);
+    setLine(h, 0.5, 0, 0);
+    line(h, left, top, left, top + 75);
+    line(h, right, top, right, top + 75);
+}
+
+void drawDashes(KORVI_HANDLE h, double top) {
+    struct Pattern {
+        int count;
+        double values[4];
+        double phase;
+    };
+    static const Pattern patterns[] = {
+        {2, {6, 3}, 0}, {2, {1, 2}, 0}, {4, {12, 3, 3, 3}, 0}, {2, {12, 6}, 6}, {1, {4}, 0},
+    };
+    // Dash patterns stay in force until restored: keep them inside q ... Q.
+    DrawSave(h);
+    GetInMemBuffer(h, kBlack);
+    double y = top;
+    for (const Pattern& p : patterns) {
+        setLine(h, 2, 0, 0, p.count, p.values, p.phase);
+        line(h, 70, y, 525, y);
+        y += 12;
+    }
+    // Round caps turn zero-length dashes into dots.
+    static const double dots[] = {0, 8};
+    setLine(h, 4, 1, 1, 2, dots, 0);
+    line(h, 70, y, 525, y);
+    EndRepaint(h);
+}
+
+// A five-pointed star drawn as one self-crossing path.
+void starPath(KORVI_HANDLE h, double cx, double cy, double radius) {
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < 5; ++k) {
+        const double angle = -pi / 2 + k * 4 * pi / 5;
+        const double x = cx + radius * std::cos(angle), y = cy + radius * std::sin(angle);
+        if (k == 0) GDICommEx(h, x, y);
+        else GDIFuncEx(h, x, y);
+    }
+    ConvertGDIEx(h);
+}
+
+// The same star filled with the nonzero winding rule (f: solid) and the
+// even-odd rule (f*: hollow centre); then both rules with a stroke (B, B*).
+void drawFills(KORVI_HANDLE h, double top) {
+    EndPaintDraw(h, rgb(240, 170, 0));
+    GetInMemBuffer(h, kBlack);
+    setLine(h, 1.5);
+    const double cy = top + 55;
+    starPath(h, 110, cy, 50);
+    SetPath(h, 2);
+    starPath(h, 230, cy, 50);
+    SetPath(h, 1);
+    starPath(h, 350, cy, 50);
+    PaintWorkingArea(h, 2);
+    starPath(h, 470, cy, 50);
+    PaintWorkingArea(h, 1);
+}
+
+// Approximates a circle with four Bezier curves.
+void circlePath(KORVI_HANDLE h, double cx, double cy, double r) {
+    const double k = 0.5522847498 * r;
+    GDICommEx(h, cx + r, cy);
+    GDICommand(h, cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+    GDICommand(h, cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+    GDICommand(h, cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+    GDICommand(h, cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+    ConvertGDIEx(h);
+}
+
+// Diagonal stripes seen through a circular clip, the circle outlined after
+// the clip is lifted again.
+void drawClip(KORVI_HANDLE h, double top) {
+    const double cx = 150, cy = top + 60, r = 55;
+    DrawSave(h);
+    circlePath(h, cx, cy, r);
+    EndDraw(h, 1);
+    GetInMemBuffer(h, kBlue);
+    setLine(h, 4);
+    for (double d = -2 * r; d <= 2 * r; d += 12) line(h, cx + d - r, cy + r, cx + d + r, cy - r);
+    EndRepaint(h);
+    GetInMemBuffer(h, kBlack);
+    setLine(h, 1);
+    circlePath(h, cx, cy, r);
+    DropColor(h);
+
+    // A clip with a hole: the even-odd rule keeps the ring between two squares.
+    DrawSave(h);
+    StartRepaint(h, 300, top + 5, 110, 110);
+    StartRepaint(h, 330, top + 35, 50, 50);
+    EndDraw(h, 0);
+    EndPaintDraw(h, rgb(0, 150, 90));
+    StartRepaint(h, 280, top - 10, 150, 140);
+    SetPath(h, 2);
+    EndRepaint(h);
+}
+
+void drawSwatches(KORVI_HANDLE h, double top) {
+    static const std::uint32_t colours[] = {
+        rgb(255, 0, 0), rgb(0, 255, 0),   rgb(0, 0, 255), rgb(0, 255, 255),
+        rgb(255, 0, 255), rgb(255, 255, 0), rgb(0, 0, 0),  rgb(255, 255, 255),
+    };
+    const double size = 50, gap = 6, left = 60;
+    GetInMemBuffer(h, kGrey);
+    setLine(h, 0.5);
+    for (std::size_t k = 0; k < std::size(colours); ++k) {
+        EndPaintDraw(h, colours[k]);
+        StartRepaint(h, left + k * (size + gap), top, size, size);
+        PaintWorkingArea(h, 2);
+    }
+    // A grey ramp from black to white.
+    const int steps = 16;
+    const double width = (std::size(colours) * (size + gap) - gap) / steps;
+    for (int k = 0; k < steps; ++k) {
+        const int v = k * 255 / (steps - 1);
+        EndPaintDraw(h, rgb(v, v, v));
+        StartRepaint(h, left + k * width, top + size + gap, width, 20);
+        SetPath(h, 2);
+    }
+    GetInMemBuffer(h, kBlack);
+    StartRepaint(h, left, top + size + gap, steps * width, 20);
+    DropColor(h);
+}
+
+void drawPage(KORVI_HANDLE h) {
+    EndPaintDraw(h, rgb(250, 250, 250));
+    StartRepaint(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre, kPageHeight - 20 * kMillimetre);
+    SetPath(h, 2);
+    drawRulers(h);
+    drawJoins(h, 60);
+    drawCaps(h, 60);
+    drawDashes(h, 170);
+    drawFills(h, 260);
+    drawClip(h, 400);
+    drawSwatches(h, 560);
+    // Separators between the sections.
+    GetInMemBuffer(h, kLightGrey);
+    setLine(h, 1);
+    for (double y : {150.0, 245.0, 385.0, 545.0, 660.0}) line(h, 50, y, kPageWidth - 50, y);
+}
+
+void copyText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& utf8) {
+    const WString text = platform::fromUtf8(utf8);
+    std::size_t n = std::min(text.size(), capacity - 1);
+    for (std::size_t k = 0; k < n; ++k) dest[k] = static_cast<KORVI_WCHAR>(text[k]);
+    dest[n] = 0;
+}
+
+// Writes the page to path; false with errno describing the failure.
+bool writeTestPage(const std::string& path) {
+    DocInfoBlock info{};
+    copyText(info.title, std::size(info.title), "VelmoPDF Pro test page");
+    copyText(info.creator, std::size(info.creator), "VelmoPDF Pro");
+    copyText(info.producer, std::size(info.producer), "VelmoPDF Pro");
+    const WString wide = platform::fromUtf8(path);
+    if (wide.size() >= std::size(info.writePath)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    copyText(info.writePath, std::size(info.writePath), path);
+    errno = 0;
+    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, 0, 0, "", "", nullptr, 0);
+    if (!h) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    BeginNewPage(h, kPageWidth, kPageHeight);
+    drawPage(h);
+    FinalizeEx(h);
+    if (!FreePaintHandlerEx(h)) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+std::string reason() { return errno != 0 ? std::strerror(errno) : "the file could not be written"; }
+
+}  // namespace
+
+int runTestpage(const Args& args) {
+    if (wantsHelp(args)) {
+        std::printf(
+            "Usage: velmopdf testpage [-o FILE]\n\n"
+            "Writes the printer's test page as a one-page A4 PDF file (default testpage.pdf):\n"
+            "millimetre rulers along the edges, line joins, caps and dash patterns, fills\n"
+            "with both fill rules, a clip and colour swatches. An existing file is replaced\n"
+            "only when the new one is complete.\n");
+        return 0;
+    }
+    std::string output = "testpage.pdf";
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (args[k] == "-o" || args[k] == "--output") {
+            if (k + 1 >= args.size() || args[k + 1].empty()) return fail("option " + args[k] + " needs a file name");
+            output = args[++k];
+        } else {
+            return fail("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
+        }
+    }
+
+    // A regular file (or a new one) is written beside the target and put in
+    // its place only when complete; devices and pipes are written directly.
+    std::error_code ec;
+    const auto status = std::filesystem::status(output, ec);
+    const bool direct = !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    if (direct) {
+        if (!writeTestPage(output)) return fail("cannot write " + output + ": " + reason());
+        return 0;
+    }
+    const std::string temporary = output + ".part" + std::to_string(::getpid());
+    if (!writeTestPage(temporary)) {
+        const std::string why = reason();
+        platform::deleteFile(platform::fromUtf8(temporary));
+        return fail("cannot write " + output + ": " + why);
+    }
+    if (!platform::replaceFile(platform::fromUtf8(temporary), platform::fromUtf8(output))) {
+        const std::string why = reason();
+        platform::deleteFile(platform::fromUtf8(temporary));
+        return fail("cannot write " + output + ": " + why);
+    }
+    return 0;
+}
 
 }  // namespace cli

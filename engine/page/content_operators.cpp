@@ -1,0 +1,86 @@
+#include "engine/page/content_operators.h"
+
+#include "engine/api/korvicore.h"
+#include "engine/page/page_content.h"
+#include "engine/pdf/number_writer.h"
+#include "engine/pdf/output_stream.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace korvi::ops {
+
+namespace {
+
+constexpr int kDecimals = 5;
+
+// Operands separated by one blank, then the operator and the line end.
+void emit(PageContent& page, std::initializer_list<double> operands, const char* op) {
+    std::string line;
+    for (double v : operands) {
+        line += formatReal(v, kDecimals);
+        line += ' ';
+    }
+    line += op;
+    line += "\r\n";
+    page.stream().write(line);
+}
+
+void emitColour(PageContent& page, std::uint32_t colour, const char* op) {
+    const double scale = 0.00392156862745098;  // 1/255
+    emit(page, {(colour & 0xFF) * scale, ((colour >> 8) & 0xFF) * scale, ((colour >> 16) & 0xFF) * scale}, op);
+}
+
+}  // namespace
+
+void moveTo(PageContent& page, double x, double y) { emit(page, {x, page.height() - y}, "m"); }
+
+void lineTo(PageContent& page, double x, double y) { emit(page, {x, page.height() - y}, "l"); }
+
+void curveTo(PageContent& page, double x1, double y1, double x2, double y2, double x3, double y3) {
+    const double h = page.height();
+    emit(page, {x1, h - y1, x2, h - y2, x3, h - y3}, "c");
+}
+
+void rectangle(PageContent& page, double x, double y, double width, double height) {
+    emit(page, {x, page.height() - y, width, -height}, "re");
+}
+
+void closePath(PageContent& page) { page.stream().write("h\r\n"); }
+
+void fill(PageContent& page, std::int32_t fillMode) { page.stream().write(fillMode == 2 ? "f\r\n" : "f*\r\n"); }
+
+void fillAndStroke(PageContent& page, std::int32_t fillMode) {
+    page.stream().write(fillMode == 2 ? "B\r\n" : "B*\r\n");
+}
+
+void stroke(PageContent& page) { page.stream().write("S\r\n"); }
+
+void endPath(PageContent& page) { page.stream().write("n\r\n"); }
+
+void clip(PageContent& page, std::int32_t winding) { page.stream().write(winding != 0 ? "W n\r\n" : "W* n\r\n"); }
+
+void save(PageContent& page) { page.stream().write("q\r\n"); }
+
+void restore(PageContent& page) { page.stream().write("Q\r\n"); }
+
+void setLineStyle(PageContent& page, const LineStyle& style) {
+    OutputStream& out = page.stream();
+    out.printf("%d j %d J\r\n", style.join, style.cap);
+    if (style.join == 0) emit(page, {style.miterLimit}, "M");
+    emit(page, {style.width}, "w");
+    if (style.dashCount > 0 && style.dashes) {
+        std::string line = "[ ";
+        for (std::int32_t k = 0; k < style.dashCount; ++k) line += formatReal(style.dashes[k], kDecimals) + " ";
+        line += "] " + formatReal(style.dashPhase, kDecimals) + " d\r\n";
+        out.write(line);
+    }
+}
+
+void concatMatrix(PageContent& page, const PdfMatrix& m) { emit(page, {m.a, m.b, m.c, m.d, m.e, m.f}, "cm"); }
+
+void setFillColour(PageContent& page, std::uint32_t colour) { emitColour(page, colour, "rg"); }
+
+void setStrokeColour(PageContent& page, std::uint32_t colour) { emitColour(page, colour, "RG"); }
+
+}  // namespace korvi::ops

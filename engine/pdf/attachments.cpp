@@ -1,0 +1,111 @@
+#include "engine/pdf/attachments.h"
+
+#include "engine/pdf/document_writer.h"
+#include "engine/pdf/output_stream.h"
+#include "engine/pdf/pdf_date.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace korvi {
+
+struct AttachmentSet::Attachment {
+    std::u16string path;
+    platform::File file;
+    std::int32_t fileSpecNumber = 0;
+    std::int32_t embeddedNumber = 0;
+};
+
+AttachmentSet::AttachmentSet(const std::vector<std::u16string>& paths) {
+    for (const std::u16string& path : paths) {
+        auto a = std::make_unique<Attachment>();
+        a->path = path;
+        a->file = platform::File::openRead(WString(path.begin(), path.end()));
+        if (a->file.isOpen() && a->file.size() >= 0) files_.push_back(std::move(a));
+    }
+}
+
+AttachmentSet::~AttachmentSet() = default;
+
+bool AttachmentSet::empty() const { return files_.empty(); }
+
+std::u16string attachmentName(std::size_t position) {
+    const std::string digits = std::to_string(position + 1);
+    return u"Untitled Object " + std::u16string(digits.begin(), digits.end());
+}
+
+std::vector<std::size_t> nameTreeOrder(std::size_t count) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // UTF-16BE keys compare like their code units.
+    std::stable_sort(order.begin(), order.end(),
+                     [](std::size_t a, std::size_t b) { return attachmentName(a) < attachmentName(b); });
+    return order;
+}
+
+void AttachmentSet::write(DocumentWriter& writer, OutputStream& stream, std::int32_t namesNumber) {
+    writer.beginObject(namesNumber, false);
+    stream.printf("<<\r\n/EmbeddedFiles\r\n<</Names\r\n[");
+    for (std::size_t k : nameTreeOrder(files_.size())) {
+        stream.writeTextString(attachmentName(k), namesNumber, 0);
+        files_[k]->fileSpecNumber = writer.newObject();
+        stream.printf("%d 0 R", files_[k]->fileSpecNumber);
+    }
+    stream.printf("]\r\n>>\r\n>>\r\n");
+    writer.endObject();
+
+    for (auto& a : files_) {
+        writer.beginObject(a->fileSpecNumber, false);
+        stream.printf("<<\r\n/F ");
+        const WString path(a->path.begin(), a->path.end());
+        std::string name = platform::toAnsi(platform::fileNameOf(path));
+        if (name.size() > 259) name.resize(259);
+        name = "(" + name + ")";
+        stream.writeLiteral(name.data(), name.size(), a->fileSpecNumber, 0);
+        stream.printf("\r\n");
+        a->embeddedNumber = writer.newObject();
+        stream.printf("/EF\r\n<<\r\n/F %d 0 R\r\n>>/Desc()\r\n/Type/Filespec\r\n", a->embeddedNumber);
+        stream.printf(">>\r\n");
+        writer.endObject();
+    }
+
+    for (auto& a : files_) {
+        // Read first: the dictionary gives the size of what is embedded.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(a->file.size()));
+        const std::int32_t got = bytes.empty() ? 0 : a->file.read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        platform::LocalTime modified;
+        if (!a->file.lastWriteTime(modified)) modified = platform::localNow();
+        a->file.close();
+        const std::string date = pdfDate(modified, platform::standardBiasMinutes());
+        const auto size = static_cast<int>(bytes.size());
+
+        writer.beginObject(a->embeddedNumber, false);
+        const std::int32_t lengthNumber = writer.newObject();
+        stream.printf("<<\r\n/DL %d\r\n", size);
+        stream.printf("/Length %d 0 R\r\n", lengthNumber);
+        stream.printf("/Params<<\r\n/Size %d\r\n", size);
+        stream.printf("/ModDate ");
+        stream.writeLiteral(date.data(), date.size(), a->embeddedNumber, 0);
+        stream.printf("\r\n>>\r\n");
+        stream.printf("/Filter /FlateDecode\r\n>>\r\nstream\r\n");
+        stream.setMode(FilterMode::Flate);
+        stream.encryptFor(a->embeddedNumber, 0);
+        const std::int32_t p1 = stream.position();
+        stream.write(bytes.data(), bytes.size());
+        std::vector<std::uint8_t>().swap(bytes);
+        stream.setMode(FilterMode::Plain);
+        stream.stopEncrypting();
+        const std::int32_t p2 = stream.position();
+        stream.printf("\r\nendstream\r\n");
+        writer.endObject();
+
+        writer.beginObject(lengthNumber, false);
+        stream.printf("%d\r\n", p2 - p1);
+        writer.endObject();
+    }
+}
+
+}  // namespace korvi

@@ -1,0 +1,159 @@
+#include "engine/pdf/output_stream.h"
+
+#include "engine/pdf/flate_coder.h"
+#include "engine/pdf/number_writer.h"
+#include "engine/pdf/pdf_strings.h"
+#include "engine/pdf/standard_security.h"
+#include "engine/pdf/windows_format.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace korvi {
+
+OutputStream::OutputStream(FileSink& file, std::int32_t streamTag)
+    : file_(file),
+      streamTag_(streamTag),
+      buffer_(std::make_unique<std::uint8_t[]>(kBufferSize)),
+      flate_(std::make_unique<FlateCoder>(*this)) {}
+
+OutputStream::~OutputStream() = default;
+
+void OutputStream::rawWrite(const void* bytes, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    if (capture_) {
+        capture_->insert(capture_->end(), p, p + n);
+        return;
+    }
+    if (mode_ == FilterMode::FlateToMemory) {
+        memory_.insert(memory_.end(), p, p + n);
+        return;
+    }
+    if (closed_) return;
+    while (n > 0) {
+        const std::size_t room = kBufferSize - buffered_;
+        const std::size_t part = n < room ? n : room;
+        std::uint8_t* dest = buffer_.get() + buffered_;
+        std::memcpy(dest, p, part);
+        if (encrypting_) rc4Apply(rc4_, dest, part);
+        buffered_ += part;
+        p += part;
+        n -= part;
+        if (buffered_ == kBufferSize) flushBuffer();
+    }
+}
+
+void OutputStream::flushBuffer() {
+    if (buffered_ == 0) return;
+    if (!file_.write(buffer_.get(), static_cast<std::uint32_t>(buffered_))) failed_ = true;
+    written_ += static_cast<std::int64_t>(buffered_);
+    buffered_ = 0;
+}
+
+StreamCoder* OutputStream::coderFor(FilterMode mode) const {
+    if (mode == FilterMode::Flate || mode == FilterMode::FlateToMemory) return flate_.get();
+    const auto index = static_cast<std::size_t>(mode);
+    return index < otherCoders_.size() ? otherCoders_[index].get() : nullptr;
+}
+
+void OutputStream::write(const void* bytes, std::size_t n) {
+    if (n == 0) return;
+    if (StreamCoder* coder = coderFor(mode_)) {
+        coder->write(static_cast<const std::uint8_t*>(bytes), n);
+    } else {
+        rawWrite(bytes, n);
+    }
+}
+
+void OutputStream::printf(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const std::string text = windowsFormatV(format, args);
+    va_end(args);
+    write(text);
+}
+
+void OutputStream::writeReal(double value, int decimals) { write(formatReal(value, decimals)); }
+
+void OutputStream::writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber,
+                                std::int32_t generation) {
+    if (n < 2) return;
+    const auto* p = static_cast<const std::uint8_t*>(text);
+    // Objects inside an object stream are encrypted with the stream as a whole.
+    if (!encrypted_ || capturing()) {
+        write(p, 1);
+        write(escapeLiteralBytes(p + 1, n - 2));
+        write(p + n - 1, 1);
+        return;
+    }
+    std::vector<std::uint8_t> inner(p + 1, p + n - 1);
+    Rc4State key = objectKey(objectNumber, generation);
+    rc4Apply(key, inner.data(), inner.size());
+    write(p, 1);
+    write(escapeLiteralBytes(inner.data(), inner.size()));
+    write(p + n - 1, 1);
+}
+
+void OutputStream::writeTextString(std::u16string_view text, std::int32_t objectNumber, std::int32_t generation) {
+    if (!encrypted_ || capturing()) {
+        write(hexTextString(text));
+        return;
+    }
+    const std::string literal = literalTextStringBytes(text);
+    writeLiteral(literal.data(), literal.size(), objectNumber, generation);
+}
+
+bool OutputStream::setMode(FilterMode mode) {
+    if (mode == mode_) return true;
+    StreamCoder* next = coderFor(mode);
+    if (!next && mode != FilterMode::Plain) return false;
+    // The old mode stays current while its tail is written, so the tail of a
+    // mode 7 stream still lands in memory.
+    if (StreamCoder* current = coderFor(mode_)) current->finish();
+    if (next) next->start();
+    mode_ = mode;
+    return true;
+}
+
+void OutputStream::installCoder(FilterMode mode, std::unique_ptr<StreamCoder> coder) {
+    const auto index = static_cast<std::size_t>(mode);
+    if (mode == FilterMode::Plain || mode == FilterMode::Flate || mode == FilterMode::FlateToMemory ||
+        index >= otherCoders_.size() || mode == mode_)
+        return;
+    otherCoders_[index] = std::move(coder);
+}
+
+void OutputStream::enableEncryption(const FileKey& key) {
+    encrypted_ = true;
+    fileKey_ = key;
+}
+
+Rc4State OutputStream::objectKey(std::int32_t objectNumber, std::int32_t generation) const {
+    return korvi::objectKey(fileKey_, objectNumber, generation);
+}
+
+void OutputStream::encryptFor(std::int32_t objectNumber, std::int32_t generation) {
+    if (!encrypted_) return;
+    rc4_ = objectKey(objectNumber, generation);
+    encrypting_ = true;
+}
+
+void OutputStream::flushMemory() {
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(memory_);
+    rawWrite(bytes.data(), bytes.size());
+}
+
+bool OutputStream::close() {
+    if (!closed_) {
+        setMode(FilterMode::Plain);
+        flushBuffer();
+        buffer_.reset();
+        memory_.clear();
+        memory_.shrink_to_fit();
+        closed_ = true;
+    }
+    return !failed_;
+}
+
+}  // namespace korvi

@@ -1,0 +1,122 @@
+// The single byte sink of one PDF file: filters, encryption, capture into
+// object streams, the deferred-length memory buffer and the write buffer.
+//
+//   write / printf ...  ->  coder of the current filter mode  ->  rawWrite
+//   rawWrite            ->  capture target | memory (mode 7) | RC4 -> buffer -> file
+#pragma once
+
+#include "engine/pdf/file_sink.h"
+#include "engine/pdf/rc4.h"
+#include "engine/pdf/stream_coder.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#if defined(__GNUC__)
+#define KORVI_FORMAT_CHECK(f, a) __attribute__((format(printf, f, a)))
+#else
+#define KORVI_FORMAT_CHECK(f, a)
+#endif
+
+namespace korvi {
+
+using FileKey = std::array<std::uint8_t, 16>;
+
+// The byte the mode switch takes.
+enum class FilterMode : std::uint8_t {
+    Plain = 1,
+    Flate = 2,
+    Dct = 3,
+    CcittGroup3 = 4,
+    CcittGroup4 = 5,
+    RunLength = 6,
+    FlateToMemory = 7,  // Flate into the deferred-length memory buffer
+    Jpx = 8,
+};
+
+class FlateCoder;
+
+class OutputStream final : public ByteSink {
+public:
+    static constexpr std::size_t kBufferSize = 102400;
+
+    // The file must be empty: positions count from its first byte.
+    OutputStream(FileSink& file, std::int32_t streamTag);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    // Below every filter: capture, memory or (encrypted) buffered file output.
+    void rawWrite(const void* bytes, std::size_t n) override;
+    // Through the current filter.
+    void write(const void* bytes, std::size_t n);
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    // Formatted by the Windows wvsprintfA rules, then written.
+    void printf(const char* format, ...) KORVI_FORMAT_CHECK(2, 3);
+    void writeReal(double value, int decimals);
+    // text includes its delimiting parentheses; n of 0 or 1 writes nothing.
+    void writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber, std::int32_t generation);
+    void writeTextString(std::u16string_view text, std::int32_t objectNumber, std::int32_t generation);
+
+    // Finishes the current filter and selects another. False (and no change)
+    // for a mode without a coder.
+    bool setMode(FilterMode mode);
+    FilterMode mode() const { return mode_; }
+    // Gives a mode its coder (the image filters bring their own).
+    void installCoder(FilterMode mode, std::unique_ptr<StreamCoder> coder);
+
+    // Logical file position: bytes handed to the file plus bytes buffered.
+    std::int32_t position() const { return static_cast<std::int32_t>(written_ + buffered_); }
+
+    // Encryption. The file is encrypted once enableEncryption has run.
+    void enableEncryption(const FileKey& key);
+    bool encrypted() const { return encrypted_; }
+    void setFileKey(const FileKey& key) { fileKey_ = key; }
+    const FileKey& fileKey() const { return fileKey_; }
+    Rc4State objectKey(std::int32_t objectNumber, std::int32_t generation) const;
+    void encryptFor(std::int32_t objectNumber, std::int32_t generation);
+    void stopEncrypting() { encrypting_ = false; }
+    bool encrypting() const { return encrypting_; }
+
+    // Everything written until endCapture is appended to target instead.
+    void beginCapture(std::vector<std::uint8_t>& target) { capture_ = &target; }
+    void endCapture() { capture_ = nullptr; }
+    bool capturing() const { return capture_ != nullptr; }
+
+    // The deferred-length memory buffer of mode 7.
+    std::int32_t memoryBytes() const { return static_cast<std::int32_t>(memory_.size()); }
+    void flushMemory();
+
+    // Finishes the filter and writes out the buffer; the file stays open.
+    // False when any write to the file failed.
+    bool close();
+    // True once a write to the file has failed; the first failure is kept.
+    bool failed() const { return failed_; }
+    std::int32_t streamTag() const { return streamTag_; }
+
+private:
+    StreamCoder* coderFor(FilterMode mode) const;
+    void flushBuffer();
+
+    FileSink& file_;
+    std::int32_t streamTag_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t buffered_ = 0;
+    std::int64_t written_ = 0;
+    bool failed_ = false;
+    bool closed_ = false;
+    FilterMode mode_ = FilterMode::Plain;
+    std::unique_ptr<FlateCoder> flate_;
+    std::array<std::unique_ptr<StreamCoder>, 9> otherCoders_;
+    std::vector<std::uint8_t>* capture_ = nullptr;
+    std::vector<std::uint8_t> memory_;
+    bool encrypted_ = false;
+    bool encrypting_ = false;
+    FileKey fileKey_{};
+    Rc4State rc4_{};
+};
+
+}  // namespace korvi

@@ -1,0 +1,342 @@
+// Object numbering and framing, object streams, the cross-reference section
+// and the file identifier.
+#include "engine/api/korvicore.h"
+#include "engine/pdf/document_writer.h"
+#include "engine/pdf/md5.h"
+#include "engine/pdf/object_stream.h"
+#include "engine/pdf/output_stream.h"
+#include "engine/pdf/pdf_strings.h"
+#include "engine/pdf/standard_security.h"
+#include "engine/pdf/xref_writer.h"
+#include "tests/engine/engine_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+using enginetest::inflateAll;
+using enginetest::MemoryFile;
+using enginetest::objectText;
+using korvi::DocumentWriter;
+using korvi::OutputStream;
+
+const char kHeader[] = "%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n";
+
+// A file begun the way every engine file is: the 16-byte header, then the writer.
+struct Document {
+    explicit Document(bool objectStreams = false, const SecurityRecord* security = nullptr)
+        : stream(file, 0),
+          writer((stream.write(kHeader, 16), stream), u"C:\\out\\doc.pdf", security, objectStreams) {}
+    std::string finish() {
+        writer.finishDocument(false);
+        stream.close();
+        return file.bytes();
+    }
+    MemoryFile file;
+    OutputStream stream;
+    DocumentWriter writer;
+};
+
+void writeObject(Document& d, int number, const std::string& body, bool allowInObjectStream = false) {
+    d.writer.beginObject(number, allowInObjectStream);
+    d.stream.write(body);
+    d.writer.endObject();
+}
+
+std::string hex(const std::uint8_t* bytes, std::size_t n) {
+    std::string s;
+    char two[3];
+    for (std::size_t k = 0; k < n; ++k) {
+        std::snprintf(two, sizeof two, "%02X", bytes[k]);
+        s += two;
+    }
+    return s;
+}
+
+TEST(ObjectTable, NumbersAreHandedOutInOrderAndReserved) {
+    Document d;
+    d.writer.reserve(5);
+    EXPECT_EQ(d.writer.count(), 5);
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(d.writer.entry(n).unwritten, 1);
+    EXPECT_EQ(d.writer.newObject(), 6);
+    d.writer.reserve(3);  // below the count: nothing
+    EXPECT_EQ(d.writer.newObject(), 7);
+    for (int k = 0; k < 3000; ++k) d.writer.newObject();  // grows past the first 1024 entries
+    EXPECT_EQ(d.writer.count(), 3007);
+}
+
+TEST(ObjectTable, BeginRecordsTheLatestOffset) {
+    Document d;
+    const int n = d.writer.newObject();
+    writeObject(d, n, "first\r\n");
+    const std::int32_t second = d.stream.position();
+    writeObject(d, n, "again\r\n");
+    EXPECT_EQ(d.writer.entry(n).offset, second);
+    EXPECT_EQ(d.writer.entry(n).unwritten, 0);
+    // A number beyond the table (from an outside caller) extends it; 0 is ignored.
+    d.writer.beginObject(12, false);
+    d.writer.endObject();
+    EXPECT_EQ(d.writer.count(), 12);
+    EXPECT_EQ(d.writer.entry(11).unwritten, 1);
+    const std::int32_t before = d.stream.position();
+    d.writer.beginObject(0, false);
+    EXPECT_EQ(d.stream.position(), before);
+}
+
+TEST(ClassicXref, TwoObjectsAndTheirTrailer) {
+    Document d;
+    const int a = d.writer.newObject();
+    const int b = d.writer.newObject();
+    writeObject(d, a, "(a)\r\n");  // at 16
+    writeObject(d, b, "(b)\r\n");  // at 16 + 9 + 5 + 8
+    const std::string file = d.finish();
+    const std::size_t x = file.find("xref\r\n");
+    ASSERT_NE(x, std::string::npos);
+    const std::string expected = std::string("xref\r\n0 3\r\n") +
+                                 "0000000000 65535 f \n"
+                                 "0000000016 00000 n \n"
+                                 "0000000038 00000 n \n"
+                                 "trailer\r\n<<\r\n/Size 3\r\n" +
+                                 korvi::identifierLine(d.writer.identifier()) + ">>\r\nstartxref\r\n" +
+                                 std::to_string(x) + "\r\n%%EOF\r\n";
+    EXPECT_EQ(file.substr(x), expected);
+    EXPECT_EQ(file.substr(16, 23), "1 0 obj\r\n(a)\r\nendobj\r\n2");
+}
+
+TEST(ClassicXref, EntriesAreTwentyBytesAndFreeOnesPointAtZero) {
+    EXPECT_EQ(korvi::classicEntry(0, false), "0000000000 65535 f \n");
+    EXPECT_EQ(korvi::classicEntry(1234, false), "0000000000 65535 f \n");
+    EXPECT_EQ(korvi::classicEntry(2147483647, true), "2147483647 00000 n \n");
+    Document d;
+    d.writer.newObject();  // handed out, never begun
+    writeObject(d, d.writer.newObject(), "null\r\n");
+    const std::string file = d.finish();
+    EXPECT_NE(file.find("0 3\r\n0000000000 65535 f \n0000000000 65535 f \n0000000016 00000 n \n"), std::string::npos);
+}
+
+TEST(XrefStream, OffsetWidthFollowsTheLargestOffset) {
+    const std::pair<std::int32_t, int> cases[] = {
+        {0, 1}, {255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {16777215, 3}, {16777216, 4}, {2147483647, 4},
+    };
+    for (auto [offset, width] : cases) EXPECT_EQ(korvi::offsetWidth(offset), width) << offset;
+}
+
+// The parts of a cross-reference stream: its dictionary and inflated entries.
+struct XrefStream {
+    std::string dictionary;
+    std::string entries;
+    int width = 0;
+};
+
+XrefStream readXrefStream(const std::string& file) {
+    XrefStream x;
+    const std::size_t type = file.rfind("/Type /XRef");
+    const std::size_t data = file.find("stream\r\n", type);
+    const std::size_t end = file.rfind("\r\nendstream");
+    x.dictionary = file.substr(type, data - type);
+    x.entries = inflateAll(file.substr(data + 8, end - data - 8));
+    const std::size_t w = x.dictionary.find("/W[1 ");
+    x.width = x.dictionary[w + 5] - '0';
+    return x;
+}
+
+// Entry n: type, field 2 and field 3.
+std::tuple<int, std::uint32_t, int> entryOf(const XrefStream& x, int n) {
+    const std::size_t size = 2 + x.width;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(x.entries.data()) + n * size;
+    std::uint32_t field = 0;
+    for (int k = 0; k < x.width; ++k) field = (field << 8) | p[1 + k];
+    return {p[0], field, p[1 + x.width]};
+}
+
+TEST(XrefStream, ObjectAtTheWidthBoundaries) {
+    for (auto [offset, width] : {std::pair{255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {16777215, 3}, {16777216, 4}}) {
+        Document d(true);
+        const int n = d.writer.newObject();
+        d.stream.write(std::string(offset - 16, ' '));
+        writeObject(d, n, "null\r\n");
+        const XrefStream x = readXrefStream(d.finish());
+        EXPECT_EQ(x.width, width) << offset;
+        EXPECT_EQ(entryOf(x, 0), std::make_tuple(0, 0u, 0xFF));
+        EXPECT_EQ(entryOf(x, 1), std::make_tuple(1, static_cast<std::uint32_t>(offset), 0)) << offset;
+        EXPECT_EQ(entryOf(x, 2), std::make_tuple(0, 0u, 0xFF));  // the cross-reference stream itself
+        EXPECT_EQ(x.entries.size(), 3u * (2 + width));
+    }
+}
+
+TEST(XrefStream, DictionaryAndTail) {
+    Document d(true);
+    d.writer.setInfoNumber(1);
+    writeObject(d, d.writer.newObject(), "<<>>\r\n");
+    const std::string file = d.finish();
+    const std::size_t x = file.find("2 0 obj\r\n");
+    ASSERT_NE(x, std::string::npos);
+    const std::string head = "2 0 obj\r\n<<\r\n/Type /XRef\r\n/Size 3\r\n/Root 0 0 R\r\n/Info 1 0 R\r\n/W[1 1 1]\r\n" +
+                             korvi::identifierLine(d.writer.identifier()) + "/Length ";
+    EXPECT_EQ(file.substr(x, head.size()), head);
+    EXPECT_NE(file.find("/Filter/FlateDecode\r\n>>\r\nstream\r\n", x), std::string::npos);
+    const std::string tail = "\r\nendstream\r\nendobj\r\nstartxref\r\n" + std::to_string(x) + "\r\n%%EOF\r\n";
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+}
+
+TEST(ObjectStreams, IndexTextAndFirst) {
+    Document d(true);
+    d.writer.reserve(9);
+    const std::string seven = "<</A 1>>\r\n\r\n";  // 12 bytes
+    writeObject(d, 7, seven, true);
+    writeObject(d, 9, "[1 2]", true);
+    writeObject(d, 8, "(direct)\r\n", false);
+    const std::string file = d.finish();
+    const std::string stream = objectText(file, 10);
+    const std::string data = enginetest::streamData(file, 10);
+    const std::string head = "10 0 obj\r\n<<\r\n/Type /ObjStm\r\n/Length " + std::to_string(data.size()) +
+                             "\r\n/N 2\r\n/Filter /FlateDecode\r\n/First 11\r\n>>\r\nstream\r\n";
+    EXPECT_EQ(stream.substr(0, head.size()), head);
+    EXPECT_EQ(inflateAll(data), "7 0 9 12 \r\n" + seven + "[1 2]");
+    EXPECT_EQ(file.find("7 0 obj"), std::string::npos);  // captured objects never appear directly
+
+    const XrefStream x = readXrefStream(file);
+    EXPECT_EQ(entryOf(x, 7), std::make_tuple(2, 10u, 0));
+    EXPECT_EQ(entryOf(x, 9), std::make_tuple(2, 10u, 1));
+    EXPECT_EQ(std::get<0>(entryOf(x, 8)), 1);
+    EXPECT_EQ(std::get<0>(entryOf(x, 10)), 1);
+    EXPECT_EQ(entryOf(x, 11), std::make_tuple(0, 0u, 0xFF));
+}
+
+TEST(ObjectStreams, TheFortiethMemberClosesTheStream) {
+    for (int objects : {39, 40, 41}) {
+        Document d(true);
+        for (int k = 1; k <= objects; ++k) {
+            writeObject(d, d.writer.newObject(), "null", true);
+            const bool written = d.writer.objectStreams().front()->number() != 0;
+            EXPECT_EQ(written, k >= 40) << objects << " objects, after " << k;
+        }
+        const std::string file = d.finish();
+        ASSERT_EQ(d.writer.objectStreams().size(), objects > 40 ? 2u : 1u);
+        EXPECT_EQ(d.writer.objectStreams()[0]->size(), objects > 40 ? 40u : static_cast<std::size_t>(objects));
+        if (objects == 41) {
+            // The second stream, with one member, is written at the end.
+            EXPECT_EQ(d.writer.objectStreams()[0]->number(), 41);
+            EXPECT_EQ(d.writer.objectStreams()[1]->number(), 43);
+            EXPECT_NE(objectText(file, 43).find("/N 1\r\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(ObjectStreams, LocatorIsAskedFirst) {
+    Document d(true);
+    writeObject(d, d.writer.newObject(), "null", true);  // 1, in the engine's own stream
+    d.writer.writeObjectStream();                       // numbered 2
+    d.writer.reserve(5);
+    const auto engineOnly = d.writer.locate(1);
+    EXPECT_TRUE(engineOnly.inObjectStream);
+    EXPECT_EQ(engineOnly.objectStream, 2);
+    EXPECT_FALSE(d.writer.locate(2).inObjectStream);  // the object stream itself
+
+    d.writer.setLocator([](std::int32_t n, std::int32_t& stream, std::int32_t& index, bool& notHandled) {
+        if (n == 1) {
+            notHandled = true;  // leave it to the engine
+            return false;
+        }
+        if (n == 5) {
+            stream = 300;
+            index = 7;
+            return true;  // an object the engine never saw
+        }
+        return false;
+    });
+    EXPECT_EQ(d.writer.locate(1).objectStream, 2);
+    const auto outside = d.writer.locate(5);
+    EXPECT_TRUE(outside.inObjectStream);
+    EXPECT_EQ(outside.objectStream, 300);
+    EXPECT_EQ(outside.index, 7);
+    EXPECT_FALSE(d.writer.locate(3).inObjectStream);
+
+    d.writer.setMinimumSize(8);  // entries up to 8 though only 6 numbers exist
+    const XrefStream x = readXrefStream(d.finish());
+    EXPECT_NE(x.dictionary.find("/Size 9\r\n"), std::string::npos);
+    EXPECT_EQ(x.width, 1);
+    EXPECT_EQ(entryOf(x, 1), std::make_tuple(2, 2u, 0));
+    EXPECT_EQ(entryOf(x, 5), std::make_tuple(2, 300u & 0xFF, 7));
+    EXPECT_EQ(entryOf(x, 8), std::make_tuple(0, 0u, 0xFF));
+    EXPECT_EQ(x.entries.size(), 9u * 3);
+}
+
+TEST(FileIdentifier, HalvesFromPathTimeAndPosition) {
+    const std::time_t before = std::time(nullptr);
+    Document d;
+    const std::time_t after = std::time(nullptr);
+    const korvi::FileIdentifier& id = d.writer.identifier();
+    EXPECT_EQ(hex(id.data() + 16, 16), hex(korvi::md5("00000090").data(), 16));
+
+    bool matched = false;
+    for (std::time_t t = before; t <= after; ++t) {
+        korvi::Md5 m;
+        const std::u16string path = u"C:\\out\\doc.pdf";
+        for (char16_t u : path) {
+            const std::uint8_t le[2] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)};
+            m.update(le, 2);
+        }
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%010d", static_cast<int>(t));
+        m.update(seconds, 10);
+        matched = matched || hex(m.finish().data(), 16) == hex(id.data(), 16);
+    }
+    EXPECT_TRUE(matched);
+    const std::string line = korvi::identifierLine(id);
+    EXPECT_EQ(line, "/ID [<" + hex(id.data(), 16) + "><" + hex(id.data() + 16, 16) + ">]\r\n");
+}
+
+SecurityRecord passwords(const char* user, const char* owner) {
+    SecurityRecord r{};
+    r.useUserPassword = user != nullptr;
+    r.useOwnerPassword = owner != nullptr;
+    std::snprintf(r.userPassword, sizeof r.userPassword, "%s", user ? user : "ignored");
+    std::snprintf(r.ownerPassword, sizeof r.ownerPassword, "%s", owner ? owner : "ignored");
+    r.printPermission = 2;
+    r.changePermission = 4;
+    r.allowCopy = 1;
+    return r;
+}
+
+TEST(Encryption, OnlyWhenAPasswordIsSwitchedOn) {
+    SecurityRecord off = passwords(nullptr, nullptr);
+    Document plain(false, &off);
+    EXPECT_FALSE(plain.stream.encrypted());
+    EXPECT_EQ(plain.finish().find("/Encrypt"), std::string::npos);
+
+    for (const auto& r : {passwords("user", "owner"), passwords(nullptr, "owner"), passwords("user", nullptr)}) {
+        Document d(false, &r);
+        EXPECT_TRUE(d.stream.encrypted());
+        const std::string user = r.useUserPassword ? "user" : "";
+        const std::string owner = r.useOwnerPassword ? "owner" : "";
+        const korvi::Key32 ownerKey = korvi::computeOwnerKey(owner.c_str(), user.c_str());
+        const korvi::FileKey fileKey = korvi::computeFileKey(user.c_str(), ownerKey, -4, d.writer.identifier().data());
+        EXPECT_EQ(d.stream.fileKey(), fileKey);
+
+        const std::string file = d.finish();
+        const korvi::Key32 userKey = korvi::computeUserKey(fileKey, d.writer.identifier().data());
+        const std::string expected = "1 0 obj\r\n<<\r\n/Filter /Standard\r\n/R 3\r\n/O (" +
+                                     korvi::escapeLiteralBytes(ownerKey.data(), 32) + ")\r\n/U (" +
+                                     korvi::escapeLiteralBytes(userKey.data(), 32) +
+                                     ")\r\n/P -4\r\n/V 2\r\n/Length 128\r\n>>\r\nendobj\r\n";
+        EXPECT_EQ(objectText(file, 1), expected);
+        EXPECT_NE(file.find("/Size 2\r\n/Encrypt 1 0 R\r\n/ID"), std::string::npos);
+    }
+}
+
+TEST(Encryption, ANewIdentifierDerivesTheKeysAgain) {
+    SecurityRecord r = passwords("user", "owner");
+    Document d(false, &r);
+    korvi::FileIdentifier id;
+    for (int k = 0; k < 32; ++k) id[k] = static_cast<std::uint8_t>(k * 7);
+    d.writer.setIdentifier(id);
+    const korvi::Key32 ownerKey = korvi::computeOwnerKey("owner", "user");
+    EXPECT_EQ(d.stream.fileKey(), korvi::computeFileKey("user", ownerKey, -4, id.data()));
+    EXPECT_NE(d.finish().find(korvi::identifierLine(id)), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Helpers for the engine's unit tests: an in-memory file below the output
+// stream, inflating Flate data, and cutting objects out of written bytes.
+#pragma once
+
+#include "engine/pdf/file_sink.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// Records every write; can be told to refuse writes from the nth call on.
+class MemoryFile final : public korvi::FileSink {
+public:
+    bool write(const void* bytes, std::uint32_t n) override {
+        writes.push_back(n);
+        if (failFrom >= 0 && static_cast<int>(writes.size()) > failFrom) return false;
+        bytes_.append(static_cast<const char*>(bytes), n);
+        return true;
+    }
+    const std::string& bytes() const { return bytes_; }
+
+    std::vector<std::uint32_t> writes;  // sizes of the write calls
+    int failFrom = -1;                  // number of writes that succeed; -1: all
+
+private:
+    std::string bytes_;
+};
+
+inline std::string inflateAll(const std::string& compressed) {
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    z.avail_in = static_cast<uInt>(compressed.size());
+    std::string out;
+    char buffer[65536];
+    int rc;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    } while (rc == Z_OK);
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) out += "<<inflate failed>>";
+    return out;
+}
+
+// The text from "N 0 obj\r\n" up to and including the next "endobj\r\n".
+inline std::string objectText(const std::string& file, int number) {
+    const std::string head = std::to_string(number) + " 0 obj\r\n";
+    std::size_t at = 0;
+    while ((at = file.find(head, at)) != std::string::npos) {
+        if (at == 0 || file[at - 1] == '\n' || file[at - 1] == '\r') break;
+        ++at;
+    }
+    if (at == std::string::npos) return {};
+    const std::size_t end = file.find("endobj\r\n", at);
+    return end == std::string::npos ? std::string() : file.substr(at, end + 8 - at);
+}
+
+// The raw data between "stream\r\n" and "\r\nendstream" of object `number`.
+inline std::string streamData(const std::string& file, int number) {
+    const std::string obj = objectText(file, number);
+    const std::size_t start = obj.find("stream\r\n");
+    const std::size_t end = obj.rfind("\r\nendstream");
+    if (start == std::string::npos || end == std::string::npos) return {};
+    return obj.substr(start + 8, end - start - 8);
+}
+
+}  // namespace enginetest

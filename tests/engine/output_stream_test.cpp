@@ -1,0 +1,268 @@
+// The output stream: buffering, filters, capture, memory, encryption, errors.
+#include "engine/pdf/flate_coder.h"
+#include "engine/pdf/output_stream.h"
+#include "engine/pdf/pdf_strings.h"
+#include "engine/pdf/standard_security.h"
+#include "tests/engine/engine_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using enginetest::inflateAll;
+using enginetest::MemoryFile;
+using korvi::FilterMode;
+using korvi::OutputStream;
+
+// Bytes that compress, but not to nothing.
+std::string sampleBytes(std::size_t n) {
+    std::string s(n, '\0');
+    std::uint32_t x = 12345;
+    for (std::size_t k = 0; k < n; ++k) {
+        x = x * 1103515245u + 12345u;
+        s[k] = static_cast<char>("abcdefgh \r\n"[(x >> 16) % 11]);
+    }
+    return s;
+}
+
+const korvi::FileKey kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+std::string encryptedWith(const std::string& plain, int objectNumber) {
+    std::string out = plain;
+    korvi::Rc4State state = korvi::objectKey(kKey, objectNumber, 0);
+    korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(out.data()), out.size());
+    return out;
+}
+
+std::string escaped(const std::string& s) {
+    return korvi::escapeLiteralBytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+TEST(OutputStream, WritesTheFileIn102400ByteBlocks) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    const std::string block(OutputStream::kBufferSize, 'x');
+    out.write(block);
+    ASSERT_EQ(file.writes, std::vector<std::uint32_t>{102400});
+    EXPECT_EQ(out.position(), 102400);
+    out.write("y", 1);  // the 102401st byte stays buffered
+    EXPECT_EQ(file.writes.size(), 1u);
+    EXPECT_EQ(out.position(), 102401);
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(file.writes, (std::vector<std::uint32_t>{102400, 1}));
+    EXPECT_EQ(file.bytes(), block + "y");
+}
+
+TEST(OutputStream, KeepsTheFirstWriteFailure) {
+    MemoryFile file;
+    file.failFrom = 1;  // the second block is refused
+    OutputStream out(file, 0);
+    const std::string block(OutputStream::kBufferSize, 'x');
+    out.write(block);
+    EXPECT_FALSE(out.failed());
+    out.write(block);
+    EXPECT_TRUE(out.failed());
+    file.failFrom = -1;  // later writes succeed, the file stays damaged
+    out.write(block);
+    EXPECT_TRUE(out.failed());
+    EXPECT_FALSE(out.close());
+    EXPECT_EQ(out.position(), 3 * 102400);  // offsets still count what was meant to be written
+}
+
+TEST(OutputStream, FlateCompressesUntilTheModeIsLeft) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.write("head\r\n");
+    ASSERT_TRUE(out.setMode(FilterMode::Flate));
+    const std::string data = sampleBytes(5000);
+    const std::int32_t start = out.position();
+    out.printf("%s", "BT ");
+    out.write(data);
+    EXPECT_EQ(out.position(), start);  // all of it is still inside the coder
+    ASSERT_TRUE(out.setMode(FilterMode::Plain));
+    out.write("tail");
+    out.close();
+    const std::string& bytes = file.bytes();
+    ASSERT_EQ(bytes.substr(0, 6), "head\r\n");
+    ASSERT_EQ(bytes.substr(bytes.size() - 4), "tail");
+    EXPECT_EQ(inflateAll(bytes.substr(6, bytes.size() - 10)), "BT " + data);
+}
+
+TEST(OutputStream, EachStreamIsAFreshDeflateStream) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    std::vector<std::int32_t> bounds;
+    for (const char* text : {"first", "second"}) {
+        out.setMode(FilterMode::Flate);
+        bounds.push_back(out.position());
+        out.write(text, std::char_traits<char>::length(text));
+        out.setMode(FilterMode::Plain);
+        bounds.push_back(out.position());
+    }
+    out.close();
+    EXPECT_EQ(inflateAll(file.bytes().substr(bounds[0], bounds[1] - bounds[0])), "first");
+    EXPECT_EQ(inflateAll(file.bytes().substr(bounds[2], bounds[3] - bounds[2])), "second");
+}
+
+struct CollectingSink final : korvi::ByteSink {
+    void rawWrite(const void* bytes, std::size_t n) override { data.append(static_cast<const char*>(bytes), n); }
+    std::string data;
+};
+
+TEST(FlateCoder, GathersSmallWritesAndCompressesLargeOnesInPlace) {
+    CollectingSink sink;
+    korvi::FlateCoder flate(sink);
+    const std::string small = sampleBytes(10);
+    const std::string large = sampleBytes(300000);
+    const std::string nearlyFull = sampleBytes(korvi::FlateCoder::kBufferSize - 5);
+    auto put = [&](const std::string& s) { flate.write(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+
+    put(large);  // 300000 bytes never pass through the input buffer
+    EXPECT_EQ(flate.gathered(), 0u);
+    put(small);
+    EXPECT_EQ(flate.gathered(), 10u);
+    put(nearlyFull);  // would overflow: the 10 bytes are compressed first
+    EXPECT_EQ(flate.gathered(), nearlyFull.size());
+    flate.finish();
+    EXPECT_EQ(flate.gathered(), 0u);
+    EXPECT_EQ(inflateAll(sink.data), large + small + nearlyFull);
+}
+
+TEST(OutputStream, DeferredLengthStreamsCollectInMemory) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.write("<<");
+    const std::string data = sampleBytes(3000);
+    out.setMode(FilterMode::FlateToMemory);
+    out.write(data);
+    out.setMode(FilterMode::Plain);  // the tail of the Flate data lands in memory too
+    const std::int32_t compressed = out.memoryBytes();
+    EXPECT_GT(compressed, 0);
+    EXPECT_EQ(out.position(), 2);
+    out.printf("/Length %d>>", compressed);
+    out.flushMemory();
+    EXPECT_EQ(out.memoryBytes(), 0);
+    out.close();
+    const std::string head = "<</Length " + std::to_string(compressed) + ">>";
+    ASSERT_EQ(file.bytes().substr(0, head.size()), head);
+    EXPECT_EQ(inflateAll(file.bytes().substr(head.size())), data);
+}
+
+// A stand-in for the image coders that arrive later: the mechanism calls
+// start, write and finish in that order.
+struct TracingCoder final : korvi::StreamCoder {
+    explicit TracingCoder(korvi::ByteSink& below) : below(below) {}
+    void start() override { below.rawWrite("<", 1); }
+    void write(const std::uint8_t* bytes, std::size_t n) override {
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = static_cast<char>(bytes[k] ^ 0x20);
+            below.rawWrite(&c, 1);
+        }
+    }
+    void finish() override { below.rawWrite(">", 1); }
+    korvi::ByteSink& below;
+};
+
+TEST(OutputStream, ModesWithoutACoderAreRefused) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    EXPECT_FALSE(out.setMode(FilterMode::RunLength));
+    EXPECT_EQ(out.mode(), FilterMode::Plain);
+    out.installCoder(FilterMode::RunLength, std::make_unique<TracingCoder>(out));
+    ASSERT_TRUE(out.setMode(FilterMode::RunLength));
+    EXPECT_TRUE(out.setMode(FilterMode::RunLength));  // the same mode again changes nothing
+    out.write("abc");
+    out.setMode(FilterMode::Plain);
+    out.write("abc");
+    out.close();
+    EXPECT_EQ(file.bytes(), "<ABC>abc");
+}
+
+TEST(OutputStream, CaptureTakesBytesAwayFromTheFile) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.enableEncryption(kKey);
+    out.encryptFor(5, 0);
+    std::vector<std::uint8_t> captured;
+    out.beginCapture(captured);
+    out.write("<</Type /Page>>");
+    const std::string literal = "(x)";
+    out.writeLiteral(literal.data(), literal.size(), 5, 0);  // inside an object stream: never encrypted
+    out.writeTextString(u"A", 5, 0);
+    out.endCapture();
+    EXPECT_EQ(std::string(captured.begin(), captured.end()), "<</Type /Page>>(x)<FEFF0041>");
+    EXPECT_EQ(out.position(), 0);
+}
+
+TEST(OutputStream, EncryptsStreamBytesBetweenEncryptForAndStop) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.encryptFor(3, 0);  // not an encrypted file: nothing happens
+    out.write("plain|");
+    out.enableEncryption(kKey);
+    out.write("dict|");
+    out.encryptFor(3, 0);
+    out.write("secret data");
+    out.stopEncrypting();
+    out.write("|end");
+    out.close();
+    EXPECT_EQ(file.bytes(), "plain|dict|" + encryptedWith("secret data", 3) + "|end");
+}
+
+TEST(OutputStream, LiteralStrings) {
+    struct Case {
+        bool encrypted;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {false, "", ""},
+        {false, "(", ""},  // 0 or 1 bytes: nothing
+        {false, "(a(b)", "(a\\(b)"},
+        {false, "(D:2010\r)", "(D:2010\\r)"},
+        {true, "(", ""},
+        {true, "()", "()"},
+        {true, "(report.txt)", "(" + escaped(encryptedWith("report.txt", 9)) + ")"},
+    };
+    for (const Case& c : cases) {
+        MemoryFile file;
+        OutputStream out(file, 0);
+        if (c.encrypted) out.enableEncryption(kKey);
+        out.writeLiteral(c.text.data(), c.text.size(), 9, 0);
+        out.close();
+        EXPECT_EQ(file.bytes(), c.expected) << c.text;
+    }
+}
+
+TEST(OutputStream, EachEncryptedStringStartsTheObjectsKeyStreamAfresh) {
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.enableEncryption(kKey);
+    const std::string s = "(same)";
+    out.writeLiteral(s.data(), s.size(), 4, 0);
+    out.writeLiteral(s.data(), s.size(), 4, 0);
+    out.close();
+    const std::string one = "(" + escaped(encryptedWith("same", 4)) + ")";
+    EXPECT_EQ(file.bytes(), one + one);
+}
+
+TEST(OutputStream, TextStrings) {
+    {
+        MemoryFile file;
+        OutputStream out(file, 0);
+        out.writeTextString(u"A(b", 7, 0);
+        out.close();
+        EXPECT_EQ(file.bytes(), "<FEFF004100280062>");  // never a literal when not encrypted
+    }
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.enableEncryption(kKey);
+    out.writeTextString(u"A(b", 7, 0);
+    out.close();
+    const std::string inner("\xFE\xFF\x00\x41\x00\x28\x00\x62", 8);
+    EXPECT_EQ(file.bytes(), "(" + escaped(encryptedWith(inner, 7)) + ")");
+}
+
+}  // namespace
