@@ -1,7 +1,91 @@
+// velmopdf settings: the printer's stored settings, shown and changed by the
+// field names of the settings record.
 #include "cli/commands.h"
+#include "common/devmode.h"
+#include "common/settings_fields.h"
+#include "platform/spooler.h"
+
+#include <cstdio>
 
 namespace cli {
 
-int runSettings(const Args&) { return fail("'settings' is not available in this build yet"); }
+namespace {
+
+const char16_t kPrinterName[] = u"VelmoPDF Pro";
+
+const char kUsage[] =
+    "Usage: velmopdf settings [show]\n"
+    "       velmopdf settings set KEY=VALUE...\n"
+    "       velmopdf settings reset\n\n"
+    "Shows or changes the stored settings of the printer \"VelmoPDF Pro\".\n"
+    "Keys are the field names of the settings record, as 'show' lists them\n"
+    "(dmPaperSize, colorCompression, outputFolder, noEmbedList, ...). Lists are\n"
+    "given as comma-separated names; 'KEY=' empties a string or a list.\n"
+    "A 'set' with any invalid assignment changes nothing.\n"
+    "'show' never prints a password, only whether one is set.\n"
+    "'reset' stores the built-in defaults.\n\n"
+    "The settings are kept under $VELMOPDF_HOME, else $XDG_DATA_HOME/velmopdf,\n"
+    "else ~/.local/share/velmopdf.\n";
+
+// The printer opened to read and change its stored settings.
+class Printer {
+public:
+    Printer() : handle_(platform::openPrinter(WStringView(kPrinterName), true)) {}
+    ~Printer() { platform::closePrinter(handle_); }
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+    bool isOpen() const { return handle_ != nullptr; }
+    bool load(DriverDevmode& dm) const { return LoadPrinterDevmode(handle_, dm); }
+    bool store(const DriverDevmode& dm) const { return platform::writePrinterDevmode(handle_, dm.dm); }
+
+private:
+    HANDLE handle_;
+};
+
+int show(const Printer& printer) {
+    DriverDevmode dm;
+    if (!printer.load(dm)) return fail("cannot read the stored settings of \"VelmoPDF Pro\"");
+    for (const SettingText& s : describeSettings(dm)) std::printf("%s = %s\n", s.key.c_str(), s.value.c_str());
+    return 0;
+}
+
+int set(const Printer& printer, const Args& assignments) {
+    if (assignments.empty()) return fail("'settings set' needs at least one KEY=VALUE (see 'velmopdf settings --help')");
+    DriverDevmode dm;
+    if (!printer.load(dm)) return fail("cannot read the stored settings of \"VelmoPDF Pro\"");
+    std::string error;
+    for (const std::string& a : assignments)
+        if (!applySetting(dm, a, error)) return fail(error);
+    if (!printer.store(dm)) return fail("cannot store the settings of \"VelmoPDF Pro\"");
+    return 0;
+}
+
+int reset(const Printer& printer) {
+    DriverDevmode dm;
+    BuildDefaultDevmode(dm);
+    if (!printer.store(dm)) return fail("cannot store the settings of \"VelmoPDF Pro\"");
+    return 0;
+}
+
+}  // namespace
+
+int runSettings(const Args& args) {
+    if (wantsHelp(args)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const std::string action = args.empty() ? "show" : args[0];
+    const Args rest = args.empty() ? Args() : Args(args.begin() + 1, args.end());
+    if (action != "show" && action != "set" && action != "reset")
+        return fail("unknown settings action '" + action + "' (see 'velmopdf settings --help')");
+    if (action != "set" && !rest.empty())
+        return fail("'settings " + action + "' takes no arguments (see 'velmopdf settings --help')");
+
+    Printer printer;
+    if (!printer.isOpen()) return fail("cannot open the printer \"VelmoPDF Pro\" in the settings store");
+    if (action == "set") return set(printer, rest);
+    if (action == "reset") return reset(printer);
+    return show(printer);
+}
 
 }  // namespace cli
