@@ -1,21 +1,63 @@
 # Helpers shared by every deliverable's CMakeLists.
 
+set(VELMO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(VELMO_CHECK_PE ${CMAKE_CURRENT_LIST_DIR}/../tests/win32/check_pe.py)
+# The system's Python first: version-manager shims take seconds to start.
+find_program(VELMO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VELMO_PYTHON3 python3 REQUIRED)
+
+# Flags that keep the MinGW runtime (libgcc, libstdc++, winpthreads) inside
+# our binaries: the installer registers only our own driver files.
+set(VELMO_WIN32_STATIC_RUNTIME -static-libgcc -static-libstdc++ -static)
+
 # velmo_windows_dll(target def_file): on win32 the DLL exports exactly the
 # undecorated names of its .def file and carries no DLL outside Windows and
-# our own (the installer registers only our driver files).
+# our own. Its import library is rebuilt so that callers compiled with
+# __stdcall (which refer to _Name@N) link against the undecorated exports.
 function(velmo_windows_dll target def_file)
   if(VELMO_TARGET STREQUAL "win32")
     set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll")
     target_sources(${target} PRIVATE ${def_file})
-    target_link_options(${target} PRIVATE
-      -static-libgcc -static-libstdc++ -static
+    target_link_options(${target} PRIVATE ${VELMO_WIN32_STATIC_RUNTIME}
       -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DDEF=${def_file}
+              -DIMPLIB=$<TARGET_LINKER_FILE:${target}> -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
+              -P ${VELMO_CMAKE_DIR}/make_implib.cmake
+      VERBATIM)
   endif()
 endfunction()
 
 # velmo_windows_exe(target): same static linking for programs.
 function(velmo_windows_exe target)
   if(VELMO_TARGET STREQUAL "win32")
-    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -static)
+    target_link_options(${target} PRIVATE ${VELMO_WIN32_STATIC_RUNTIME})
   endif()
+endfunction()
+
+# velmo_check_pe(target def_file): in the win32 build, tests that the binary
+# imports only Windows system DLLs and korvicore.dll and, given a .def file
+# (pass "" for a program), that its export table is exactly that list.
+function(velmo_check_pe target def_file)
+  if(NOT VELMO_TARGET STREQUAL "win32")
+    return()
+  endif()
+  add_test(NAME ${target}.imports
+    COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} imports --objdump ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>)
+  if(def_file)
+    add_test(NAME ${target}.exports
+      COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} exports --objdump ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>
+              ${def_file})
+  endif()
+endfunction()
+
+# velmo_check_api(target header def_file): the functions the public header
+# declares and the .def file's names are the same list; on the host, so are
+# the shared library's dynamic symbols (nm -D).
+function(velmo_check_api target header def_file)
+  set(args api ${header} ${def_file})
+  if(VELMO_TARGET STREQUAL "host")
+    list(APPEND args --nm ${CMAKE_NM} --shared-lib $<TARGET_FILE:${target}>)
+  endif()
+  add_test(NAME ${target}.api_names COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} ${args})
 endfunction()

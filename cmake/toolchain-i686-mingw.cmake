@@ -9,3 +9,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Our DLLs may depend on no DLL outside Windows: find_package(ZLIB) takes the
+# static archive, not the import library of zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -43,7 +43,8 @@ public:
 private:
 #ifdef _WIN32
     using Native = void*;
-    static constexpr Native invalid = reinterpret_cast<Native>(-1);
+    // INVALID_HANDLE_VALUE; a pointer made from an integer cannot be constexpr.
+    static inline const Native invalid = reinterpret_cast<Native>(static_cast<std::intptr_t>(-1));
 #else
     using Native = int;
     static constexpr Native invalid = -1;

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs the smoke program and checks the PDFs it writes with qpdf.
+#
+#   run_smoke.sh host SMOKE WORK_DIR
+#   run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR
+#
+# In wine mode the program runs under Wine with its own prefix in WORK_DIR
+# (created on first use, which takes a while) and finds korvicore.dll in
+# DLL_DIR. Exits 77 (skipped) when Wine is missing or cannot run 32-bit
+# programs on this machine.
+set -euo pipefail
+
+SKIP=77
+skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+mode="${1:-}"
+case "$mode" in
+  host) [ $# -eq 3 ] || fail "usage: run_smoke.sh host SMOKE WORK_DIR"; smoke="$2"; work="$3" ;;
+  wine) [ $# -eq 4 ] || fail "usage: run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR"; smoke="$2"; dlldir="$3"; work="$4" ;;
+  *) fail "usage: run_smoke.sh host|wine ..." ;;
+esac
+command -v qpdf >/dev/null || fail "qpdf is not installed (scripts/setup.sh installs it)"
+
+out="$work/out"
+rm -rf "$out"
+mkdir -p "$out"
+attachment="$out/report.txt"
+printf 'Attached by the smoke test.\r\nSecond line.\r\n' >"$attachment"
+
+prepare_wine() {
+  command -v wine >/dev/null || skip "wine is not installed"
+  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+  # No Mono or Gecko installer dialogs while the prefix is created.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export DISPLAY=""
+  local version
+  if ! version=$(wine --version 2>&1); then
+    skip "wine cannot run 32-bit programs on this machine ($version)"
+  fi
+  # One prefix per build folder, created once; a lock keeps parallel runs
+  # from creating it twice.
+  exec 9>"$work/wineprefix.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.velmo-ready" ]; then
+    echo "creating the Wine prefix in $WINEPREFIX (first run only)"
+    rm -rf "$WINEPREFIX"
+    local started=$SECONDS
+    wineboot --init >"$work/wineboot.log" 2>&1 || true
+    wineserver -w
+    [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not create the prefix (see $work/wineboot.log)"
+    touch "$WINEPREFIX/.velmo-ready"
+    echo "Wine prefix ready after $((SECONDS - started)) s"
+  fi
+  flock -u 9
+}
+
+run_smoke() {
+  local started=$SECONDS
+  if [ "$mode" = host ]; then
+    "$smoke" "$attachment" "$out/classic.pdf" "$out/objstm.pdf"
+  else
+    prepare_wine
+    local status=0
+    WINEPATH="$(winepath -w "$dlldir")" wine "$smoke" "$(winepath -w "$attachment")" \
+      "$(winepath -w "$out/classic.pdf")" "$(winepath -w "$out/objstm.pdf")" || status=$?
+    wineserver -w
+    [ "$status" -eq 0 ] || fail "the smoke program exited with $status"
+  fi
+  echo "smoke program ran in $((SECONDS - started)) s"
+}
+
+# check_pdf FILE: structure, both passwords, the page and the attachment.
+check_pdf() {
+  local pdf="$1" text
+  [ -s "$pdf" ] || fail "$pdf was not written"
+  for password in smoke-user smoke-owner; do
+    text=$(qpdf --check --password="$password" "$pdf" 2>&1) || fail "qpdf --check with $password: $text"
+    grep -q "No syntax or stream encoding errors found" <<<"$text" || fail "qpdf --check with $password: $text"
+  done
+  if text=$(qpdf --check "$pdf" 2>&1); then
+    fail "$pdf opens without a password"
+  fi
+  grep -qi "password" <<<"$text" || fail "$pdf without a password: $text"
+  # The owner password recovers the user password only when /O is right.
+  text=$(qpdf --show-encryption --password=smoke-owner "$pdf" 2>&1) || fail "qpdf --show-encryption: $text"
+  grep -q "User password = smoke-user" <<<"$text" || fail "owner key does not yield the user password: $text"
+  grep -q "R = 3" <<<"$text" || fail "not revision 3: $text"
+  text=$(qpdf --show-npages --password=smoke-user "$pdf" 2>&1) || fail "qpdf --show-npages: $text"
+  [ "$text" = 1 ] || fail "$pdf has $text pages, expected 1"
+  text=$(qpdf --list-attachments --verbose --password=smoke-user "$pdf" 2>&1) || fail "qpdf --list-attachments: $text"
+  grep -q "Untitled Object 1" <<<"$text" || fail "attachment not listed: $text"
+  grep -q "preferred name: report.txt" <<<"$text" || fail "attachment file name not listed: $text"
+  qpdf --show-attachment="Untitled Object 1" --password=smoke-user "$pdf" >"$out/extracted.txt" 2>&1 ||
+    fail "qpdf --show-attachment: $(cat "$out/extracted.txt")"
+  cmp -s "$attachment" "$out/extracted.txt" || fail "the embedded file differs from the attached one"
+  echo "ok: $pdf"
+}
+
+run_smoke
+check_pdf "$out/classic.pdf"
+check_pdf "$out/objstm.pdf"
+grep -q "/ObjStm" "$out/objstm.pdf" || fail "objstm.pdf has no object stream"
+echo "smoke: both PDFs pass"
