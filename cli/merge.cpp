@@ -1,7 +1,46 @@
+// velmopdf merge NEW.pdf EXISTING.pdf [--insert]: the merge the printer runs
+// when a document is appended to (or inserted into) an existing PDF.
 #include "cli/commands.h"
+
+#include "merge/merge_files.h"
+#include "platform/files.h"
+
+#include <cstdio>
 
 namespace cli {
 
-int runMerge(const Args&) { return fail("'merge' is not available in this build yet"); }
+namespace {
+
+void usage() {
+    std::printf(
+        "Usage: velmopdf merge NEW.pdf EXISTING.pdf [--insert]\n\n"
+        "Appends the pages of NEW.pdf to EXISTING.pdf, or with --insert puts them\n"
+        "before its pages. EXISTING.pdf is replaced only by the complete merged\n"
+        "document; when the merge fails it stays as it was. NEW.pdf is not changed.\n");
+}
+
+}  // namespace
+
+int runMerge(const Args& args) {
+    if (wantsHelp(args)) {
+        usage();
+        return 0;
+    }
+    std::vector<std::string> files;
+    bool insert = false;
+    for (const std::string& a : args) {
+        if (a == "--insert")
+            insert = true;
+        else if (a.size() > 1 && a[0] == '-')
+            return fail("merge: unknown option '" + a + "' (see 'velmopdf merge --help')");
+        else
+            files.push_back(a);
+    }
+    if (files.size() != 2) return fail("merge: give NEW.pdf and EXISTING.pdf (see 'velmopdf merge --help')");
+    const korvipdc::MergeOutcome outcome =
+        korvipdc::mergeFiles(platform::fromUtf8(files[0]), platform::fromUtf8(files[1]), insert);
+    if (!outcome.ok) return fail("cannot merge '" + files[0] + "' into '" + files[1] + "': " + outcome.error);
+    return 0;
+}
 
 }  // namespace cli

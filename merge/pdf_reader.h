@@ -79,12 +79,14 @@ public:
     // a copy of the file does not claim to be linearized.
     void dropLinearization();
 
+    // An object stream, decoded (once); null when it cannot be read.
+    const ObjectStream* objectStream(std::int32_t number);
+
     // Records a failure (the first one is kept); returns false.
     bool fail(std::string message);
 
 private:
     bool locate(std::int32_t number, ObjectExtent& extent);
-    const ObjectStream* objectStream(std::int32_t number);
     bool readIndirect(std::int32_t number, Value& value, ObjectExtent& extent, bool lengthMayBeCompressed);
     bool resolveLength(const Value& value, std::int64_t& out, bool mayBeCompressed);
 

@@ -68,4 +68,12 @@ ObjStm objectStream(const std::vector<std::pair<int, std::string>>& members);
 // nothing but is valid.
 std::string simpleDocument(int pages);
 
+// A base file and one incremental update that redefines object 3 (a page
+// that gains /New), frees object 4 (in the update, generation 1) and adds 7.
+std::string updatedDocument();
+
+// A file whose first object (10) is a linearization dictionary naming its
+// hint stream (11) in /H; one page (12) under root 2.
+std::string linearizedDocument();
+
 }  // namespace fixture

@@ -130,29 +130,9 @@ TEST(Xref, StreamWithoutTypeFieldHasEntriesInUse) {
     EXPECT_EQ(static_cast<std::size_t>(r.xref().lookup(2)->offset), b.offsetOf(2));
 }
 
-// A base file and one incremental update that redefines object 3, frees
-// object 4 and adds object 7.
-std::string updatedDocument() {
-    PdfBuilder b;
-    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.object(3, "<< /Type /Page /Parent 2 0 R /Old true >>");
-    b.object(4, "(gone)");
-    const std::size_t first = b.classicXref("/Size 5 /Root 1 0 R /Info 4 0 R");
-    b.startxref(first);
-    b.object(3, "<< /Type /Page /Parent 2 0 R /New true >>");
-    b.object(7, "(added)");
-    const std::size_t second = b.classicXref("/Size 8 /Root 1 0 R /Prev " + std::to_string(first));
-    std::string text = b.text();
-    text.insert(text.find("trailer", second), "4 1\n0000000000 00001 f \n");
-    PdfBuilder whole("");
-    whole.raw(text).startxref(second);
-    return whole.text();
-}
-
 TEST(Xref, IncrementalUpdateRedefinesAndFrees) {
     PdfReader r;
-    ASSERT_TRUE(openText(r, updatedDocument())) << r.error();
+    ASSERT_TRUE(openText(r, fixture::updatedDocument())) << r.error();
     Value page;
     ASSERT_TRUE(r.readObject(3, page)) << r.error();
     EXPECT_TRUE(page.find("New"));
@@ -203,17 +183,7 @@ TEST(ObjectStreams, WrongLengthFails) {
 }
 
 TEST(Reader, LinearizationDictionaryAndHintStreamAreDropped) {
-    PdfBuilder b;
-    b.object(10, "<< /Linearized 1 /L 1000 /H [HINT 20] /O 12 /E 500 /N 1 /T 900 >>");
-    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.object(2, "<< /Type /Pages /Kids [12 0 R] /Count 1 >>");
-    b.stream(11, "/S 10", "hint bytes");
-    b.object(12, "<< /Type /Page /Parent 2 0 R >>");
-    b.startxref(b.classicXref("/Size 13 /Root 1 0 R"));
-    std::string text = b.text();
-    // The same width as the placeholder, so that no offset moves.
-    std::string hint = std::to_string(b.offsetOf(11));
-    text.replace(text.find("HINT"), 4, hint + std::string(4 - hint.size(), ' '));
+    const std::string text = fixture::linearizedDocument();
     PdfReader r;
     ASSERT_TRUE(openText(r, text)) << r.error();
     r.dropLinearization();

@@ -1,0 +1,75 @@
+// The only translation unit of the merge library that includes korvicore.h;
+// it must not include <windows.h> (ReleaseDC would clash with user32's).
+#include "merge/engine_writer.h"
+
+#include "engine/api/korvicore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvipdc {
+
+namespace {
+
+unsigned char KORVIAPI locateObject(void* data, int32_t number, int32_t* streamNumber, int32_t* index,
+                                    int32_t* notHandled) {
+    const ObjectPlace place = static_cast<ObjectLocator*>(data)->locate(number);
+    if (!place.handled) {
+        *notHandled = 1;
+        return 0;
+    }
+    if (!place.inObjectStream) return 0;
+    *streamNumber = place.streamNumber;
+    *index = place.index;
+    return 1;
+}
+
+}  // namespace
+
+std::unique_ptr<EngineWriter> EngineWriter::create(std::u16string_view path, int versionMinor, std::int32_t streamTag,
+                                                   bool objectStreams) {
+    DocInfoBlock info;
+    std::memset(&info, 0, sizeof info);
+    constexpr std::size_t capacity = sizeof info.writePath / sizeof info.writePath[0];
+    if (path.empty() || path.size() >= capacity) return nullptr;
+    for (std::size_t i = 0; i < path.size(); ++i) info.writePath[i] = static_cast<KORVI_WCHAR>(path[i]);
+    KORVI_HANDLE handle = InitializePDFFile(&info, 0, versionMinor, streamTag, 0, 0, "", "", nullptr,
+                                            objectStreams ? 1 : 0);
+    if (!handle) return nullptr;
+    return std::unique_ptr<EngineWriter>(new EngineWriter(handle));
+}
+
+EngineWriter::~EngineWriter() {
+    if (handle_) FreePaintHandler(handle_);
+}
+
+void EngineWriter::reserve(std::int32_t highest) { BeginDraw(handle_, highest); }
+
+void EngineWriter::beginObject(std::int32_t number, bool allowInObjectStream) {
+    GDIPlusHook(handle_, number, allowInObjectStream ? 1 : 0);
+}
+
+void EngineWriter::write(std::string_view bytes) {
+    // The engine takes 32-bit counts.
+    constexpr std::size_t step = 1u << 30;
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
+        const std::size_t n = std::min(step, bytes.size() - at);
+        FlushDisk(handle_, bytes.data() + at, static_cast<int32_t>(n));
+    }
+}
+
+void EngineWriter::endObject() { ReleaseDC(handle_); }
+
+void EngineWriter::setTrailer(std::int32_t root, std::int32_t info) { WriteBufferCache(handle_, root, info); }
+
+void EngineWriter::setMinimumSize(std::int32_t highest) { GetColor(handle_, highest); }
+
+void EngineWriter::setLocator(ObjectLocator* locator) { InterpretReachInformation(handle_, locator, &locateObject); }
+
+bool EngineWriter::finish() {
+    PdfEngine* handle = handle_;
+    handle_ = nullptr;
+    return handle && FreePaintHandlerEx(handle) == 1;
+}
+
+}  // namespace korvipdc

@@ -1,0 +1,43 @@
+// The object writer of the merged file: korvicore's exported primitives on
+// an engine handle. This header stays free of korvicore.h, so that code that
+// also includes the platform (and with it <windows.h>) can use it.
+#pragma once
+
+#include "merge/object_writer.h"
+
+#include <memory>
+#include <string_view>
+
+struct PdfEngine;
+
+namespace korvipdc {
+
+class EngineWriter final : public ObjectWriter {
+public:
+    // Creates the file at `path` with the engine (no document structure of
+    // its own, no encryption). Null when the engine cannot create it.
+    static std::unique_ptr<EngineWriter> create(std::u16string_view path, int versionMinor, std::int32_t streamTag,
+                                                bool objectStreams);
+    // An unfinished writer is abandoned: the engine releases the handle.
+    ~EngineWriter() override;
+    EngineWriter(const EngineWriter&) = delete;
+    EngineWriter& operator=(const EngineWriter&) = delete;
+
+    void reserve(std::int32_t highest) override;
+    void beginObject(std::int32_t number, bool allowInObjectStream) override;
+    void write(std::string_view bytes) override;
+    void endObject() override;
+    void setTrailer(std::int32_t root, std::int32_t info) override;
+    void setMinimumSize(std::int32_t highest) override;
+    void setLocator(ObjectLocator* locator) override;
+
+    // Writes the cross-reference section and closes the file. True only when
+    // the engine reports that every byte reached the file.
+    bool finish();
+
+private:
+    explicit EngineWriter(PdfEngine* handle) : handle_(handle) {}
+    PdfEngine* handle_;
+};
+
+}  // namespace korvipdc

@@ -1,0 +1,22 @@
+// Merging two PDF files: the new document's pages are appended to (or
+// inserted before) those of the existing file, which is replaced only by a
+// complete merged file that reads back correctly.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <string>
+
+namespace korvipdc {
+
+struct MergeOutcome {
+    bool ok = false;
+    std::string error;  // one sentence for the user when not ok
+};
+
+// Reads both files, writes the merged document into a new file in the
+// existing file's folder and puts it in the existing file's place in one
+// step. On failure the existing file is untouched and nothing is left behind.
+MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning);
+
+}  // namespace korvipdc

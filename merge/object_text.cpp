@@ -1,0 +1,65 @@
+#include "merge/object_text.h"
+
+#include "engine/pdf/pdf_strings.h"
+
+#include <charconv>
+
+namespace korvipdc {
+
+void appendInteger(std::string& out, std::int64_t value) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void appendLiteralString(std::string& out, std::string_view bytes) {
+    out.push_back('(');
+    out += korvi::escapeLiteralBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    out.push_back(')');
+}
+
+bool appendReference(std::string& out, std::int32_t oldNumber, const Renumbering& renumber) {
+    auto it = renumber.find(oldNumber);
+    if (it == renumber.end()) return false;
+    appendInteger(out, it->second);
+    out += " 0 R";
+    return true;
+}
+
+bool appendValue(std::string& out, const Value& value, const Renumbering& renumber) {
+    switch (value.kind) {
+        case Value::Kind::Null: out += "null"; return true;
+        case Value::Kind::Boolean: out += value.boolean ? "true" : "false"; return true;
+        case Value::Kind::Integer: appendInteger(out, value.integer); return true;
+        case Value::Kind::Real: out += value.text; return true;
+        case Value::Kind::Name:
+            out.push_back('/');
+            out += value.text;
+            return true;
+        case Value::Kind::String: appendLiteralString(out, value.text); return true;
+        case Value::Kind::Reference: return appendReference(out, value.number, renumber);
+        case Value::Kind::Array:
+            out.push_back('[');
+            for (const Value& item : value.items) {
+                if (!appendValue(out, item, renumber)) return false;
+                out.push_back(' ');
+            }
+            out.push_back(']');
+            return true;
+        case Value::Kind::Dictionary:
+            out += "<<\r\n";
+            for (const DictEntry& e : value.entries) {
+                if (e.key == "Parent" && e.value.kind == Value::Kind::Reference && !renumber.count(e.value.number))
+                    continue;
+                out.push_back('/');
+                out += e.key;
+                out.push_back(' ');
+                if (!appendValue(out, e.value, renumber)) return false;
+            }
+            out += "\r\n>>";
+            return true;
+    }
+    return false;
+}
+
+}  // namespace korvipdc

@@ -1,0 +1,393 @@
+// MergePDF on real files: inputs from producers we did not write (Ghostscript,
+// qpdf, mutool, cairo, an incremental update) and from our engine, made at
+// test time; every merge is checked by qpdf and rendered by poppler.
+#include "engine/api/korvicore.h"
+#include "merge/korvipdc.h"
+#include "platform/files.h"
+#include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using testsupport::quote;
+using testsupport::readFile;
+using testsupport::run;
+using testsupport::writeFile;
+
+namespace fs = std::filesystem;
+
+struct Source {
+    std::string name;
+    std::string path;
+};
+
+const char* const kPostScriptA = R"(%!PS
+/Helvetica findfont 40 scalefont setfont
+1 0 0 setrgbcolor 72 700 moveto (A one) show
+0 0 1 setrgbcolor 100 100 200 150 rectfill
+showpage
+0 0.6 0 setrgbcolor 72 600 moveto (A two) show
+newpath 300 300 80 0 360 arc fill
+showpage
+)";
+
+const char* const kPostScriptB = R"(%!PS
+<< /PageSize [300 420] >> setpagedevice
+/Times-Roman findfont 32 scalefont setfont
+0.5 0 0.5 setrgbcolor 20 350 moveto (B one) show
+20 20 260 40 rectfill
+showpage
+)";
+
+bool runOk(const std::string& command) {
+    const testsupport::ToolResult r = run(command);
+    EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+    return r.exitCode == 0;
+}
+
+// Two pages drawn by the engine, with or without object streams.
+void engineDocument(const std::string& path, bool objectStreams) {
+    DocInfoBlock info;
+    std::memset(&info, 0, sizeof info);
+    const WString wide = platform::fromUtf8(path);
+    std::copy(wide.begin(), wide.end(), info.writePath);
+    KORVI_HANDLE h = InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
+    ASSERT_NE(h, nullptr);
+    const uint32_t colours[] = {0x0000FF, 0xFF8000};
+    for (int page = 0; page < 2; ++page) {
+        BeginNewPage(h, 400 + 100 * page, 300);
+        EndPaintDraw(h, colours[page]);
+        GetInMemBuffer(h, 0x000000);
+        StartRepaint(h, 30 + 40 * page, 40, 200, 120);
+        PaintWorkingArea(h, 2);
+        FinalizeEx(h);
+    }
+    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+}
+
+// The first page's objects replaced by an update appended to the file: its
+// content gains a black square drawn by a new stream.
+std::string appendUpdate(const std::string& path) {
+    const std::string text = readFile(path);
+    std::smatch m;
+    const std::string pagesOut = run("qpdf --show-pages " + quote(path)).output;
+    const std::string trailer = run("qpdf --show-object=trailer " + quote(path)).output;
+    const std::regex pageRe(R"(page 1: (\d+) 0 R)"), sizeRe(R"(/Size (\d+))"), rootRe(R"(/Root (\d+) 0 R)");
+    if (!std::regex_search(pagesOut, m, pageRe)) return "";
+    const int page = std::stoi(m[1]);
+    if (!std::regex_search(trailer, m, sizeRe)) return "";
+    const int size = std::stoi(m[1]);
+    if (!std::regex_search(trailer, m, rootRe)) return "";
+    const int root = std::stoi(m[1]);
+    std::string dict = run("qpdf --show-object=" + std::to_string(page) + " " + quote(path)).output;
+    const std::regex contentsRe(R"(/Contents (\d+ 0 R|\[[^\]]*\]))");
+    if (!std::regex_search(dict, m, contentsRe)) return "";
+    std::string existing = m[1].str();
+    if (existing[0] == '[') existing = existing.substr(1, existing.size() - 2);
+    dict = std::regex_replace(dict, contentsRe, "/Contents [" + existing + " " + std::to_string(size) + " 0 R]");
+    const std::size_t prev = static_cast<std::size_t>(std::stoul(text.substr(text.rfind("startxref") + 10)));
+
+    std::string out = text;
+    const std::string content = "q 0 0 0 rg 20 20 60 60 re f Q";
+    const std::size_t streamAt = out.size();
+    out += std::to_string(size) + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream\nendobj\n";
+    const std::size_t pageAt = out.size();
+    out += std::to_string(page) + " 0 obj\n" + dict + "\nendobj\n";
+    const std::size_t xrefAt = out.size();
+    char line[64];
+    out += "xref\n0 1\n0000000000 65535 f \n";
+    std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n%d 1\n%010zu 00000 n \n", page, pageAt, size, streamAt);
+    out += line;
+    out += "trailer\n<< /Size " + std::to_string(size + 1) + " /Root " + std::to_string(root) + " 0 R /Prev " +
+           std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
+// The input files, made once per test program.
+class Inputs {
+public:
+    static const Inputs& get() {
+        static Inputs inputs;
+        return inputs;
+    }
+    const std::vector<Source>& all() const { return sources_; }
+    const std::string& path(const std::string& name) const {
+        for (const Source& s : sources_)
+            if (s.name == name) return s.path;
+        throw std::runtime_error("no input " + name);
+    }
+    std::string folder() const { return dir_.path(); }
+
+private:
+    Inputs() {
+        const std::string d = dir_.path();
+        writeFile(d + "/a.ps", kPostScriptA);
+        writeFile(d + "/b.ps", kPostScriptB);
+        add("gs14", "ps2pdf -dCompatibilityLevel=1.4 " + quote(d + "/a.ps") + " %s");
+        add("gs15", "ps2pdf -dCompatibilityLevel=1.5 " + quote(d + "/b.ps") + " %s");
+        add("qpdf-objstm", "qpdf --object-streams=generate " + quote(path("gs14")) + " %s");
+        add("qpdf-linearized", "qpdf --linearize " + quote(path("gs15")) + " %s");
+        add("qpdf-linearized-objstm", "qpdf --linearize --object-streams=generate " + quote(path("gs14")) + " %s");
+        add("mutool", "mutool clean -gg " + quote(path("gs14")) + " %s");
+        add("cairo", "pdftocairo -pdf " + quote(path("gs15")) + " %s");
+        const std::string updated = d + "/updated.pdf";
+        writeFile(updated, appendUpdate(path("gs14")));
+        sources_.push_back({"incremental", updated});
+        for (bool objectStreams : {false, true}) {
+            const std::string p = d + (objectStreams ? "/engine-objstm.pdf" : "/engine.pdf");
+            engineDocument(p, objectStreams);
+            sources_.push_back({objectStreams ? "engine-objstm" : "engine", p});
+        }
+        for (const Source& s : sources_) EXPECT_EQ(run("qpdf --check " + quote(s.path)).exitCode, 0) << s.name;
+    }
+    void add(const std::string& name, const std::string& commandWithOutput) {
+        const std::string out = dir_.file(name + ".pdf");
+        std::string command = commandWithOutput;
+        command.replace(command.find("%s"), 2, quote(out));
+        runOk(command);
+        sources_.push_back({name, out});
+    }
+
+    testsupport::ScratchDir dir_;
+    std::vector<Source> sources_;
+};
+
+// Every page rendered at low resolution, in order, as PPM bytes.
+std::vector<std::string> render(const std::string& pdf) {
+    testsupport::ScratchDir dir;
+    if (!runOk("pdftoppm -r 20 " + quote(pdf) + " " + quote(dir.file("p")))) return {};
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path().string());
+    // pdftoppm pads page numbers to a common width, so names sort in page order.
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> pages;
+    for (const std::string& f : files) pages.push_back(readFile(f));
+    return pages;
+}
+
+const std::vector<std::string>& renderedSource(const std::string& path) {
+    static std::map<std::string, std::vector<std::string>> cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) it = cache.emplace(path, render(path)).first;
+    return it->second;
+}
+
+int mergeFiles(const std::string& newPath, const std::string& existingPath, bool insert) {
+    const WString n = platform::fromUtf8(newPath), e = platform::fromUtf8(existingPath);
+    return MergePDF(n.c_str(), e.c_str(), insert ? 1 : 0);
+}
+
+void checkEveryPair(bool insert) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    for (const Source& existing : inputs.all()) {
+        for (const Source& added : inputs.all()) {
+            SCOPED_TRACE(added.name + " into " + existing.name);
+            const std::string target = work.file("target.pdf");
+            fs::copy_file(existing.path, target, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(mergeFiles(added.path, target, insert), 1);
+            const testsupport::ToolResult check = run("qpdf --check " + quote(target));
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            const std::vector<std::string>& before = renderedSource(existing.path);
+            const std::vector<std::string>& fresh = renderedSource(added.path);
+            std::vector<std::string> expected = insert ? fresh : before;
+            const std::vector<std::string>& second = insert ? before : fresh;
+            expected.insert(expected.end(), second.begin(), second.end());
+            const std::vector<std::string> merged = render(target);
+            ASSERT_EQ(merged.size(), expected.size());
+            for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_TRUE(merged[i] == expected[i]) << "page " << i + 1;
+            EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1)
+                << "nothing is left beside the result";
+        }
+    }
+}
+
+TEST(MergeFiles, AppendsEveryPairAndEachPageRendersAsInItsSource) { checkEveryPair(false); }
+
+TEST(MergeFiles, InsertsEveryPairAndEachPageRendersAsInItsSource) { checkEveryPair(true); }
+
+TEST(MergeFiles, MergedFileKeepsTheExistingCatalogAndInformation) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string target = work.file("target.pdf");
+    fs::copy_file(inputs.path("gs14"), target);
+    const std::string before = run("qpdf --show-object=trailer " + quote(target)).output;
+    ASSERT_EQ(mergeFiles(inputs.path("engine"), target, false), 1);
+    const std::string after = run("qpdf --show-object=trailer " + quote(target)).output;
+    std::smatch a, b;
+    const std::regex ref(R"(/Root (\d+ 0 R).*)"), info(R"(/Info (\d+ 0 R))"), id(R"(/ID \[ *<([0-9a-f]+)>)");
+    ASSERT_TRUE(std::regex_search(before, b, ref) && std::regex_search(after, a, ref)) << before << after;
+    EXPECT_EQ(a[1], b[1]);
+    ASSERT_TRUE(std::regex_search(before, b, info) && std::regex_search(after, a, info));
+    EXPECT_EQ(a[1], b[1]);
+    ASSERT_TRUE(std::regex_search(before, b, id) && std::regex_search(after, a, id));
+    EXPECT_NE(a[1], b[1]) << "a merged file gets a new identifier";
+}
+
+// Inputs the merge must refuse: MergePDF returns 0 and the existing file
+// keeps every byte; nothing is left in its folder.
+TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string good = readFile(inputs.path("gs14"));
+    auto damaged = [&](const std::string& what, const std::string& with) {
+        std::string t = good;
+        const std::size_t at = t.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return at == std::string::npos ? t : t.replace(at, what.size(), with);
+    };
+    // A stream length object one off, in the same number of digits.
+    std::string wrongLength = good;
+    std::smatch m;
+    if (std::regex_search(good, m, std::regex(R"(/Length (\d+) 0 R)"))) {
+        const std::regex lengthObject("\n" + m[1].str() + R"( 0 obj\s*(\d+))");
+        if (std::regex_search(good, m, lengthObject)) {
+            const std::size_t last = static_cast<std::size_t>(m.position(1) + m.length(1) - 1);
+            wrongLength[last] = wrongLength[last] == '9' ? '8' : static_cast<char>(wrongLength[last] + 1);
+        }
+    }
+    EXPECT_NE(wrongLength, good);
+    // The first entry in use points one byte off.
+    std::string wrongOffset = good;
+    if (std::regex_search(good, m, std::regex(R"(\d{10} 00000 n)"))) {
+        const std::size_t last = static_cast<std::size_t>(m.position(0) + 9);
+        wrongOffset[last] = wrongOffset[last] == '9' ? '8' : static_cast<char>(wrongOffset[last] + 1);
+    }
+    EXPECT_NE(wrongOffset, good);
+    const std::string encrypted = work.file("encrypted.pdf");
+    runOk("qpdf --encrypt user owner 256 -- " + quote(inputs.path("gs14")) + " " + quote(encrypted));
+    const std::string encryptedRc4 = work.file("encrypted-rc4.pdf");
+    runOk("qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- " + quote(inputs.path("gs14")) + " " + quote(encryptedRc4));
+
+    struct Bad {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Bad> bad = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"truncated before the trailer", good.substr(0, good.rfind("trailer") - 1)},
+        {"damaged cross-reference entry", wrongOffset},
+        {"damaged cross-reference section", damaged("xref\n0 ", "xref\n? ")},
+        {"wrong length", wrongLength},
+        {"missing object", damaged(" 0 obj", " 0 obX")},
+        {"encrypted (AES)", readFile(encrypted)},
+        {"encrypted (RC4)", readFile(encryptedRc4)},
+        {"not a PDF", "this is a letter, not a PDF\n"},
+        {"empty", ""},
+    };
+    const std::string goodNew = inputs.path("gs15");
+    for (const Bad& b : bad) {
+        for (bool badIsNew : {false, true}) {
+            SCOPED_TRACE(std::string(b.name) + (badIsNew ? " as the new document" : " as the existing file"));
+            const std::string badFile = work.file("bad.pdf");
+            const std::string target = work.file("target.pdf");
+            writeFile(badFile, b.bytes);
+            const std::string existingBytes = badIsNew ? good : b.bytes;
+            writeFile(target, existingBytes);
+            EXPECT_EQ(mergeFiles(badIsNew ? badFile : goodNew, target, false), 0);
+            EXPECT_TRUE(readFile(target) == existingBytes);
+            EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 4)
+                << "no temporary file is left";
+        }
+    }
+    const std::string target = work.file("target.pdf");
+    writeFile(target, good);
+    EXPECT_EQ(mergeFiles(work.file("does-not-exist.pdf"), target, false), 0);
+    EXPECT_EQ(mergeFiles(goodNew, work.file("does-not-exist.pdf"), false), 0);
+    EXPECT_FALSE(fs::exists(work.file("does-not-exist.pdf")));
+    EXPECT_EQ(MergePDF(nullptr, nullptr, 0), 0);
+}
+
+TEST(MergeFiles, FailedWriteIsNotReportedAsSuccess) {
+    // A file size limit makes the engine's writes fail part way: the merge
+    // must notice, report failure and leave the existing file as it was.
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string big = work.file("big.pdf");
+    std::string pages;
+    for (int i = 0; i < 40; ++i) pages += " " + quote(inputs.path("gs14"));
+    runOk("qpdf --empty --pages" + pages + " -- " + quote(big));
+    const std::string before = readFile(big);
+    ASSERT_GT(before.size(), 8u * 1024);
+    const std::string velmopdf = testsupport::buildDir() + "/cli/velmopdf";
+    const testsupport::ToolResult r = run("bash -c " + quote("trap '' XFSZ; ulimit -f 4; exec " + quote(velmopdf) +
+                                                             " merge " + quote(inputs.path("gs15")) + " " + quote(big)));
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("could not be written completely"), std::string::npos) << r.output;
+    EXPECT_TRUE(readFile(big) == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1);
+}
+
+TEST(MergeFiles, ConcurrentMergesIntoOneFolderDoNotCollide) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    constexpr int kMerges = 8;
+    for (int i = 0; i < kMerges; ++i) fs::copy_file(inputs.path("gs14"), work.file(std::to_string(i) + ".pdf"));
+    std::vector<int> results(kMerges, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kMerges; ++i)
+        threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = mergeFiles(inputs.path("engine"), work.file(std::to_string(i) + ".pdf"), i % 2); });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kMerges; ++i) {
+        EXPECT_EQ(results[static_cast<std::size_t>(i)], 1) << i;
+        const std::string pages = run("qpdf --show-npages " + quote(work.file(std::to_string(i) + ".pdf"))).output;
+        EXPECT_EQ(pages, "4\n") << i;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), kMerges);
+}
+
+TEST(MergeFiles, NamesOutsideTheAnsiCodePage) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string folder = work.file("Ordner \xE6\x96\x87\xE6\x9B\xB8");  // "文書"
+    fs::create_directory(folder);
+    const std::string added = folder + "/neu \xE2\x82\xAC \xCE\xA9.pdf", target = folder + "/\xD0\x90\xD0\xB1\xD0\xB2.pdf";
+    fs::copy_file(inputs.path("gs15"), added);
+    fs::copy_file(inputs.path("gs14"), target);
+    ASSERT_EQ(mergeFiles(added, target, false), 1);
+    EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
+}
+
+TEST(VelmopdfMerge, CommandLine) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string velmopdf = quote(testsupport::buildDir() + "/cli/velmopdf");
+    const testsupport::ToolResult help = run(velmopdf + " merge --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--insert"), std::string::npos);
+
+    const std::string target = work.file("target.pdf");
+    fs::copy_file(inputs.path("gs14"), target);
+    EXPECT_EQ(run(velmopdf + " merge " + quote(inputs.path("gs15")) + " " + quote(target) + " --insert").exitCode, 0);
+    EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
+    EXPECT_TRUE(render(target)[0] == renderedSource(inputs.path("gs15"))[0]);
+
+    const std::string before = readFile(target);
+    const std::string notPdf = work.file("letter.txt");
+    writeFile(notPdf, "Dear reader,\n");
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    for (const Case& c : {Case{"merge", "give NEW.pdf and EXISTING.pdf"},
+                          Case{"merge " + quote(target), "give NEW.pdf and EXISTING.pdf"},
+                          Case{"merge --append a b", "unknown option '--append'"},
+                          Case{"merge " + quote(notPdf) + " " + quote(target), "the new document: not a PDF file"}}) {
+        const testsupport::ToolResult r = run(velmopdf + " " + c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line: " << r.output;
+    }
+    EXPECT_TRUE(readFile(target) == before);
+}
+
+}  // namespace
