@@ -41,11 +41,13 @@ std::string formatReal(double value, int decimals) {
         value = -value;
     }
     // Scaled the way the writer always has, so that ordinary values keep
-    // their exact bytes: by 10^8 while eight digits remain, then by 10.
+    // their exact bytes: by 10^8 while eight digits remain, then by the
+    // power of ten for the rest in one step.
+    static const double powers[8] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     double scaled = value;
     int k = d;
     for (; k >= 8; k -= 8) scaled *= 1e8;
-    for (; k > 0; --k) scaled *= 10;
+    scaled *= powers[k];
     // Below 2^53 the scaled value still holds every integer digit: truncate
     // it as always, in 64 bits rather than 32 so that large values keep
     // their digits.

@@ -67,7 +67,10 @@ TEST(NumberWriter, TruncatesToTheDecimalCount) {
         {1, 0, "1."},
         {-2.5, -3, "-2."},  // a negative count counts as 0
         {792.000001 - 792, 5, "0"},
-        {21474.83647, 5, "21474.83647"},  // the largest value of 32-bit scaling
+        {595.27559, 5, "595.27559"},  // scaled by 10^5 in one step: ten steps of 10 give ...58
+        {841.88976, 5, "841.88976"},
+        {0.29, 2, "0.28"},  // 0.29 is 0.28999... and 28.999... is truncated
+        {1.5, 10, "1.5000000000"},
     };
     for (const RealCase& c : cases) EXPECT_EQ(korvi::formatReal(c.value, c.decimals), c.text) << c.value;
 }

@@ -1,0 +1,301 @@
+// The exported interface: handles, pages, the writer primitives and the
+// results that tell a caller whether the file is complete.
+#include "tests/engine/api_fixtures.h"
+#include "tests/engine/engine_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using apitest::Options;
+using enginetest::inflateAll;
+using enginetest::objectText;
+using enginetest::streamData;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+
+TEST(EngineApi, NullHandlesAndRecordsAreIgnored) {
+    EXPECT_EQ(InitializePDFFile(nullptr, 1, 4, 0, 0, 0, "", "", nullptr, 0), nullptr);
+    FreePaintHandler(nullptr);
+    EXPECT_EQ(FreePaintHandlerEx(nullptr), 0);
+    EXPECT_EQ(BeginNewPage(nullptr, 100, 100), 0);
+    EXPECT_EQ(FinalizeEx(nullptr), 0);
+    GDICommEx(nullptr, 1, 2);
+    GDIFuncEx(nullptr, 1, 2);
+    GDICommand(nullptr, 1, 2, 3, 4, 5, 6);
+    StartRepaint(nullptr, 1, 2, 3, 4);
+    ConvertGDIEx(nullptr);
+    SetPath(nullptr, 2);
+    PaintWorkingArea(nullptr, 2);
+    DropColor(nullptr);
+    ReleaseResourceEx(nullptr);
+    EndDraw(nullptr, 1);
+    DrawSave(nullptr);
+    EndRepaint(nullptr);
+    const LineStyle style{};
+    FinalizeConvert(nullptr, &style);
+    const PdfMatrix m{};
+    ResetGDI(nullptr, &m);
+    EndPaintDraw(nullptr, 0);
+    GetInMemBuffer(nullptr, 0);
+    EXPECT_EQ(ReleaseHandler(nullptr, 0), nullptr);
+    EXPECT_EQ(ReleasePaint(nullptr), nullptr);
+    TransferImage(nullptr, u"a\0");
+    GDIPlusHook(nullptr, 1, 0);
+    ReleaseDC(nullptr);
+    BeginDraw(nullptr, 10);
+    FlushDisk(nullptr, "x", 1);
+    ReadBuffer(nullptr, 1.5, 2);
+    unsigned char s[256], i = 9, j = 9;
+    TransferCMYK(nullptr, 1, 0, s, &i, &j);
+    EXPECT_EQ(i, 9);
+    WriteBufferCache(nullptr, 1, 2);
+    SetPDFStream(nullptr, s);
+    InterpretReachInformation(nullptr, nullptr, nullptr);
+    GetColor(nullptr, 5);
+    unsigned char key[32];
+    FlushToMem(nullptr, "u", key, -4, key);
+    ICCProfileOperator(nullptr, 0, 0, 0, key, key);
+    ICCTransferFunction(nullptr, "o", "u", key);
+}
+
+TEST(EngineApi, FilesThatCannotBeCreatedGiveNoHandle) {
+    ScratchDir dir;
+    for (const std::string& path : {std::string(), dir.file("missing/sub/x.pdf"), dir.path()}) {
+        EXPECT_EQ(apitest::open(path), nullptr) << path;
+    }
+}
+
+TEST(EngineApi, HeaderNamesTheVersion) {
+    ScratchDir dir;
+    for (auto [minor, header] : {std::pair{4, "%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n"}, {15, "%PDF-1.5\r%\xE2\xE3\xCF\xD3\r\n"}}) {
+        Options o;
+        o.versionMinor = minor;
+        const std::string path = dir.file("v.pdf");
+        ASSERT_TRUE(apitest::writeSample(path, o, 1));
+        EXPECT_EQ(readFile(path).substr(0, 16), header);
+    }
+}
+
+TEST(EngineApi, AnExistingFileIsReplaced) {
+    ScratchDir dir;
+    const std::string path = dir.file("old.pdf");
+    std::string old;
+    while (old.size() < 200000) old += "OLD CONTENT ";
+    testsupport::writeFile(path, old);
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1));
+    const std::string bytes = readFile(path);
+    EXPECT_LT(bytes.size(), 200000u);
+    EXPECT_EQ(bytes.substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(bytes.find("OLD CONTENT"), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), "%%EOF\r\n");
+}
+
+TEST(EngineApi, PrintJobObjectNumbers) {
+    ScratchDir dir;
+    const std::string path = dir.file("job.pdf");
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1));
+    const std::string file = readFile(path);
+    // Catalog 1, page tree 2, information 3, then page 4 with contents 5 and length 6.
+    EXPECT_NE(objectText(file, 1).find("/Type /Catalog"), std::string::npos);
+    EXPECT_NE(objectText(file, 2).find("/Kids[ 4 0 R ]"), std::string::npos);
+    EXPECT_NE(objectText(file, 3).find("/CreationDate"), std::string::npos);
+    EXPECT_EQ(file.find("3 0 obj"), 16u);  // the information dictionary comes first
+    EXPECT_NE(objectText(file, 4).find("/Contents 5 0 R"), std::string::npos);
+    EXPECT_NE(objectText(file, 5).find("/Length 6 0 R"), std::string::npos);
+    EXPECT_NE(file.find("/Root 1 0 R\r\n/Info 3 0 R\r\n"), std::string::npos);
+}
+
+TEST(EngineApi, OtherColourModesAreWrittenAsDeviceRgb) {
+    ScratchDir dir;
+    const std::string path = dir.file("cmyk.pdf");
+    Options o;
+    o.colorMode = 2;
+    ASSERT_TRUE(apitest::writeSample(path, o, 1));
+    const std::string file = readFile(path);
+    EXPECT_NE(objectText(file, 3).find("/CreationDate"), std::string::npos);  // nothing numbered for colour
+    EXPECT_NE(inflateAll(streamData(file, 5)).find(" rg\r\n"), std::string::npos);
+}
+
+std::string contentOfPage(const std::string& path, int contentsObject = 5) {
+    return inflateAll(streamData(readFile(path), contentsObject));
+}
+
+TEST(EngineApi, FinalizeClosesOneOpenSaveLevel) {
+    ScratchDir dir;
+    const std::string path = dir.file("q.pdf");
+    KORVI_HANDLE h = apitest::open(path);
+    BeginNewPage(h, 100, 100);
+    DrawSave(h);
+    DrawSave(h);
+    EXPECT_EQ(FinalizeEx(h), 1);
+    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    EXPECT_EQ(contentOfPage(path), "q\r\nq\r\nQ\r\n");
+}
+
+TEST(EngineApi, DrawingWithoutAPageWritesNothing) {
+    ScratchDir dir;
+    const std::string path = dir.file("nopage.pdf");
+    KORVI_HANDLE h = apitest::open(path);
+    GDICommEx(h, 1, 2);
+    StartRepaint(h, 1, 2, 3, 4);
+    DrawSave(h);
+    EndPaintDraw(h, 255);
+    EXPECT_EQ(FinalizeEx(h), 0);
+    BeginNewPage(h, 100, 100);
+    EXPECT_EQ(FinalizeEx(h), 1);
+    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    EXPECT_EQ(contentOfPage(path), "");
+    EXPECT_EQ(readFile(path).find(" m\r\n"), std::string::npos);
+}
+
+TEST(EngineApi, APageLeftOpenIsEndedWithTheDocument) {
+    ScratchDir dir;
+    const std::string path = dir.file("open.pdf");
+    KORVI_HANDLE h = apitest::open(path);
+    BeginNewPage(h, 100, 100);
+    DropColor(h);
+    BeginNewPage(h, 100, 100);  // ends the first page
+    ReleaseResourceEx(h);
+    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    EXPECT_EQ(contentOfPage(path, 5), "S\r\n");
+    EXPECT_EQ(contentOfPage(path, 8), "n\r\n");
+    EXPECT_NE(objectText(readFile(path), 2).find("/Count 2"), std::string::npos);
+}
+
+TEST(EngineApi, ReleaseHandlerArmsAndDisarmsTheTransparentColour) {
+    ScratchDir dir;
+    KORVI_HANDLE h = apitest::open(dir.file("t.pdf"));
+    EXPECT_EQ(ReleaseHandler(h, 0xFFFFFF), h);
+    EXPECT_EQ(ReleasePaint(h), h);
+    FreePaintHandler(h);
+}
+
+bool haveDevFull() {
+    struct stat st {};
+    return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode) && ::access("/dev/full", W_OK) == 0;
+}
+
+TEST(EngineApi, AFailedWriteIsReported) {
+    if (!haveDevFull()) GTEST_SKIP() << "no /dev/full";
+    // Small enough to stay buffered until the end: the final flush fails.
+    EXPECT_FALSE(apitest::writeSample("/dev/full", {}, 1));
+
+    // A failure in the middle: pages ended afterwards report it at once.
+    KORVI_HANDLE h = apitest::open("/dev/full");
+    ASSERT_NE(h, nullptr);
+    BeginNewPage(h, 100, 100);
+    EXPECT_EQ(FinalizeEx(h), 1);  // nothing has reached the file yet
+    const std::vector<char> filler(300000, ' ');
+    FlushDisk(h, filler.data(), static_cast<int32_t>(filler.size()));
+    BeginNewPage(h, 100, 100);
+    EXPECT_EQ(FinalizeEx(h), 0);
+    EXPECT_EQ(FreePaintHandlerEx(h), 0);
+}
+
+// Undoes the escapes of a literal string.
+std::string unescapeLiteral(const std::string& s) {
+    std::string out;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (s[k] != '\\') {
+            out += s[k];
+            continue;
+        }
+        const char c = s[++k];
+        const char* from = "btnfr";
+        const char* to = "\b\t\n\f\r";
+        const char* p = std::strchr(from, c);
+        out += p ? to[p - from] : c;
+    }
+    return out;
+}
+
+// The literal string after `key` inside the text, unescaped, without its parentheses.
+std::string literalAfter(const std::string& text, const std::string& key) {
+    std::size_t at = text.find(key + "(");
+    if (at == std::string::npos) at = text.find(key + " (");
+    at = text.find('(', at) + 1;
+    std::string raw;
+    for (std::size_t k = at; k < text.size(); ++k) {
+        if (text[k] == '\\') {
+            raw += text.substr(k, 2);
+            ++k;
+        } else if (text[k] == ')') {
+            break;
+        } else {
+            raw += text[k];
+        }
+    }
+    return unescapeLiteral(raw);
+}
+
+std::string decryptWithExports(KORVI_HANDLE h, int objectNumber, const std::string& data) {
+    unsigned char s[256], i = 1, j = 1;
+    TransferCMYK(h, objectNumber, 0, s, &i, &j);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(j, 0);
+    std::string out;
+    for (char c : data) out += static_cast<char>(ImageConverter(s, &i, &j, static_cast<unsigned char>(c)));
+    return out;
+}
+
+TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
+    ScratchDir dir;
+    const std::string path = dir.file("enc.pdf");
+    Options o;
+    o.userPassword = "user";
+    o.ownerPassword = "owner";
+    o.title = "T";
+    KORVI_HANDLE h = apitest::open(path, o);
+    ASSERT_NE(h, nullptr);
+    unsigned char owner[32];
+    ICCTransferFunction(h, "owner", "user", owner);
+    unsigned char infoState[256], i = 1, j = 1;
+    TransferCMYK(h, 3, 0, infoState, &i, &j);  // the key of the information dictionary
+    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    const std::string file = readFile(path);
+
+    const std::string title = literalAfter(objectText(file, 3), "/Title");
+    std::string plain;
+    for (char c : title) plain += static_cast<char>(ImageConverter(infoState, &i, &j, static_cast<unsigned char>(c)));
+    EXPECT_EQ(plain, std::string("\xFE\xFF\x00T", 4));
+
+    const std::size_t e = file.find("/Encrypt ");
+    ASSERT_NE(e, std::string::npos);
+    const std::string dictionary = objectText(file, std::stoi(file.substr(e + 9)));
+    EXPECT_EQ(literalAfter(dictionary, "/O"), std::string(reinterpret_cast<char*>(owner), 32));
+
+    // Another handle given the file's identifier, /O and /P through FlushToMem
+    // has the same file key: the same object keys and the same /U.
+    unsigned char id[32];
+    const std::size_t at = file.rfind("/ID [<") + 6;
+    for (int k = 0; k < 32; ++k)
+        id[k] = static_cast<unsigned char>(std::stoi(file.substr(at + 2 * k + (k >= 16 ? 2 : 0), 2), nullptr, 16));
+    KORVI_HANDLE other = apitest::open(dir.file("other.pdf"));
+    FlushToMem(other, "user", owner, -3388, id);
+    EXPECT_EQ(decryptWithExports(other, 3, title), plain);
+    unsigned char user[32];
+    ICCProfileOperator(other, 0, 0, 0, id, user);
+    EXPECT_EQ(literalAfter(dictionary, "/U"), std::string(reinterpret_cast<char*>(user), 32));
+    FlushToMem(other, "wrong", owner, -3388, id);
+    EXPECT_NE(decryptWithExports(other, 3, title), plain);
+    FreePaintHandler(other);
+}
+
+TEST(EngineApi, SetPdfStreamReplacesTheIdentifier) {
+    ScratchDir dir;
+    const std::string path = dir.file("id.pdf");
+    unsigned char id[32];
+    for (int k = 0; k < 32; ++k) id[k] = static_cast<unsigned char>(0xA0 + k);
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { SetPDFStream(h, id); }));
+    EXPECT_NE(readFile(path).find("/ID [<A0A1A2A3A4A5A6A7A8A9AAABACADAEAF><B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF>]"),
+              std::string::npos);
+}
+
+}  // namespace

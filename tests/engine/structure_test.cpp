@@ -1,0 +1,185 @@
+// Information dictionary, dates, page tree, catalog and attachments.
+#include "engine/page/document_resources.h"
+#include "engine/pdf/attachments.h"
+#include "engine/pdf/document_structure.h"
+#include "engine/pdf/document_writer.h"
+#include "engine/pdf/output_stream.h"
+#include "engine/pdf/pdf_date.h"
+#include "engine/pdf/pdf_strings.h"
+#include "platform/files.h"
+#include "tests/engine/engine_fixtures.h"
+#include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using enginetest::inflateAll;
+using enginetest::MemoryFile;
+using enginetest::objectText;
+using enginetest::streamData;
+
+const char kDate[] = "(D:20101231235959+01'00')";
+
+// A print job's document: catalog 1, page tree 2.
+struct Job {
+    Job() : stream(file, 0), writer((stream.write("%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n", 16), stream), u"x.pdf", nullptr, false) {
+        writer.setStructure(std::make_unique<korvi::DocumentStructure>(writer, stream, true));
+    }
+    korvi::DocumentStructure& structure() { return *writer.structure(); }
+    std::string finish() {
+        writer.finishDocument(true);
+        stream.close();
+        return file.bytes();
+    }
+    MemoryFile file;
+    korvi::OutputStream stream;
+    korvi::DocumentWriter writer;
+};
+
+TEST(PdfDate, BiasGivesTheZoneSuffix) {
+    const platform::LocalTime t{2010, 12, 31, 23, 59, 59};
+    const std::pair<int, const char*> cases[] = {
+        {-60, "(D:20101231235959+01'00')"},
+        {0, "(D:20101231235959+00'00')"},
+        {300, "(D:20101231235959-05'00')"},
+        {-330, "(D:20101231235959+05'30')"},
+    };
+    for (auto [bias, text] : cases) EXPECT_EQ(korvi::pdfDate(t, bias), text) << bias;
+    EXPECT_EQ(korvi::pdfDate({2024, 2, 3, 4, 5, 6}, 0), "(D:20240203040506+00'00')");
+}
+
+TEST(InfoDictionary, OnlyDatesWhenEveryTextIsEmpty) {
+    Job job;
+    job.structure().writeInfo({}, kDate);
+    EXPECT_EQ(job.writer.infoNumber(), 3);
+    const std::string file = job.finish();
+    EXPECT_EQ(objectText(file, 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " + kDate +
+                                       "\r\n>>\r\nendobj\r\n");
+    EXPECT_NE(file.find("/Info 3 0 R\r\n"), std::string::npos);
+}
+
+TEST(InfoDictionary, TextsInTheirOrderAsHexStrings) {
+    Job job;
+    korvi::DocumentInfo info;
+    info.title = u"T";
+    info.author = u"A(";
+    info.producer = u"\u20ac";
+    job.structure().writeInfo(info, kDate);
+    EXPECT_EQ(objectText(job.finish(), 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " +
+                                               kDate +
+                                               "\r\n/Title<FEFF0054>\r\n/Author<FEFF00410028>"
+                                               "\r\n/Producer<FEFF20AC>\r\n>>\r\nendobj\r\n");
+}
+
+TEST(PageTree, FlatListOfThePages) {
+    Job job;
+    job.structure().resources().beginPage(100, 100);  // 3, 4, 5
+    job.writer.newObject();
+    job.writer.newObject();
+    job.writer.newObject();  // 6-8 used by something else
+    job.structure().resources().beginPage(100, 100);  // 9, 10, 11
+    job.structure().resources().endPage();
+    const std::string file = job.finish();
+    EXPECT_EQ(objectText(file, 2), "2 0 obj\r\n<<\r\n/Kids[ 3 0 R 9 0 R ]\r\n/Count 2\r\n/Type /Pages\r\n>>\r\nendobj\r\n");
+    EXPECT_EQ(objectText(file, 1), "1 0 obj\r\n<<\r\n/Pages 2 0 R\r\n/Type /Catalog\r\n>>\r\nendobj\r\n");
+}
+
+TEST(PageTree, NoPagesGiveAnEmptyTree) {
+    Job job;
+    const std::string file = job.finish();
+    EXPECT_EQ(objectText(file, 2), "2 0 obj\r\n<<\r\n/Kids[ ]\r\n/Count 0\r\n/Type /Pages\r\n>>\r\nendobj\r\n");
+    EXPECT_EQ(job.writer.entry(2).unwritten, 0);
+}
+
+TEST(Attachments, NameTreeKeysInByteOrder) {
+    const auto order = korvi::nameTreeOrder(12);
+    std::vector<std::string> names;
+    for (std::size_t k : order) {
+        const std::u16string name = korvi::attachmentName(k);
+        names.emplace_back(name.begin(), name.end());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Untitled Object 1", "Untitled Object 10", "Untitled Object 11", "Untitled Object 12",
+                         "Untitled Object 2", "Untitled Object 3", "Untitled Object 4", "Untitled Object 5",
+                         "Untitled Object 6", "Untitled Object 7", "Untitled Object 8", "Untitled Object 9"}));
+    EXPECT_EQ(korvi::nameTreeOrder(3), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+std::u16string wide(const std::string& s) {
+    const WString w = platform::fromUtf8(s);
+    return std::u16string(w.begin(), w.end());
+}
+
+TEST(Attachments, OneFileIsEmbedded) {
+    testsupport::ScratchDir dir;
+    const std::string content = "quarterly figures\n" + std::string(5000, 'x');
+    testsupport::writeFile(dir.file("report.txt"), content);
+    Job job;
+    job.structure().addAttachments({wide(dir.file("report.txt"))});
+    const std::string file = job.finish();
+
+    EXPECT_EQ(objectText(file, 1),
+              "1 0 obj\r\n<<\r\n/Pages 2 0 R\r\n/Type /Catalog\r\n/PageMode/UseAttachments\r\n/Names 3 0 R\r\n>>\r\nendobj\r\n");
+    EXPECT_EQ(objectText(file, 3), "3 0 obj\r\n<<\r\n/EmbeddedFiles\r\n<</Names\r\n[" +
+                                       korvi::hexTextString(u"Untitled Object 1") +
+                                       "4 0 R]\r\n>>\r\n>>\r\nendobj\r\n");
+    EXPECT_EQ(objectText(file, 4), "4 0 obj\r\n<<\r\n/F (report.txt)\r\n/EF\r\n<<\r\n/F 5 0 R\r\n>>/Desc()\r\n"
+                                   "/Type/Filespec\r\n>>\r\nendobj\r\n");
+    const std::string embedded = objectText(file, 5);
+    const std::string size = std::to_string(content.size());
+    EXPECT_EQ(embedded.substr(0, 60), ("5 0 obj\r\n<<\r\n/DL " + size + "\r\n/Length 6 0 R\r\n/Params<<\r\n/Size " + size +
+                                       "\r\n/ModDate (D:").substr(0, 60));
+    const std::string data = streamData(file, 5);
+    EXPECT_EQ(inflateAll(data), content);
+    EXPECT_EQ(objectText(file, 6), "6 0 obj\r\n" + std::to_string(data.size()) + "\r\nendobj\r\n");
+}
+
+TEST(Attachments, FilesThatCannotBeOpenedAreLeftOut) {
+    testsupport::ScratchDir dir;
+    testsupport::writeFile(dir.file("b.txt"), "bee");
+    {
+        Job job;
+        job.structure().addAttachments({wide(dir.file("missing.txt")), wide(dir.file("b.txt")), wide(dir.path())});
+        const std::string file = job.finish();
+        EXPECT_EQ(objectText(file, 3), "3 0 obj\r\n<<\r\n/EmbeddedFiles\r\n<</Names\r\n[" +
+                                           korvi::hexTextString(u"Untitled Object 1") +
+                                           "4 0 R]\r\n>>\r\n>>\r\nendobj\r\n");
+        EXPECT_NE(objectText(file, 4).find("/F (b.txt)"), std::string::npos);
+        EXPECT_EQ(inflateAll(streamData(file, 5)), "bee");
+        for (int n = 1; n <= job.writer.count(); ++n) EXPECT_EQ(job.writer.entry(n).unwritten, 0) << n;
+    }
+    Job none;
+    none.structure().addAttachments({wide(dir.file("missing.txt"))});
+    const std::string file = none.finish();
+    EXPECT_EQ(file.find("/Names"), std::string::npos);
+    EXPECT_EQ(file.find("/PageMode"), std::string::npos);
+}
+
+TEST(Attachments, TenOrMoreAreSortedAndKeepTheirNumbers) {
+    testsupport::ScratchDir dir;
+    std::vector<std::u16string> paths;
+    for (int k = 1; k <= 10; ++k) {
+        const std::string name = dir.file("f" + std::to_string(k) + ".txt");
+        testsupport::writeFile(name, "file " + std::to_string(k));
+        paths.push_back(wide(name));
+    }
+    Job job;
+    job.structure().addAttachments(paths);
+    const std::string file = job.finish();
+    const std::string names = objectText(file, 3);
+    const std::size_t first = names.find(korvi::hexTextString(u"Untitled Object 1"));
+    const std::size_t tenth = names.find(korvi::hexTextString(u"Untitled Object 10"));
+    const std::size_t second = names.find(korvi::hexTextString(u"Untitled Object 2"));
+    ASSERT_NE(tenth, std::string::npos);
+    EXPECT_LT(first, tenth);
+    EXPECT_LT(tenth, second);
+    // Key "Untitled Object 10" names the tenth file's specification.
+    const std::size_t ref = tenth + korvi::hexTextString(u"Untitled Object 10").size();
+    const int spec = std::stoi(names.substr(ref));
+    EXPECT_NE(objectText(file, spec).find("/F (f10.txt)"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// velmopdf testpage: the printer's test page drawn through the engine.
+#include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using testsupport::quote;
+using testsupport::readFile;
+using testsupport::run;
+using testsupport::ScratchDir;
+
+std::string velmopdf() { return quote(testsupport::buildDir() + "/cli/velmopdf"); }
+
+TEST(TestPage, WritesAValidA4Page) {
+    ScratchDir dir;
+    const std::string path = dir.file("page.pdf");
+    const auto r = run(velmopdf() + " testpage -o " + quote(path));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find("/MediaBox[ 0 0 595.27559 841.88976 ]"), std::string::npos);
+    if (testsupport::haveTool("qpdf")) {
+        const auto check = run("qpdf --check " + quote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
+    if (testsupport::haveTool("pdfinfo")) {
+        const auto info = run("pdfinfo " + quote(path));
+        EXPECT_NE(info.output.find("Title:           VelmoPDF Pro test page"), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("Creator:         VelmoPDF Pro"), std::string::npos);
+        EXPECT_NE(info.output.find("Producer:        VelmoPDF Pro"), std::string::npos);
+        EXPECT_NE(info.output.find("Pages:           1"), std::string::npos);
+    }
+    if (testsupport::haveTool("pdftoppm")) {
+        ASSERT_EQ(run("pdftoppm -r 20 -gray " + quote(path) + " " + quote(dir.file("page"))).exitCode, 0);
+        const std::string pixels = readFile(dir.file("page-1.pgm"));
+        std::size_t dark = 0;
+        for (std::size_t k = pixels.size() / 10; k < pixels.size(); ++k) dark += static_cast<unsigned char>(pixels[k]) < 128;
+        EXPECT_GT(dark, 500u);  // drawn, not blank
+    }
+    // Nothing but the page is left in the folder.
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path().extension() == ".pdf";
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(TestPage, DefaultFileNameInTheCurrentFolder) {
+    ScratchDir dir;
+    const auto r = run("cd " + quote(dir.path()) + " && " + velmopdf() + " testpage");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readFile(dir.file("testpage.pdf")).substr(0, 8), "%PDF-1.4");
+}
+
+TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
+    ScratchDir dir;
+    // Too long a name for the file beside it that takes the new page.
+    const std::string kept = dir.file(std::string(249, 'k') + ".pdf");
+    testsupport::writeFile(kept, "precious");
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.file("no/such/folder/x.pdf"), "No such file or directory"},
+        {kept, ""},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (std::filesystem::is_character_file("/dev/full")) all.push_back({"/dev/full", "No space left on device"});
+    for (const Case& c : all) {
+        const auto r = run(velmopdf() + " testpage -o " + quote(c.path));
+        EXPECT_EQ(r.exitCode, 1) << c.path;
+        const std::string head = "velmopdf: cannot write " + c.path + ": " + c.reason;
+        EXPECT_EQ(r.output.substr(0, head.size()), head) << r.output;
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
+    }
+    EXPECT_EQ(readFile(kept), "precious");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);  // no half-written file left behind
+}
+
+TEST(TestPage, HelpAndBadOptions) {
+    const auto help = run(velmopdf() + " testpage --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Usage: velmopdf testpage [-o FILE]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("test page"), std::string::npos);
+    for (const char* args : {"-o", "--frobnicate"}) {
+        const auto r = run(velmopdf() + " testpage " + args);
+        EXPECT_EQ(r.exitCode, 1) << args;
+        EXPECT_EQ(r.output.substr(0, 10), "velmopdf: ") << r.output;
+    }
+}
+
+}  // namespace
