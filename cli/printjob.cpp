@@ -1,0 +1,130 @@
+// velmopdf printjob: a print job through the printing path of the graphics
+// driver, as an application prints one: the driver's device and surface, the
+// hand-over of the destination and the document information by the driver's
+// escapes, one page per --page (with a reset of the device context where the
+// paper changes) and the end of the document. The pages carry no drawing.
+#include "cli/commands.h"
+#include "common/paper_table.h"
+#include "hostgdi/print_job.h"
+#include "platform/files.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
+    return true;
+}
+
+// A length in tenths of a millimetre that a device mode can hold.
+bool parseLength(const std::string& text, SHORT& out) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value < 1 || value > 32767) return false;
+    out = static_cast<SHORT>(value);
+    return true;
+}
+
+// PAPER[:landscape], PAPER a name of the paper table or WIDTHxLENGTH.
+bool parsePage(const std::string& spec, hostgdi::PageSetup& page) {
+    std::string paper = spec;
+    page.orientation = DMORIENT_PORTRAIT;
+    if (const std::size_t colon = spec.find(':'); colon != std::string::npos) {
+        const std::string orientation = spec.substr(colon + 1);
+        if (sameName(orientation, "landscape")) page.orientation = DMORIENT_LANDSCAPE;
+        else if (!sameName(orientation, "portrait")) return false;
+        paper = spec.substr(0, colon);
+    }
+    if (const std::size_t x = paper.find('x'); x != std::string::npos && std::isdigit(static_cast<unsigned char>(paper[0]))) {
+        page.paperSize = DMPAPER_USER;
+        return parseLength(paper.substr(0, x), page.paperWidth) && parseLength(paper.substr(x + 1), page.paperLength);
+    }
+    for (std::uint32_t k = 0; k < paperCount(); ++k) {
+        if (PaperTable[k].id != 0 && sameName(paper, PaperTable[k].name)) {
+            page.paperSize = PaperTable[k].id;
+            page.paperWidth = page.paperLength = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+void usage() {
+    std::printf(
+        "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
+        "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
+        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf):\n"
+        "one blank page per --page (default one A4 page). PAPER is a paper name of the printer\n"
+        "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
+        "into the document information. An existing file is replaced only when the new one\n"
+        "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
+}
+
+}  // namespace
+
+int runPrintjob(const Args& args) {
+    if (wantsHelp(args)) {
+        usage();
+        return 0;
+    }
+    hostgdi::PrintJob job = hostgdi::defaultPrintJob();
+    std::string output = "printjob.pdf";
+    const struct {
+        const char* option;
+        WString hostgdi::JobDocument::*field;
+    } texts[] = {
+        {"--title", &hostgdi::JobDocument::title},       {"--subject", &hostgdi::JobDocument::subject},
+        {"--author", &hostgdi::JobDocument::author},     {"--keywords", &hostgdi::JobDocument::keywords},
+        {"--creator", &hostgdi::JobDocument::creator},
+    };
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& option = args[k];
+        if (k + 1 >= args.size()) return fail("option " + option + " needs a value (see 'velmopdf printjob --help')");
+        const std::string& value = args[++k];
+        if (option == "-o" || option == "--output") {
+            if (value.empty()) return fail("option " + option + " needs a file name");
+            output = value;
+            continue;
+        }
+        if (option == "--page") {
+            hostgdi::PageSetup page;
+            if (!parsePage(value, page)) return fail("unknown paper '" + value + "' (see 'velmopdf printjob --help')");
+            job.pages.push_back(page);
+            continue;
+        }
+        bool known = false;
+        for (const auto& t : texts) {
+            if (option == t.option) {
+                job.document.*t.field = platform::fromUtf8(value);
+                known = true;
+            }
+        }
+        if (!known) return fail("unknown option '" + option + "' (see 'velmopdf printjob --help')");
+    }
+    if (job.pages.empty()) job.pages.push_back(hostgdi::PageSetup{});
+
+    std::string error;
+    const std::string driverPath = hostgdi::defaultDriverPath();
+    std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);
+    if (!driver) return fail(error);
+
+    // The driver writes beside the target; the result takes its place only when complete.
+    const std::string temporary = output + ".part" + std::to_string(::getpid());
+    job.document.destination = platform::fromUtf8(output);
+    job.document.writePath = platform::fromUtf8(temporary);
+    job.documentName = platform::fromUtf8("velmopdf printjob");
+    const bool printed = hostgdi::runPrintJob(*driver, job, error);
+    if (printed && platform::replaceFile(job.document.writePath, job.document.destination)) return 0;
+    platform::deleteFile(job.document.writePath);
+    return fail("cannot write " + output + ": " + (printed ? "the file cannot be put in place" : error));
+}
+
+}  // namespace cli

@@ -1,0 +1,102 @@
+// The private escapes of the user-interface driver, and the support query.
+#include "common/devmode.h"
+#include "common/driver_escapes.h"
+#include "common/string_pool.h"
+#include "gfxdriver/driver_device.h"
+
+#include <cstddef>
+#include <cstring>
+
+static_assert(sizeof(DocInfoBlock) == kDocInfoBlockSize);
+
+namespace {
+
+// A UTF-16 string from a field of `capacity` units at `field`: up to its
+// terminator, or the whole field when the terminator is missing. The input may
+// be unaligned, so units are copied byte-wise.
+WString fieldString(const unsigned char* field, std::size_t capacity) {
+    WString text;
+    for (std::size_t i = 0; i < capacity; ++i) {
+        WCHAR unit;
+        std::memcpy(&unit, field + 2 * i, sizeof unit);
+        if (unit == 0) break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+struct DocInfoField {
+    PoolEntry entry;
+    std::size_t offset;
+    std::size_t capacity;  // UTF-16 units
+};
+
+#define DOCINFO_FIELD(entry, member) \
+    DocInfoField { entry, offsetof(DocInfoBlock, member), sizeof(DocInfoBlock::member) / sizeof(KORVI_WCHAR) }
+
+// In the order the strings are replaced.
+const DocInfoField kDocInfoFields[] = {
+    DOCINFO_FIELD(PoolEntry::Title, title),       DOCINFO_FIELD(PoolEntry::Subject, subject),
+    DOCINFO_FIELD(PoolEntry::Author, author),     DOCINFO_FIELD(PoolEntry::Keywords, keywords),
+    DOCINFO_FIELD(PoolEntry::Creator, creator),   DOCINFO_FIELD(PoolEntry::Producer, producer),
+    DOCINFO_FIELD(PoolEntry::WritePath, writePath),
+};
+
+ULONG getSettings(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+    if (!pvOut) return 1;
+    if (cjOut < sizeof(DriverDevmode)) return 0;
+    std::memcpy(pvOut, device.settings, sizeof(DriverDevmode));
+    return 1;
+}
+
+// All seven strings or none: the record changes only when the pool takes them all.
+ULONG setDocInfo(DriverDevice& device, ULONG cjIn, const void* pvIn) {
+    if (!pvIn || cjIn != kDocInfoBlockSize) return 0;
+    const auto* block = static_cast<const unsigned char*>(pvIn);
+    DriverSettings updated = device.settings->settings;
+    for (const DocInfoField& f : kDocInfoFields)
+        if (!setPoolString(updated, f.entry, fieldString(block + f.offset, f.capacity))) return 0;
+    device.settings->settings = updated;
+    return 1;
+}
+
+ULONG setOutputPath(DriverDevice& device, ULONG cjIn, const void* pvIn) {
+    if (!pvIn || cjIn != kOutputPathSize) return 0;
+    const WString path = fieldString(static_cast<const unsigned char*>(pvIn), kOutputPathUnits);
+    return setPoolString(device.settings->settings, PoolEntry::DestinationPath, path) ? 1 : 0;
+}
+
+ULONG setAppendMode(DriverDevice& device, ULONG cjIn, const void* pvIn) {
+    if (!pvIn || cjIn != kAppendModeSize) return 0;
+    device.settings->settings.existingFileAction = *static_cast<const std::uint8_t*>(pvIn);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+    if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_SET_APPEND_MODE) return 0;
+    DriverDevice* device = deviceOf(pso);
+    if (!device || !device->settings) return 0;
+    switch (iEsc) {
+        case ESC_GET_SETTINGS:
+            return getSettings(*device, cjOut, pvOut);
+        case ESC_SET_DOCINFO:
+            return setDocInfo(*device, cjIn, pvIn);
+        case ESC_SET_OUTPUT_PATH:
+            return setOutputPath(*device, cjIn, pvIn);
+        default:
+            return setAppendMode(*device, cjIn, pvIn);
+    }
+}
+
+ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG iEsc, CLIPOBJ*, RECTL*, ULONG cjIn, PVOID pvIn) {
+    if (iEsc != QUERYESCSUPPORT || !pvIn || cjIn < sizeof(std::uint16_t)) return 0;
+    std::uint16_t queried;
+    std::memcpy(&queried, pvIn, sizeof queried);
+    return queried == QUERYESCSUPPORT || queried == ENCAPSULATED_POSTSCRIPT ? 1 : 0;
+}
+
+}  // extern "C"

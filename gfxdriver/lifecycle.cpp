@@ -1,0 +1,121 @@
+// The road of one print job: the engine handle is created at the first page,
+// each page is begun and ended, and the file is finished at the end of the
+// document. A job whose file cannot be created or written fails.
+#include "common/devmode.h"
+#include "common/string_pool.h"
+#include "gfxdriver/driver_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <std::size_t N>
+void putSlot(KORVI_WCHAR (&slot)[N], const WString& text) {
+    // The block is zero-filled: leaving the last unit alone keeps the terminator.
+    const std::size_t n = std::min(text.size(), N - 1);
+    for (std::size_t i = 0; i < n; ++i) slot[i] = static_cast<KORVI_WCHAR>(text[i]);
+}
+
+DocInfoBlock documentInfo(const DriverSettings& s) {
+    DocInfoBlock block{};
+    putSlot(block.title, poolString(s, PoolEntry::Title));
+    putSlot(block.subject, poolString(s, PoolEntry::Subject));
+    putSlot(block.author, poolString(s, PoolEntry::Author));
+    putSlot(block.keywords, poolString(s, PoolEntry::Keywords));
+    putSlot(block.creator, poolString(s, PoolEntry::Creator));
+    putSlot(block.producer, poolString(s, PoolEntry::Producer));
+    putSlot(block.writePath, poolString(s, PoolEntry::WritePath));
+    return block;
+}
+
+// The attachment paths as the engine takes them: each with its terminator,
+// then an empty string.
+std::basic_string<KORVI_WCHAR> attachmentList(const DriverSettings& s) {
+    std::basic_string<KORVI_WCHAR> list;
+    for (const WString& path : poolList(s, PoolEntry::Attachments)) {
+        list.append(path.begin(), path.end());
+        list.push_back(0);
+    }
+    list.push_back(0);
+    return list;
+}
+
+// PDF 1.5 for object streams and JPEG 2000 images, 1.4 otherwise.
+int versionMinor(const DriverSettings& s) {
+    constexpr std::uint8_t kJpeg2000 = 3;
+    return s.ultraCompression != 0 || s.colorCompression == kJpeg2000 || s.grayCompression == kJpeg2000 ? 5 : 4;
+}
+
+void openEngine(DriverDevice& device) {
+    const DriverSettings& s = device.settings->settings;
+    const DocInfoBlock info = documentInfo(s);
+    const std::string rgbProfile = poolAnsiString(s, PoolEntry::RgbProfile);
+    const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
+    const auto* security = reinterpret_cast<const SecurityRecord*>(
+        reinterpret_cast<const unsigned char*>(&s) + kSecurityBlockOffset);
+    device.engine = InitializePDFFile(&info, 1, versionMinor(s), static_cast<int32_t>(device.jobId), s.colorSpace,
+                                      s.renderingIntent, rgbProfile.c_str(), cmykProfile.c_str(), security,
+                                      s.ultraCompression);
+    TransferImage(device.engine, attachmentList(s).c_str());
+    device.engineOpen = 1;
+}
+
+void clearPageState(DriverDevice& device) {
+    device.stateOpen = 0;
+    device.clipId = 0;
+    device.clipOpKind = 0;
+    device.pageOpen = 0;
+}
+
+}  // namespace
+
+static_assert(sizeof(SecurityRecord) == kSecurityBlockSize);
+
+extern "C" {
+
+BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device) return FALSE;
+    device->jobId = dwJobId;
+    return TRUE;
+}
+
+BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device) return FALSE;
+    if (!device->engineOpen) openEngine(*device);
+    // No file: every page of the job fails, and the graphics engine aborts it.
+    if (!device->engine) return FALSE;
+    if (device->pageOpen) return TRUE;
+    const PageGeometry geometry = deviceGeometry(*device);
+    if (!BeginNewPage(device->engine, geometry.widthPoints(), geometry.heightPoints())) return FALSE;
+    device->pageOpen = 1;
+    return TRUE;
+}
+
+BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device) return FALSE;
+    clearPageState(*device);
+    return FinalizeEx(device->engine) ? TRUE : FALSE;
+}
+
+// An aborted document is finished like any other: its pages so far make a file.
+BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device) return FALSE;
+    if (!device->engineOpen) return TRUE;
+    if (device->pageOpen) {
+        clearPageState(*device);
+        FinalizeEx(device->engine);
+    }
+    // FreePaintHandlerEx tells whether every byte reached the file; a job whose
+    // file could not be created or completed must not end as a success.
+    const bool complete = FreePaintHandlerEx(device->engine) != 0;
+    device->engine = nullptr;
+    device->engineOpen = 0;
+    return complete ? TRUE : FALSE;
+}
+
+}  // extern "C"

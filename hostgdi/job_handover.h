@@ -1,0 +1,33 @@
+// The start-of-document hand-over that the user-interface driver performs on
+// Windows, without asking anything: the destination, the existing-file action
+// and the document information go to the graphics driver by its private
+// escapes before the document starts.
+#pragma once
+
+#include "hostgdi/printer_dc.h"
+#include "platform/wintypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hostgdi {
+
+struct JobDocument {
+    WString destination;                  // the PDF file the user receives
+    std::uint8_t existingFileAction = 1;  // 0 ask, 1 overwrite, 2 append, 3 insert
+    WString writePath;                    // the file the engine writes; empty: the destination
+    WString title;
+    WString subject;
+    WString author;
+    WString keywords;
+    WString creator;
+    WString producer;
+};
+
+// Sends the three escapes. The texts are cut to their slots; a path that does
+// not fit its slot is refused rather than cut, since a cut path names another
+// file. False, with the reason in `error`, when a path is too long or the
+// driver refuses an escape.
+bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error);
+
+}  // namespace hostgdi

@@ -1,0 +1,66 @@
+#include "hostgdi/print_job.h"
+
+#include "hostgdi/printer_dc.h"
+
+namespace hostgdi {
+namespace {
+
+bool samePaper(const PageSetup& a, const PageSetup& b) {
+    return a.paperSize == b.paperSize && a.paperWidth == b.paperWidth && a.paperLength == b.paperLength &&
+           a.orientation == b.orientation;
+}
+
+bool fail(PrinterDC& dc, const std::string& why, std::string& error) {
+    dc.abortDoc();
+    error = why;
+    return false;
+}
+
+}  // namespace
+
+void applyPageSetup(const PageSetup& page, DEVMODEW& dm) {
+    dm.dmPaperSize = page.paperSize;
+    dm.dmOrientation = page.orientation;
+    dm.dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+    dm.dmFields &= ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
+    dm.dmPaperWidth = dm.dmPaperLength = 0;
+    if (page.paperWidth > 0) {
+        dm.dmPaperWidth = page.paperWidth;
+        dm.dmFields |= DM_PAPERWIDTH;
+    }
+    if (page.paperLength > 0) {
+        dm.dmPaperLength = page.paperLength;
+        dm.dmFields |= DM_PAPERLENGTH;
+    }
+}
+
+PrintJob defaultPrintJob() {
+    PrintJob job;
+    BuildDefaultDevmode(job.devmode);
+    return job;
+}
+
+bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& error) {
+    DriverDevmode devmode = job.devmode;
+    if (!job.pages.empty()) applyPageSetup(job.pages.front(), devmode.dm);
+    std::unique_ptr<PrinterDC> dc = PrinterDC::create(driver, kPrinterName, &devmode.dm, error);
+    if (!dc) return false;
+    if (!handOverJob(*dc, job.document, error)) return false;
+    if (dc->startDoc(job.documentName) <= 0) return fail(*dc, "the printer driver could not start the document", error);
+    for (std::size_t i = 0; i < job.pages.size(); ++i) {
+        if (i > 0 && !samePaper(job.pages[i], job.pages[i - 1])) {
+            applyPageSetup(job.pages[i], devmode.dm);
+            if (!dc->reset(&devmode.dm, error)) return fail(*dc, error, error);
+        }
+        const std::string page = "page " + std::to_string(i + 1);
+        if (dc->startPage() <= 0) return fail(*dc, "the printer driver could not begin " + page, error);
+        if (dc->endPage() <= 0) return fail(*dc, "the printer driver could not finish " + page, error);
+    }
+    if (dc->endDoc() <= 0) {
+        error = "the printer driver could not write the document";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hostgdi

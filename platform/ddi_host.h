@@ -1,0 +1,341 @@
+// Host declarations of the printer device-driver interface (DDI): the records,
+// handles and constants the graphics driver and hostgdi exchange, the entry
+// points a driver implements and the graphics-engine services it calls.
+// Written from what our driver needs, with the Windows names; include
+// platform/ddi.h, which picks this file or the toolchain's <winddi.h>.
+#pragma once
+
+#ifdef _WIN32
+#error "platform/ddi_host.h is the host half of platform/ddi.h"
+#endif
+
+#include "platform/devmode.h"
+#include "platform/lasterror.h"
+#include "platform/wintypes.h"
+
+#include <cstdint>
+
+#define APIENTRY
+
+// hostgdi_services is the graphics engine on the host: it exports these
+// services the way gdi32.dll exports them on Windows.
+#if defined(HOSTGDI_SERVICES_BUILD)
+#define HOSTGDI_SERVICE extern "C" __attribute__((visibility("default")))
+#else
+#define HOSTGDI_SERVICE extern "C"
+#endif
+
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using FLONG = ULONG;
+using PULONG = ULONG*;
+using PDWORD = DWORD*;
+using PBYTE = BYTE*;
+using LPWSTR = WCHAR*;
+using LDECI4 = LONG;
+using ROP4 = ULONG;
+using MIX = ULONG;
+
+// Engine handles: opaque to the driver, distinct types so they cannot be mixed.
+struct HSURF__;
+struct DHSURF__;
+struct DHPDEV__;
+struct HDEV__;
+struct HPALETTE__;
+using HSURF = HSURF__*;
+using DHSURF = DHSURF__*;
+using DHPDEV = DHPDEV__*;
+using HDEV = HDEV__*;
+using HPALETTE = HPALETTE__*;
+
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// Drawing objects of the graphics engine; their members come with the
+// drawing entries that read them.
+struct CLIPOBJ;
+struct BRUSHOBJ;
+struct FONTOBJ;
+struct PATHOBJ;
+struct STROBJ;
+struct XFORMOBJ;
+struct XLATEOBJ;
+struct LINEATTRS;
+struct COLORADJUSTMENT;
+
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[32];
+};
+
+struct CIECHROMA {
+    LDECI4 x;
+    LDECI4 y;
+    LDECI4 Y;
+};
+
+struct COLORINFO {
+    CIECHROMA Red;
+    CIECHROMA Green;
+    CIECHROMA Blue;
+    CIECHROMA Cyan;
+    CIECHROMA Magenta;
+    CIECHROMA Yellow;
+    CIECHROMA AlignmentWhite;
+    LDECI4 RedGamma;
+    LDECI4 GreenGamma;
+    LDECI4 BlueGamma;
+    LDECI4 MagentaInCyanDye;
+    LDECI4 YellowInCyanDye;
+    LDECI4 CyanInMagentaDye;
+    LDECI4 YellowInMagentaDye;
+    LDECI4 CyanInYellowDye;
+    LDECI4 MagentaInYellowDye;
+};
+
+// Device capabilities returned by DrvEnablePDEV.
+struct GDIINFO {
+    ULONG ulVersion;
+    ULONG ulTechnology;
+    ULONG ulHorzSize;
+    ULONG ulVertSize;
+    ULONG ulHorzRes;
+    ULONG ulVertRes;
+    ULONG cBitsPixel;
+    ULONG cPlanes;
+    ULONG ulNumColors;
+    ULONG flRaster;
+    ULONG ulLogPixelsX;
+    ULONG ulLogPixelsY;
+    ULONG flTextCaps;
+    ULONG ulDACRed;
+    ULONG ulDACGreen;
+    ULONG ulDACBlue;
+    ULONG ulAspectX;
+    ULONG ulAspectY;
+    ULONG ulAspectXY;
+    LONG xStyleStep;
+    LONG yStyleStep;
+    LONG denStyleStep;
+    POINTL ptlPhysOffset;
+    SIZEL szlPhysSize;
+    ULONG ulNumPalReg;
+    COLORINFO ciDevice;
+    ULONG ulDevicePelsDPI;
+    ULONG ulPrimaryOrder;
+    ULONG ulHTPatternSize;
+    ULONG ulHTOutputFormat;
+    ULONG flHTFlags;
+    ULONG ulVRefresh;
+    ULONG ulBltAlignment;
+    ULONG ulPanningHorzRes;
+    ULONG ulPanningVertRes;
+    ULONG xPanningAlignment;
+    ULONG yPanningAlignment;
+    ULONG cxHTPat;
+    ULONG cyHTPat;
+    BYTE* pHTPatA;
+    BYTE* pHTPatB;
+    BYTE* pHTPatC;
+    ULONG flShadeBlend;
+    ULONG ulPhysicalPixelCharacteristics;
+    ULONG ulPhysicalPixelGamma;
+};
+
+struct DEVINFO {
+    FLONG flGraphicsCaps;
+    LOGFONTW lfDefaultFont;
+    LOGFONTW lfAnsiVarFont;
+    LOGFONTW lfAnsiFixFont;
+    ULONG cFonts;
+    ULONG iDitherFormat;
+    USHORT cxDither;
+    USHORT cyDither;
+    HPALETTE hpalDefault;
+    FLONG flGraphicsCaps2;
+};
+
+// The engine's view of a drawing surface.
+struct SURFOBJ {
+    DHSURF dhsurf;
+    HSURF hsurf;
+    DHPDEV dhpdev;
+    HDEV hdev;
+    SIZEL sizlBitmap;
+    ULONG cjBits;
+    PVOID pvBits;
+    PVOID pvScan0;
+    LONG lDelta;
+    ULONG iUniq;
+    ULONG iBitmapFormat;
+    USHORT iType;
+    USHORT fjBitmap;
+};
+
+using PFN = LONG_PTR (*)();
+
+struct DRVFN {
+    ULONG iFunc;
+    PFN pfn;
+};
+
+struct DRVENABLEDATA {
+    ULONG iDriverVersion;
+    ULONG c;
+    DRVFN* pdrvfn;
+};
+
+constexpr ULONG DDI_DRIVER_VERSION_NT4 = 0x20000;
+constexpr ULONG DDI_DRIVER_VERSION_NT5 = 0x30000;
+constexpr ULONG DDI_DRIVER_VERSION_NT5_01 = 0x30100;
+constexpr DWORD DRVQUERY_USERMODE = 1;
+
+// Function-table indexes of the entries this driver provides.
+constexpr ULONG INDEX_DrvEnablePDEV = 0;
+constexpr ULONG INDEX_DrvCompletePDEV = 1;
+constexpr ULONG INDEX_DrvDisablePDEV = 2;
+constexpr ULONG INDEX_DrvEnableSurface = 3;
+constexpr ULONG INDEX_DrvDisableSurface = 4;
+constexpr ULONG INDEX_DrvResetPDEV = 7;
+constexpr ULONG INDEX_DrvRealizeBrush = 12;
+constexpr ULONG INDEX_DrvStrokePath = 14;
+constexpr ULONG INDEX_DrvFillPath = 15;
+constexpr ULONG INDEX_DrvStrokeAndFillPath = 16;
+constexpr ULONG INDEX_DrvBitBlt = 18;
+constexpr ULONG INDEX_DrvCopyBits = 19;
+constexpr ULONG INDEX_DrvStretchBlt = 20;
+constexpr ULONG INDEX_DrvTextOut = 23;
+constexpr ULONG INDEX_DrvEscape = 24;
+constexpr ULONG INDEX_DrvDrawEscape = 25;
+constexpr ULONG INDEX_DrvSendPage = 32;
+constexpr ULONG INDEX_DrvStartPage = 33;
+constexpr ULONG INDEX_DrvEndDoc = 34;
+constexpr ULONG INDEX_DrvStartDoc = 35;
+constexpr ULONG INDEX_DrvGetGlyphMode = 37;
+
+// DEVINFO.flGraphicsCaps
+constexpr FLONG GCAPS_BEZIERS = 0x1;
+constexpr FLONG GCAPS_GEOMETRICWIDE = 0x2;
+constexpr FLONG GCAPS_ALTERNATEFILL = 0x4;
+constexpr FLONG GCAPS_WINDINGFILL = 0x8;
+constexpr FLONG GCAPS_HALFTONE = 0x10;
+constexpr FLONG GCAPS_OPAQUERECT = 0x100;
+constexpr FLONG GCAPS_DONTJOURNAL = 0x2000;
+
+// EngAssociateSurface: the drawing calls the driver takes over.
+constexpr FLONG HOOK_BITBLT = 0x1;
+constexpr FLONG HOOK_STRETCHBLT = 0x2;
+constexpr FLONG HOOK_PLGBLT = 0x4;
+constexpr FLONG HOOK_TEXTOUT = 0x8;
+constexpr FLONG HOOK_PAINT = 0x10;
+constexpr FLONG HOOK_STROKEPATH = 0x20;
+constexpr FLONG HOOK_FILLPATH = 0x40;
+constexpr FLONG HOOK_STROKEANDFILLPATH = 0x80;
+constexpr FLONG HOOK_LINETO = 0x100;
+constexpr FLONG HOOK_COPYBITS = 0x400;
+
+// Bitmap formats.
+constexpr ULONG BMF_1BPP = 1;
+constexpr ULONG BMF_4BPP = 2;
+constexpr ULONG BMF_8BPP = 3;
+constexpr ULONG BMF_16BPP = 4;
+constexpr ULONG BMF_24BPP = 5;
+constexpr ULONG BMF_32BPP = 6;
+
+// SURFOBJ.iType
+constexpr USHORT STYPE_BITMAP = 0;
+constexpr USHORT STYPE_DEVICE = 1;
+
+// EngCreatePalette modes.
+constexpr ULONG PAL_INDEXED = 0x1;
+constexpr ULONG PAL_BITFIELDS = 0x2;
+constexpr ULONG PAL_RGB = 0x4;
+constexpr ULONG PAL_BGR = 0x8;
+
+constexpr ULONG DT_RASPRINTER = 2;
+constexpr ULONG GDI_DRIVER_VERSION = 0x4000;
+constexpr FLONG ED_ABORTDOC = 1;
+constexpr ULONG FO_GLYPHBITS = 1;
+
+// Standard escapes.
+constexpr ULONG QUERYESCSUPPORT = 8;
+constexpr ULONG ENCAPSULATED_POSTSCRIPT = 4116;
+
+// ---- Graphics-engine services --------------------------------------------
+
+HOSTGDI_SERVICE HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+HOSTGDI_SERVICE BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+HOSTGDI_SERVICE BOOL EngDeleteSurface(HSURF hsurf);
+HOSTGDI_SERVICE SURFOBJ* EngLockSurface(HSURF hsurf);
+HOSTGDI_SERVICE void EngUnlockSurface(SURFOBJ* pso);
+HOSTGDI_SERVICE HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
+                                          FLONG flBlue);
+HOSTGDI_SERVICE BOOL EngDeletePalette(HPALETTE hpal);
+// SetLastError and GetLastError (platform/lasterror.h) come from
+// hostgdi_services too, as kernel32's do in the driver's process on Windows.
+
+// ---- Entry points a printer graphics driver implements -------------------
+
+extern "C" {
+BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded);
+void DrvDisableDriver();
+
+DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                     ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
+                     HANDLE hDriver);
+void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev);
+BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+void DrvDisablePDEV(DHPDEV dhpdev);
+HSURF DrvEnableSurface(DHPDEV dhpdev);
+void DrvDisableSurface(DHPDEV dhpdev);
+
+BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+BOOL DrvStartPage(SURFOBJ* pso);
+BOOL DrvSendPage(SURFOBJ* pso);
+BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl);
+
+ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+ULONG DrvDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
+ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
+
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                   ULONG iMode);
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                 POINTL* pptlSrc);
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix);
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions);
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions);
+BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                     ULONG iHatch);
+}

@@ -1,0 +1,187 @@
+// The private escapes through ExtEscape, and the support query of DrvDrawEscape.
+#include "linked_driver.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using gfxtest::LinkedDriver;
+
+std::vector<unsigned char> outputPath(const std::u16string& path) {
+    std::vector<unsigned char> buffer(kOutputPathSize, 0);
+    std::memcpy(buffer.data(), path.data(), 2 * path.size());
+    return buffer;
+}
+
+DocInfoBlock docInfo(const std::u16string& title, const std::u16string& subject) {
+    DocInfoBlock block{};
+    std::copy(title.begin(), title.end(), block.title);
+    std::copy(subject.begin(), subject.end(), block.subject);
+    std::copy_n(u"Ann", 3, block.author);
+    std::copy_n(u"k1 k2", 5, block.keywords);
+    std::copy_n(u"Writer", 6, block.creator);
+    std::copy_n(u"Maker", 5, block.producer);
+    std::copy_n(u"/tmp/out.pdf", 12, block.writePath);
+    return block;
+}
+
+class Escapes : public LinkedDriver {
+protected:
+    void SetUp() override {
+        LinkedDriver::SetUp();
+        dc = createDC(gfxtest::defaultDevmode());
+        ASSERT_TRUE(dc);
+    }
+    std::unique_ptr<hostgdi::PrinterDC> dc;
+};
+
+TEST_F(Escapes, GetSettingsNeedsRoomForTheWholeRecord) {
+    std::vector<unsigned char> out(sizeof(DriverDevmode) + 1, 0xCD);
+    EXPECT_EQ(dc->extEscape(ESC_GET_SETTINGS, 0, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(dc->extEscape(ESC_GET_SETTINGS, 0, nullptr, sizeof(DriverDevmode) - 1, out.data()), 0);
+    EXPECT_EQ(out[0], 0xCD);
+    EXPECT_EQ(dc->extEscape(ESC_GET_SETTINGS, 0, nullptr, static_cast<int>(out.size()), out.data()), 1);
+    EXPECT_EQ(std::memcmp(out.data(), deviceOf(*dc).settings, sizeof(DriverDevmode)), 0);
+    EXPECT_EQ(out.back(), 0xCD);
+}
+
+TEST_F(Escapes, WrongInputLeavesTheRecordUnchanged) {
+    const std::vector<unsigned char> big(4096, 'x');
+    const struct {
+        const char* name;
+        std::uint32_t code;
+        int size;
+        const void* input;
+    } cases[] = {
+        {"output path of 519 bytes", ESC_SET_OUTPUT_PATH, 519, big.data()},
+        {"output path of 521 bytes", ESC_SET_OUTPUT_PATH, 521, big.data()},
+        {"output path without input", ESC_SET_OUTPUT_PATH, 520, nullptr},
+        {"docinfo of 1935 bytes", ESC_SET_DOCINFO, 1935, big.data()},
+        {"docinfo of 1937 bytes", ESC_SET_DOCINFO, 1937, big.data()},
+        {"docinfo without input", ESC_SET_DOCINFO, 1936, nullptr},
+        {"append mode of 0 bytes", ESC_SET_APPEND_MODE, 0, big.data()},
+        {"append mode of 2 bytes", ESC_SET_APPEND_MODE, 2, big.data()},
+        {"append mode without input", ESC_SET_APPEND_MODE, 1, nullptr},
+        {"code below the range", 0x10000, 1, big.data()},
+        {"code above the range", 0x10005, 1, big.data()},
+        {"support query", QUERYESCSUPPORT, 4, "\x01\x00\x01\x00"},
+    };
+    const DriverDevmode before = settingsOf(*dc);
+    for (const auto& c : cases) {
+        EXPECT_EQ(dc->extEscape(static_cast<int>(c.code), c.size, c.input, 0, nullptr), 0) << c.name;
+        const DriverDevmode after = settingsOf(*dc);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.name;
+    }
+}
+
+TEST_F(Escapes, EscapesWithoutADeviceAreNotHandled) {
+    const std::vector<unsigned char> path = outputPath(u"/x.pdf");
+    EXPECT_EQ(DrvEscape(nullptr, ESC_SET_OUTPUT_PATH, kOutputPathSize, const_cast<unsigned char*>(path.data()), 0,
+                        nullptr),
+              0u);
+    EXPECT_EQ(DrvEscape(nullptr, ESC_GET_SETTINGS, 0, nullptr, 0, nullptr), 0u);
+}
+
+TEST_F(Escapes, OutputPathAndAppendModeAreStored) {
+    const std::vector<unsigned char> path = outputPath(u"/home/ann/out.pdf");
+    ASSERT_EQ(dc->extEscape(ESC_SET_OUTPUT_PATH, kOutputPathSize, path.data(), 0, nullptr), 1);
+    const std::uint8_t action = 3;
+    ASSERT_EQ(dc->extEscape(ESC_SET_APPEND_MODE, 1, &action, 0, nullptr), 1);
+    const DriverDevmode after = settingsOf(*dc);
+    EXPECT_EQ(poolString(after.settings, PoolEntry::DestinationPath), u"/home/ann/out.pdf");
+    EXPECT_EQ(after.settings.existingFileAction, 3);
+    EXPECT_TRUE(isPoolPacked(after.settings));
+}
+
+TEST_F(Escapes, DocInfoReplacesTheSevenStringsAndKeepsThePoolPacked) {
+    const std::u16string subject(100, u's');
+    const DocInfoBlock block = docInfo(u"", subject);
+    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, sizeof block, &block, 0, nullptr), 1);
+    const DriverSettings s = settingsOf(*dc).settings;
+    EXPECT_TRUE(isPoolPacked(s));
+    EXPECT_EQ(poolString(s, PoolEntry::Title), u"");
+    EXPECT_EQ(poolString(s, PoolEntry::Subject), subject);
+    EXPECT_EQ(s.subjectOffset, s.titleOffset + 2);
+    EXPECT_EQ(poolString(s, PoolEntry::Author), u"Ann");
+    EXPECT_EQ(poolString(s, PoolEntry::Keywords), u"k1 k2");
+    EXPECT_EQ(poolString(s, PoolEntry::Creator), u"Writer");
+    EXPECT_EQ(poolString(s, PoolEntry::Producer), u"Maker");
+    EXPECT_EQ(poolString(s, PoolEntry::WritePath), u"/tmp/out.pdf");
+    // Strings the block does not carry keep their values.
+    EXPECT_EQ(poolAnsiString(s, PoolEntry::RgbProfile), "sRGB IEC61966-2.1");
+
+    const DocInfoBlock second = docInfo(u"Second title", u"");
+    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, sizeof second, &second, 0, nullptr), 1);
+    const DriverSettings again = settingsOf(*dc).settings;
+    EXPECT_EQ(poolString(again, PoolEntry::Title), u"Second title");
+    EXPECT_EQ(poolString(again, PoolEntry::Subject), u"");
+    EXPECT_TRUE(isPoolPacked(again));
+}
+
+// Fields without their terminator are read to the end of their slot and no
+// further; the input is exactly the escape's size, so a longer read would
+// leave it (and the sanitizer build reports it).
+TEST_F(Escapes, UnterminatedStringsStopAtTheirField) {
+    std::vector<WCHAR> units(kDocInfoBlockSize / 2, u'a');
+    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, kDocInfoBlockSize, units.data(), 0, nullptr), 1);
+    std::vector<WCHAR> path(kOutputPathUnits, u'p');
+    ASSERT_EQ(dc->extEscape(ESC_SET_OUTPUT_PATH, kOutputPathSize, path.data(), 0, nullptr), 1);
+    const DriverSettings s = settingsOf(*dc).settings;
+    const struct {
+        PoolEntry entry;
+        std::size_t length;
+    } expected[] = {{PoolEntry::Title, 128},   {PoolEntry::Subject, 128}, {PoolEntry::Author, 64},
+                    {PoolEntry::Keywords, 260}, {PoolEntry::Creator, 64},  {PoolEntry::Producer, 64},
+                    {PoolEntry::WritePath, 260}, {PoolEntry::DestinationPath, 260}};
+    for (const auto& e : expected) EXPECT_EQ(poolString(s, e.entry).size(), e.length) << int(e.entry);
+    EXPECT_TRUE(isPoolPacked(s));
+}
+
+// When the pool cannot take all seven strings, none of them changes.
+TEST_F(Escapes, DocInfoThatDoesNotFitChangesNothing) {
+    DriverDevmode crowded = gfxtest::defaultDevmode();
+    std::vector<WString> attachments;
+    for (;;) {
+        attachments.push_back(WString(100, u'f'));
+        if (!setPoolList(crowded.settings, PoolEntry::Attachments, attachments)) break;
+    }
+    attachments.pop_back();
+    ASSERT_TRUE(setPoolList(crowded.settings, PoolEntry::Attachments, attachments));
+    auto crowdedDc = createDC(crowded);
+    ASSERT_TRUE(crowdedDc);
+    const DriverDevmode before = settingsOf(*crowdedDc);
+
+    std::vector<WCHAR> units(kDocInfoBlockSize / 2, u'a');
+    EXPECT_EQ(crowdedDc->extEscape(ESC_SET_DOCINFO, kDocInfoBlockSize, units.data(), 0, nullptr), 0);
+    const DriverDevmode after = settingsOf(*crowdedDc);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+TEST_F(Escapes, DrawEscapeAnswersOnlyTheSupportQuery) {
+    const struct {
+        const char* name;
+        ULONG code;
+        std::vector<unsigned char> input;
+        ULONG result;
+    } cases[] = {
+        {"query for the query", QUERYESCSUPPORT, {8, 0, 0, 0}, 1},
+        {"query for encapsulated PostScript", QUERYESCSUPPORT, {0x14, 0x10}, 1},
+        {"query for a private escape", QUERYESCSUPPORT, {0x01, 0x00, 0x01, 0x00}, 0},
+        {"query too short to hold a code", QUERYESCSUPPORT, {8}, 0},
+        {"query without input", QUERYESCSUPPORT, {}, 0},
+        {"encapsulated PostScript itself", ENCAPSULATED_POSTSCRIPT, {8, 0}, 0},
+        {"a private escape", ESC_GET_SETTINGS, {8, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> input = c.input;
+        EXPECT_EQ(DrvDrawEscape(dc->surface(), c.code, nullptr, nullptr, static_cast<ULONG>(input.size()),
+                                input.empty() ? nullptr : input.data()),
+                  c.result)
+            << c.name;
+    }
+    const std::uint32_t query = ENCAPSULATED_POSTSCRIPT;
+    EXPECT_EQ(dc->drawEscape(QUERYESCSUPPORT, sizeof query, &query), 1);
+}
+
+}  // namespace

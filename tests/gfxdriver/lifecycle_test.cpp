@@ -1,0 +1,170 @@
+// The job through the driver: engine at the first page, pages, the end of the
+// document, and the failures that must fail the job.
+#include "linked_driver.h"
+
+#include "platform/files.h"
+
+#include <regex>
+
+namespace {
+
+using gfxtest::LinkedDriver;
+using testsupport::readFile;
+
+// The media boxes of the file's pages, in the order they were written.
+std::vector<std::string> mediaBoxes(const std::string& pdf) {
+    static const std::regex box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str() + " " + (*it)[2].str());
+    return out;
+}
+
+class Lifecycle : public LinkedDriver {
+protected:
+    // A job of `pages` pages on a device context with `dm`.
+    std::string printPages(const DriverDevmode& dm, int pages, const std::string& name = "out.pdf") {
+        auto dc = createDC(dm);
+        if (!dc) return {};
+        const std::string path = handOver(*dc, name);
+        EXPECT_GT(dc->startDoc(u"doc"), 0);
+        for (int i = 0; i < pages; ++i) {
+            EXPECT_GT(dc->startPage(), 0);
+            EXPECT_GT(dc->endPage(), 0);
+        }
+        EXPECT_GT(dc->endDoc(), 0);
+        return path;
+    }
+};
+
+TEST_F(Lifecycle, MediaBoxIsTheWholeSheet) {
+    const struct {
+        const char* name;
+        DriverDevmode dm;
+        const char* box;
+    } cases[] = {
+        {"A4 portrait", gfxtest::paperDevmode(9), "595.27559 841.88976"},
+        {"A4 landscape", gfxtest::paperDevmode(9, DMORIENT_LANDSCAPE), "841.88976 595.27559"},
+        {"custom 1000 by 2000", gfxtest::customDevmode(0, 1000, 2000, 63), "283.46456 566.92913"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = printPages(c.dm, 1);
+        EXPECT_EQ(mediaBoxes(readFile(path)), std::vector<std::string>{c.box});
+    }
+}
+
+TEST_F(Lifecycle, VersionFollowsTheCompressionSettings) {
+    const struct {
+        std::int32_t ultra;
+        std::uint8_t color, gray;
+        const char* header;
+    } cases[] = {
+        {0, 2, 2, "%PDF-1.4"},
+        {0, 2, 3, "%PDF-1.5"},
+        {0, 3, 1, "%PDF-1.5"},
+        {1, 2, 2, "%PDF-1.5"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        DriverDevmode dm = gfxtest::defaultDevmode();
+        dm.settings.ultraCompression = c.ultra;
+        dm.settings.colorCompression = c.color;
+        dm.settings.grayCompression = c.gray;
+        const std::string path = printPages(dm, 1, "v" + std::to_string(++n) + ".pdf");
+        EXPECT_EQ(readFile(path).substr(0, 8), c.header) << int(c.ultra) << int(c.color) << int(c.gray);
+    }
+}
+
+TEST_F(Lifecycle, SecondStartPageBeginsNoSecondPage) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "once.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    EXPECT_TRUE(DrvStartPage(dc->surface()));
+    EXPECT_TRUE(DrvStartPage(dc->surface()));
+    EXPECT_TRUE(DrvSendPage(dc->surface()));
+    EXPECT_GT(dc->endDoc(), 0);
+    EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
+}
+
+TEST_F(Lifecycle, JobWithoutPagesWritesNoFile) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "empty.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    EXPECT_GT(dc->endDoc(), 0);
+    EXPECT_FALSE(platform::fileExists(platform::fromUtf8(path)));
+}
+
+TEST_F(Lifecycle, ResetBetweenPagesStillWritesOneFile) {
+    auto dc = createDC(gfxtest::paperDevmode(9));
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "reset.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    std::string error;
+    const DriverDevmode landscape = gfxtest::paperDevmode(9, DMORIENT_LANDSCAPE);
+    ASSERT_TRUE(dc->reset(&landscape.dm, error)) << error;
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_GT(dc->endDoc(), 0);
+    EXPECT_EQ(mediaBoxes(readFile(path)),
+              (std::vector<std::string>{"595.27559 841.88976", "841.88976 595.27559"}));
+}
+
+TEST_F(Lifecycle, StartDocKeepsTheJobIdentifier) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const int job = dc->startDoc(u"doc");
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(deviceOf(*dc).jobId, static_cast<std::uint32_t>(job));
+    EXPECT_FALSE(DrvStartDoc(nullptr, nullptr, 5));
+    EXPECT_FALSE(DrvStartPage(nullptr));
+    EXPECT_FALSE(DrvSendPage(nullptr));
+    EXPECT_FALSE(DrvEndDoc(nullptr, 0));
+}
+
+// A file that cannot be created fails every page and the end of the job.
+TEST_F(Lifecycle, UncreatableFileFailsTheJob) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "missing-folder/out.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    EXPECT_FALSE(DrvStartPage(dc->surface()));
+    EXPECT_FALSE(DrvStartPage(dc->surface()));
+    EXPECT_FALSE(DrvEndDoc(dc->surface(), 0));
+    EXPECT_FALSE(platform::fileExists(platform::fromUtf8(path)));
+    dc->abortDoc();
+}
+
+// The engine reports that the file was not written completely.
+TEST_F(Lifecycle, IncompleteFileFailsTheEndOfTheJob) {
+    if (!platform::fileExists(u"/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    hostgdi::JobDocument doc;
+    doc.destination = u"/dev/full";
+    std::string error;
+    ASSERT_TRUE(hostgdi::handOverJob(*dc, doc, error)) << error;
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    if (dc->startPage() > 0) {
+        EXPECT_GT(dc->endPage(), 0);
+    }
+    EXPECT_EQ(dc->endDoc(), hostgdi::SP_ERROR);
+}
+
+// An aborted document is finished like any other, its open page included.
+TEST_F(Lifecycle, AbortFinishesTheFile) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "aborted.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    EXPECT_GT(dc->abortDoc(), 0);
+    EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
+    EXPECT_EQ(deviceOf(*dc).engine, nullptr);
+}
+
+}  // namespace
