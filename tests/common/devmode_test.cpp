@@ -13,12 +13,6 @@ using namespace pooltest;
 
 namespace {
 
-DriverDevmode defaults() {
-    DriverDevmode dm;
-    BuildDefaultDevmode(dm);
-    return dm;
-}
-
 std::u16string wide(const WCHAR* text, std::size_t max) {
     std::u16string out;
     for (std::size_t i = 0; i < max && text[i]; ++i) out.push_back(static_cast<char16_t>(text[i]));
@@ -157,6 +151,9 @@ struct MergeCase {
 };
 
 TEST(MergeDevmode, Cases) {
+    auto privatePartKept = [](const DriverDevmode& before, const DriverDevmode& t) {
+        EXPECT_EQ(std::memcmp(&before.settings, &t.settings, sizeof t.settings), 0);
+    };
     const MergeCase cases[] = {
         {"user-defined size without dimensions becomes A4",
          [](SourceDevmode& s) {
@@ -221,17 +218,13 @@ TEST(MergeDevmode, Cases) {
          }},
         {"private part with a zero first byte is ignored",
          [](SourceDevmode& s) {
-             s.dm.dmSize = 220;
              s.dm.dmDriverExtra = 4332;
              s.privatePart[0] = 0;
              s.privatePart[4] = 99;
          },
-         [](const DriverDevmode& before, const DriverDevmode& t) {
-             EXPECT_EQ(std::memcmp(&before.settings, &t.settings, sizeof t.settings), 0);
-         }},
+         privatePartKept},
         {"initialized private part of ours is taken whole",
          [](SourceDevmode& s) {
-             s.dm.dmSize = 220;
              s.dm.dmDriverExtra = 4332;
              s.privatePart[0] = 1;
              s.privatePart[24] = 3;
@@ -244,13 +237,10 @@ TEST(MergeDevmode, Cases) {
          }},
         {"private part of another size is ignored",
          [](SourceDevmode& s) {
-             s.dm.dmSize = 220;
              s.dm.dmDriverExtra = 4000;
              s.privatePart[0] = 1;
          },
-         [](const DriverDevmode& before, const DriverDevmode& t) {
-             EXPECT_EQ(std::memcmp(&before.settings, &t.settings, sizeof t.settings), 0);
-         }},
+         privatePartKept},
         {"fields beyond a short source's dmSize are not read",
          [](SourceDevmode& s) {
              s.dm.dmSize = 156;

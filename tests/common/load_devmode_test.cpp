@@ -20,12 +20,6 @@ namespace {
 
 const WString kPrinter = u"VelmoPDF Pro";
 
-DriverDevmode defaults() {
-    DriverDevmode dm;
-    BuildDefaultDevmode(dm);
-    return dm;
-}
-
 // The printer, closed at the end of the scope.
 struct OpenPrinter {
     HANDLE handle;

@@ -14,6 +14,12 @@ namespace pooltest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline DriverDevmode defaults() {
+    DriverDevmode dm;
+    BuildDefaultDevmode(dm);
+    return dm;
+}
+
 inline Bytes utf16(const std::u16string& text) {
     Bytes b;
     for (char16_t c : text) {

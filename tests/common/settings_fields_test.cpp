@@ -11,12 +11,6 @@ using namespace pooltest;
 
 namespace {
 
-DriverDevmode defaults() {
-    DriverDevmode dm;
-    BuildDefaultDevmode(dm);
-    return dm;
-}
-
 std::string shown(const DriverDevmode& dm, const std::string& key) {
     for (const SettingText& s : describeSettings(dm))
         if (s.key == key) return s.value;

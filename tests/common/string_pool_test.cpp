@@ -11,12 +11,6 @@ using namespace pooltest;
 
 namespace {
 
-DriverDevmode defaults() {
-    DriverDevmode dm;
-    BuildDefaultDevmode(dm);
-    return dm;
-}
-
 // Each entry's bytes as they are stored, in pool order.
 std::vector<Bytes> entryContents(const DriverSettings& s, const std::array<std::uint32_t, kPoolEntryCount>& sizes) {
     std::vector<Bytes> out;

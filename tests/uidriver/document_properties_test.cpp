@@ -1,5 +1,6 @@
 #include "common/devmode.h"
 #include "platform/spooler.h"
+#include "tests/common/pool_fixture.h"
 #include "tests/common/store_env.h"
 #include "uidriver/entry_points.h"
 
@@ -11,13 +12,9 @@
 
 namespace {
 
-constexpr std::uint8_t kUntouched = 0xEE;
+using pooltest::defaults;
 
-DriverDevmode defaults() {
-    DriverDevmode dm;
-    BuildDefaultDevmode(dm);
-    return dm;
-}
+constexpr std::uint8_t kUntouched = 0xEE;
 
 // A caller's device mode that changes the scale and the paper, and carries a
 // private part of ours with a different compression.
@@ -29,6 +26,14 @@ DriverDevmode callerDevmode() {
     dm.settings.colorCompression = 3;
     return dm;
 }
+
+struct ModeCase {
+    const char* name;
+    DWORD mode;
+    bool withOutput;
+    LONG result;
+    const DriverDevmode* expected;  // null: the output is not touched
+};
 
 class DocumentProperties : public ::testing::Test {
 protected:
@@ -60,14 +65,7 @@ TEST_F(DocumentProperties, ModesWithoutAWindow) {
     DriverDevmode in = callerDevmode();
     DriverDevmode merged = storedDefault;
     MergeDevmode(&in.dm, merged);
-    struct Case {
-        const char* name;
-        DWORD mode;
-        bool withOutput;
-        LONG result;
-        const DriverDevmode* expected;  // null: the output is not touched
-    };
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"mode 0 asks for the size", 0, true, 4552, nullptr},
         {"no output asks for the size", DM_OUT_BUFFER, false, 4552, nullptr},
         {"in and out buffers merge into the printer default", DM_OUT_BUFFER | DM_IN_BUFFER, true, IDOK, &merged},
@@ -77,7 +75,7 @@ TEST_F(DocumentProperties, ModesWithoutAWindow) {
         {"prompt wins over the buffers", DM_IN_PROMPT | DM_OUT_BUFFER | DM_IN_BUFFER, true, IDOK, nullptr},
         {"in buffer alone writes nothing", DM_IN_BUFFER, true, IDOK, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::fill(out.begin(), out.end(), kUntouched);
         LONG r = DrvDocumentProperties(nullptr, printer_, nullptr, c.withOutput ? outDm() : nullptr, &in.dm, c.mode);
@@ -99,21 +97,14 @@ TEST_F(DocumentProperties, PropertySheetsWithoutAHost) {
     DriverDevmode in = callerDevmode();
     DriverDevmode merged = storedDefault;
     MergeDevmode(&in.dm, merged);
-    struct Case {
-        const char* name;
-        DWORD mode;
-        bool withOutput;
-        LONG result;
-        const DriverDevmode* expected;
-    };
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"mode 0", 0, true, 4552, nullptr},
         {"no output", DM_COPY, false, 4552, nullptr},
         {"neither update nor copy", DM_MODIFY, true, 1, nullptr},
         {"copy with modify merges", DM_COPY | DM_MODIFY, true, 1, &merged},
         {"copy without modify", DM_COPY, true, 1, &storedDefault},
     };
-    for (const Case& c : cases) {
+    for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::fill(out.begin(), out.end(), kUntouched);
         DOCUMENTPROPERTYHEADER h{};
