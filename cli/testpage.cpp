@@ -223,6 +223,22 @@ void drawSwatches(KORVI_HANDLE h, double top) {
     DropColor(h);
 }
 
+// Hairline to 8 points, and the same widths as Bezier waves.
+void drawLineWidths(KORVI_HANDLE h, double top) {
+    static const double widths[] = {0.1, 0.25, 0.5, 1, 2, 4, 8};
+    GetInMemBuffer(h, kBlack);
+    double y = top;
+    for (double w : widths) {
+        setLine(h, w, 0, 0);
+        line(h, 70, y, 250, y);
+        GDICommEx(h, 300, y);
+        GDICommand(h, 340, y - 14, 380, y + 14, 420, y);
+        GDICommand(h, 460, y - 14, 500, y + 14, 525, y);
+        DropColor(h);
+        y += 12 + w;
+    }
+}
+
 void drawPage(KORVI_HANDLE h) {
     EndPaintDraw(h, rgb(250, 250, 250));
     StartRepaint(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre, kPageHeight - 20 * kMillimetre);
@@ -234,6 +250,7 @@ void drawPage(KORVI_HANDLE h) {
     drawFills(h, 260);
     drawClip(h, 400);
     drawSwatches(h, 560);
+    drawLineWidths(h, 680);
     // Separators between the sections.
     GetInMemBuffer(h, kLightGrey);
     setLine(h, 1);
@@ -285,8 +302,8 @@ int runTestpage(const Args& args) {
             "Usage: velmopdf testpage [-o FILE]\n\n"
             "Writes the printer's test page as a one-page A4 PDF file (default testpage.pdf):\n"
             "millimetre rulers along the edges, line joins, caps and dash patterns, fills\n"
-            "with both fill rules, a clip and colour swatches. An existing file is replaced\n"
-            "only when the new one is complete.\n");
+            "with both fill rules, a clip, colour swatches and line widths. An existing file\n"
+            "is replaced only when the new one is complete.\n");
         return 0;
     }
     std::string output = "testpage.pdf";
