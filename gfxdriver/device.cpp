@@ -46,7 +46,6 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps
     const GDIINFO gdiInfo = makeGdiInfo(geometry);
     copyBounded(pdevcaps, cjCaps, &gdiInfo, sizeof gdiInfo);
 
-    if (device->palette) EngDeletePalette(device->palette);
     device->palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
     if (!device->palette) {
         destroyDevice(device);
