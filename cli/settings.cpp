@@ -50,7 +50,8 @@ int show(const Printer& printer) {
 }
 
 int set(const Printer& printer, const Args& assignments) {
-    if (assignments.empty()) return fail("'settings set' needs at least one KEY=VALUE (see 'velmopdf settings --help')");
+    if (assignments.empty())
+        return fail("'settings set' needs at least one KEY=VALUE (see 'velmopdf settings --help')");
     DriverDevmode dm;
     if (!printer.load(dm)) return fail("cannot read the stored settings of \"VelmoPDF Pro\"");
     std::string error;

@@ -119,7 +119,8 @@ const std::vector<Field>& fields() {
             userPassword,
             flag("useOwnerPassword", PRIVATE_FIELD(useOwnerPassword)),
             ownerPassword,
-            number("printPermission", PRIVATE_FIELD(printPermission), 0, 2, {"none", "low resolution", "high resolution"}),
+            number("printPermission", PRIVATE_FIELD(printPermission), 0, 2,
+                   {"none", "low resolution", "high resolution"}),
             number("changePermission", PRIVATE_FIELD(changePermission), 0, 4,
                    {"none", "insert, delete and rotate pages", "fill in forms and sign",
                     "comment, fill in forms and sign", "any except extracting pages"}),
@@ -212,7 +213,8 @@ std::string showValue(const DriverDevmode& dm, const Field& f) {
     case Kind::Flag: {
         long v = readNumber(dm, f);
         std::string text = std::to_string(v);
-        if (v >= f.min && v - f.min < static_cast<long>(f.labels.size())) text += std::string(" (") + f.labels[v - f.min] + ")";
+        if (v >= f.min && v - f.min < static_cast<long>(f.labels.size()))
+            text += std::string(" (") + f.labels[v - f.min] + ")";
         return text;
     }
     case Kind::Paper: {

@@ -4,7 +4,8 @@
 // there. The store is $VELMOPDF_HOME, else $XDG_DATA_HOME/velmopdf, else
 // ~/.local/share/velmopdf. The printer "VelmoPDF Pro" is created the first
 // time the store is used; without a stored device mode the drivers use their
-// built-in defaults.
+// built-in defaults. Folders the store creates and the stored records are the
+// user's alone, since a record may hold document passwords.
 #include "platform/spooler.h"
 
 #include "platform/files.h"
@@ -45,7 +46,8 @@ std::string storeFolder() {
 bool makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        // The stored records may hold document passwords: only the user may look in.
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) break;
     }
     struct stat st {};
@@ -119,7 +121,8 @@ bool writePrinterDevmode(HANDLE printer, const DEVMODEW& devmode) {
     const std::uint32_t size = std::uint32_t(devmode.dmSize) + devmode.dmDriverExtra;
     {
         File file = File::createAlways(fromUtf8(temp));
-        bool written = file.isOpen() && file.write(&devmode, size);
+        // Readable by the user alone, before any byte of a password is written.
+        bool written = file.isOpen() && ::chmod(temp.c_str(), 0600) == 0 && file.write(&devmode, size);
         if (!file.close() || !written) {
             deleteFile(fromUtf8(temp));
             return false;

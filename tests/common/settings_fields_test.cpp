@@ -58,13 +58,16 @@ TEST(SettingsText, AcceptedAssignments) {
              EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFile), WString(u"/tmp/Bericht \u00FC.pdf"));
          }},
         {"rgbProfile=Adobe RGB (1998)",
-         [](const DriverDevmode& dm) { EXPECT_EQ(poolAnsiString(dm.settings, PoolEntry::RgbProfile), "Adobe RGB (1998)"); }},
+         [](const DriverDevmode& dm) {
+             EXPECT_EQ(poolAnsiString(dm.settings, PoolEntry::RgbProfile), "Adobe RGB (1998)");
+         }},
         {"noEmbedList=Arial,Times New Roman",
          [](const DriverDevmode& dm) {
              EXPECT_EQ(poolList(dm.settings, PoolEntry::NoEmbedList),
                        (std::vector<WString>{u"Arial", u"Times New Roman"}));
          }},
-        {"noEmbedList=", [](const DriverDevmode& dm) { EXPECT_TRUE(poolList(dm.settings, PoolEntry::NoEmbedList).empty()); }},
+        {"noEmbedList=",
+         [](const DriverDevmode& dm) { EXPECT_TRUE(poolList(dm.settings, PoolEntry::NoEmbedList).empty()); }},
         {"attachments=/a.txt,/b.png",
          [](const DriverDevmode& dm) { EXPECT_EQ(poolList(dm.settings, PoolEntry::Attachments).size(), 2u); }},
     };
