@@ -79,8 +79,8 @@ bool Merge::collectExistingObjects() {
         Value v;
         ObjectExtent extent;
         if (e.type == EntryType::Compressed) {
-            // Stays in its copied object stream; it must be readable there.
-            if (e.streamNumber != dissolved_ && !existing_.readObject(e.number, v)) return failExisting();
+            // Stays in its copied object stream (or is dissolved); it must be readable there.
+            if (!existing_.readObject(e.number, v)) return failExisting();
             continue;
         }
         if (e.number == pagesRoot_ || e.number == dissolved_) continue;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -355,6 +356,16 @@ TEST(MergeFiles, NamesOutsideTheAnsiCodePage) {
     fs::copy_file(inputs.path("gs14"), target);
     ASSERT_EQ(mergeFiles(added, target, false), 1);
     EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
+}
+
+TEST(MergeLibrary, ExportsMergePdfOnly) {
+    const testsupport::ToolResult r =
+        run("nm -D --defined-only " + quote(testsupport::buildDir() + "/merge/libkorvipdc.so"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> names;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(names, std::vector<std::string>{"MergePDF"});
 }
 
 TEST(VelmopdfMerge, CommandLine) {

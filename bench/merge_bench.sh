@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Merging a 1000-page document into another, against qpdf and pdfunite on
+# the same files, in one run: wall time and peak memory of each.
+#
+#   bash bench/merge_bench.sh [BUILD_DIR] [PAGES] [RUNS]
+#
+# EXISTING is made by Ghostscript (text and shapes on every page) and, as a
+# second case, rewritten by qpdf with object streams; NEW is written by our
+# engine, as a print job would. Each tool runs RUNS times; the best wall time
+# and its peak memory are reported.
+set -euo pipefail
+build=${1:-build/host}
+pages=${2:-1000}
+runs=${3:-3}
+velmopdf=$build/cli/velmopdf
+make_pages=$build/bench/bench_make_pages
+for tool in "$velmopdf" "$make_pages"; do
+  [ -x "$tool" ] || { echo "merge_bench: build $tool first" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/pages.ps" <<PS
+%!PS
+/Helvetica findfont 14 scalefont setfont
+1 1 $pages {
+  /n exch def
+  72 780 moveto (Page ) show n 10 string cvs show
+  0 1 30 { /i exch def 72 750 i 22 mul sub moveto
+    (The quick brown fox jumps over the lazy dog, line ) show i 4 string cvs show } for
+  n 7 mod 7 div 0.3 0.6 setrgbcolor 300 100 200 120 rectfill
+  showpage
+} for
+PS
+ps2pdf -dCompatibilityLevel=1.5 "$work/pages.ps" "$work/existing-gs.pdf"
+qpdf --object-streams=generate "$work/existing-gs.pdf" "$work/existing-objstm.pdf"
+"$make_pages" "$work/new.pdf" "$pages"
+
+# best wall seconds and the peak resident kilobytes of that run
+measure() {
+  local best="" rss=""
+  for _ in $(seq "$runs"); do
+    cp "$work/existing.pdf" "$work/target.pdf"
+    rm -f "$work/out.pdf"
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
+    read -r wall kb < "$work/time"
+    if [ -z "$best" ] || awk "BEGIN{exit !($wall < $best)}"; then best=$wall rss=$kb; fi
+  done
+  echo "$best $rss"
+}
+
+printf "%-28s %-10s %10s %12s\n" "existing file" "tool" "wall (s)" "peak (MiB)"
+for kind in gs objstm; do
+  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
+  read -r vw vm < <(measure "$velmopdf" merge "$work/new.pdf" "$work/target.pdf")
+  read -r qw qm < <(measure qpdf --empty --pages "$work/existing.pdf" "$work/new.pdf" -- "$work/out.pdf")
+  read -r uw um < <(measure pdfunite "$work/existing.pdf" "$work/new.pdf" "$work/out.pdf")
+  label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
+  for row in "velmopdf $vw $vm" "qpdf $qw $qm" "pdfunite $uw $um"; do
+    set -- $row
+    printf "%-28s %-10s %10s %12.1f\n" "$label" "$1" "$2" "$(echo "$3 / 1024" | bc -l)"
+  done
+  if awk "BEGIN{exit !($vw > 0)}"; then
+    echo "  qpdf / velmopdf wall time: $(echo "scale=1; $qw / $vw" | bc -l)x"
+  else
+    echo "  velmopdf ran below the timer's 10 ms"
+  fi
+done
+echo "NEW: $pages engine pages, $(du -k "$work/new.pdf" | cut -f1) KiB; merged result checked:"
+cp "$work/existing-objstm.pdf" "$work/target.pdf"
+"$velmopdf" merge "$work/new.pdf" "$work/target.pdf"
+qpdf --check "$work/target.pdf" | tail -1
+echo "  pages: $(qpdf --show-npages "$work/target.pdf")"
