@@ -11,8 +11,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  # tools that check the PDF files we write
-  qpdf poppler-utils mupdf-tools ghostscript
+  # tools that check the PDF files we write, and our check scripts
+  qpdf poppler-utils mupdf-tools ghostscript python3
   # win32 deliverables and their tests under Wine
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
 )
@@ -26,12 +26,33 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages are installed"
-  exit 0
+else
+  echo "setup: installing ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-echo "setup: installing ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
+# Wine's loader is a 32-bit Linux program. Some kernels run with their 32-bit
+# support switched off; there qemu's user-mode emulator runs such programs,
+# registered with binfmt_misc (until the next reboot). Without it the Wine
+# tests report themselves skipped.
+if ! wine --version >/dev/null 2>&1; then
+  echo "setup: this machine does not run 32-bit programs; registering qemu-i386 for them"
+  if [ ! -x /usr/bin/qemu-i386-static ]; then
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends qemu-user-static
+  fi
+  binfmt=/proc/sys/fs/binfmt_misc
+  [ -f "$binfmt/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" || true
+  if [ -f "$binfmt/register" ] && [ ! -e "$binfmt/qemu-i386" ]; then
+    # 32-bit little-endian x86 ELF executables and shared objects; F keeps
+    # the interpreter open so it works inside any mount namespace.
+    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | $SUDO tee "$binfmt/register" >/dev/null || true
+  fi
+  wine --version >/dev/null 2>&1 || echo "setup: 32-bit programs still do not run; the Wine tests will be skipped"
 fi
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
