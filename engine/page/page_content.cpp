@@ -2,6 +2,7 @@
 
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
+#include "engine/pdf/stream_body.h"
 
 namespace korvi {
 
@@ -15,22 +16,14 @@ PageContent::PageContent(DocumentWriter& writer, OutputStream& stream, std::int3
     stream_.printf("<<\r\n/Length %d 0 R\r\n", lengthObject_);
     stream_.printf("/Filter /FlateDecode\r\n");
     stream_.printf(">>\r\nstream\r\n");
-    stream_.setMode(FilterMode::Flate);
-    stream_.encryptFor(contentsObject_, 0);
-    streamStart_ = stream_.position();
+    // The content stream is always compressed.
+    body_.emplace(writer_, stream_, contentsObject_, lengthObject_, FilterMode::Flate);
 }
 
 void PageContent::end() {
-    stream_.setMode(FilterMode::Plain);
-    stream_.stopEncrypting();
-    const std::int32_t p = stream_.position();
-    stream_.printf("\r\nendstream\r\n");
-    writer_.endObject();
-
-    writer_.beginObject(lengthObject_, false);
-    stream_.printf("%d\r\n", p - streamStart_);
-    writer_.endObject();
-
+    if (!body_) return;
+    body_->end();
+    body_.reset();
     writePageObject();
 }
 

@@ -2,7 +2,10 @@
 // object with the resource dictionary and media box.
 #pragma once
 
+#include "engine/pdf/stream_body.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace korvi {
 
@@ -36,7 +39,7 @@ private:
     std::int32_t pageObject_ = 0;
     std::int32_t contentsObject_ = 0;
     std::int32_t lengthObject_ = 0;
-    std::int32_t streamStart_ = 0;
+    std::optional<StreamBody> body_;  // while the content stream is open
     double width_;
     double height_;
 };

@@ -3,6 +3,7 @@
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_date.h"
+#include "engine/pdf/stream_body.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -91,20 +92,10 @@ void AttachmentSet::write(DocumentWriter& writer, OutputStream& stream, std::int
         stream.writeLiteral(date.data(), date.size(), a->embeddedNumber, 0);
         stream.printf("\r\n>>\r\n");
         stream.printf("/Filter /FlateDecode\r\n>>\r\nstream\r\n");
-        stream.setMode(FilterMode::Flate);
-        stream.encryptFor(a->embeddedNumber, 0);
-        const std::int32_t p1 = stream.position();
+        StreamBody body(writer, stream, a->embeddedNumber, lengthNumber, FilterMode::Flate);
         stream.write(bytes.data(), bytes.size());
         std::vector<std::uint8_t>().swap(bytes);
-        stream.setMode(FilterMode::Plain);
-        stream.stopEncrypting();
-        const std::int32_t p2 = stream.position();
-        stream.printf("\r\nendstream\r\n");
-        writer.endObject();
-
-        writer.beginObject(lengthNumber, false);
-        stream.printf("%d\r\n", p2 - p1);
-        writer.endObject();
+        body.end();
     }
 }
 

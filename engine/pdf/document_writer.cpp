@@ -29,11 +29,11 @@ std::int32_t DocumentWriter::newObject() {
 }
 
 void DocumentWriter::reserve(std::int32_t n) {
-    if (n > count()) table_.resize(static_cast<std::size_t>(n));
+    if (n > count() && n <= kMaxObjectNumber) table_.resize(static_cast<std::size_t>(n));
 }
 
 void DocumentWriter::beginObject(std::int32_t number, bool allowInObjectStream) {
-    if (number <= 0) return;
+    if (number <= 0 || number > kMaxObjectNumber) return;
     reserve(number);
     table_[number - 1] = ObjectEntry{stream_.position(), 0};
     if (useObjectStreams_ && allowInObjectStream) {

@@ -41,6 +41,10 @@ using ObjectLocator =
 
 class DocumentWriter {
 public:
+    // The most indirect objects a PDF reader is required to handle; numbers
+    // dictated from outside beyond it are refused rather than allocated.
+    static constexpr std::int32_t kMaxObjectNumber = 8388607;
+
     // The identifier is computed from the stream's position now; a security
     // record with either password switched on turns encryption on.
     DocumentWriter(OutputStream& stream, std::u16string path, const SecurityRecord* security, bool useObjectStreams);
@@ -52,6 +56,7 @@ public:
     std::int32_t newObject();
     // Makes sure numbers 1..n exist (numbers dictated from outside).
     void reserve(std::int32_t n);
+    // A number outside 1..kMaxObjectNumber is ignored.
     void beginObject(std::int32_t number, bool allowInObjectStream);
     void endObject();
     // Writes the open object stream, if any.

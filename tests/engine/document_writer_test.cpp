@@ -64,6 +64,8 @@ TEST(ObjectTable, NumbersAreHandedOutInOrderAndReserved) {
     EXPECT_EQ(d.writer.newObject(), 6);
     d.writer.reserve(3);  // below the count: nothing
     EXPECT_EQ(d.writer.newObject(), 7);
+    d.writer.reserve(2147483647);  // a hostile count is refused, not allocated
+    EXPECT_EQ(d.writer.count(), 7);
     for (int k = 0; k < 3000; ++k) d.writer.newObject();  // grows past the first 1024 entries
     EXPECT_EQ(d.writer.count(), 3007);
 }
@@ -76,14 +78,17 @@ TEST(ObjectTable, BeginRecordsTheLatestOffset) {
     writeObject(d, n, "again\r\n");
     EXPECT_EQ(d.writer.entry(n).offset, second);
     EXPECT_EQ(d.writer.entry(n).unwritten, 0);
-    // A number beyond the table (from an outside caller) extends it; 0 is ignored.
+    // A number beyond the table (from an outside caller) extends it; 0 and
+    // numbers past what readers handle are ignored.
     d.writer.beginObject(12, false);
     d.writer.endObject();
     EXPECT_EQ(d.writer.count(), 12);
     EXPECT_EQ(d.writer.entry(11).unwritten, 1);
     const std::int32_t before = d.stream.position();
     d.writer.beginObject(0, false);
+    d.writer.beginObject(korvi::DocumentWriter::kMaxObjectNumber + 1, false);
     EXPECT_EQ(d.stream.position(), before);
+    EXPECT_EQ(d.writer.count(), 12);
 }
 
 TEST(ClassicXref, TwoObjectsAndTheirTrailer) {

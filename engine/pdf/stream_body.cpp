@@ -1,0 +1,27 @@
+#include "engine/pdf/stream_body.h"
+
+#include "engine/pdf/document_writer.h"
+
+namespace korvi {
+
+StreamBody::StreamBody(DocumentWriter& writer, OutputStream& stream, std::int32_t number, std::int32_t lengthNumber,
+                       FilterMode filter)
+    : writer_(writer), stream_(stream), lengthNumber_(lengthNumber) {
+    stream_.setMode(filter);
+    stream_.encryptFor(number, 0);
+    start_ = stream_.position();
+}
+
+void StreamBody::end() {
+    // Leaving the filter writes its tail, still encrypted.
+    stream_.setMode(FilterMode::Plain);
+    stream_.stopEncrypting();
+    const std::int32_t length = stream_.position() - start_;
+    stream_.printf("\r\nendstream\r\n");
+    writer_.endObject();
+    writer_.beginObject(lengthNumber_, false);
+    stream_.printf("%d\r\n", length);
+    writer_.endObject();
+}
+
+}  // namespace korvi

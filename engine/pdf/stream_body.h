@@ -1,0 +1,30 @@
+// The data part of a stream object whose /Length is an object of its own,
+// written after the stream (content streams, embedded files, font files...).
+#pragma once
+
+#include "engine/pdf/output_stream.h"
+
+#include <cstdint>
+
+namespace korvi {
+
+class DocumentWriter;
+
+class StreamBody {
+public:
+    // Called right after "stream\r\n" of object `number`: selects the filter
+    // and the object's key, and notes where the data begins.
+    StreamBody(DocumentWriter& writer, OutputStream& stream, std::int32_t number, std::int32_t lengthNumber,
+               FilterMode filter);
+    // Ends the filter and the encryption, the stream and its object, then
+    // writes the length object.
+    void end();
+
+private:
+    DocumentWriter& writer_;
+    OutputStream& stream_;
+    std::int32_t lengthNumber_;
+    std::int32_t start_;
+};
+
+}  // namespace korvi
