@@ -50,6 +50,12 @@ void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int wi
     for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+struct XrefRow {
+    std::uint8_t type;
+    std::uint32_t field2;
+    std::uint32_t field3;
+};
+
 }  // namespace
 
 void writeXrefStream(DocumentWriter& writer, const TrailerFields& trailer) {
@@ -57,40 +63,47 @@ void writeXrefStream(DocumentWriter& writer, const TrailerFields& trailer) {
     writer.writeObjectStream();
     const std::int32_t x = out.position();
 
-    std::int32_t largest = 0;
-    for (std::int32_t n = 1; n <= writer.count(); ++n) {
-        const ObjectEntry& e = writer.entry(n);
-        if (e.unwritten == 0 && e.offset > largest) largest = e.offset;
-    }
-    const int w = offsetWidth(largest);
-
     const std::int32_t s = writer.newObject();
     const std::int32_t m = writer.minimumSize() > writer.count() ? writer.minimumSize() : writer.count();
+
+    // Rows first, so the field widths fit every value: offsets and object stream
+    // numbers share the second field; an index of another producer's object
+    // stream (copied by a merge) may exceed one byte.
+    std::vector<XrefRow> rows;
+    rows.reserve(static_cast<std::size_t>(m) + 1);
+    rows.push_back({0, 0, 0xFF});
+    std::uint32_t largest = 0;
+    std::uint32_t largestIndex = 0;
+    for (std::int32_t n = 1; n <= m; ++n) {
+        const ObjectLocation where = n == trailer.encrypt ? ObjectLocation{} : writer.locate(n);
+        XrefRow row;
+        if (where.inObjectStream) {
+            row = {2, static_cast<std::uint32_t>(where.objectStream), static_cast<std::uint32_t>(where.index)};
+            if (row.field3 > largestIndex) largestIndex = row.field3;
+        } else if (n > writer.count() || writer.entry(n).unwritten != 0) {
+            row = {0, 0, 0xFF};
+        } else {
+            row = {1, static_cast<std::uint32_t>(writer.entry(n).offset), 0};
+        }
+        if (row.type != 0 && row.field2 > largest) largest = row.field2;
+        rows.push_back(row);
+    }
+    const int w = offsetWidth(static_cast<std::int32_t>(largest));
+    const int w3 = offsetWidth(static_cast<std::int32_t>(largestIndex));
     out.printf("%d 0 obj\r\n<<\r\n/Type /XRef\r\n", s);
     out.printf("/Size %d\r\n", m + 1);
     out.printf("/Root %d 0 R\r\n", trailer.root.value_or(0));
     if (trailer.info > 0) out.printf("/Info %d 0 R\r\n", trailer.info);
     if (trailer.encrypt > 0) out.printf("/Encrypt %d 0 R\r\n", trailer.encrypt);
-    out.printf("/W[1 %d 1]\r\n", w);
+    out.printf("/W[1 %d %d]\r\n", w, w3);
     out.write(identifierLine(writer.identifier()));
 
     std::vector<std::uint8_t> entries;
-    entries.reserve(static_cast<std::size_t>(m + 1) * (w + 2));
-    auto add = [&](std::uint8_t type, std::uint32_t field2, std::uint8_t field3) {
-        entries.push_back(type);
-        appendBigEndian(entries, field2, w);
-        entries.push_back(field3);
-    };
-    add(0, 0, 0xFF);
-    for (std::int32_t n = 1; n <= m; ++n) {
-        const ObjectLocation where = n == trailer.encrypt ? ObjectLocation{} : writer.locate(n);
-        if (where.inObjectStream) {
-            add(2, static_cast<std::uint32_t>(where.objectStream), static_cast<std::uint8_t>(where.index));
-        } else if (n > writer.count() || writer.entry(n).unwritten != 0) {
-            add(0, 0, 0xFF);
-        } else {
-            add(1, static_cast<std::uint32_t>(writer.entry(n).offset), 0);
-        }
+    entries.reserve(static_cast<std::size_t>(m + 1) * (w + 1 + w3));
+    for (const XrefRow& row : rows) {
+        entries.push_back(row.type);
+        appendBigEndian(entries, row.field2, w);
+        appendBigEndian(entries, row.field3, w3);
     }
     out.setMode(FilterMode::FlateToMemory);
     out.write(entries.data(), entries.size());

@@ -133,7 +133,8 @@ TEST(XrefStream, OffsetWidthFollowsTheLargestOffset) {
 struct XrefStream {
     std::string dictionary;
     std::string entries;
-    int width = 0;
+    int width = 0;   // offsets and object stream numbers
+    int width3 = 0;  // indexes inside object streams
 };
 
 XrefStream readXrefStream(const std::string& file) {
@@ -145,16 +146,19 @@ XrefStream readXrefStream(const std::string& file) {
     x.entries = inflateAll(file.substr(data + 8, end - data - 8));
     const std::size_t w = x.dictionary.find("/W[1 ");
     x.width = x.dictionary[w + 5] - '0';
+    x.width3 = x.dictionary[w + 7] - '0';
     return x;
 }
 
 // Entry n: type, field 2 and field 3.
 std::tuple<int, std::uint32_t, int> entryOf(const XrefStream& x, int n) {
-    const std::size_t size = 2 + x.width;
+    const std::size_t size = 1 + x.width + x.width3;
     const auto* p = reinterpret_cast<const std::uint8_t*>(x.entries.data()) + n * size;
     std::uint32_t field = 0;
     for (int k = 0; k < x.width; ++k) field = (field << 8) | p[1 + k];
-    return {p[0], field, p[1 + x.width]};
+    int field3 = 0;
+    for (int k = 0; k < x.width3; ++k) field3 = (field3 << 8) | p[1 + x.width + k];
+    return {p[0], field, field3};
 }
 
 TEST(XrefStream, ObjectAtTheWidthBoundaries) {
@@ -168,6 +172,7 @@ TEST(XrefStream, ObjectAtTheWidthBoundaries) {
         EXPECT_EQ(entryOf(x, 0), std::make_tuple(0, 0u, 0xFF));
         EXPECT_EQ(entryOf(x, 1), std::make_tuple(1, static_cast<std::uint32_t>(offset), 0)) << offset;
         EXPECT_EQ(entryOf(x, 2), std::make_tuple(0, 0u, 0xFF));  // the cross-reference stream itself
+        EXPECT_EQ(x.width3, 1);
         EXPECT_EQ(x.entries.size(), 3u * (2 + width));
     }
 }
@@ -251,6 +256,11 @@ TEST(ObjectStreams, LocatorIsAskedFirst) {
             index = 7;
             return true;  // an object the engine never saw
         }
+        if (n == 7) {
+            stream = 4;
+            index = 1000;  // another producer's large object stream
+            return true;
+        }
         return false;
     });
     EXPECT_EQ(d.writer.locate(1).objectStream, 2);
@@ -263,11 +273,14 @@ TEST(ObjectStreams, LocatorIsAskedFirst) {
     d.writer.setMinimumSize(8);  // entries up to 8 though only 6 numbers exist
     const XrefStream x = readXrefStream(d.finish());
     EXPECT_NE(x.dictionary.find("/Size 9\r\n"), std::string::npos);
-    EXPECT_EQ(x.width, 1);
+    // The field widths hold every value the locator gave, not just the offsets.
+    EXPECT_EQ(x.width, 2);
+    EXPECT_EQ(x.width3, 2);
     EXPECT_EQ(entryOf(x, 1), std::make_tuple(2, 2u, 0));
-    EXPECT_EQ(entryOf(x, 5), std::make_tuple(2, 300u & 0xFF, 7));
+    EXPECT_EQ(entryOf(x, 5), std::make_tuple(2, 300u, 7));
+    EXPECT_EQ(entryOf(x, 7), std::make_tuple(2, 4u, 1000));
     EXPECT_EQ(entryOf(x, 8), std::make_tuple(0, 0u, 0xFF));
-    EXPECT_EQ(x.entries.size(), 9u * 3);
+    EXPECT_EQ(x.entries.size(), 9u * 5);
 }
 
 TEST(FileIdentifier, HalvesFromPathTimeAndPosition) {
