@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -116,15 +115,11 @@ int runPrintjob(const Args& args) {
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);
     if (!driver) return fail(error);
 
-    // The driver writes beside the target; the result takes its place only when complete.
-    const std::string temporary = output + ".part" + std::to_string(::getpid());
+    // The driver itself replaces an existing file only by a complete one.
     job.document.destination = platform::fromUtf8(output);
-    job.document.writePath = platform::fromUtf8(temporary);
     job.documentName = platform::fromUtf8("velmopdf printjob");
-    const bool printed = hostgdi::runPrintJob(*driver, job, error);
-    if (printed && platform::replaceFile(job.document.writePath, job.document.destination)) return 0;
-    platform::deleteFile(job.document.writePath);
-    return fail("cannot write " + output + ": " + (printed ? "the file cannot be put in place" : error));
+    if (hostgdi::runPrintJob(*driver, job, error)) return 0;
+    return fail("cannot write " + output + ": " + error);
 }
 
 }  // namespace cli

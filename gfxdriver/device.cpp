@@ -79,6 +79,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     to->engineOpen = from->engineOpen;
     to->pageOpen = from->pageOpen;
     to->jobId = from->jobId;
+    to->jobFile = from->jobFile;
     from->engine = nullptr;
     from->engineOpen = 0;
     from->pageOpen = 0;
@@ -95,7 +96,7 @@ void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
     if (!device) return;
     // A device that still holds the job's engine closes its file rather than
     // leaving it open for the life of the process.
-    if (device->engineOpen && device->engine) FreePaintHandlerEx(device->engine);
+    finishJobFile(*device);
     destroyDevice(device);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gfxdriver/engine.h"
+#include "gfxdriver/job_file.h"
 #include "gfxdriver/page_geometry.h"
 #include "platform/ddi.h"
 
@@ -27,10 +28,14 @@ struct DriverDevice {
     std::uint32_t pageOpen = 0;    // BeginNewPage has been called for the current page
     std::uint32_t jobId = 0;
     FontCache* fontCache = nullptr;  // owned list
+    JobFile jobFile;                 // where the open engine writes, and its destination
 };
 
 // The device behind a surface the graphics engine hands to a drawing or job
 // entry; null when there is none.
 DriverDevice* deviceOf(SURFOBJ* pso);
+// Finishes the job's file, if the device holds one, and gives it its
+// destination's name when complete. False when the file is damaged or missing.
+bool finishJobFile(DriverDevice& device);
 // The geometry of the device's settings.
 PageGeometry deviceGeometry(const DriverDevice& device);

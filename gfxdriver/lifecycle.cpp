@@ -25,7 +25,6 @@ DocInfoBlock documentInfo(const DriverSettings& s) {
     putSlot(block.keywords, poolString(s, PoolEntry::Keywords));
     putSlot(block.creator, poolString(s, PoolEntry::Creator));
     putSlot(block.producer, poolString(s, PoolEntry::Producer));
-    putSlot(block.writePath, poolString(s, PoolEntry::WritePath));
     return block;
 }
 
@@ -49,7 +48,9 @@ int versionMinor(const DriverSettings& s) {
 
 void openEngine(DriverDevice& device) {
     const DriverSettings& s = device.settings->settings;
-    const DocInfoBlock info = documentInfo(s);
+    DocInfoBlock info = documentInfo(s);
+    device.jobFile = planJobFile(poolString(s, PoolEntry::WritePath), device.jobId);
+    putSlot(info.writePath, device.jobFile.partial);
     const std::string rgbProfile = poolAnsiString(s, PoolEntry::RgbProfile);
     const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
     const auto* security = reinterpret_cast<const SecurityRecord*>(
@@ -71,6 +72,16 @@ void clearPageState(DriverDevice& device) {
 }  // namespace
 
 static_assert(sizeof(SecurityRecord) == kSecurityBlockSize);
+
+bool finishJobFile(DriverDevice& device) {
+    if (!device.engineOpen) return true;
+    // FreePaintHandlerEx tells whether every byte reached the file; a job whose
+    // file could not be created or completed must not end as a success.
+    const bool complete = device.engine && FreePaintHandlerEx(device.engine) != 0;
+    device.engine = nullptr;
+    device.engineOpen = 0;
+    return settleJobFile(device.jobFile, complete);
+}
 
 extern "C" {
 
@@ -110,12 +121,7 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
         clearPageState(*device);
         FinalizeEx(device->engine);
     }
-    // FreePaintHandlerEx tells whether every byte reached the file; a job whose
-    // file could not be created or completed must not end as a success.
-    const bool complete = FreePaintHandlerEx(device->engine) != 0;
-    device->engine = nullptr;
-    device->engineOpen = 0;
-    return complete ? TRUE : FALSE;
+    return finishJobFile(*device) ? TRUE : FALSE;
 }
 
 }  // extern "C"

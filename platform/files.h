@@ -61,6 +61,9 @@ WString folderOf(WStringView path);
 WString fileNameOf(WStringView path);
 bool deleteFile(WStringView path);
 bool fileExists(WStringView path);
+// True when something exists at the path that is not an ordinary file
+// (a folder or a device), which must not be replaced by renaming.
+bool isSpecialFile(WStringView path);
 // Replaces target by source in one step: at every moment target is either
 // the old file or the complete new one. Both must be on the same volume.
 bool replaceFile(WStringView source, WStringView target);

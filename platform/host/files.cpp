@@ -123,6 +123,11 @@ WString tempFolder() {
 
 bool deleteFile(WStringView path) { return ::unlink(toUtf8(path).c_str()) == 0; }
 
+bool isSpecialFile(WStringView path) {
+    struct stat st {};
+    return ::stat(toUtf8(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool fileExists(WStringView path) {
     struct stat st {};
     return ::stat(toUtf8(path).c_str(), &st) == 0;

@@ -83,6 +83,18 @@ WString tempFolder() {
 
 bool deleteFile(WStringView path) { return ::DeleteFileW(WString(path).c_str()) != 0; }
 
+bool isSpecialFile(WStringView path) {
+    const WString p(path);
+    const DWORD attributes = ::GetFileAttributesW(p.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // Devices such as NUL or COM1 have no attributes but can be opened.
+    HANDLE h = ::CreateFileW(p.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool device = ::GetFileType(h) == FILE_TYPE_CHAR;
+    ::CloseHandle(h);
+    return device;
+}
+
 bool fileExists(WStringView path) { return ::GetFileAttributesW(WString(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool replaceFile(WStringView source, WStringView target) {

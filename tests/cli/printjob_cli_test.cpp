@@ -55,18 +55,19 @@ TEST_F(VelmopdfPrintjob, BadArgumentsGiveOneErrorLine) {
 
 // A job that fails leaves an existing file as it was and no temporary file.
 TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFile) {
-    // A folder deep enough that the file fits a path slot but the file written beside it does not.
-    std::string folder = scratch.path();
-    while (folder.size() < 240) folder += "/deeper";
-    ASSERT_EQ(testsupport::run("mkdir -p " + quote(folder)).exitCode, 0);
-    std::string out = folder + "/";
-    out += std::string(255 - out.size(), 'k') + ".pdf";
+    const std::string out = scratch.file("precious.pdf");
     testsupport::writeFile(out, "precious");
+    // A folder in the way of the file the driver writes beside the destination
+    // (the first job of the process) makes the job fail.
+    const std::string partial = out + ".~job1.part";
+    ASSERT_EQ(testsupport::run("mkdir " + quote(partial)).exitCode, 0);
     const auto r = velmopdf("-o " + quote(out));
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(has(r.output, "longer than 259")) << r.output;
+    EXPECT_TRUE(has(r.output, "velmopdf: cannot write " + out)) << r.output;
     EXPECT_EQ(readFile(out), "precious");
-    EXPECT_EQ(testsupport::run("ls " + quote(folder)).output, out.substr(folder.size() + 1) + "\n");
+    // Nothing else is left behind (the store is the test's printer store).
+    EXPECT_EQ(testsupport::run("ls -A " + quote(scratch.path())).output,
+              "precious.pdf\nprecious.pdf.~job1.part\nstore\n");
 }
 
 }  // namespace

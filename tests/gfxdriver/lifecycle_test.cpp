@@ -155,6 +155,42 @@ TEST_F(Lifecycle, IncompleteFileFailsTheEndOfTheJob) {
     EXPECT_EQ(dc->endDoc(), hostgdi::SP_ERROR);
 }
 
+// The destination keeps what it held until the job's file is complete; the
+// file is written beside it and leaves nothing else behind.
+TEST_F(Lifecycle, ExistingFileIsReplacedOnlyByACompleteFile) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "kept.pdf");
+    testsupport::writeFile(path, "the user's old file");
+    const int job = dc->startDoc(u"doc");
+    ASSERT_GT(job, 0);
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    EXPECT_EQ(readFile(path), "the user's old file");
+    const std::string partial = path + ".~job" + std::to_string(job) + ".part";
+    EXPECT_TRUE(platform::fileExists(platform::fromUtf8(partial)));
+    ASSERT_GT(dc->endDoc(), 0);
+    EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
+    EXPECT_FALSE(platform::fileExists(platform::fromUtf8(partial)));
+}
+
+// A job that fails leaves the file that was at its destination as it was.
+TEST_F(Lifecycle, FailedJobLeavesTheExistingFile) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "precious.pdf");
+    testsupport::writeFile(path, "the user's old file");
+    const int job = dc->startDoc(u"doc");
+    ASSERT_GT(job, 0);
+    // A folder in the way of the job's file makes its creation fail.
+    const std::string partial = path + ".~job" + std::to_string(job) + ".part";
+    ASSERT_EQ(testsupport::run("mkdir " + testsupport::quote(partial)).exitCode, 0);
+    EXPECT_FALSE(DrvStartPage(dc->surface()));
+    EXPECT_FALSE(DrvEndDoc(dc->surface(), 0));
+    EXPECT_EQ(readFile(path), "the user's old file");
+    dc->abortDoc();
+}
+
 // An aborted document is finished like any other, its open page included.
 TEST_F(Lifecycle, AbortFinishesTheFile) {
     auto dc = createDC(gfxtest::defaultDevmode());
