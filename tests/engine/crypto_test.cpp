@@ -1,6 +1,7 @@
 #include "engine/pdf/md5.h"
 #include "engine/pdf/rc4.h"
 #include "engine/pdf/standard_security.h"
+#include "tests/engine/engine_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 
 namespace {
 
-std::string hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string out;
-    char two[3];
-    for (std::size_t k = 0; k < n; ++k) {
-        std::snprintf(two, sizeof two, "%02X", bytes[k]);
-        out += two;
-    }
-    return out;
-}
+using enginetest::hex;
 
 template <typename Array>
 std::string hex(const Array& a) {

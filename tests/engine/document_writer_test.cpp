@@ -46,15 +46,7 @@ void writeObject(Document& d, int number, const std::string& body, bool allowInO
     d.writer.endObject();
 }
 
-std::string hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string s;
-    char two[3];
-    for (std::size_t k = 0; k < n; ++k) {
-        std::snprintf(two, sizeof two, "%02X", bytes[k]);
-        s += two;
-    }
-    return s;
-}
+using enginetest::hex;
 
 TEST(ObjectTable, NumbersAreHandedOutInOrderAndReserved) {
     Document d;

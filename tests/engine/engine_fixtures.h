@@ -7,10 +7,22 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace enginetest {
+
+// Bytes as upper-case hexadecimal digits.
+inline std::string hex(const std::uint8_t* bytes, std::size_t n) {
+    std::string out;
+    char two[3];
+    for (std::size_t k = 0; k < n; ++k) {
+        std::snprintf(two, sizeof two, "%02X", bytes[k]);
+        out += two;
+    }
+    return out;
+}
 
 // Records every write; can be told to refuse writes from the nth call on.
 class MemoryFile final : public korvi::FileSink {

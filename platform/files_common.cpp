@@ -1,7 +1,20 @@
-// Path and UTF-8 helpers that are the same on every target.
+// The parts of files, paths and UTF-8 handling that are the same on every target.
 #include "platform/files.h"
 
 namespace platform {
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = invalid;
+    }
+    return *this;
+}
 
 static std::size_t lastSeparator(WStringView path) {
     static const WCHAR separators[] = {'/', '\\', 0};
