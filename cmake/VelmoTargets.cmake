@@ -61,3 +61,17 @@ function(velmo_check_api target header def_file)
   endif()
   add_test(NAME ${target}.api_names COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} ${args})
 endfunction()
+
+# velmo_add_wine_test(name command...): a win32-build test that runs our
+# programs under Wine. Every such test of a build folder shares one prefix
+# (WINEPREFIX) and one booted Wine session (the fixture wine_session of
+# tests/win32), and runs alone. The command's script sources
+# tests/win32/wine_env.sh (its path is in VELMO_WINE_ENV), calls wine_prepare
+# and exits 77 to report itself skipped.
+set(VELMO_WINE_ENVIRONMENT
+  "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;VELMO_WINE_ENV=${VELMO_CMAKE_DIR}/../tests/win32/wine_env.sh")
+function(velmo_add_wine_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wineprefix
+    FIXTURES_REQUIRED wine_session ENVIRONMENT "${VELMO_WINE_ENVIRONMENT}")
+endfunction()

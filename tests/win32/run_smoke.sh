@@ -4,20 +4,19 @@
 #   run_smoke.sh host SMOKE WORK_DIR
 #   run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR
 #
-# In wine mode the program runs under Wine with its own prefix in WORK_DIR
-# (created on first use, which takes a while) and finds korvicore.dll in
-# DLL_DIR. Exits 77 (skipped) when Wine is missing or cannot run 32-bit
-# programs on this machine.
+# In wine mode the program runs under Wine in the prefix WINEPREFIX (default
+# WORK_DIR/wineprefix; see wine_env.sh) and finds korvicore.dll in DLL_DIR.
+# Exits 77 (skipped) when Wine is missing or cannot run 32-bit programs here.
 set -euo pipefail
+source "$(dirname "$0")/wine_env.sh"
 
-SKIP=77
-skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
 fail() { echo "FAILED: $*"; exit 1; }
 
 mode="${1:-}"
 case "$mode" in
   host) [ $# -eq 3 ] || fail "usage: run_smoke.sh host SMOKE WORK_DIR"; smoke="$2"; work="$3" ;;
-  wine) [ $# -eq 4 ] || fail "usage: run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR"; smoke="$2"; dlldir="$3"; work="$4" ;;
+  wine) [ $# -eq 4 ] || fail "usage: run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR"; smoke="$2"; dlldir="$3"; work="$4"
+        export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" ;;
   *) fail "usage: run_smoke.sh host|wine ..." ;;
 esac
 command -v qpdf >/dev/null || fail "qpdf is not installed (scripts/setup.sh installs it)"
@@ -28,43 +27,16 @@ mkdir -p "$out"
 attachment="$out/report.txt"
 printf 'Attached by the smoke test.\r\nSecond line.\r\n' >"$attachment"
 
-prepare_wine() {
-  command -v wine >/dev/null || skip "wine is not installed"
-  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
-  # No Mono or Gecko installer dialogs while the prefix is created.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
-  export DISPLAY=""
-  local version
-  if ! version=$(wine --version 2>&1); then
-    skip "wine cannot run 32-bit programs on this machine ($version)"
-  fi
-  # One prefix per build folder, created once; a lock keeps parallel runs
-  # from creating it twice.
-  exec 9>"$work/wineprefix.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.velmo-ready" ]; then
-    echo "creating the Wine prefix in $WINEPREFIX (first run only)"
-    rm -rf "$WINEPREFIX"
-    local started=$SECONDS
-    wineboot --init >"$work/wineboot.log" 2>&1 || true
-    wineserver -w
-    [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not create the prefix (see $work/wineboot.log)"
-    touch "$WINEPREFIX/.velmo-ready"
-    echo "Wine prefix ready after $((SECONDS - started)) s"
-  fi
-  flock -u 9
-}
-
 run_smoke() {
   local started=$SECONDS
   if [ "$mode" = host ]; then
     "$smoke" "$attachment" "$out/classic.pdf" "$out/objstm.pdf"
   else
-    prepare_wine
+    wine_prepare
+    started=$SECONDS
     local status=0
-    WINEPATH="$(winepath -w "$dlldir")" wine "$smoke" "$(winepath -w "$attachment")" \
-      "$(winepath -w "$out/classic.pdf")" "$(winepath -w "$out/objstm.pdf")" || status=$?
-    wineserver -w
+    WINEPATH="$(windows_path "$dlldir")" wine "$smoke" "$(windows_path "$attachment")" \
+      "$(windows_path "$out/classic.pdf")" "$(windows_path "$out/objstm.pdf")" || status=$?
     [ "$status" -eq 0 ] || fail "the smoke program exited with $status"
   fi
   echo "smoke program ran in $((SECONDS - started)) s"

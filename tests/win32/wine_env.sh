@@ -1,0 +1,55 @@
+# Sourced by the tests that run our Windows programs under Wine (bash).
+#
+#   wine_prepare       Exits 77 (the tests' "skipped") when Wine is missing or
+#                      cannot run 32-bit programs on this machine. Otherwise
+#                      creates the prefix named by WINEPREFIX on first use.
+#   windows_path PATH  The Windows name of a host path (drive Z: is the root).
+#
+# Creating a prefix takes minutes, and booting it (the first program of a
+# session) minutes more where 32-bit programs run under emulation.
+# velmo_add_wine_test gives every test of a build folder the same prefix and a
+# session that stays booted for all of them (wine_session.sh); run each
+# program once per test rather than once per case, and avoid winepath (a
+# program itself): windows_path does the same.
+
+wine_prepare() {
+  if ! command -v wine >/dev/null; then
+    echo "SKIPPED: wine is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+  : "${WINEPREFIX:?WINEPREFIX must name the prefix folder}"
+  export WINEPREFIX WINEDEBUG=-all DISPLAY=""
+  # No Mono or Gecko installer dialogs.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  local version
+  if ! version=$(wine --version 2>&1); then
+    echo "SKIPPED: wine cannot run 32-bit programs on this machine: $version"
+    exit 77
+  fi
+
+  local started=$SECONDS
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 8>"$WINEPREFIX.lock"
+  flock 8
+  if [ ! -f "$WINEPREFIX/.velmo-ready" ]; then
+    echo "creating the Wine prefix $WINEPREFIX (first run only)"
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot --init >"$WINEPREFIX.log" 2>&1 || true
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      echo "FAILED: wineboot did not create the prefix:"
+      cat "$WINEPREFIX.log"
+      exit 1
+    fi
+    touch "$WINEPREFIX/.velmo-ready"
+    echo "Wine prefix created in $((SECONDS - started)) s"
+  fi
+  flock -u 8
+}
+
+windows_path() {
+  local path
+  path=$(realpath -m "$1")
+  echo "Z:${path//\//\\}"
+}
