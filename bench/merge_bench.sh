@@ -17,6 +17,9 @@ make_pages=$build/bench/bench_make_pages
 for tool in "$velmopdf" "$make_pages"; do
   [ -x "$tool" ] || { echo "merge_bench: build $tool first" >&2; exit 1; }
 done
+for tool in /usr/bin/time qpdf pdfunite ps2pdf; do
+  command -v "$tool" >/dev/null || { echo "merge_bench: $tool is missing (Debian: time, qpdf, poppler-utils, ghostscript)" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -58,10 +61,10 @@ for kind in gs objstm; do
   label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
   for row in "velmopdf $vw $vm" "qpdf $qw $qm" "pdfunite $uw $um"; do
     set -- $row
-    printf "%-28s %-10s %10s %12.1f\n" "$label" "$1" "$2" "$(echo "$3 / 1024" | bc -l)"
+    printf "%-28s %-10s %10s %12.1f\n" "$label" "$1" "$2" "$(awk "BEGIN{print $3 / 1024}")"
   done
   if awk "BEGIN{exit !($vw > 0)}"; then
-    echo "  qpdf / velmopdf wall time: $(echo "scale=1; $qw / $vw" | bc -l)x"
+    echo "  qpdf / velmopdf wall time: $(awk "BEGIN{printf \"%.1f\", $qw / $vw}")x"
   else
     echo "  velmopdf ran below the timer's 10 ms"
   fi
@@ -69,5 +72,5 @@ done
 echo "NEW: $pages engine pages, $(du -k "$work/new.pdf" | cut -f1) KiB; merged result checked:"
 cp "$work/existing-objstm.pdf" "$work/target.pdf"
 "$velmopdf" merge "$work/new.pdf" "$work/target.pdf"
-qpdf --check "$work/target.pdf" | tail -1
+echo "  $(qpdf --check "$work/target.pdf" 2>&1 | grep -m1 -E "No syntax|ERROR|WARNING")"
 echo "  pages: $(qpdf --show-npages "$work/target.pdf")"
