@@ -72,6 +72,6 @@ set(VELMO_WINE_ENVIRONMENT
   "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;VELMO_WINE_ENV=${VELMO_CMAKE_DIR}/../tests/win32/wine_env.sh")
 function(velmo_add_wine_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wineprefix
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK wineprefix
     FIXTURES_REQUIRED wine_session ENVIRONMENT "${VELMO_WINE_ENVIRONMENT}")
 endfunction()

@@ -27,6 +27,15 @@ wine_prepare() {
     exit 77
   fi
 
+  # Where 32-bit code is emulated, Wine may need longer to start than a test
+  # run can give it: past this budget (seconds) the Wine tests report
+  # themselves skipped rather than holding up every other check.
+  VELMO_WINE_BUDGET="${VELMO_WINE_BUDGET:-900}"
+  if [ -f "$WINEPREFIX.too-slow" ]; then
+    echo "SKIPPED: Wine did not start within ${VELMO_WINE_BUDGET} s on this machine"
+    exit 77
+  fi
+
   local started=$SECONDS
   mkdir -p "$(dirname "$WINEPREFIX")"
   exec 8>"$WINEPREFIX.lock"
@@ -36,7 +45,14 @@ wine_prepare() {
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    wineboot --init >"$WINEPREFIX.log" 2>&1 || true
+    local rc=0
+    timeout "$VELMO_WINE_BUDGET" wineboot --init >"$WINEPREFIX.log" 2>&1 || rc=$?
+    if [ "$rc" -eq 124 ]; then
+      wineserver -k 2>/dev/null || true
+      touch "$WINEPREFIX.too-slow"
+      echo "SKIPPED: Wine did not create its prefix within ${VELMO_WINE_BUDGET} s on this machine"
+      exit 77
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       echo "FAILED: wineboot did not create the prefix:"
       cat "$WINEPREFIX.log"

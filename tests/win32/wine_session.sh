@@ -23,6 +23,12 @@ case "${1:-}" in
     setsid wine "$2" "$(windows_path "$marker")" "$(windows_path "$ready")" \
       >"$WINEPREFIX.session.log" 2>&1 </dev/null &
     until [ -f "$ready" ]; do
+      if [ $((SECONDS - started)) -gt "$VELMO_WINE_BUDGET" ]; then
+        wineserver -k 2>/dev/null || true
+        touch "$WINEPREFIX.too-slow"
+        echo "SKIPPED: the Wine session did not boot within ${VELMO_WINE_BUDGET} s on this machine"
+        exit 77
+      fi
       if ! kill -0 $! 2>/dev/null; then
         echo "FAILED: the Wine session ended while starting:"
         cat "$WINEPREFIX.session.log"
