@@ -28,6 +28,28 @@ function(velmo_windows_dll target def_file)
   endif()
 endfunction()
 
+# velmo_host_exports(target def_file): on the host the shared object exports
+# the .def file's names and nothing else (the C++ library's template code
+# included), so both targets export the same list.
+function(velmo_host_exports target def_file)
+  if(NOT VELMO_TARGET STREQUAL "host")
+    return()
+  endif()
+  file(STRINGS ${def_file} def_lines)
+  set(names "")
+  foreach(line IN LISTS def_lines)
+    string(STRIP "${line}" name)
+    if(name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$" AND NOT name STREQUAL "EXPORTS")
+      string(APPEND names "    ${name};\n")
+    endif()
+  endforeach()
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(WRITE ${map} "{\n  global:\n${names}  local: *;\n};\n")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+endfunction()
+
 # velmo_windows_exe(target): same static linking for programs.
 function(velmo_windows_exe target)
   if(VELMO_TARGET STREQUAL "win32")
