@@ -1,7 +1,7 @@
 // velmopdf settings: the printer's stored settings, shown and changed by the
 // field names of the settings record.
 #include "cli/commands.h"
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/settings_fields.h"
 #include "platform/spooler.h"
 

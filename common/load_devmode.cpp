@@ -1,5 +1,5 @@
 // Kept apart from the other record operations: only this one asks the spooler.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 
 #include "platform/spooler.h"
 

@@ -3,7 +3,7 @@
 // valid values. String and list fields go through the typed pool setters.
 #pragma once
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 
 #include <string>
 #include <string_view>

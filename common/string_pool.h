@@ -5,7 +5,7 @@
 // keeps that layout and never writes outside the 4096 bytes.
 #pragma once
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The device (PDEV) and its surface: creation with the merged settings,
 // hand-over when the device context is reset, and teardown.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "gfxdriver/device_caps.h"
 #include "gfxdriver/driver_device.h"
 #include "gfxdriver/font_cache.h"

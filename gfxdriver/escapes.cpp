@@ -1,8 +1,9 @@
 // The private escapes of the user-interface driver, and the support query.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
+#include "platform/fixed_string.h"
 
 #include <cstddef>
 #include <cstring>
@@ -10,20 +11,6 @@
 static_assert(sizeof(DocInfoBlock) == kDocInfoBlockSize);
 
 namespace {
-
-// A UTF-16 string from a field of `capacity` units at `field`: up to its
-// terminator, or the whole field when the terminator is missing. The input may
-// be unaligned, so units are copied byte-wise.
-WString fieldString(const unsigned char* field, std::size_t capacity) {
-    WString text;
-    for (std::size_t i = 0; i < capacity; ++i) {
-        WCHAR unit;
-        std::memcpy(&unit, field + 2 * i, sizeof unit);
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
-    return text;
-}
 
 struct DocInfoField {
     PoolEntry entry;
@@ -55,14 +42,14 @@ ULONG setDocInfo(DriverDevice& device, ULONG cjIn, const void* pvIn) {
     const auto* block = static_cast<const unsigned char*>(pvIn);
     DriverSettings updated = device.settings->settings;
     for (const DocInfoField& f : kDocInfoFields)
-        if (!setPoolString(updated, f.entry, fieldString(block + f.offset, f.capacity))) return 0;
+        if (!setPoolString(updated, f.entry, velmo::readSlotBytes<WString>(block + f.offset, f.capacity))) return 0;
     device.settings->settings = updated;
     return 1;
 }
 
 ULONG setOutputPath(DriverDevice& device, ULONG cjIn, const void* pvIn) {
     if (!pvIn || cjIn != kOutputPathSize) return 0;
-    const WString path = fieldString(static_cast<const unsigned char*>(pvIn), kOutputPathUnits);
+    const WString path = velmo::readSlotBytes<WString>(static_cast<const unsigned char*>(pvIn), kOutputPathUnits);
     return setPoolString(device.settings->settings, PoolEntry::DestinationPath, path) ? 1 : 0;
 }
 

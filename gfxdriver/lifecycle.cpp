@@ -1,30 +1,24 @@
 // The road of one print job: the engine handle is created at the first page,
 // each page is begun and ended, and the file is finished at the end of the
 // document. A job whose file cannot be created or written fails.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
+#include "platform/fixed_string.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-template <std::size_t N>
-void putSlot(KORVI_WCHAR (&slot)[N], const WString& text) {
-    // The block is zero-filled: leaving the last unit alone keeps the terminator.
-    const std::size_t n = std::min(text.size(), N - 1);
-    for (std::size_t i = 0; i < n; ++i) slot[i] = static_cast<KORVI_WCHAR>(text[i]);
-}
-
 DocInfoBlock documentInfo(const DriverSettings& s) {
     DocInfoBlock block{};
-    putSlot(block.title, poolString(s, PoolEntry::Title));
-    putSlot(block.subject, poolString(s, PoolEntry::Subject));
-    putSlot(block.author, poolString(s, PoolEntry::Author));
-    putSlot(block.keywords, poolString(s, PoolEntry::Keywords));
-    putSlot(block.creator, poolString(s, PoolEntry::Creator));
-    putSlot(block.producer, poolString(s, PoolEntry::Producer));
+    velmo::writeSlot(block.title, poolString(s, PoolEntry::Title));
+    velmo::writeSlot(block.subject, poolString(s, PoolEntry::Subject));
+    velmo::writeSlot(block.author, poolString(s, PoolEntry::Author));
+    velmo::writeSlot(block.keywords, poolString(s, PoolEntry::Keywords));
+    velmo::writeSlot(block.creator, poolString(s, PoolEntry::Creator));
+    velmo::writeSlot(block.producer, poolString(s, PoolEntry::Producer));
     return block;
 }
 
@@ -50,7 +44,7 @@ void openEngine(DriverDevice& device) {
     const DriverSettings& s = device.settings->settings;
     DocInfoBlock info = documentInfo(s);
     device.jobFile = planJobFile(poolString(s, PoolEntry::WritePath), device.jobId);
-    putSlot(info.writePath, device.jobFile.partial);
+    velmo::writeSlot(info.writePath, device.jobFile.partial);
     const std::string rgbProfile = poolAnsiString(s, PoolEntry::RgbProfile);
     const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
     const auto* security = reinterpret_cast<const SecurityRecord*>(

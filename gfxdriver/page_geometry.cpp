@@ -1,6 +1,6 @@
 #include "gfxdriver/page_geometry.h"
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/paper_table.h"
 
 #include <utility>

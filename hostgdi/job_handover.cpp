@@ -2,24 +2,13 @@
 
 #include "common/driver_escapes.h"
 #include "engine/api/korvicore.h"
+#include "platform/fixed_string.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace hostgdi {
 namespace {
-
-// Copies `text` into a zero-filled slot of N units, keeping its terminator.
-template <std::size_t N>
-void putSlot(KORVI_WCHAR (&slot)[N], const WString& text) {
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::copy_n(text.begin(), n, slot);
-}
-
-template <std::size_t N>
-bool fits(const KORVI_WCHAR (&)[N], const WString& text) {
-    return text.size() < N;
-}
 
 bool send(PrinterDC& dc, std::uint32_t code, const void* data, std::size_t size, const char* what,
           std::string& error) {
@@ -33,7 +22,7 @@ bool send(PrinterDC& dc, std::uint32_t code, const void* data, std::size_t size,
 bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error) {
     DocInfoBlock block{};
     const WString& writePath = document.writePath.empty() ? document.destination : document.writePath;
-    if (!fits(block.writePath, document.destination) || !fits(block.writePath, writePath)) {
+    if (!velmo::fitsSlot(block.writePath, document.destination) || !velmo::fitsSlot(block.writePath, writePath)) {
         error = "the output path is longer than " + std::to_string(kOutputPathUnits - 1) + " characters";
         return false;
     }
@@ -43,13 +32,13 @@ bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error)
     if (!send(dc, ESC_SET_APPEND_MODE, &document.existingFileAction, kAppendModeSize, "existing-file action",
               error))
         return false;
-    putSlot(block.title, document.title);
-    putSlot(block.subject, document.subject);
-    putSlot(block.author, document.author);
-    putSlot(block.keywords, document.keywords);
-    putSlot(block.creator, document.creator);
-    putSlot(block.producer, document.producer);
-    putSlot(block.writePath, writePath);
+    velmo::writeSlot(block.title, document.title);
+    velmo::writeSlot(block.subject, document.subject);
+    velmo::writeSlot(block.author, document.author);
+    velmo::writeSlot(block.keywords, document.keywords);
+    velmo::writeSlot(block.creator, document.creator);
+    velmo::writeSlot(block.producer, document.producer);
+    velmo::writeSlot(block.writePath, writePath);
     return send(dc, ESC_SET_DOCINFO, &block, sizeof block, "document information", error);
 }
 

@@ -4,7 +4,7 @@
 // paper changes) and the end of the document. The pages carry no drawing yet.
 #pragma once
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "hostgdi/driver_library.h"
 #include "hostgdi/job_handover.h"
 

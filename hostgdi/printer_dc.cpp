@@ -1,6 +1,6 @@
 #include "hostgdi/printer_dc.h"
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "hostgdi/engine_objects.h"
 #include "platform/files.h"
 #include "platform/spooler.h"

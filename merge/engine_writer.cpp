@@ -3,6 +3,7 @@
 #include "merge/engine_writer.h"
 
 #include "engine/api/korvicore.h"
+#include "platform/fixed_string.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,11 +29,9 @@ unsigned char KORVIAPI locateObject(void* data, int32_t number, int32_t* streamN
 
 std::unique_ptr<EngineWriter> EngineWriter::create(std::u16string_view path, int versionMinor, std::int32_t streamTag,
                                                    bool objectStreams) {
-    DocInfoBlock info;
-    std::memset(&info, 0, sizeof info);
-    constexpr std::size_t capacity = sizeof info.writePath / sizeof info.writePath[0];
-    if (path.empty() || path.size() >= capacity) return nullptr;
-    for (std::size_t i = 0; i < path.size(); ++i) info.writePath[i] = static_cast<KORVI_WCHAR>(path[i]);
+    DocInfoBlock info{};
+    if (path.empty() || !velmo::fitsSlot(info.writePath, path)) return nullptr;
+    velmo::writeSlot(info.writePath, path);
     KORVI_HANDLE handle = InitializePDFFile(&info, 0, versionMinor, streamTag, 0, 0, "", "", nullptr,
                                             objectStreams ? 1 : 0);
     if (!handle) return nullptr;

@@ -25,13 +25,7 @@
 #define HOSTGDI_SERVICE extern "C"
 #endif
 
-using LONG_PTR = std::intptr_t;
-using ULONG_PTR = std::uintptr_t;
 using FLONG = ULONG;
-using PULONG = ULONG*;
-using PDWORD = DWORD*;
-using PBYTE = BYTE*;
-using LPWSTR = WCHAR*;
 using LDECI4 = LONG;
 using ROP4 = ULONG;
 using MIX = ULONG;

@@ -18,12 +18,6 @@
 #else
 struct HWND__;
 using HWND = HWND__*;
-using LONG_PTR = std::intptr_t;
-using ULONG_PTR = std::uintptr_t;
-using LPARAM = LONG_PTR;
-using PWSTR = WCHAR*;
-using LPWSTR = WCHAR*;
-using PLONG = LONG*;
 
 struct POINT {
     LONG x;

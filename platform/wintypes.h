@@ -15,6 +15,8 @@
 #endif
 #include <windows.h>
 #else
+// UTF-16 code unit: wchar_t is 32 bits on the host, so portable code never uses it.
+using WCHAR = char16_t;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -29,8 +31,15 @@ using HANDLE = void*;
 using PVOID = void*;
 using LPVOID = void*;
 using COLORREF = std::uint32_t;
-// UTF-16 code unit: wchar_t is 32 bits on the host, so portable code never uses it.
-using WCHAR = char16_t;
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using LPARAM = LONG_PTR;
+using PWSTR = WCHAR*;
+using LPWSTR = WCHAR*;
+using PLONG = LONG*;
+using PULONG = ULONG*;
+using PDWORD = DWORD*;
+using PBYTE = BYTE*;
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0

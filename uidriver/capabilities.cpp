@@ -1,5 +1,5 @@
 // What the printer can do, as GDI and applications ask for it.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/paper_table.h"
 #include "uidriver/entry_points.h"
 

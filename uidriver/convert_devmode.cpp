@@ -1,6 +1,6 @@
 // Device modes between driver versions, and the driver's default device mode
 // for the spooler.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "platform/spooler.h"
 #include "uidriver/entry_points.h"
 

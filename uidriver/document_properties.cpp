@@ -1,6 +1,6 @@
 // Document properties without a window: the printer's default device mode,
 // merged with the caller's when asked, written to the caller's buffer.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "uidriver/entry_points.h"
 
 #include <cstring>

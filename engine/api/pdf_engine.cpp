@@ -9,6 +9,7 @@
 #include "engine/pdf/output_file.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_date.h"
+#include "platform/fixed_string.h"
 
 #include <cstddef>
 
@@ -20,13 +21,7 @@ static_assert(offsetof(DocInfoBlock, subject) == 256 && offsetof(DocInfoBlock, a
 
 namespace {
 
-// A slot of the block: up to its NUL, never past its end.
-template <std::size_t N>
-std::u16string slot(const KORVI_WCHAR (&text)[N]) {
-    std::u16string s;
-    for (std::size_t k = 0; k < N && text[k]; ++k) s.push_back(static_cast<char16_t>(text[k]));
-    return s;
-}
+std::u16string slot(const auto& text) { return velmo::readSlot<std::u16string>(text); }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The printer's stored default device mode through the host's spooler store.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "platform/files.h"
 #include "platform/spooler.h"

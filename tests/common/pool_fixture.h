@@ -2,7 +2,7 @@
 // the tests do not measure with the code they check.
 #pragma once
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/string_pool.h"
 
 #include <cstdint>

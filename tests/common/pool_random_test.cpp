@@ -1,7 +1,7 @@
 // Long random sequences of pool replacements against a model of the entries
 // kept by the test: after each step the pool must be packed exactly as the
 // model says, and nothing outside the pool may change except the offsets.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "pool_fixture.h"
 

@@ -3,7 +3,7 @@
 // test's own.
 #pragma once
 
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"

@@ -1,6 +1,6 @@
 // Device contexts on a driver: the order of the driver calls, the states of
 // a job, reset and deletion.
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "hostgdi/engine_objects.h"
 #include "hostgdi/printer_dc.h"
 #include "tests/common/store_env.h"

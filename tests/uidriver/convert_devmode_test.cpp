@@ -1,4 +1,4 @@
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "tests/common/store_env.h"
 #include "uidriver/entry_points.h"
 

@@ -1,4 +1,4 @@
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 #include "platform/spooler.h"
 #include "tests/common/pool_fixture.h"
 #include "tests/common/store_env.h"

@@ -1,4 +1,4 @@
-#include "common/devmode.h"
+#include "common/driver_devmode.h"
 
 #include "common/string_pool.h"
 
