@@ -31,7 +31,7 @@ struct Document {
         : stream(file, 0),
           writer((stream.write(kHeader, 16), stream), u"C:\\out\\doc.pdf", security, objectStreams) {}
     std::string finish() {
-        writer.finishDocument(false);
+        writer.finishDocument();
         stream.close();
         return file.bytes();
     }
