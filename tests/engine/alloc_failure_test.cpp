@@ -1,47 +1,36 @@
 // Memory exhaustion inside the engine: every export catches it, and the
 // document is then reported incomplete instead of being taken for whole.
-// Its own program, since it replaces the global allocation functions.
 #include "tests/engine/api_fixtures.h"
+#include "tests/support/failing_allocator.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-// Allocations left before one fails; negative means never.
-long gAllocationsLeft = -1;
-
-struct FailNextAllocation {
-    explicit FailNextAllocation(long after = 0) { gAllocationsLeft = after; }
-    ~FailNextAllocation() { gAllocationsLeft = -1; }
-};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (gAllocationsLeft == 0) {
-        gAllocationsLeft = -1;
-        throw std::bad_alloc();
-    }
-    if (gAllocationsLeft > 0) --gAllocationsLeft;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using testsupport::ScratchDir;
 
-TEST(AllocationFailure, InitializeReturnsNull) {
+// A small document through every kind of call; the result FreePaintHandlerEx gave.
+int writeDocument(const std::string& path) {
+    KORVI_HANDLE h = apitest::open(path);
+    if (!h) return -1;
+    apitest::drawSamplePage(h, 1);
+    DrawSave(h);
+    apitest::drawSamplePage(h, 2);
+    return FreePaintHandlerEx(h);
+}
+
+TEST(AllocationFailure, EveryAllocationOfADocumentMayFail) {
     ScratchDir dir;
-    const DocInfoBlock info = apitest::infoFor(dir.file("a.pdf"));
-    FailNextAllocation fail;
-    EXPECT_EQ(InitializePDFFile(&info, 1, 4, 0, 0, 0, "", "", nullptr, 0), nullptr);
+    const std::string path = dir.file("sweep.pdf");
+    const long runs = testsupport::sweepAllocationFailures(
+        [&] { return writeDocument(path); },
+        [&](int result, long k, bool failed) {
+            // A failed allocation never yields a document reported whole.
+            if (failed) EXPECT_NE(result, 1) << "allocation " << k;
+            else EXPECT_EQ(result, 1);
+        });
+    EXPECT_GT(runs, 10);
+    EXPECT_EQ(writeDocument(path), 1);
 }
 
 TEST(AllocationFailure, ADrawingCallFailsTheDocument) {
@@ -49,31 +38,11 @@ TEST(AllocationFailure, ADrawingCallFailsTheDocument) {
     KORVI_HANDLE h = apitest::open(dir.file("b.pdf"));
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(BeginNewPage(h, 300, 200), 1);
-    {
-        FailNextAllocation fail;
-        StartRepaint(h, 10, 20, 100, 50);  // formats its operator line on the heap
-    }
+    testsupport::failAllocationAfter(0);
+    StartRepaint(h, 10, 20, 100, 50);  // formats its operator line on the heap
+    EXPECT_TRUE(testsupport::allocationFailed());
+    testsupport::failAllocationAfter(-1);
     EXPECT_EQ(FinalizeEx(h), 0);
-    EXPECT_EQ(FreePaintHandlerEx(h), 0);
-}
-
-TEST(AllocationFailure, BeginNewPageReportsIt) {
-    ScratchDir dir;
-    KORVI_HANDLE h = apitest::open(dir.file("c.pdf"));
-    ASSERT_NE(h, nullptr);
-    {
-        FailNextAllocation fail;
-        EXPECT_EQ(BeginNewPage(h, 300, 200), 0);
-    }
-    EXPECT_EQ(FreePaintHandlerEx(h), 0);
-}
-
-TEST(AllocationFailure, FinishingReportsIt) {
-    ScratchDir dir;
-    KORVI_HANDLE h = apitest::open(dir.file("d.pdf"));
-    ASSERT_NE(h, nullptr);
-    apitest::drawSamplePage(h, 1);
-    FailNextAllocation fail(3);
     EXPECT_EQ(FreePaintHandlerEx(h), 0);
 }
 
