@@ -1,6 +1,7 @@
 // Device modes between driver versions, and the driver's default device mode
 // for the spooler.
 #include "common/driver_devmode.h"
+#include "platform/entry_guard.h"
 #include "platform/spooler.h"
 #include "uidriver/entry_points.h"
 
@@ -77,8 +78,9 @@ BOOL driverDefault(LPWSTR printerName, PDEVMODEW out, PLONG sizeInOut) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut,
-                                         DWORD mode) {
+namespace {
+
+BOOL convertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut, DWORD mode) {
     if (!sizeInOut) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -95,4 +97,11 @@ extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVM
     default:
         return FALSE;
     }
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut,
+                                         DWORD mode) {
+    return velmo::guardEntry<BOOL>(FALSE, [&] { return convertDevMode(printerName, in, out, sizeInOut, mode); });
 }
