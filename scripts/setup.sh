@@ -15,6 +15,8 @@ packages=(
   qpdf poppler-utils mupdf-tools ghostscript python3
   # win32 deliverables and their tests under Wine
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
+  # image codecs: the host's, and the sources the Windows targets build them from
+  libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
 )
 
 missing=()
