@@ -277,3 +277,74 @@ TEST_F(TextTest, TableLookupExportReadsCollectionFaces) {
     EXPECT_EQ(ColorWorkSpace(file.data(), 99, tag, nullptr), 0u);
     EXPECT_EQ(ColorWorkSpace(nullptr, 1, tag, nullptr), 0u);
 }
+
+namespace {
+
+struct DrawnChar {
+    double x, y;
+    std::string c;
+};
+
+// The characters MuPDF finds on the first page, with their origins (y down),
+// leaving out the blanks it adds for gaps.
+std::vector<DrawnChar> drawnChars(const std::string& path) {
+    const auto r = run("mutool draw -q -F stext -o - " + quote(path) + " 2>/dev/null");
+    std::vector<DrawnChar> chars;
+    std::size_t at = 0;
+    while ((at = r.output.find("<char ", at)) != std::string::npos) {
+        const std::size_t end = r.output.find("/>", at);
+        const std::string tag = r.output.substr(at, end - at);
+        at = end;
+        auto attribute = [&](const std::string& name) {
+            const std::size_t k = tag.find(" " + name + "=\"");
+            if (k == std::string::npos) return std::string();
+            const std::size_t start = k + name.size() + 3;
+            return tag.substr(start, tag.find('"', start) - start);
+        };
+        DrawnChar d{std::stod(attribute("x")), std::stod(attribute("y")), attribute("c")};
+        if (d.c != " ") chars.push_back(d);
+    }
+    return chars;
+}
+
+}  // namespace
+
+TEST_F(TextTest, EveryGlyphIsDrawnWhereTheRunPutsIt) {
+    Face latin(fontFileFor("Liberation Sans"));
+    Face greek(fontFileFor("DejaVu Sans"));
+    struct Case {
+        const char* what;
+        const Face& face;
+        std::u16string faceName;
+        bool needsUnicode;
+        std::u16string text;
+    } cases[] = {
+        {"single-byte", latin, u"Liberation Sans", false, u"Kerned-and-justified"},
+        {"two-byte", greek, u"DejaVu Sans", true, u"\u03a3\u03c0\u03b1\u03c1\u03c4\u03b7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double size = 12;
+        // Uneven extra space between letters, as justified or kerned text has.
+        auto placed = layOut(c.face, c.text, 30, 100, size);
+        double shift = 0;
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            placed[k].x += shift;
+            shift += (k % 3) * 0.37 - 0.05;
+        }
+        const std::vector<GlyphPlacement> expected = placed;
+        const std::string path = dir_.file("placed.pdf");
+        writeDocument(path, [&](KORVI_HANDLE h) {
+            FontRequest r = requestFor(c.face, c.faceName, 0, c.needsUnicode);
+            GInterpret(h, &r, 1, 1, 100);
+            const TextTransform t = scaled(size);
+            TransferEx(h, &t, placed.data(), static_cast<int32_t>(placed.size()), 0);
+        });
+        const auto chars = drawnChars(path);
+        ASSERT_EQ(chars.size(), expected.size());
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            EXPECT_NEAR(chars[k].x, expected[k].x, 0.03) << "glyph " << k;
+            EXPECT_NEAR(chars[k].y, expected[k].y, 0.03) << "glyph " << k;
+        }
+    }
+}
