@@ -3,6 +3,7 @@
 #include "engine/document/document.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
+#include "engine/pdf/number_writer.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/text/pdf_font.h"
 #include "engine/text/sfnt.h"
@@ -40,14 +41,14 @@ namespace {
 // 15 degrees, the slant of simulated italics.
 const double kItalicShear = std::tan(0.26179939166666666);
 
-void writeNumbers(OutputStream& out, std::initializer_list<double> values, const char* op) {
+void appendNumbers(std::string& text, std::initializer_list<double> values, const char* op) {
     bool first = true;
     for (double v : values) {
-        if (!first) out.write(" ");
-        out.writeReal(v, 5);
+        if (!first) text += ' ';
+        text += formatReal(v, 5);
         first = false;
     }
-    out.write(op);
+    text += op;
 }
 
 // Where each glyph should start, against where the previous advance puts it,
@@ -80,9 +81,11 @@ private:
 void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, GlyphPlacement* entries,
                   std::size_t count, const RunStyle& style) {
     if (count == 0) return;
-    out.write("BT\r\n");
-    out.printf("/TT%d 1 Tf\r\n", font.index());
-    writeNumbers(out, {t.m0, -t.m1, -t.m2, t.m3, t.dx + entries[0].x, t.dy + entries[0].y}, " cm\r\n");
+    // The object is gathered here and written at once: runs are many and short.
+    std::string text;
+    text.reserve(count * 5 + 160);
+    text += "BT\r\n/TT" + std::to_string(font.index()) + " 1 Tf\r\n";
+    appendNumbers(text, {t.m0, -t.m1, -t.m2, t.m3, t.dx + entries[0].x, t.dy + entries[0].y}, " cm\r\n");
 
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     const bool vertical = font.vertical();
@@ -97,34 +100,35 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
         c += d * kItalicShear;
         e += f * kItalicShear;
     }
-    writeNumbers(out, {a, b, c, d, e, f}, " Tm\r\n");
+    appendNumbers(text, {a, b, c, d, e, f}, " Tm\r\n");
 
     if (style.outline) {
-        out.write("1 Tr\r\n1 J 1 j 0.02 w 10 M []0 d\r\n");
+        text += "1 Tr\r\n1 J 1 j 0.02 w 10 M []0 d\r\n";
     } else if (style.simulatedBold) {
-        out.write("2 Tr\r\n0 J 0 j ");
-        out.writeReal(0.02, 5);
-        out.write(" w 1 M []0 d\r\n");
+        text += "2 Tr\r\n0 J 0 j " + formatReal(0.02, 5) + " w 1 M []0 d\r\n";
     }
 
     const GapMeter meter(t, vertical);
     const bool twoByte = font.twoByte();
     const bool byUnicode = font.charSet() != 0 || font.request().needsUnicode != 0;
-    const char* open = twoByte ? "<" : "(";
-    const char* close = twoByte ? ">" : ")";
-    out.write("[");
-    out.write(open);
+    const char open = twoByte ? '<' : '(';
+    const char close = twoByte ? '>' : ')';
+    text += '[';
+    text += open;
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto hex = [&](unsigned value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kHex[(value >> shift) & 0xF];
+    };
     double acc = 0;
     for (std::size_t i = 0; i < count; ++i) {
         GlyphPlacement& g = entries[i];
         if (twoByte) {
             font.recordUse(g, byUnicode ? g.unicode : g.ansiCode);
             if (font.embedded()) {
-                out.printf("%04x", g.glyph);
+                hex(g.glyph, 4);
             } else {
                 const std::string bytes = platform::toCodePage(font.codePage(), g.unicode, ' ');
-                if (bytes.size() == 1) out.printf("%02x", static_cast<std::uint8_t>(bytes[0]));
-                else out.printf("%04x", (static_cast<std::uint8_t>(bytes[0]) << 8) | static_cast<std::uint8_t>(bytes[1]));
+                for (char b : bytes) hex(static_cast<std::uint8_t>(b), 2);
             }
         } else {
             std::uint8_t code = g.ansiCode;
@@ -134,21 +138,22 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
             }
             // The code is the key of a single-byte font: its /Widths are by code.
             font.recordUse(g, code);
-            if (code == '(' || code == ')' || code == '\\') out.write("\\");
-            out.write(&code, 1);
+            if (code == '(' || code == ')' || code == '\\') text += '\\';
+            text += static_cast<char>(code);
         }
         if (i + 1 < count) {
             acc += meter.gap(g, entries[i + 1]);
             if (std::fabs(acc) > 1) {
-                out.write(close);
-                out.writeReal(-acc, 1);
-                out.write(open);
+                text += close;
+                text += formatReal(-acc, 1);
+                text += open;
                 acc = 0;
             }
         }
     }
-    out.write(close);
-    out.write("] TJ\r\nET\r\n");
+    text += close;
+    text += "] TJ\r\nET\r\n";
+    out.write(text);
 }
 
 std::uint32_t lookUpTable(const std::uint8_t* file, std::size_t size, std::int32_t faceIndex, std::uint32_t tag,

@@ -43,7 +43,7 @@ std::string allStreams(const std::string& file) {
         const std::string inflated = enginetest::inflateAll(data);
         out += inflated.find("<<inflate failed>>") == std::string::npos ? inflated : data;
         out += "\n";
-        at = end;
+        at = end + 11;  // past "\r\nendstream"
     }
     return out;
 }
