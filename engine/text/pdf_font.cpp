@@ -158,6 +158,9 @@ void PdfFont::writeObjects(DocumentWriter& writer) {
         program = buildTrueTypeProgram([&](std::uint32_t tag) { return tables.table(tag); },
                                        ProgramOptions{twoByte_, subset, glyphs});
     }
+    // A program without outlines (the font's data could not be read) would
+    // only make readers fail: the font is then written without one.
+    if (program && !sfnt::findTableOfFont(program->bytes, 0, sfnt::tag("glyf"))) program.reset();
     // Only a program whose glyphs were reduced carries a subset tag.
     const std::string name = baseName(program && program->subset);
 
@@ -166,11 +169,14 @@ void PdfFont::writeObjects(DocumentWriter& writer) {
         std::stable_sort(byGlyph.begin(), byGlyph.end(),
                          [](const GlyphPlacement& a, const GlyphPlacement& b) { return a.glyph < b.glyph; });
     }
+    std::optional<ByteVector> cff;
+    if (options_.embed && request_.cffOutlines) cff = tables.table(sfnt::tag("CFF "));
+    embedProgram_ = program.has_value() || (cff && !cff->empty());
     Numbers numbers;
     writeFontDictionary(writer, numbers, name);
     if (twoByte_) writeDescendant(writer, numbers, name, tables, byGlyph);
     writeDescriptor(writer, numbers, name, tables);
-    if (numbers.fontFile) writeFontFile(writer, numbers, tables, program);
+    if (numbers.fontFile) writeFontFile(writer, numbers, program ? program->bytes : *cff, program.has_value());
     if (numbers.toUnicode) {
         const std::string text = toUnicodeCMap(index_, byGlyph);
         HeldStream held;
@@ -265,7 +271,7 @@ void PdfFont::writeDescriptor(DocumentWriter& writer, Numbers& numbers, const st
     out.printf("/Leading %d\r\n", m.externalLeading);
     out.printf("/MaxWidth %d\r\n", m.maximumWidth);
     out.printf("/AvgWidth %d\r\n", m.averageWidth);
-    if (options_.embed) {
+    if (embedProgram_) {
         numbers.fontFile = writer.newObject();
         out.printf(request_.cffOutlines ? "/FontFile3 %d 0 R\r\n" : "/FontFile2 %d 0 R\r\n", numbers.fontFile);
     }
@@ -273,26 +279,23 @@ void PdfFont::writeDescriptor(DocumentWriter& writer, Numbers& numbers, const st
     writer.endObject();
 }
 
-void PdfFont::writeFontFile(DocumentWriter& writer, const Numbers& numbers, Tables& tables,
-                            const std::optional<TrueTypeProgram>& program) {
+void PdfFont::writeFontFile(DocumentWriter& writer, const Numbers& numbers, const ByteVector& program,
+                            bool trueType) {
     const std::int32_t length = writer.newObject();
+    HeldStream held;
+    deflate(held, program.data(), program.size());
     char dictionary[128];
-    if (program) {
-        HeldStream held;
-        deflate(held, program->bytes.data(), program->bytes.size());
+    if (trueType) {
         const std::int32_t length1 = writer.newObject();
         std::snprintf(dictionary, sizeof dictionary,
                       "<<\r\n/Filter /FlateDecode\r\n/Length %d 0 R\r\n/Length1 %d 0 R\r\n>>\r\n", length, length1);
         writeHeldStream(writer, numbers.fontFile, dictionary, held);
         writeLengthObject(writer, length, held.size());
-        writeLengthObject(writer, length1, program->bytes.size());
+        writeLengthObject(writer, length1, program.size());
         return;
     }
     // CFF outlines, unchanged: a CID-keyed program under a two-byte font, a
     // plain one under a Type1 font.
-    const ByteVector cff = tables.table(sfnt::tag("CFF ")).value_or(ByteVector{});
-    HeldStream held;
-        deflate(held, cff.data(), cff.size());
     std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Filter /FlateDecode\r\n/Length %d 0 R\r\n/Subtype/%s\r\n>>\r\n",
                   length, twoByte_ ? "CIDFontType0C" : "Type1C");
     writeHeldStream(writer, numbers.fontFile, dictionary, held);

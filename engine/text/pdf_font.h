@@ -62,8 +62,7 @@ private:
     void writeDescendant(DocumentWriter& writer, const Numbers& numbers, const std::string& name, Tables& tables,
                          const std::vector<GlyphPlacement>& byGlyph);
     void writeDescriptor(DocumentWriter& writer, Numbers& numbers, const std::string& name, Tables& tables);
-    void writeFontFile(DocumentWriter& writer, const Numbers& numbers, Tables& tables,
-                       const std::optional<TrueTypeProgram>& program);
+    void writeFontFile(DocumentWriter& writer, const Numbers& numbers, const ByteVector& program, bool trueType);
 
     FontRequest request_;
     FontOptions options_;
@@ -78,6 +77,7 @@ private:
     std::uint16_t minKey_ = 0xFFFF;
     std::uint16_t maxKey_ = 0;
     ByteVector fontData_;
+    bool embedProgram_ = false;  // decided when the objects are written
     std::int32_t faceIndex_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // (poppler, MuPDF, qpdf, fontTools, FreeType) make of the file.
 #include "tests/engine/engine_fixtures.h"
 #include "tests/engine/api_fixtures.h"
+#include "tests/engine/sfnt_fixture.h"
 #include "tests/engine/text_fixture.h"
 
 #include <gtest/gtest.h>
@@ -346,5 +347,55 @@ TEST_F(TextTest, EveryGlyphIsDrawnWhereTheRunPutsIt) {
             EXPECT_NEAR(chars[k].x, expected[k].x, 0.03) << "glyph " << k;
             EXPECT_NEAR(chars[k].y, expected[k].y, 0.03) << "glyph " << k;
         }
+    }
+}
+
+TEST_F(TextTest, MalformedFontDataNeverDamagesTheDocument) {
+    using namespace sfnttest;
+    Face face(fontFileFor("Liberation Sans"));
+    const std::string real = testsupport::readFile(fontFileFor("Liberation Sans"));
+    const GlyphData cycle =
+        glyphTables({simpleGlyph(1), compositeGlyph({2}), compositeGlyph({3}), compositeGlyph({1})}, false);
+    const Bytes cyclic = fontFile({{"head", headTable(false)}, {"maxp", maxpTable(4)}, {"glyf", cycle.glyf},
+                                   {"loca", cycle.loca}});
+    Bytes shortLoca = fontFile({{"head", headTable(false)}, {"maxp", maxpTable(400)}, {"glyf", cycle.glyf},
+                                {"loca", cycle.loca}});
+    struct Case {
+        const char* what;
+        Bytes data;
+        const char* emb;  // nullptr: either
+        const char* sub;
+    } cases[] = {
+        {"not a font at all", Bytes(300, 0x41), "no", "no"},
+        {"a real font cut in half", Bytes(real.begin(), real.begin() + real.size() / 2), nullptr, nullptr},
+        {"composite glyphs in a cycle", cyclic, "yes", "no"},
+        {"loca shorter than numGlyphs says", shortLoca, "yes", "no"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.file("malformed" + std::to_string(++n) + ".pdf");
+        KORVI_HANDLE h = apitest::open(path);
+        ASSERT_NE(h, nullptr);
+        BeginNewPage(h, kPageWidth, kPageHeight);
+        FontRequest r = requestFor(face, u"Liberation Sans", 0, true);
+        GInterpret(h, &r, 1, 1, 100);
+        EmbedAllTypeFont(h, c.data.data(), static_cast<std::uint32_t>(c.data.size()), 0);
+        auto run = layOut(face, u"AB", 20, 50, 12);
+        run[0].glyph = 1, run[1].glyph = 2;
+        const TextTransform t = scaled(12);
+        EXPECT_EQ(TransferEx(h, &t, run.data(), 2, 0), 1);
+        EXPECT_EQ(FinalizeEx(h), 1);
+        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        EXPECT_EQ(::run("qpdf --check " + quote(path)).exitCode, 0);
+        const auto rows = pdffonts(path);
+        ASSERT_EQ(rows.size(), 1u);
+        if (c.emb) {
+            EXPECT_EQ(rows[0].emb, c.emb);
+        }
+        if (c.sub) {
+            EXPECT_EQ(rows[0].sub, c.sub);
+        }
+        EXPECT_NE(::run("pdftotext " + quote(path) + " -").output.find("AB"), std::string::npos);
     }
 }
