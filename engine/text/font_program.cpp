@@ -208,6 +208,64 @@ TrueTypeProgram buildTrueTypeProgram(const TableSource& source, const ProgramOpt
     return program;
 }
 
+namespace {
+
+// The end of a CFF INDEX starting at `at`, and where its first element begins.
+struct CffIndex {
+    std::size_t firstData = 0;
+    std::size_t firstEnd = 0;
+    std::size_t end = 0;
+    std::uint16_t count = 0;
+};
+
+std::optional<CffIndex> readCffIndex(const Reader& in, std::size_t at) {
+    const auto count = in.u16(at);
+    if (!count) return std::nullopt;
+    if (*count == 0) return CffIndex{at + 2, at + 2, at + 2, 0};
+    const auto offSize = in.slice(at + 2, 1);
+    if (!offSize || (*offSize)[0] < 1 || (*offSize)[0] > 4) return std::nullopt;
+    const std::size_t size = (*offSize)[0];
+    const auto offset = [&](std::size_t k) -> std::optional<std::size_t> {
+        const auto bytes = in.slice(at + 3 + k * size, size);
+        if (!bytes) return std::nullopt;
+        std::size_t v = 0;
+        for (std::uint8_t b : *bytes) v = (v << 8) | b;
+        return v;
+    };
+    const std::size_t base = at + 2 + (std::size_t{*count} + 1) * size;  // offsets count from the byte before the data
+    const auto first = offset(0), second = offset(1), last = offset(*count);
+    if (!first || !second || !last || *first < 1 || *second < *first || *last < *second) return std::nullopt;
+    return CffIndex{base + *first, base + *second, base + *last, *count};
+}
+
+}  // namespace
+
+bool isCidKeyedCff(std::span<const std::uint8_t> cff) {
+    const Reader in(cff);
+    const auto headerSize = in.slice(2, 1);
+    if (!headerSize) return false;
+    const auto names = readCffIndex(in, (*headerSize)[0]);
+    if (!names) return false;
+    const auto top = readCffIndex(in, names->end);
+    if (!top || top->count == 0 || !in.has(top->firstData, top->firstEnd - top->firstData)) return false;
+    // Skip the operands of the first operator, then look at the operator.
+    std::size_t at = top->firstData;
+    while (at < top->firstEnd) {
+        const std::uint8_t b = cff[at];
+        if (b <= 21) return b == 12 && at + 1 < top->firstEnd && cff[at + 1] == 30;
+        if (b == 28) at += 3;
+        else if (b == 29) at += 5;
+        else if (b == 30) {  // a real number: nibbles up to the 0xf end marker
+            ++at;
+            while (at < top->firstEnd && (cff[at] & 0x0F) != 0x0F && (cff[at] & 0xF0) != 0xF0) ++at;
+            ++at;
+        } else if (b >= 32 && b <= 246) at += 1;
+        else if (b >= 247 && b <= 254) at += 2;
+        else return false;
+    }
+    return false;
+}
+
 std::string subsetTag(std::string_view fontName, std::span<const std::uint16_t> glyphs) {
     // FNV-1a over the name and the glyph numbers.
     std::uint64_t h = 1469598103934665603ull;

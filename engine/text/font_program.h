@@ -58,6 +58,10 @@ struct TrueTypeProgram {
 // padded to four bytes. 'post' becomes a version 3 table without names.
 TrueTypeProgram buildTrueTypeProgram(const TableSource& source, const ProgramOptions& options);
 
+// Whether a 'CFF ' table holds a CID-keyed font (its Top DICT begins with
+// the ROS operator). Such a program can only be shown by glyph index.
+bool isCidKeyedCff(std::span<const std::uint8_t> cff);
+
 // Six upper-case letters derived from the font's name and the glyphs of the
 // subset, so that two different subsets of one font get different tags.
 std::string subsetTag(std::string_view fontName, std::span<const std::uint16_t> glyphs);

@@ -106,6 +106,16 @@ PdfFont::PdfFont(DocumentWriter& writer, const FontRequest& request, const FontO
     twoByte_ = request_.needsUnicode != 0 || isTwoByteCodePage(codePage_);
     encodingName_ = korvi::encodingName(charSet, vertical(), request_.needsUnicode != 0, options_.embed);
     request_.postScriptName[sizeof request_.postScriptName - 1] = 0;
+    // A CID-keyed CFF program has no glyph names for single-byte codes to
+    // reach: such a font is embedded as a two-byte font coded by glyph index.
+    if (!twoByte_ && options_.embed && request_.cffOutlines) {
+        const auto system = platform::SystemFont::create(specOf(request_.logFont));
+        const auto cff = system ? system->data(sfnt::tag("CFF ")) : std::nullopt;
+        if (cff && isCidKeyedCff(*cff)) {
+            twoByte_ = true;
+            encodingName_ = vertical() ? "Identity-V" : "Identity-H";
+        }
+    }
 }
 
 bool PdfFont::sameAs(const FontRequest& other) const {

@@ -247,3 +247,28 @@ TEST(FontProgram, SubsetTagsNameTheFontAndItsGlyphs) {
     EXPECT_NE(tagA, korvi::subsetTag("LiberationSans", b)) << "another subset of the font";
     EXPECT_NE(tagA, korvi::subsetTag("LiberationSerif", a)) << "another font";
 }
+
+TEST(FontProgram, RecognisesCidKeyedCffPrograms) {
+    // Header, a Name INDEX with "A", then a Top DICT INDEX holding `dict`.
+    const auto cff = [](const Bytes& dict) {
+        Bytes b = {1, 0, 4, 1, 0, 1, 1, 1, 2, 'A', 0, 1, 1, 1};
+        b.push_back(static_cast<std::uint8_t>(1 + dict.size()));
+        b.insert(b.end(), dict.begin(), dict.end());
+        return b;
+    };
+    Bytes cut = cff({139, 139, 139, 12, 30});
+    cut.resize(cut.size() - 3);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool cidKeyed;
+    } cases[] = {
+        {"ROS first", cff({139, 139, 139, 12, 30, 139, 12, 34}), true},
+        {"ROS after two-byte and real operands", cff({28, 0, 1, 30, 0x1F, 139, 12, 30}), true},
+        {"name-keyed: FontBBox first", cff({139, 139, 139, 139, 5}), false},
+        {"Top DICT cut short", cut, false},
+        {"offsets out of order", Bytes{1, 0, 4, 1, 0, 1, 1, 3, 2, 'A', 'B'}, false},
+        {"empty", Bytes{}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(korvi::isCidKeyedCff(c.bytes), c.cidKeyed) << c.what;
+}

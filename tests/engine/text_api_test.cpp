@@ -138,6 +138,9 @@ TEST_F(TextTest, EachFontKindReadsBackWithItsTextAndProgram) {
          u"\u65e5\u672c\u8a9e", {"", "CID TrueType", "90msp-RKSJ-H", "no", "no", "no"}},
         {"Japanese, CFF outlines embedded", "Noto Sans CJK JP", u"Noto Sans CJK JP", 128, false, true, true, true,
          u"\u65e5\u672c\u8a9e", {"", "CID Type 0C", "Identity-H", "yes", "no", "yes"}},
+        // A CID-keyed CFF program has no glyph names for single-byte codes.
+        {"Latin text in a CID-keyed CFF font", "Noto Sans CJK JP", u"Noto Sans CJK JP", 0, false, true, true, true,
+         u"Latin in CFF", {"", "CID Type 0C", "Identity-H", "yes", "no", "yes"}},
     };
     int n = 0;
     for (const FontCase& c : cases) {

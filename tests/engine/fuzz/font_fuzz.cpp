@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!bytes) return std::nullopt;
         return korvi::ByteVector(bytes->begin(), bytes->end());
     };
+    (void)korvi::isCidKeyedCff(file);
     for (bool twoByte : {false, true}) {
         const auto program = korvi::buildTrueTypeProgram(source, {twoByte, true, used});
         // The rebuilt file must itself be readable by the lookup.
