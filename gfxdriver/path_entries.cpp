@@ -14,9 +14,8 @@ bool sameComplexClip(const DriverDevice& device, CLIPOBJ* clip) {
 // brush by its colour and the fill operator.
 bool fillPath(DriverDevice& device, PATHOBJ* path, BRUSHOBJ* brush, POINTL* brushOrigin, FLONG fillMode) {
     if (const BrushTile* hatch = hatchTile(brush)) return fillWithHatch(device, path, *hatch, brushOrigin, fillMode);
-    if (!emitPath(device, path)) return false;
-    if (paintWithBrush(device, brush, fillMode, true)) return true;
-    ReleaseResourceEx(device.engine);  // end the path without painting
+    if (emitPath(device, path) && paintWithBrush(device, brush, fillMode, true)) return true;
+    ReleaseResourceEx(device.engine);  // end what was written without painting
     return false;
 }
 
