@@ -61,7 +61,9 @@ TEST_F(DrawingFront, MappingModesPlaceTheSameSquare) {
             hostgdi::DrawingContext context(dc);
             context.setMapMode(c.mode);
             context.setViewportOrg(100, 400);
-            context.selectPen(hostgdi::Pen{hostgdi::PS_NULL});
+            hostgdi::Pen none;
+            none.style = hostgdi::PS_NULL;
+            context.selectPen(none);
             context.rectangle(0, 0, c.ten, c.ten);
         });
         // GDI's corners from the logical top-left, which is the bottom-left
