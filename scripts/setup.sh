@@ -15,6 +15,9 @@ packages=(
   qpdf poppler-utils mupdf-tools ghostscript python3
   # win32 deliverables and their tests under Wine
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
+  # EMF pictures: the programs that make the test files (Windows GDI under
+  # wine64, Inkscape) and the independent rendering they are compared with
+  g++-mingw-w64-x86-64 wine64 inkscape emf2svg librsvg2-bin imagemagick
 )
 
 missing=()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using testsupport::quote;
@@ -91,6 +93,49 @@ TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
         EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
         EXPECT_EQ(testsupport::readFile(scratch.file("keep.pdf")), "mine");
     }
+}
+
+// The pixels of a binary PPM file (as pdftoppm writes it without -png).
+struct Raster {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+Raster readPpm(const std::string& path) {
+    const std::string bytes = testsupport::readFile(path);
+    Raster r;
+    int maxValue = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxValue, &used) != 3) return {};
+    r.pixels = bytes.substr(used + 1);
+    return r;
+}
+
+// The share of pixels whose three channels all differ by less than 10%.
+double agreement(const Raster& a, const Raster& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    std::size_t same = 0;
+    for (std::size_t k = 0; k + 2 < a.pixels.size(); k += 3) {
+        bool close = true;
+        for (int c = 0; c < 3; ++c)
+            close = close && std::abs(int(std::uint8_t(a.pixels[k + c])) - int(std::uint8_t(b.pixels[k + c]))) < 26;
+        same += close;
+    }
+    return double(same) / (a.pixels.size() / 3);
+}
+
+TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    const std::string velmopdf = "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " testpage -o ";
+    const std::string engine = scratch.file("engine.pdf"), driver = scratch.file("driver.pdf");
+    ASSERT_EQ(testsupport::run(velmopdf + quote(engine)).exitCode, 0);
+    const auto r = testsupport::run(velmopdf + quote(driver) + " --through-driver");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testsupport::run("qpdf --check " + quote(driver)).exitCode, 0);
+    for (const std::string& pdf : {engine, driver})
+        ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
+    // Edges differ by the driver's sixteenths of a device dot and clip bands.
+    EXPECT_GT(agreement(readPpm(engine + ".ppm"), readPpm(driver + ".ppm")), 0.97);
 }
 
 }  // namespace
