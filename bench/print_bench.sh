@@ -15,12 +15,14 @@ mkdir -p "$work/emf"
 files=()
 for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
 
-measure() {  # label, command...: prints seconds and peak kilobytes
+# The processor time (user and system) rather than the elapsed time: the
+# machines we measure on are shared, and waiting for a core is no work done.
+measure() {  # label, command...: prints processor seconds and peak kilobytes
   local label=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
-  read -r seconds kb <"$work/time"
-  echo "$label $seconds $kb"
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+  read -r user system kb <"$work/time"
+  echo "$label $(python3 -c "print($user + $system)") $kb"
 }
 
 read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4)
@@ -32,8 +34,8 @@ python3 - "$pages" "$ours" "$gs" "$ours_kb" "$gs_kb" "$small_kb" "$tenth" <<'PY'
 import sys
 pages, ours, gs, ours_kb, gs_kb, small_kb, tenth = sys.argv[1:]
 pages, ours, gs = int(pages), float(ours), float(gs)
-print(f"velmopdf print: {1000 * ours / pages:.3f} ms per page, peak {int(ours_kb) // 1024} MiB "
+print(f"velmopdf print: {1000 * ours / pages:.3f} ms of processor time per page, peak {int(ours_kb) // 1024} MiB "
       f"({int(small_kb) // 1024} MiB for {tenth} pages)")
-print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms per page, peak {int(gs_kb) // 1024} MiB")
+print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms of processor time per page, peak {int(gs_kb) // 1024} MiB")
 print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 3)")
 PY

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 namespace cli {
 namespace {
@@ -22,10 +21,13 @@ void usage() {
 }
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 void describe(const std::string& file, const emf::PlayReport& r, bool verbose) {
@@ -72,22 +74,31 @@ int runPrint(const Args& args) {
     if (files.empty()) return fail("no EMF file to print (see 'velmopdf print --help')");
     if (output.empty()) return fail("no output file: give it with -o OUT.pdf");
 
-    std::vector<emf::Picture> pictures;
-    pictures.reserve(files.size());
-    for (const std::string& file : files) {
+    // Every file is read and checked before the job starts; each is read again
+    // when its page is printed, so the job holds one picture at a time.
+    auto loadPicture = [](const std::string& file, std::string& error) -> std::optional<emf::Picture> {
         std::vector<std::uint8_t> bytes;
-        if (!readFile(file, bytes)) return fail("cannot read " + file);
-        std::string error;
+        if (!readFile(file, bytes)) {
+            error = "cannot read " + file;
+            return std::nullopt;
+        }
         std::optional<emf::Picture> picture = emf::Picture::parse(std::move(bytes), error);
-        if (!picture) return fail(file + ": " + error);
-        pictures.push_back(std::move(*picture));
+        if (!picture) error = file + ": " + error;
+        return picture;
+    };
+    std::vector<emf::PageSource> pages;
+    for (const std::string& file : files) {
+        std::string error;
+        std::optional<emf::Picture> picture = loadPicture(file, error);
+        if (!picture) return fail(error);
+        pages.push_back(emf::PageSource{emf::framePaper(*picture),
+                                        [&loadPicture, &file](std::string& why) { return loadPicture(file, why); }});
     }
 
     std::string error;
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
     if (!driver) return fail(error);
-    emf::PrintRequest request{hostgdi::defaultPrintJob(), {}, paper};
-    for (const emf::Picture& p : pictures) request.pictures.push_back(&p);
+    emf::PrintRequest request{hostgdi::defaultPrintJob(), std::move(pages), paper};
     request.job.document.destination = platform::fromUtf8(output);
     request.job.documentName = platform::fromUtf8(files.front());
     std::vector<emf::PlayReport> reports;

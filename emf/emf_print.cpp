@@ -40,17 +40,22 @@ hostgdi::PageSetup framePaper(const Picture& picture) {
     return page;
 }
 
+PageSource pictureSource(const Picture& picture) {
+    return PageSource{framePaper(picture), [&picture](std::string&) { return std::optional<Picture>(picture); }};
+}
+
 bool printPictures(const hostgdi::DriverLibrary& driver, PrintRequest request, std::vector<PlayReport>& reports,
                    std::string& error) {
     hostgdi::PrintJob& job = request.job;
     job.pages.clear();
-    for (const Picture* picture : request.pictures) job.pages.push_back(request.paper ? *request.paper : framePaper(*picture));
+    for (const PageSource& page : request.pages) job.pages.push_back(request.paper ? *request.paper : page.framePaper);
     reports.clear();
     const bool onPaper = request.paper.has_value();
-    job.drawPage = [&](hostgdi::PrinterDC& dc, std::size_t index, std::string&) {
-        const Picture& picture = *request.pictures[index];
+    job.drawPage = [&](hostgdi::PrinterDC& dc, std::size_t index, std::string& why) {
+        std::optional<Picture> picture = request.pages[index].load(why);
+        if (!picture) return false;
         hostgdi::DrawingContext context(dc);
-        reports.push_back(play(picture, context, onPaper ? fitted(dc, picture) : wholeSheet(dc)));
+        reports.push_back(play(*picture, context, onPaper ? fitted(dc, *picture) : wholeSheet(dc)));
         return true;
     };
     return hostgdi::runPrintJob(driver, job, error);

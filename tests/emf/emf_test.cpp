@@ -186,7 +186,8 @@ TEST_F(EmfPlay, PrintedPagesTakeTheirPapersFromTheFrames) {
     auto small = parse(EmfBuilder(5000, 3000).add(emftest::kRectangle, {10, 10, 100, 100}).bytes(), error);
     auto tall = parse(EmfBuilder(10000, 20000).bytes(), error);
     ASSERT_TRUE(small && tall);
-    emf::PrintRequest request{hostgdi::defaultPrintJob(), {&*small, &*tall}, std::nullopt};
+    emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*small), emf::pictureSource(*tall)},
+                              std::nullopt};
     const std::string path = scratch().file("two.pdf");
     request.job.document.destination = platform::fromUtf8(path);
     std::vector<emf::PlayReport> reports;

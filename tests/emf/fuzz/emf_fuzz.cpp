@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     std::optional<emf::Picture> picture = emf::Picture::parse(std::vector<std::uint8_t>(data, data + size), error);
     if (!picture) return 0;
-    emf::PrintRequest request{hostgdi::defaultPrintJob(), {&*picture}, std::nullopt};
+    emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*picture)}, std::nullopt};
     // Every other input on a paper of the table, scaled to fit.
     if (size % 2) request.paper = hostgdi::PageSetup{};
     request.job.document.destination = platform::fromUtf8(setup.output);
