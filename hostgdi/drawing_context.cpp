@@ -236,7 +236,7 @@ bool DrawingContext::strokeAndFillPath() {
 bool DrawingContext::selectClipPath(RegionOp op) {
     if (recording_ || !path_) return false;
     std::unique_ptr<HostPath> path = std::move(path_);
-    applyClip(Region::fromPolygons(flatten(*path), state_.fillMode == WINDING), op);
+    applyClip(Region::fromPolygons(flatten(*path), state_.fillMode == WINDING, sheetRegion().bounds()), op);
     return true;
 }
 
@@ -437,6 +437,7 @@ bool DrawingContext::roundRect(double l, double t, double r, double b, double wi
     addArc(corners, l, b - 2 * ry, l + 2 * rx, b, {l, b - ry}, {l + rx, b}, 0);
     addArc(corners, r - 2 * rx, b - 2 * ry, r, b, {r - rx, b}, {r, b - ry}, 0);
     state_.arcDirection = direction;
+    if (corners.figures.size() != 4) return rectangle(l, t, r, b);
     path.moveTo(corners.figures[0].start);
     for (std::size_t c = 0; c < corners.figures.size(); ++c) {
         if (c > 0) path.lineTo(corners.figures[c].start);

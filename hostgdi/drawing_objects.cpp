@@ -158,7 +158,10 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     HostPath* p = pathOf(ppo);
     if (!ppd) return FALSE;
     *ppd = PATHDATA{};
-    if (!p || p->enumFigure >= p->figures.size()) return FALSE;
+    if (!p) return FALSE;
+    // Figures with nothing drawn from their start give no records.
+    while (p->enumFigure < p->figures.size() && p->figures[p->enumFigure].runs.empty()) ++p->enumFigure;
+    if (p->enumFigure >= p->figures.size()) return FALSE;
     const PathFigure& f = p->figures[p->enumFigure];
     const PathRun& run = f.runs[p->enumRun];
     p->enumPoints.clear();

@@ -124,7 +124,8 @@ Region Region::offset(LONG dx, LONG dy) const {
     return out;
 }
 
-Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons, bool winding) {
+Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons, bool winding,
+                            const RECTL& within) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -134,7 +135,9 @@ Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, doub
     for (const auto& poly : polygons) {
         for (std::size_t k = 0; k < poly.size(); ++k) {
             auto p = poly[k], q = poly[(k + 1) % poly.size()];
-            if (!std::isfinite(p.second) || !std::isfinite(q.second) || p.second == q.second) continue;
+            if (!std::isfinite(p.first) || !std::isfinite(q.first) || !std::isfinite(p.second) ||
+                !std::isfinite(q.second) || p.second == q.second)
+                continue;
             const int dir = q.second > p.second ? 1 : -1;
             if (dir < 0) std::swap(p, q);
             edges.push_back(Edge{p.first, p.second, q.first, q.second, dir});
@@ -144,15 +147,17 @@ Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, doub
     }
     Region out;
     if (edges.empty()) return out;
-    // Regions keep to the range device coordinates have.
-    const LONG first = static_cast<LONG>(std::max(std::floor(minY), -1e7));
-    const LONG last = static_cast<LONG>(std::min(std::ceil(maxY), 1e7));
+    const LONG first = static_cast<LONG>(std::max(std::floor(minY), double(within.top)));
+    const LONG last = static_cast<LONG>(std::min(std::ceil(maxY), double(within.bottom)));
     std::vector<std::pair<double, int>> crossings;
     for (LONG y = first; y < last; ++y) {
         const double cy = y + 0.5;
         crossings.clear();
         for (const Edge& e : edges)
-            if (e.y0 <= cy && cy < e.y1) crossings.emplace_back(e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+            if (e.y0 <= cy && cy < e.y1) {
+                const double x = e.x0 + (cy - e.y0) / (e.y1 - e.y0) * (e.x1 - e.x0);
+                if (!std::isnan(x)) crossings.emplace_back(x, e.dir);
+            }
         std::sort(crossings.begin(), crossings.end());
         Spans spans;
         int count = 0;

@@ -24,8 +24,10 @@ public:
     explicit Region(const RECTL& r);
     static Region fromRects(const std::vector<RECTL>& rects);
     // The area a polygon set covers by the fill rule (alternate or winding),
-    // sampled at pixel centres as the graphics engine fills a path.
-    static Region fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons, bool winding);
+    // sampled at pixel centres as the graphics engine fills a path, within
+    // the rows of `within`.
+    static Region fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons, bool winding,
+                               const RECTL& within);
 
     Region combine(const Region& other, RegionOp op) const;
     bool empty() const { return bands_.empty(); }
