@@ -1,5 +1,5 @@
 // velmopdf print on EMF files written by producers we did not write (the
-// real GDI under Wine, Inkscape), and on files that are not pictures.
+// real GDI under Wine, Inkscape, LibreOffice), and on files that are not pictures.
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
         {"gdi_pens.emf", "283.465 x 226.772"},      {"gdi_brushes.emf", "283.465 x 226.772"},
         {"gdi_fills.emf", "283.465 x 226.772"},     {"gdi_clipping.emf", "283.465 x 226.772"},
         {"gdi_transforms.emf", "283.465 x 226.772"}, {"gdi_mapping.emf", "283.465 x 226.772"},
-        {"inkscape_shapes.emf", "342.992 x 255.118"},
+        {"inkscape_shapes.emf", "342.992 x 255.118"}, {"libreoffice_shapes.emf", "264.472 x 179.433"},
     };
     std::string all;
     for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
     const auto r = velmopdf(all + " -o " + quote(out) + " --paper A4");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto info = testsupport::run("pdfinfo " + quote(out));
-    EXPECT_TRUE(has(info.output, "Pages:           7")) << info.output;
+    EXPECT_TRUE(has(info.output, "Pages:           8")) << info.output;
     EXPECT_TRUE(has(info.output, "Page size:       595.276 x 841.89")) << info.output;
 }
 
