@@ -2,6 +2,8 @@
 // returns the process exit code; errors are one line on standard error.
 #pragma once
 
+#include "hostgdi/print_job.h"
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@ int runSettings(const Args& args);
 int runCaps(const Args& args);
 int runMerge(const Args& args);
 int runPrintjob(const Args& args);
+
+int runPrint(const Args& args);
+
+// PAPER[:landscape]: a paper name of the printer's table, or WIDTHxLENGTH in
+// tenths of a millimetre.
+bool parsePage(const std::string& spec, hostgdi::PageSetup& page);
 
 // One clear error line on standard error; returns the exit code 1.
 int fail(const std::string& message);

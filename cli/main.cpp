@@ -29,6 +29,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"testpage", cli::runTestpage, "write the printer's test page as a PDF file"},
+    {"print", cli::runPrint, "print EMF pictures through the printer's graphics driver"},
     {"printjob", cli::runPrintjob, "print a job through the printer's graphics driver"},
     {"merge", cli::runMerge, "append (or insert) the pages of one PDF into an existing PDF"},
     {"settings", cli::runSettings, "show or change the printer's stored settings"},

@@ -32,6 +32,19 @@ bool parseLength(const std::string& text, SHORT& out) {
     return true;
 }
 
+void usage() {
+    std::printf(
+        "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
+        "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
+        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf):\n"
+        "one blank page per --page (default one A4 page). PAPER is a paper name of the printer\n"
+        "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
+        "into the document information. An existing file is replaced only when the new one\n"
+        "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
+}
+
+}  // namespace
+
 // PAPER[:landscape], PAPER a name of the paper table or WIDTHxLENGTH.
 bool parsePage(const std::string& spec, hostgdi::PageSetup& page) {
     std::string paper = spec;
@@ -55,19 +68,6 @@ bool parsePage(const std::string& spec, hostgdi::PageSetup& page) {
     }
     return false;
 }
-
-void usage() {
-    std::printf(
-        "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
-        "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
-        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf):\n"
-        "one blank page per --page (default one A4 page). PAPER is a paper name of the printer\n"
-        "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
-        "into the document information. An existing file is replaced only when the new one\n"
-        "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
-}
-
-}  // namespace
 
 int runPrintjob(const Args& args) {
     if (wantsHelp(args)) {

@@ -2,6 +2,8 @@
 // exported interface.
 #include "cli/commands.h"
 #include "cli/glyph_layout.h"
+#include "cli/testpage_front.h"
+#include "hostgdi/print_job.h"
 #include "engine/api/korvicore.h"
 #include "platform/files.h"
 
@@ -359,6 +361,25 @@ bool writeTestPage(const std::string& path) {
     return true;
 }
 
+// The same page printed by the graphics driver, drawn through hostgdi's
+// drawing front; the driver replaces an existing file only by a complete one.
+int printTestPage(const std::string& output) {
+    std::string error;
+    auto driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
+    if (!driver) return fail(error);
+    hostgdi::PrintJob job = hostgdi::defaultPrintJob();
+    job.pages.push_back(hostgdi::PageSetup{});  // A4
+    job.document.destination = platform::fromUtf8(output);
+    job.document.title = platform::fromUtf8("VelmoPDF Pro test page");
+    job.documentName = job.document.title;
+    job.drawPage = [](hostgdi::PrinterDC& dc, std::size_t, std::string&) {
+        drawTestPageFront(dc);
+        return true;
+    };
+    if (!hostgdi::runPrintJob(*driver, job, error)) return fail("cannot write " + output + ": " + error);
+    return 0;
+}
+
 std::string reason() { return errno != 0 ? std::strerror(errno) : "the file could not be written"; }
 
 }  // namespace
@@ -366,22 +387,28 @@ std::string reason() { return errno != 0 ? std::strerror(errno) : "the file coul
 int runTestpage(const Args& args) {
     if (wantsHelp(args)) {
         std::printf(
-            "Usage: velmopdf testpage [-o FILE]\n\n"
+            "Usage: velmopdf testpage [-o FILE] [--through-driver]\n\n"
             "Writes the printer's test page as a one-page A4 PDF file (default testpage.pdf):\n"
             "millimetre rulers along the edges, line joins, caps and dash patterns, fills\n"
             "with both fill rules, a clip, colour swatches and line widths. An existing file\n"
-            "is replaced only when the new one is complete.\n");
+            "is replaced only when the new one is complete. With --through-driver the page is\n"
+            "printed by the graphics driver, drawn as an application draws it.\n");
         return 0;
     }
     std::string output = "testpage.pdf";
+    bool throughDriver = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == "-o" || args[k] == "--output") {
+        if (args[k] == "--through-driver") {
+            throughDriver = true;
+        } else if (args[k] == "-o" || args[k] == "--output") {
             if (k + 1 >= args.size() || args[k + 1].empty()) return fail("option " + args[k] + " needs a file name");
             output = args[++k];
         } else {
             return fail("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
         }
     }
+
+    if (throughDriver) return printTestPage(output);
 
     // A regular file (or a new one) is written beside the target and put in
     // its place only when complete; devices and pipes are written directly.

@@ -3,6 +3,7 @@
 #include "common/driver_devmode.h"
 #include "gfxdriver/device_caps.h"
 #include "gfxdriver/driver_device.h"
+#include "gfxdriver/guard.h"
 #include "gfxdriver/font_cache.h"
 
 #include <algorithm>
@@ -34,94 +35,108 @@ extern "C" {
 
 DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo,
                               DEVINFO* pdi, HDEV, LPWSTR, HANDLE hDriver) {
-    auto* device = new (std::nothrow) DriverDevice{};
-    if (!device) return nullptr;
-    device->hDriver = hDriver;
-
-    DriverDevmode merged;
-    BuildDefaultDevmode(merged);
-    MergeDevmode(pdm, merged);
-    const PageGeometry geometry = pageGeometry(paperRequestOf(merged));
-
-    const GDIINFO gdiInfo = makeGdiInfo(geometry);
-    copyBounded(pdevcaps, cjCaps, &gdiInfo, sizeof gdiInfo);
-
-    device->palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
-    if (!device->palette) {
-        destroyDevice(device);
-        return nullptr;
-    }
-    const DEVINFO devInfo = makeDevInfo(device->palette);
-    copyBounded(pdi, cjDevInfo, &devInfo, sizeof devInfo);
-
-    device->settings = new (std::nothrow) DriverDevmode{};
-    if (!device->settings) {
-        destroyDevice(device);
-        return nullptr;
-    }
-    const std::size_t recordSize =
-        std::min<std::size_t>(kPublicDevmodeSize + merged.dm.dmDriverExtra, sizeof(DriverDevmode));
-    std::memcpy(device->settings, &merged, recordSize);
-    device->settings->settings.pageMargin = geometry.margin;
-    return reinterpret_cast<DHPDEV>(device);
+    return guarded<DHPDEV>(nullptr, [&]() -> DHPDEV {
+        auto* device = new (std::nothrow) DriverDevice{};
+        if (!device) return nullptr;
+        device->hDriver = hDriver;
+    
+        DriverDevmode merged;
+        BuildDefaultDevmode(merged);
+        MergeDevmode(pdm, merged);
+        const PageGeometry geometry = pageGeometry(paperRequestOf(merged));
+    
+        const GDIINFO gdiInfo = makeGdiInfo(geometry);
+        copyBounded(pdevcaps, cjCaps, &gdiInfo, sizeof gdiInfo);
+    
+        device->palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+        if (!device->palette) {
+            destroyDevice(device);
+            return nullptr;
+        }
+        const DEVINFO devInfo = makeDevInfo(device->palette);
+        copyBounded(pdi, cjDevInfo, &devInfo, sizeof devInfo);
+    
+        device->settings = new (std::nothrow) DriverDevmode{};
+        if (!device->settings) {
+            destroyDevice(device);
+            return nullptr;
+        }
+        const std::size_t recordSize =
+            std::min<std::size_t>(kPublicDevmodeSize + merged.dm.dmDriverExtra, sizeof(DriverDevmode));
+        std::memcpy(device->settings, &merged, recordSize);
+        device->settings->settings.pageMargin = geometry.margin;
+        return reinterpret_cast<DHPDEV>(device);
+    });
 }
 
 void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-    if (DriverDevice* device = fromHandle(dhpdev)) device->hdev = hdev;
+    guardedVoid([&] {
+        if (DriverDevice* device = fromHandle(dhpdev)) device->hdev = hdev;
+    });
 }
 
 BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-    DriverDevice* from = fromHandle(dhpdevOld);
-    DriverDevice* to = fromHandle(dhpdevNew);
-    if (!from || !to) return TRUE;
-    // The job goes on in the new device: one engine handle, one output file.
-    to->engine = from->engine;
-    to->engineOpen = from->engineOpen;
-    to->pageOpen = from->pageOpen;
-    to->jobId = from->jobId;
-    to->jobFile = from->jobFile;
-    from->engine = nullptr;
-    from->engineOpen = 0;
-    from->pageOpen = 0;
-    // The per-job settings travel with the private part; the margin stays the
-    // new device's own, as its paper (public part) decides it.
-    const std::int32_t margin = to->settings->settings.pageMargin;
-    std::memcpy(&to->settings->settings, &from->settings->settings, sizeof(DriverSettings));
-    to->settings->settings.pageMargin = margin;
-    return TRUE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        DriverDevice* from = fromHandle(dhpdevOld);
+        DriverDevice* to = fromHandle(dhpdevNew);
+        if (!from || !to) return TRUE;
+        // The job goes on in the new device: one engine handle, one output file.
+        to->engine = from->engine;
+        to->engineOpen = from->engineOpen;
+        to->pageOpen = from->pageOpen;
+        to->jobId = from->jobId;
+        to->jobFile = from->jobFile;
+        from->engine = nullptr;
+        from->engineOpen = 0;
+        from->pageOpen = 0;
+        // The per-job settings travel with the private part; the margin stays the
+        // new device's own, as its paper (public part) decides it.
+        const std::int32_t margin = to->settings->settings.pageMargin;
+        std::memcpy(&to->settings->settings, &from->settings->settings, sizeof(DriverSettings));
+        to->settings->settings.pageMargin = margin;
+        return TRUE;
+    });
 }
 
 void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
-    DriverDevice* device = fromHandle(dhpdev);
-    if (!device) return;
-    // A device that still holds the job's engine closes its file rather than
-    // leaving it open for the life of the process.
-    finishJobFile(*device);
-    destroyDevice(device);
+    guardedVoid([&] {
+        DriverDevice* device = fromHandle(dhpdev);
+        if (!device) return;
+        // A device that still holds the job's engine closes its file rather than
+        // leaving it open for the life of the process.
+        finishJobFile(*device);
+        destroyDevice(device);
+    });
 }
 
 HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
-    DriverDevice* device = fromHandle(dhpdev);
-    if (!device) return nullptr;
-    const PageGeometry geometry = deviceGeometry(*device);
-    const SIZEL size{geometry.printableWidthDots(), geometry.printableHeightDots()};
-    HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(device), size, BMF_24BPP);
-    if (!surface) return nullptr;
-    if (!EngAssociateSurface(surface, device->hdev, kSurfaceHooks)) {
-        EngDeleteSurface(surface);
-        return nullptr;
-    }
-    device->surface = surface;
-    return surface;
+    return guarded<HSURF>(nullptr, [&]() -> HSURF {
+        DriverDevice* device = fromHandle(dhpdev);
+        if (!device) return nullptr;
+        const PageGeometry geometry = deviceGeometry(*device);
+        const SIZEL size{geometry.printableWidthDots(), geometry.printableHeightDots()};
+        HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(device), size, BMF_24BPP);
+        if (!surface) return nullptr;
+        if (!EngAssociateSurface(surface, device->hdev, kSurfaceHooks)) {
+            EngDeleteSurface(surface);
+            return nullptr;
+        }
+        device->surface = surface;
+        return surface;
+    });
 }
 
 void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
-    DriverDevice* device = fromHandle(dhpdev);
-    if (!device || !device->surface) return;
-    EngDeleteSurface(device->surface);
-    device->surface = nullptr;
+    guardedVoid([&] {
+        DriverDevice* device = fromHandle(dhpdev);
+        if (!device || !device->surface) return;
+        EngDeleteSurface(device->surface);
+        device->surface = nullptr;
+    });
 }
 
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
+    return guarded<ULONG>(0, [&]() -> ULONG { return FO_GLYPHBITS; });
+}
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Loading: the three exports and the table of device-driver functions the
 // graphics engine calls.
 #include "gfxdriver/driver_device.h"
+#include "gfxdriver/guard.h"
 
 // The host library exports only these three names, as korvipdf.def does on win32.
 #ifdef _WIN32
@@ -61,25 +62,29 @@ static_assert(kDriverVersion == 0x20000);
 extern "C" {
 
 KORVIPDF_EXPORT BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
-    if (iEngineVersion < kDriverVersion || cj < sizeof(DRVENABLEDATA) || !pded) return FALSE;
-    pded->iDriverVersion = kDriverVersion;
-    pded->c = kFunctionCount;
-    pded->pdrvfn = kFunctions;
-    return TRUE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (iEngineVersion < kDriverVersion || cj < sizeof(DRVENABLEDATA) || !pded) return FALSE;
+        pded->iDriverVersion = kDriverVersion;
+        pded->c = kFunctionCount;
+        pded->pdrvfn = kFunctions;
+        return TRUE;
+    });
 }
 
 KORVIPDF_EXPORT BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {
-    if (dwMode != DRVQUERY_USERMODE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
-    if (!pBuffer || cbBuf < sizeof(DWORD)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    *static_cast<DWORD*>(pBuffer) = TRUE;  // a user-mode driver
-    return TRUE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (dwMode != DRVQUERY_USERMODE) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
+        if (!pBuffer || cbBuf < sizeof(DWORD)) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        *static_cast<DWORD*>(pBuffer) = TRUE;  // a user-mode driver
+        return TRUE;
+    });
 }
 
 KORVIPDF_EXPORT void APIENTRY DrvDisableDriver() {}

@@ -3,6 +3,7 @@
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
+#include "gfxdriver/guard.h"
 #include "platform/fixed_string.h"
 
 #include <cstddef>
@@ -64,26 +65,30 @@ ULONG setAppendMode(DriverDevice& device, ULONG cjIn, const void* pvIn) {
 extern "C" {
 
 ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-    if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_SET_APPEND_MODE) return 0;
-    DriverDevice* device = deviceOf(pso);
-    if (!device || !device->settings) return 0;
-    switch (iEsc) {
-        case ESC_GET_SETTINGS:
-            return getSettings(*device, cjOut, pvOut);
-        case ESC_SET_DOCINFO:
-            return setDocInfo(*device, cjIn, pvIn);
-        case ESC_SET_OUTPUT_PATH:
-            return setOutputPath(*device, cjIn, pvIn);
-        default:
-            return setAppendMode(*device, cjIn, pvIn);
-    }
+    return guarded<ULONG>(0, [&]() -> ULONG {
+        if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_SET_APPEND_MODE) return 0;
+        DriverDevice* device = deviceOf(pso);
+        if (!device || !device->settings) return 0;
+        switch (iEsc) {
+            case ESC_GET_SETTINGS:
+                return getSettings(*device, cjOut, pvOut);
+            case ESC_SET_DOCINFO:
+                return setDocInfo(*device, cjIn, pvIn);
+            case ESC_SET_OUTPUT_PATH:
+                return setOutputPath(*device, cjIn, pvIn);
+            default:
+                return setAppendMode(*device, cjIn, pvIn);
+        }
+    });
 }
 
 ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG iEsc, CLIPOBJ*, RECTL*, ULONG cjIn, PVOID pvIn) {
-    if (iEsc != QUERYESCSUPPORT || !pvIn || cjIn < sizeof(std::uint16_t)) return 0;
-    std::uint16_t queried;
-    std::memcpy(&queried, pvIn, sizeof queried);
-    return queried == QUERYESCSUPPORT || queried == ENCAPSULATED_POSTSCRIPT ? 1 : 0;
+    return guarded<ULONG>(0, [&]() -> ULONG {
+        if (iEsc != QUERYESCSUPPORT || !pvIn || cjIn < sizeof(std::uint16_t)) return 0;
+        std::uint16_t queried;
+        std::memcpy(&queried, pvIn, sizeof queried);
+        return queried == QUERYESCSUPPORT || queried == ENCAPSULATED_POSTSCRIPT ? 1 : 0;
+    });
 }
 
 }  // extern "C"

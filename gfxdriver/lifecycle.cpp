@@ -4,6 +4,7 @@
 #include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
+#include "gfxdriver/guard.h"
 #include "platform/fixed_string.h"
 
 #include <algorithm>
@@ -80,42 +81,50 @@ bool finishJobFile(DriverDevice& device) {
 extern "C" {
 
 BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
-    DriverDevice* device = deviceOf(pso);
-    if (!device) return FALSE;
-    device->jobId = dwJobId;
-    return TRUE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        DriverDevice* device = deviceOf(pso);
+        if (!device) return FALSE;
+        device->jobId = dwJobId;
+        return TRUE;
+    });
 }
 
 BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
-    DriverDevice* device = deviceOf(pso);
-    if (!device) return FALSE;
-    if (!device->engineOpen) openEngine(*device);
-    // No file: every page of the job fails, and the graphics engine aborts it.
-    if (!device->engine) return FALSE;
-    if (device->pageOpen) return TRUE;
-    const PageGeometry geometry = deviceGeometry(*device);
-    if (!BeginNewPage(device->engine, geometry.widthPoints(), geometry.heightPoints())) return FALSE;
-    device->pageOpen = 1;
-    return TRUE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        DriverDevice* device = deviceOf(pso);
+        if (!device) return FALSE;
+        if (!device->engineOpen) openEngine(*device);
+        // No file: every page of the job fails, and the graphics engine aborts it.
+        if (!device->engine) return FALSE;
+        if (device->pageOpen) return TRUE;
+        const PageGeometry geometry = deviceGeometry(*device);
+        if (!BeginNewPage(device->engine, geometry.widthPoints(), geometry.heightPoints())) return FALSE;
+        device->pageOpen = 1;
+        return TRUE;
+    });
 }
 
 BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
-    DriverDevice* device = deviceOf(pso);
-    if (!device) return FALSE;
-    clearPageState(*device);
-    return FinalizeEx(device->engine) ? TRUE : FALSE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        DriverDevice* device = deviceOf(pso);
+        if (!device) return FALSE;
+        clearPageState(*device);
+        return FinalizeEx(device->engine) ? TRUE : FALSE;
+    });
 }
 
 // An aborted document is finished like any other: its pages so far make a file.
 BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
-    DriverDevice* device = deviceOf(pso);
-    if (!device) return FALSE;
-    if (!device->engineOpen) return TRUE;
-    if (device->pageOpen) {
-        clearPageState(*device);
-        FinalizeEx(device->engine);
-    }
-    return finishJobFile(*device) ? TRUE : FALSE;
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        DriverDevice* device = deviceOf(pso);
+        if (!device) return FALSE;
+        if (!device->engineOpen) return TRUE;
+        if (device->pageOpen) {
+            clearPageState(*device);
+            FinalizeEx(device->engine);
+        }
+        return finishJobFile(*device) ? TRUE : FALSE;
+    });
 }
 
 }  // extern "C"

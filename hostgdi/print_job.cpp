@@ -54,6 +54,10 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         }
         const std::string page = "page " + std::to_string(i + 1);
         if (dc->startPage() <= 0) return fail(*dc, "the printer driver could not begin " + page, error);
+        if (job.drawPage) {
+            std::string why;
+            if (!job.drawPage(*dc, i, why)) return fail(*dc, why, error);
+        }
         if (dc->endPage() <= 0) return fail(*dc, "the printer driver could not finish " + page, error);
     }
     if (dc->endDoc() <= 0) {

@@ -1,17 +1,20 @@
 // A whole print job through the driver, as an application prints one: a
 // device context, the hand-over of the destination and document information,
 // the document, its pages (with a reset of the device context wherever the
-// paper changes) and the end of the document. The pages carry no drawing yet.
+// paper changes), the drawing of each page, and the end of the document.
 #pragma once
 
 #include "common/driver_devmode.h"
 #include "hostgdi/driver_library.h"
 #include "hostgdi/job_handover.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace hostgdi {
+
+class PrinterDC;
 
 struct PageSetup {
     SHORT paperSize = 9;  // an id of the paper table; 0 or 256 for a user-defined size
@@ -28,6 +31,9 @@ struct PrintJob {
     JobDocument document;
     WString documentName;
     std::vector<PageSetup> pages;
+    // Draws page `index` (from 0) on the open page; blank pages without it.
+    // False, with the reason in the string, fails the job.
+    std::function<bool(PrinterDC& dc, std::size_t index, std::string& error)> drawPage;
 };
 
 // The job's device mode starts from the printer's built-in defaults.

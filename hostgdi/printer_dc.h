@@ -58,6 +58,7 @@ public:
     const GDIINFO& caps() const { return device_.gdiInfo; }
     const DEVINFO& devInfo() const { return device_.devInfo; }
     DHPDEV driverDevice() const { return device_.dhpdev; }
+    const DriverLibrary& driver() const { return driver_; }
     HDEV engineDevice() const { return device_.hdev; }
     SURFOBJ* surface() const { return device_.so; }
     // The identifier of the current (or last) job.

@@ -54,17 +54,136 @@ struct RECTL {
     LONG bottom;
 };
 
-// Drawing objects of the graphics engine; their members come with the
-// drawing entries that read them.
-struct CLIPOBJ;
-struct BRUSHOBJ;
+// Drawing objects of the graphics engine. Those the path and brush entries
+// read are spelled out; the others come with the entries that read them.
 struct FONTOBJ;
-struct PATHOBJ;
 struct STROBJ;
-struct XFORMOBJ;
-struct XLATEOBJ;
-struct LINEATTRS;
 struct COLORADJUSTMENT;
+
+// 28.4 fixed point: device units times 16.
+using FIX = LONG;
+// A real number as the interface carries it (a plain float in user mode).
+using FLOATL = float;
+
+struct POINTFIX {
+    FIX x;
+    FIX y;
+};
+
+struct RECTFX {
+    FIX xLeft;
+    FIX yTop;
+    FIX xRight;
+    FIX yBottom;
+};
+
+struct PATHOBJ {
+    FLONG fl;
+    ULONG cCurves;
+};
+
+// One record of a path's enumeration: points of one kind within one subpath.
+struct PATHDATA {
+    FLONG flags;
+    ULONG count;
+    POINTFIX* pptfx;
+};
+
+struct CLIPOBJ {
+    ULONG iUniq;
+    RECTL rclBounds;
+    BYTE iDComplexity;
+    BYTE iFComplexity;
+    BYTE iMode;
+    BYTE fjOptions;
+};
+
+struct BRUSHOBJ {
+    ULONG iSolidColor;  // 0xFFFFFFFF when the brush must be realized
+    PVOID pvRbrush;
+    FLONG flColorType;
+};
+
+struct XFORMOBJ {
+    ULONG ulReserved;
+};
+
+struct XFORML {
+    FLOATL eM11;
+    FLOATL eM12;
+    FLOATL eM21;
+    FLOATL eM22;
+    FLOATL eDx;
+    FLOATL eDy;
+};
+
+struct XLATEOBJ {
+    ULONG iUniq;
+    FLONG flXlate;
+    USHORT iSrcType;
+    USHORT iDstType;
+    ULONG cEntries;
+    ULONG* pulXlate;
+};
+
+union FLOAT_LONG {
+    FLOATL e;
+    LONG l;
+};
+
+struct LINEATTRS {
+    FLONG fl;
+    ULONG iJoin;
+    ULONG iEndCap;
+    FLOAT_LONG elWidth;
+    FLOATL eMiterLimit;
+    ULONG cstyle;
+    FLOAT_LONG* pstyle;
+    FLOAT_LONG elStyleState;
+};
+
+// PATHOBJ.fl
+constexpr FLONG PO_BEZIERS = 0x1;
+constexpr FLONG PO_ELLIPSE = 0x2;
+// PATHDATA.flags
+constexpr FLONG PD_BEGINSUBPATH = 0x1;
+constexpr FLONG PD_ENDSUBPATH = 0x2;
+constexpr FLONG PD_RESETSTYLE = 0x4;
+constexpr FLONG PD_CLOSEFIGURE = 0x8;
+constexpr FLONG PD_BEZIERS = 0x10;
+// CLIPOBJ.iDComplexity
+constexpr BYTE DC_TRIVIAL = 0;
+constexpr BYTE DC_RECT = 1;
+constexpr BYTE DC_COMPLEX = 3;
+// CLIPOBJ.iFComplexity
+constexpr BYTE FC_RECT = 1;
+constexpr BYTE FC_COMPLEX = 3;
+// LINEATTRS.fl
+constexpr FLONG LA_GEOMETRIC = 0x1;
+constexpr FLONG LA_ALTERNATE = 0x2;
+constexpr FLONG LA_STARTGAP = 0x4;
+constexpr FLONG LA_STYLED = 0x8;
+// LINEATTRS.iJoin, iEndCap
+constexpr ULONG JOIN_ROUND = 0;
+constexpr ULONG JOIN_BEVEL = 1;
+constexpr ULONG JOIN_MITER = 2;
+constexpr ULONG ENDCAP_ROUND = 0;
+constexpr ULONG ENDCAP_SQUARE = 1;
+constexpr ULONG ENDCAP_BUTT = 2;
+// XFORMOBJ_iGetXform results
+constexpr ULONG GX_IDENTITY = 0;
+constexpr ULONG GX_OFFSET = 1;
+constexpr ULONG GX_SCALE = 2;
+constexpr ULONG GX_GENERAL = 3;
+// XLATEOBJ.flXlate
+constexpr FLONG XO_TRIVIAL = 0x1;
+constexpr FLONG XO_TABLE = 0x2;
+// Fill options of DrvFillPath
+constexpr FLONG FP_ALTERNATEMODE = 1;
+constexpr FLONG FP_WINDINGMODE = 2;
+// Hatch styles below this one; patterns from it on.
+constexpr ULONG HS_DDI_MAX = 6;
+constexpr ULONG DDI_ERROR = 0xFFFFFFFF;
 
 struct LOGFONTW {
     LONG lfHeight;
@@ -286,6 +405,17 @@ HOSTGDI_SERVICE void EngUnlockSurface(SURFOBJ* pso);
 HOSTGDI_SERVICE HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
                                           FLONG flBlue);
 HOSTGDI_SERVICE BOOL EngDeletePalette(HPALETTE hpal);
+
+// Paths, clips, brushes, transforms and colour translations.
+HOSTGDI_SERVICE void PATHOBJ_vEnumStart(PATHOBJ* ppo);
+HOSTGDI_SERVICE BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+HOSTGDI_SERVICE void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx);
+HOSTGDI_SERVICE PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+HOSTGDI_SERVICE void EngDeletePath(PATHOBJ* ppo);
+HOSTGDI_SERVICE PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+HOSTGDI_SERVICE PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+HOSTGDI_SERVICE ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+HOSTGDI_SERVICE ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 // SetLastError and GetLastError (platform/lasterror.h) come from
 // hostgdi_services too, as kernel32's do in the driver's process on Windows.
 

@@ -20,6 +20,9 @@ packages=(
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
   # image codecs: the host's, and the sources the Windows targets build them from
   libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
+  # the independent rendering EMF pictures are compared with (tests/emf/compare_raster.sh);
+  # the producers that made tests/emf/files are not needed to test
+  emf2svg librsvg2-bin
 )
 
 missing=()

@@ -1,0 +1,41 @@
+#!/bin/bash
+# velmopdf print against Ghostscript's pdfwrite on one drawing: 1000 A4 pages of
+# 60 filled and stroked shapes, written as EMF pages and as PostScript by
+# bench_make_shapes. Reports the time per page of each and velmopdf's peak
+# memory for 100 and for 1000 pages (flat memory: about the same).
+#   print_bench.sh BUILD_DIR [PAGES]
+set -euo pipefail
+build=$1
+pages=${2:-1000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VELMOPDF_HOME=$work/home
+mkdir -p "$work/emf"
+"$build/bench/bench_make_shapes" "$pages" "$work/emf"
+files=()
+for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
+
+# The processor time (user and system) rather than the elapsed time: the
+# machines we measure on are shared, and waiting for a core is no work done.
+measure() {  # label, command...: prints processor seconds and peak kilobytes
+  local label=$1
+  shift
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+  read -r user system kb <"$work/time"
+  echo "$label $(python3 -c "print($user + $system)") $kb"
+}
+
+read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4)
+read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/gs.pdf" "$work/emf/shapes.ps")
+tenth=$((pages / 10))
+read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4)
+qpdf --check "$work/ours.pdf" >/dev/null
+python3 - "$pages" "$ours" "$gs" "$ours_kb" "$gs_kb" "$small_kb" "$tenth" <<'PY'
+import sys
+pages, ours, gs, ours_kb, gs_kb, small_kb, tenth = sys.argv[1:]
+pages, ours, gs = int(pages), float(ours), float(gs)
+print(f"velmopdf print: {1000 * ours / pages:.3f} ms of processor time per page, peak {int(ours_kb) // 1024} MiB "
+      f"({int(small_kb) // 1024} MiB for {tenth} pages)")
+print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms of processor time per page, peak {int(gs_kb) // 1024} MiB")
+print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 3)")
+PY

@@ -1,0 +1,110 @@
+// velmopdf print: EMF pictures printed through hostgdi and the graphics
+// driver with the printer's stored settings, one page each.
+#include "cli/commands.h"
+#include "emf/emf_print.h"
+#include "platform/files.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace cli {
+namespace {
+
+void usage() {
+    std::printf(
+        "Usage: velmopdf print FILE.emf... -o OUT.pdf [--paper PAPER[:landscape]] [--verbose]\n\n"
+        "Prints EMF pictures into OUT.pdf through the printer's graphics driver with its stored\n"
+        "settings, one page per picture. Each page is the picture's frame, unless --paper names\n"
+        "a paper (A4, Letter, ... or WIDTHxLENGTH in tenths of a millimetre), on which each\n"
+        "picture is scaled to fit. Records not printed yet (text, bitmaps) are skipped; --verbose\n"
+        "lists them by type. An existing OUT.pdf is replaced only by a complete file.\n");
+}
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+void describe(const std::string& file, const emf::PlayReport& r, bool verbose) {
+    const std::size_t skipped = r.skippedTotal();
+    if (skipped || r.malformed || r.truncated || r.failedDriverCalls)
+        std::fprintf(stderr, "velmopdf: %s: %zu records skipped, %zu malformed%s%s\n", file.c_str(), skipped,
+                     r.malformed, r.truncated ? ", the file ends inside a record" : "",
+                     r.failedDriverCalls ? ", some drawing refused by the driver" : "");
+    if (!verbose) return;
+    for (const auto& [name, count] : r.skipped) std::fprintf(stderr, "velmopdf: %s:   %-24s %zu\n", file.c_str(), name.c_str(), count);
+}
+
+}  // namespace
+
+int runPrint(const Args& args) {
+    if (wantsHelp(args)) {
+        usage();
+        return 0;
+    }
+    std::vector<std::string> files;
+    std::string output;
+    bool verbose = false;
+    std::optional<hostgdi::PageSetup> paper;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a == "--verbose" || a == "-v") {
+            verbose = true;
+        } else if (a == "-o" || a == "--output" || a == "--paper") {
+            if (k + 1 >= args.size() || args[k + 1].empty()) return fail("option " + a + " needs a value (see 'velmopdf print --help')");
+            const std::string& value = args[++k];
+            if (a == "--paper") {
+                hostgdi::PageSetup page;
+                if (!parsePage(value, page)) return fail("unknown paper '" + value + "' (see 'velmopdf print --help')");
+                paper = page;
+            } else {
+                output = value;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("unknown option '" + a + "' (see 'velmopdf print --help')");
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) return fail("no EMF file to print (see 'velmopdf print --help')");
+    if (output.empty()) return fail("no output file: give it with -o OUT.pdf");
+
+    // Every file is read and checked before the job starts; each is read again
+    // when its page is printed, so the job holds one picture at a time.
+    auto loadPicture = [](const std::string& file, std::string& error) -> std::optional<emf::Picture> {
+        std::vector<std::uint8_t> bytes;
+        if (!readFile(file, bytes)) {
+            error = "cannot read " + file;
+            return std::nullopt;
+        }
+        std::optional<emf::Picture> picture = emf::Picture::parse(std::move(bytes), error);
+        if (!picture) error = file + ": " + error;
+        return picture;
+    };
+    std::vector<emf::PageSource> pages;
+    for (const std::string& file : files) {
+        std::string error;
+        std::optional<emf::Picture> picture = loadPicture(file, error);
+        if (!picture) return fail(error);
+        pages.push_back(emf::PageSource{emf::framePaper(*picture),
+                                        [&loadPicture, &file](std::string& why) { return loadPicture(file, why); }});
+    }
+
+    std::string error;
+    std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
+    if (!driver) return fail(error);
+    emf::PrintRequest request{hostgdi::defaultPrintJob(), std::move(pages), paper};
+    request.job.document.destination = platform::fromUtf8(output);
+    request.job.documentName = platform::fromUtf8(files.front());
+    std::vector<emf::PlayReport> reports;
+    if (!emf::printPictures(*driver, std::move(request), reports, error)) return fail("cannot write " + output + ": " + error);
+    for (std::size_t k = 0; k < reports.size() && k < files.size(); ++k) describe(files[k], reports[k], verbose);
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,358 @@
+#include "emf/emf_player.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+namespace emf {
+namespace {
+
+using hostgdi::Brush;
+using hostgdi::PointD;
+using hostgdi::Pen;
+
+enum : std::uint32_t {
+    POLYBEZIER = 2, POLYGON = 3, POLYLINE = 4, POLYBEZIERTO = 5, POLYLINETO = 6, POLYPOLYLINE = 7, POLYPOLYGON = 8,
+    SETWINDOWEXTEX = 9, SETWINDOWORGEX = 10, SETVIEWPORTEXTEX = 11, SETVIEWPORTORGEX = 12, SETBRUSHORGEX = 13,
+    SETMAPMODE = 17, SETBKMODE = 18, SETPOLYFILLMODE = 19, SETBKCOLOR = 25, MOVETOEX = 27, EXCLUDECLIPRECT = 29,
+    INTERSECTCLIPRECT = 30, SCALEVIEWPORTEXTEX = 31, SCALEWINDOWEXTEX = 32, SAVEDC = 33, RESTOREDC = 34,
+    SETWORLDTRANSFORM = 35, MODIFYWORLDTRANSFORM = 36, SELECTOBJECT = 37, CREATEPEN = 38, CREATEBRUSHINDIRECT = 39,
+    DELETEOBJECT = 40, ELLIPSE = 42, RECTANGLE = 43, ROUNDRECT = 44, ARC = 45, CHORD = 46, PIE = 47, LINETO = 54,
+    ARCTO = 55, SETARCDIRECTION = 57, SETMITERLIMIT = 58, BEGINPATH = 59, ENDPATH = 60, CLOSEFIGURE = 61,
+    FILLPATH = 62, STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, ABORTPATH = 68, GDICOMMENT = 70,
+    EXTSELECTCLIPRGN = 75, POLYBEZIER16 = 85, POLYGON16 = 86, POLYLINE16 = 87, POLYBEZIERTO16 = 88,
+    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, CREATEMONOBRUSH = 93, CREATEDIBPATTERNBRUSHPT = 94,
+    EXTCREATEPEN = 95,
+};
+
+constexpr std::uint32_t kStockObject = 0x80000000;
+
+struct GdiObject {
+    bool isPen = false;
+    Pen pen;
+    Brush brush;
+};
+
+// Stock objects by index, as GDI defines them.
+std::optional<GdiObject> stockObject(std::uint32_t index) {
+    auto brush = [](UINT style, COLORREF c) { return GdiObject{false, {}, Brush{style, c, 0}}; };
+    auto pen = [](UINT style, COLORREF c) { return GdiObject{true, Pen{style, 0, c, false, {}}, {}}; };
+    switch (index) {
+        case 0: return brush(hostgdi::BS_SOLID, 0xFFFFFF);
+        case 1: return brush(hostgdi::BS_SOLID, 0xC0C0C0);
+        case 2: return brush(hostgdi::BS_SOLID, 0x808080);
+        case 3: return brush(hostgdi::BS_SOLID, 0x404040);
+        case 4: return brush(hostgdi::BS_SOLID, 0);
+        case 5: return brush(hostgdi::BS_NULL, 0);
+        case 6: return pen(hostgdi::PS_SOLID, 0xFFFFFF);
+        case 7: return pen(hostgdi::PS_SOLID, 0);
+        case 8: return pen(hostgdi::PS_NULL, 0);
+        case 18: return brush(hostgdi::BS_SOLID, 0xFFFFFF);  // DC_BRUSH
+        case 19: return pen(hostgdi::PS_SOLID, 0);          // DC_PEN
+        default: return std::nullopt;
+    }
+}
+
+class Player {
+public:
+    Player(hostgdi::DrawingContext& dc, PlayReport& report) : dc_(dc), report_(report) {}
+
+    // Plays one record; false when the record is too short for its contents
+    // or names objects or values it cannot have.
+    bool play(const Record& record, bool& known);
+
+private:
+    // Points of a poly record: count at `countAt`, points after it, 32- or
+    // 16-bit; nothing when the count exceeds the record.
+    bool points(const RecordReader& r, std::size_t countAt, bool small, std::vector<PointD>& out) const;
+    bool pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small, std::vector<PointD>& out) const;
+    bool polyPoly(const RecordReader& r, bool small, std::vector<std::vector<PointD>>& out) const;
+    bool rect(const RecordReader& r, std::size_t at, double& l, double& t, double& rr, double& b) const;
+    bool point(const RecordReader& r, std::size_t at, PointD& p) const;
+    bool xform(const RecordReader& r, std::size_t at, hostgdi::Matrix& m) const;
+    bool select(std::uint32_t handle);
+
+    hostgdi::DrawingContext& dc_;
+    PlayReport& report_;
+    std::unordered_map<std::uint32_t, GdiObject> objects_;
+};
+
+bool Player::pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small,
+                       std::vector<PointD>& out) const {
+    const std::size_t each = small ? 4 : 8;
+    if (count > r.size() / each || !r.has(at, count * each)) return false;
+    out.clear();
+    out.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (small) {
+            std::int16_t x, y;
+            r.i16(at + 4 * k, x), r.i16(at + 4 * k + 2, y);
+            out.push_back({double(x), double(y)});
+        } else {
+            std::int32_t x, y;
+            r.i32(at + 8 * k, x), r.i32(at + 8 * k + 4, y);
+            out.push_back({double(x), double(y)});
+        }
+    }
+    return true;
+}
+
+bool Player::points(const RecordReader& r, std::size_t countAt, bool small, std::vector<PointD>& out) const {
+    std::uint32_t count;
+    return r.u32(countAt, count) && pointList(r, countAt + 4, count, small, out);
+}
+
+bool Player::polyPoly(const RecordReader& r, bool small, std::vector<std::vector<PointD>>& out) const {
+    std::uint32_t polys, total;
+    if (!r.u32(24, polys) || !r.u32(28, total) || polys > r.size() / 4 || !r.has(32, std::size_t(polys) * 4))
+        return false;
+    std::vector<PointD> all;
+    if (!pointList(r, 32 + std::size_t(polys) * 4, total, small, all)) return false;
+    std::size_t used = 0;
+    out.clear();
+    for (std::uint32_t k = 0; k < polys; ++k) {
+        std::uint32_t n;
+        r.u32(32 + 4 * std::size_t(k), n);
+        if (n > all.size() - used) return false;
+        out.emplace_back(all.begin() + used, all.begin() + used + n);
+        used += n;
+    }
+    return true;
+}
+
+bool Player::rect(const RecordReader& r, std::size_t at, double& l, double& t, double& rr, double& b) const {
+    std::int32_t v[4];
+    for (int k = 0; k < 4; ++k)
+        if (!r.i32(at + 4 * k, v[k])) return false;
+    l = v[0], t = v[1], rr = v[2], b = v[3];
+    return true;
+}
+
+bool Player::point(const RecordReader& r, std::size_t at, PointD& p) const {
+    std::int32_t x, y;
+    if (!r.i32(at, x) || !r.i32(at + 4, y)) return false;
+    p = {double(x), double(y)};
+    return true;
+}
+
+bool Player::xform(const RecordReader& r, std::size_t at, hostgdi::Matrix& m) const {
+    float v[6];
+    for (int k = 0; k < 6; ++k)
+        if (!r.f32(at + 4 * k, v[k])) return false;
+    m = hostgdi::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+bool Player::select(std::uint32_t handle) {
+    std::optional<GdiObject> object;
+    if (handle & kStockObject) {
+        object = stockObject(handle & ~kStockObject);
+    } else if (auto it = objects_.find(handle); it != objects_.end()) {
+        object = it->second;
+    }
+    if (!object) return false;
+    if (object->isPen)
+        dc_.selectPen(object->pen);
+    else
+        dc_.selectBrush(object->brush);
+    return true;
+}
+
+bool Player::play(const Record& record, bool& known) {
+    const RecordReader r(record);
+    known = true;
+    std::vector<PointD> pts;
+    std::vector<std::vector<PointD>> polys;
+    double l = 0, t = 0, rr = 0, b = 0;
+    PointD p, q;
+    std::uint32_t u;
+    std::int32_t i;
+    const bool small = record.type >= POLYBEZIER16 && record.type <= POLYPOLYGON16;
+    switch (record.type) {
+        case POLYBEZIER: case POLYBEZIER16:
+            return points(r, 24, small, pts) && (dc_.polyBezier(pts), true);
+        case POLYGON: case POLYGON16:
+            return points(r, 24, small, pts) && (dc_.polygon(pts), true);
+        case POLYLINE: case POLYLINE16:
+            return points(r, 24, small, pts) && (dc_.polyline(pts), true);
+        case POLYBEZIERTO: case POLYBEZIERTO16:
+            return points(r, 24, small, pts) && (dc_.polyBezierTo(pts), true);
+        case POLYLINETO: case POLYLINETO16:
+            return points(r, 24, small, pts) && (dc_.polylineTo(pts), true);
+        case POLYPOLYLINE: case POLYPOLYLINE16:
+            return polyPoly(r, small, polys) && (dc_.polyPolyline(polys), true);
+        case POLYPOLYGON: case POLYPOLYGON16:
+            return polyPoly(r, small, polys) && (dc_.polyPolygon(polys), true);
+        case SETWINDOWEXTEX: return point(r, 8, p) && (dc_.setWindowExt(p.x, p.y), true);
+        case SETWINDOWORGEX: return point(r, 8, p) && (dc_.setWindowOrg(p.x, p.y), true);
+        case SETVIEWPORTEXTEX: return point(r, 8, p) && (dc_.setViewportExt(p.x, p.y), true);
+        case SETVIEWPORTORGEX: return point(r, 8, p) && (dc_.setViewportOrg(p.x, p.y), true);
+        case SETBRUSHORGEX: return point(r, 8, p) && (dc_.setBrushOrigin(LONG(p.x), LONG(p.y)), true);
+        case SCALEVIEWPORTEXTEX:
+        case SCALEWINDOWEXTEX: {
+            if (!rect(r, 8, l, t, rr, b)) return false;
+            if (record.type == SCALEWINDOWEXTEX) dc_.scaleWindowExt(l, t, rr, b);
+            else dc_.scaleViewportExt(l, t, rr, b);
+            return true;
+        }
+        case SETMAPMODE: return r.i32(8, i) && (dc_.setMapMode(i), true);
+        case SETBKMODE: return r.i32(8, i) && (dc_.setBkMode(i), true);
+        case SETPOLYFILLMODE: return r.i32(8, i) && (dc_.setPolyFillMode(i), true);
+        case SETARCDIRECTION: return r.i32(8, i) && (dc_.setArcDirection(i), true);
+        case SETBKCOLOR: return r.u32(8, u) && (dc_.setBkColor(u & 0xFFFFFF), true);
+        case SETMITERLIMIT: {
+            // Written as a float by most producers, as an integer by some.
+            float f;
+            if (!r.u32(8, u)) return false;
+            const double limit = u < 0x10000 ? double(u) : (r.f32(8, f) ? double(f) : 10.0);
+            dc_.setMiterLimit(limit);
+            return true;
+        }
+        case MOVETOEX: return point(r, 8, p) && (dc_.moveTo(p), true);
+        case LINETO: return point(r, 8, p) && (dc_.lineTo(p), true);
+        case EXCLUDECLIPRECT: return rect(r, 8, l, t, rr, b) && (dc_.excludeClipRect(l, t, rr, b), true);
+        case INTERSECTCLIPRECT: return rect(r, 8, l, t, rr, b) && (dc_.intersectClipRect(l, t, rr, b), true);
+        case SAVEDC: dc_.save(); return true;
+        case RESTOREDC: return r.i32(8, i) && (dc_.restore(i), true);
+        case SETWORLDTRANSFORM: {
+            hostgdi::Matrix m;
+            return xform(r, 8, m) && (dc_.setWorldTransform(m), true);
+        }
+        case MODIFYWORLDTRANSFORM: {
+            hostgdi::Matrix m;
+            return xform(r, 8, m) && r.i32(32, i) && (dc_.modifyWorldTransform(m, i), true);
+        }
+        case SELECTOBJECT: return r.u32(8, u) && select(u);
+        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), true);
+        case CREATEPEN: {
+            std::uint32_t handle, style, color;
+            std::int32_t width;
+            if (!r.u32(8, handle) || !r.u32(12, style) || !r.i32(16, width) || !r.u32(24, color)) return false;
+            // Some producers write the pens of ExtCreatePen here, type, caps and join included.
+            const bool geometric = (style & hostgdi::PS_TYPE_MASK) == hostgdi::PS_GEOMETRIC;
+            objects_[handle] = GdiObject{true, Pen{style, double(std::abs(width)), color & 0xFFFFFF, geometric, {}}, {}};
+            return true;
+        }
+        case EXTCREATEPEN: {
+            std::uint32_t handle, style, width, brushStyle, color, count;
+            if (!r.u32(8, handle) || !r.u32(28, style) || !r.u32(32, width) || !r.u32(36, brushStyle) ||
+                !r.u32(40, color) || !r.u32(48, count))
+                return false;
+            Pen pen{style, double(width), color & 0xFFFFFF, true, {}};
+            if ((style & hostgdi::PS_STYLE_MASK) == hostgdi::PS_USERSTYLE) {
+                if (count > r.size() / 4 || !r.has(52, std::size_t(count) * 4)) return false;
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    r.u32(52 + 4 * std::size_t(k), u);
+                    pen.userStyle.push_back(u);
+                }
+            }
+            // A pen of a pattern brush strokes as a null pen until patterns come.
+            if (brushStyle != hostgdi::BS_SOLID && brushStyle != hostgdi::BS_HATCHED) pen.style = hostgdi::PS_NULL;
+            objects_[handle] = GdiObject{true, pen, {}};
+            return true;
+        }
+        case CREATEBRUSHINDIRECT: {
+            std::uint32_t handle, style, color, hatch;
+            if (!r.u32(8, handle) || !r.u32(12, style) || !r.u32(16, color) || !r.u32(20, hatch)) return false;
+            if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
+                style = hostgdi::BS_NULL;
+            if (style == hostgdi::BS_HATCHED && hatch >= HS_DDI_MAX) return false;
+            objects_[handle] = GdiObject{false, {}, Brush{style, color & 0xFFFFFF, hatch}};
+            return true;
+        }
+        case CREATEMONOBRUSH:
+        case CREATEDIBPATTERNBRUSHPT: {
+            // Pattern brushes are not drawn yet: the handle stands for a null
+            // brush, and the record counts as skipped.
+            if (!r.u32(8, u)) return false;
+            objects_[u] = GdiObject{false, {}, Brush{hostgdi::BS_NULL, 0, 0}};
+            known = false;
+            return true;
+        }
+        case ELLIPSE: return rect(r, 8, l, t, rr, b) && (dc_.ellipse(l, t, rr, b), true);
+        case RECTANGLE: return rect(r, 8, l, t, rr, b) && (dc_.rectangle(l, t, rr, b), true);
+        case ROUNDRECT:
+            return rect(r, 8, l, t, rr, b) && point(r, 24, p) && (dc_.roundRect(l, t, rr, b, p.x, p.y), true);
+        case ARC: case ARCTO: case CHORD: case PIE: {
+            if (!rect(r, 8, l, t, rr, b) || !point(r, 24, p) || !point(r, 32, q)) return false;
+            if (record.type == ARC) dc_.arc(l, t, rr, b, p, q);
+            else if (record.type == ARCTO) dc_.arcTo(l, t, rr, b, p, q);
+            else if (record.type == CHORD) dc_.chord(l, t, rr, b, p, q);
+            else dc_.pie(l, t, rr, b, p, q);
+            return true;
+        }
+        case BEGINPATH: dc_.beginPath(); return true;
+        case ENDPATH: dc_.endPath(); return true;
+        case CLOSEFIGURE: dc_.closeFigure(); return true;
+        case ABORTPATH: dc_.abortPath(); return true;
+        case FILLPATH: dc_.fillPath(); return true;
+        case STROKEPATH: dc_.strokePath(); return true;
+        case STROKEANDFILLPATH: dc_.strokeAndFillPath(); return true;
+        case SELECTCLIPPATH:
+            return r.i32(8, i) && i >= 1 && i <= 5 && (dc_.selectClipPath(hostgdi::RegionOp(i)), true);
+        case EXTSELECTCLIPRGN: {
+            std::uint32_t size, mode, count;
+            if (!r.u32(8, size) || !r.u32(12, mode) || mode < 1 || mode > 5) return false;
+            if (size == 0) {
+                if (mode != 5) return false;
+                dc_.removeClip();
+                return true;
+            }
+            if (!r.has(16, size) || size < 32 || !r.u32(24, count) || count > (size - 32) / 16) return false;
+            std::vector<RECTL> rects;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                if (!rect(r, 48 + 16 * std::size_t(k), l, t, rr, b)) return false;
+                rects.push_back(RECTL{LONG(l), LONG(t), LONG(rr), LONG(b)});
+            }
+            dc_.selectClipRegion(rects, hostgdi::RegionOp(mode));
+            return true;
+        }
+        case EMR_HEADER:
+        case EMR_EOF:
+        case GDICOMMENT:
+            return true;
+        default:
+            known = false;
+            return true;
+    }
+}
+
+}  // namespace
+
+std::size_t PlayReport::skippedTotal() const {
+    std::size_t n = 0;
+    for (const auto& [name, count] : skipped) n += count;
+    return n;
+}
+
+PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Destination& d) {
+    PlayReport report;
+    // The frame (reference-device pixels) onto the destination.
+    const double sx = (d.right - d.left) / picture.frameWidthPixels();
+    const double sy = (d.bottom - d.top) / picture.frameHeightPixels();
+    const hostgdi::Matrix toSurface{sx, 0, 0, sy, d.left - picture.frameLeftPixels() * sx,
+                                    d.top - picture.frameTopPixels() * sy};
+    dc.resetState();
+    dc.setReference(picture.pixelsPerMmX(), picture.pixelsPerMmY(), toSurface);
+    const std::size_t failedBefore = dc.failedCalls();
+    Player player(dc, report);
+    for (const Record& record : picture.records(report.truncated)) {
+        bool known = true;
+        if (!player.play(record, known)) {
+            ++report.malformed;
+            continue;
+        }
+        if (known) {
+            ++report.played;
+        } else {
+            const char* name = recordName(record.type);
+            ++report.skipped[name ? name : "type " + std::to_string(record.type)];
+        }
+    }
+    dc.resetState();
+    report.failedDriverCalls = dc.failedCalls() - failedBefore;
+    return report;
+}
+
+}  // namespace emf

@@ -1,0 +1,34 @@
+// Plays an EMF picture onto a drawing context, as the Windows spooler plays a
+// job's EMF pages onto the printer's device context: state, objects,
+// transforms, paths, shapes and clipping. Records it does not play (text and
+// bitmaps among them) are skipped and counted; a record too short for what it
+// says is counted as malformed and skipped, never read past.
+#pragma once
+
+#include "emf/emf_file.h"
+#include "hostgdi/drawing_context.h"
+
+#include <map>
+#include <string>
+
+namespace emf {
+
+struct PlayReport {
+    std::size_t played = 0;
+    std::map<std::string, std::size_t> skipped;  // by record name
+    std::size_t malformed = 0;                   // records too short for their contents
+    bool truncated = false;                      // a record ran past the end of the file
+    std::size_t failedDriverCalls = 0;
+
+    std::size_t skippedTotal() const;
+};
+
+// The destination on the printer's surface in device units, which the
+// picture's frame fills as PlayEnhMetaFile maps it.
+struct Destination {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Destination& destination);
+
+}  // namespace emf

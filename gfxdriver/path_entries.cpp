@@ -1,0 +1,111 @@
+// DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath: the graphics engine's
+// path calls as engine calls.
+#include "gfxdriver/draw_pieces.h"
+#include "gfxdriver/guard.h"
+
+namespace {
+
+bool sameComplexClip(const DriverDevice& device, CLIPOBJ* clip) {
+    return clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
+           device.clipOpKind == static_cast<std::uint32_t>(BlockKind::FillPath);
+}
+
+// The path filled with the brush: a hatch in a block of its own, any other
+// brush by its colour and the fill operator.
+bool fillPath(DriverDevice& device, PATHOBJ* path, BRUSHOBJ* brush, POINTL* brushOrigin, FLONG fillMode) {
+    if (const BrushTile* hatch = hatchTile(brush)) return fillWithHatch(device, path, *hatch, brushOrigin, fillMode);
+    if (emitPath(device, path) && paintWithBrush(device, brush, fillMode, true)) return true;
+    ReleaseResourceEx(device.engine);  // end what was written without painting
+    return false;
+}
+
+BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* pla) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device || !device->engine) return FALSE;
+    openBlock(*device, BlockKind::StrokePath);
+    writeLineStyle(*device, pla, pxo);
+    setStrokeColour(*device, pbo);
+    const RECTL bounds = pathDrawBounds(ppo);
+    emitClip(*device, pco, &bounds);
+    const bool written = emitPath(*device, ppo);
+    if (written)
+        DropColor(device->engine);
+    else
+        ReleaseResourceEx(device->engine);
+    closeBlock(*device, BlockKind::StrokePath);
+    return written ? TRUE : FALSE;
+}
+
+BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* origin, FLONG fillMode) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device || !device->engine) return FALSE;
+    if (device->xorClipMode) {
+        // The path becomes the clip of the image that follows.
+        const bool written = emitPath(*device, ppo);
+        EndDraw(device->engine, 0);
+        return written ? TRUE : FALSE;
+    }
+    const bool reuse = sameComplexClip(*device, pco);
+    if (!reuse) {
+        openBlock(*device, BlockKind::FillPath);
+        const RECTL bounds = pathDrawBounds(ppo);
+        emitClip(*device, pco, &bounds);
+        device->clipId = pco && pco->iDComplexity == DC_COMPLEX ? pco->iUniq : 0;
+        device->clipOpKind = static_cast<std::uint32_t>(BlockKind::FillPath);
+    }
+    const bool filled = fillPath(*device, ppo, pbo, origin, fillMode);
+    if (!reuse) closeBlock(*device, BlockKind::FillPath);
+    return filled ? TRUE : FALSE;
+}
+
+BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, LINEATTRS* pla, BRUSHOBJ* fill,
+                   POINTL* origin, MIX mixFill, FLONG fillMode) {
+    DriverDevice* device = deviceOf(pso);
+    if (!device || !device->engine) return FALSE;
+    if (mixFill == kMixLeaveAlone) return TRUE;
+    openBlock(*device, BlockKind::StrokeAndFill);
+    writeLineStyle(*device, pla, pxo);
+    setStrokeColour(*device, stroke);
+    bool written;
+    if (const BrushTile* hatch = hatchTile(fill)) {
+        // The hatch fills in its own block; the outline is stroked over it.
+        written = fillWithHatch(*device, ppo, *hatch, origin, fillMode) && emitPath(*device, ppo);
+        if (written) DropColor(device->engine);
+    } else {
+        written = emitPath(*device, ppo);
+        if (written) {
+            if (paintWithBrush(*device, fill, fillMode, false))
+                PaintWorkingArea(device->engine, fillMode == FP_WINDINGMODE ? 2 : 1);
+            else
+                ReleaseResourceEx(device->engine);
+        } else {
+            ReleaseResourceEx(device->engine);
+        }
+    }
+    closeBlock(*device, BlockKind::StrokeAndFill);
+    return written ? TRUE : FALSE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
+                            LINEATTRS* plineattrs, MIX) {
+    return guarded<BOOL>(FALSE, [&] { return strokePath(pso, ppo, pco, pxo, pbo, plineattrs); });
+}
+
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX,
+                          FLONG flOptions) {
+    return guarded<BOOL>(FALSE, [&] { return fillPathEntry(pso, ppo, pco, pbo, pptlBrushOrg, flOptions); });
+}
+
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                   LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                   FLONG flOptions) {
+    return guarded<BOOL>(FALSE, [&] {
+        return strokeAndFill(pso, ppo, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
+    });
+}
+
+}  // extern "C"

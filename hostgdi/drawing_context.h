@@ -1,0 +1,188 @@
+// The drawing front of the host's graphics engine: a device context in the
+// style of GDI on a printer device context. It keeps GDI's drawing state
+// (world transform, mapping mode, pens, brushes, fill mode, the path being
+// recorded, the clip region, saved states), builds every figure as GDI
+// builds it (ellipses, arcs, chords and pies as Bézier curves) in 28.4 fixed
+// point device coordinates, and hands it to the driver's path entries with
+// clip, brush, transform and line-attribute objects.
+#pragma once
+
+#include "hostgdi/printer_dc.h"
+#include "hostgdi/region.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace hostgdi {
+
+// GDI's constants, with their Windows names and values.
+enum : UINT {
+    PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5, PS_INSIDEFRAME = 6,
+    PS_USERSTYLE = 7, PS_ALTERNATE = 8, PS_STYLE_MASK = 0xF,
+    PS_ENDCAP_ROUND = 0, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_ENDCAP_MASK = 0xF00,
+    PS_JOIN_ROUND = 0, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000,
+    PS_COSMETIC = 0, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000,
+};
+enum : UINT { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5, BS_DIBPATTERNPT = 6 };
+enum : int {
+    MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5, MM_TWIPS = 6,
+    MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8,
+};
+enum : int { ALTERNATE = 1, WINDING = 2 };
+enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+enum : int { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
+enum : int { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4 };
+
+struct PointD {
+    double x = 0;
+    double y = 0;
+};
+
+// GDI's XFORM: x' = x·m11 + y·m21 + dx, y' = x·m12 + y·m22 + dy.
+struct Matrix {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+    PointD apply(PointD p) const { return {p.x * m11 + p.y * m21 + dx, p.x * m12 + p.y * m22 + dy}; }
+    // This transform, then `next`.
+    Matrix then(const Matrix& next) const;
+    bool invertible() const;
+};
+
+struct Pen {
+    UINT style = PS_SOLID;  // style, end cap, join and type bits
+    double width = 0;       // logical units; 0 is one device pixel
+    COLORREF color = 0;
+    bool extended = false;  // made by ExtCreatePen (styles kept on wide pens)
+    std::vector<double> userStyle;
+};
+
+struct Brush {
+    UINT style = BS_SOLID;
+    COLORREF color = 0xFFFFFF;
+    UINT hatch = 0;
+};
+
+class DrawingContext {
+public:
+    // Draws on the printer device context's current device; the printer
+    // context must outlive this one.
+    explicit DrawingContext(PrinterDC& dc);
+    ~DrawingContext();
+    DrawingContext(const DrawingContext&) = delete;
+    DrawingContext& operator=(const DrawingContext&) = delete;
+
+    // Units of the fixed mapping modes: pixels per millimetre of the
+    // reference device (the printer's own unless a picture says otherwise),
+    // and the transform from that device onto the printer's surface.
+    void setReference(double pixelsPerMmX, double pixelsPerMmY, const Matrix& toSurface);
+    // Back to the state of a new device context (and no clip).
+    void resetState();
+
+    // Transforms and mapping modes.
+    bool setWorldTransform(const Matrix& m);
+    bool modifyWorldTransform(const Matrix& m, int mode);
+    void setMapMode(int mode);
+    void setWindowOrg(double x, double y);
+    void setWindowExt(double cx, double cy);
+    void setViewportOrg(double x, double y);
+    void setViewportExt(double cx, double cy);
+    void scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
+    void scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
+    // Logical units to the printer's device units.
+    Matrix toDevice() const;
+
+    int save();
+    bool restore(int which);
+
+    void selectPen(const Pen& pen) { state_.pen = pen; }
+    void selectBrush(const Brush& brush) { state_.brush = brush; }
+    void setBkMode(int mode) { state_.bkMode = mode; }
+    void setBkColor(COLORREF color) { state_.bkColor = color; }
+    void setPolyFillMode(int mode) { state_.fillMode = mode == WINDING ? WINDING : ALTERNATE; }
+    void setMiterLimit(double limit) { state_.miterLimit = limit; }
+    void setArcDirection(int direction) { state_.arcDirection = direction; }
+    void setBrushOrigin(LONG x, LONG y) { state_.brushOrigin = POINTL{x, y}; }
+
+    // Paths.
+    void beginPath();
+    void endPath();
+    void closeFigure();
+    void abortPath();
+    bool strokePath();
+    bool fillPath();
+    bool strokeAndFillPath();
+    bool selectClipPath(RegionOp op);
+
+    // Lines and curves (they move the current position where GDI does).
+    void moveTo(PointD p);
+    bool lineTo(PointD p);
+    bool polyline(const std::vector<PointD>& points);
+    bool polylineTo(const std::vector<PointD>& points);
+    bool polyBezier(const std::vector<PointD>& points);
+    bool polyBezierTo(const std::vector<PointD>& points);
+    bool polyPolyline(const std::vector<std::vector<PointD>>& lines);
+    bool arc(double l, double t, double r, double b, PointD start, PointD end);
+    bool arcTo(double l, double t, double r, double b, PointD start, PointD end);
+    // Closed shapes, filled with the brush and outlined with the pen.
+    bool polygon(const std::vector<PointD>& points);
+    bool polyPolygon(const std::vector<std::vector<PointD>>& polygons);
+    bool rectangle(double l, double t, double r, double b);
+    bool roundRect(double l, double t, double r, double b, double width, double height);
+    bool ellipse(double l, double t, double r, double b);
+    bool chord(double l, double t, double r, double b, PointD start, PointD end);
+    bool pie(double l, double t, double r, double b, PointD start, PointD end);
+
+    // Clipping. Rectangles are logical; regions are in reference-device units.
+    void intersectClipRect(double l, double t, double r, double b);
+    void excludeClipRect(double l, double t, double r, double b);
+    void selectClipRegion(const std::vector<RECTL>& rects, RegionOp op);
+    void removeClip();
+
+    // Driver calls that answered FALSE (GDI would draw those itself).
+    std::size_t failedCalls() const { return failedCalls_; }
+
+private:
+    struct State {
+        Matrix world;
+        int mapMode = MM_TEXT;
+        PointD windowOrg, viewportOrg;
+        PointD windowExt{1, 1}, viewportExt{1, 1};
+        Pen pen;
+        Brush brush;
+        int bkMode = OPAQUE;
+        COLORREF bkColor = 0xFFFFFF;
+        int fillMode = ALTERNATE;
+        double miterLimit = 10;
+        int arcDirection = AD_COUNTERCLOCKWISE;
+        POINTL brushOrigin{0, 0};
+        PointD position;
+        std::optional<Region> clip;  // none: the whole surface
+    };
+
+    Matrix pageTransform() const;
+    POINTFIX fix(PointD logical) const;
+    // The figure builders add to `path` in device coordinates.
+    void addPolyline(HostPath& path, const std::vector<PointD>& points, bool close);
+    void addArc(HostPath& path, double l, double t, double r, double b, PointD start, PointD end, int kind);
+    HostPath& target(std::unique_ptr<HostPath>& local);
+    bool finishOpen(std::unique_ptr<HostPath>& local);
+    bool finishClosed(std::unique_ptr<HostPath>& local);
+    bool draw(HostPath& path, bool stroke, bool fill);
+    Region sheetRegion() const;
+    void applyClip(const Region& region, RegionOp op);
+    void updateClipObject();
+    bool ensureFigure(HostPath& path);
+
+    PrinterDC& dc_;
+    State state_;
+    std::vector<State> saved_;
+    double pixelsPerMmX_ = 0, pixelsPerMmY_ = 0;
+    Matrix toSurface_;
+    std::unique_ptr<HostPath> path_;  // the path being recorded or the last one ended
+    bool recording_ = false;
+    bool figureOpen_ = false;
+    HostClip clip_;
+    std::size_t failedCalls_ = 0;
+};
+
+}  // namespace hostgdi

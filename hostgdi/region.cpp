@@ -1,0 +1,186 @@
+#include "hostgdi/region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace hostgdi {
+namespace {
+
+using Spans = std::vector<std::pair<LONG, LONG>>;
+
+bool inside(bool a, bool b, RegionOp op) {
+    switch (op) {
+        case RegionOp::And: return a && b;
+        case RegionOp::Or: return a || b;
+        case RegionOp::Xor: return a != b;
+        case RegionOp::Diff: return a && !b;
+        default: return b;
+    }
+}
+
+// The 1-D combination of two sorted span lists.
+Spans combineSpans(const Spans& a, const Spans& b, RegionOp op) {
+    std::vector<LONG> xs;
+    for (const auto& s : a) xs.insert(xs.end(), {s.first, s.second});
+    for (const auto& s : b) xs.insert(xs.end(), {s.first, s.second});
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    auto covers = [](const Spans& spans, LONG x) {
+        for (const auto& s : spans)
+            if (s.first <= x && x < s.second) return true;
+        return false;
+    };
+    Spans out;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+        if (!inside(covers(a, xs[k]), covers(b, xs[k]), op)) continue;
+        if (!out.empty() && out.back().second == xs[k])
+            out.back().second = xs[k + 1];
+        else
+            out.emplace_back(xs[k], xs[k + 1]);
+    }
+    return out;
+}
+
+const Spans* spansAt(const std::vector<Band>& bands, LONG y) {
+    static const Spans none;
+    // Bands are sorted and do not overlap.
+    auto it = std::upper_bound(bands.begin(), bands.end(), y, [](LONG v, const Band& b) { return v < b.bottom; });
+    return it != bands.end() && it->top <= y ? &it->spans : &none;
+}
+
+}  // namespace
+
+Region::Region(const RECTL& r) {
+    if (r.right > r.left && r.bottom > r.top) bands_.push_back(Band{r.top, r.bottom, {{r.left, r.right}}});
+}
+
+Region Region::fromRects(const std::vector<RECTL>& rects) {
+    Region out;
+    for (const RECTL& r : rects) out = out.combine(Region(r), RegionOp::Or);
+    return out;
+}
+
+Region Region::combine(const Region& other, RegionOp op) const {
+    if (op == RegionOp::Copy) return other;
+    std::set<LONG> ys;
+    for (const Band& b : bands_) ys.insert({b.top, b.bottom});
+    for (const Band& b : other.bands_) ys.insert({b.top, b.bottom});
+    Region out;
+    for (auto it = ys.begin(); it != ys.end() && std::next(it) != ys.end(); ++it) {
+        const LONG top = *it, bottom = *std::next(it);
+        Spans spans = combineSpans(*spansAt(bands_, top), *spansAt(other.bands_, top), op);
+        if (!spans.empty()) out.bands_.push_back(Band{top, bottom, std::move(spans)});
+    }
+    out.coalesce();
+    return out;
+}
+
+void Region::coalesce() {
+    std::vector<Band> merged;
+    for (Band& b : bands_) {
+        if (!merged.empty() && merged.back().bottom == b.top && merged.back().spans == b.spans)
+            merged.back().bottom = b.bottom;
+        else
+            merged.push_back(std::move(b));
+    }
+    bands_ = std::move(merged);
+}
+
+bool Region::operator==(const Region& other) const {
+    if (bands_.size() != other.bands_.size()) return false;
+    for (std::size_t k = 0; k < bands_.size(); ++k)
+        if (bands_[k].top != other.bands_[k].top || bands_[k].bottom != other.bands_[k].bottom ||
+            bands_[k].spans != other.bands_[k].spans)
+            return false;
+    return true;
+}
+
+RectList Region::rects() const {
+    RectList out;
+    for (const Band& b : bands_)
+        for (const auto& s : b.spans) out.push_back(RECTL{s.first, b.top, s.second, b.bottom});
+    return out;
+}
+
+RECTL Region::bounds() const {
+    if (bands_.empty()) return RECTL{};
+    RECTL r{bands_.front().spans.front().first, bands_.front().top, 0, bands_.back().bottom};
+    r.right = r.left;
+    for (const Band& b : bands_) {
+        r.left = std::min(r.left, b.spans.front().first);
+        r.right = std::max(r.right, b.spans.back().second);
+    }
+    return r;
+}
+
+Region Region::offset(LONG dx, LONG dy) const {
+    Region out = *this;
+    for (Band& b : out.bands_) {
+        b.top += dy;
+        b.bottom += dy;
+        for (auto& s : b.spans) s.first += dx, s.second += dx;
+    }
+    return out;
+}
+
+Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons, bool winding,
+                            const RECTL& within) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    double minY = 1e300, maxY = -1e300;
+    for (const auto& poly : polygons) {
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            auto p = poly[k], q = poly[(k + 1) % poly.size()];
+            if (!std::isfinite(p.first) || !std::isfinite(q.first) || !std::isfinite(p.second) ||
+                !std::isfinite(q.second) || p.second == q.second)
+                continue;
+            const int dir = q.second > p.second ? 1 : -1;
+            if (dir < 0) std::swap(p, q);
+            edges.push_back(Edge{p.first, p.second, q.first, q.second, dir});
+            minY = std::min(minY, p.second);
+            maxY = std::max(maxY, q.second);
+        }
+    }
+    Region out;
+    if (edges.empty()) return out;
+    const LONG first = static_cast<LONG>(std::max(std::floor(minY), double(within.top)));
+    const LONG last = static_cast<LONG>(std::min(std::ceil(maxY), double(within.bottom)));
+    std::vector<std::pair<double, int>> crossings;
+    for (LONG y = first; y < last; ++y) {
+        const double cy = y + 0.5;
+        crossings.clear();
+        for (const Edge& e : edges)
+            if (e.y0 <= cy && cy < e.y1) {
+                const double x = e.x0 + (cy - e.y0) / (e.y1 - e.y0) * (e.x1 - e.x0);
+                if (!std::isnan(x)) crossings.emplace_back(x, e.dir);
+            }
+        std::sort(crossings.begin(), crossings.end());
+        Spans spans;
+        int count = 0;
+        for (std::size_t k = 0; k < crossings.size(); ++k) {
+            const bool wasIn = winding ? count != 0 : (count & 1) != 0;
+            count += winding ? crossings[k].second : 1;
+            const bool isIn = winding ? count != 0 : (count & 1) != 0;
+            const LONG x = static_cast<LONG>(std::ceil(std::clamp(crossings[k].first - 0.5, -1e7, 1e7)));
+            if (!wasIn && isIn) spans.emplace_back(x, x);
+            if (wasIn && !isIn && !spans.empty()) spans.back().second = x;
+        }
+        Spans clean;
+        for (const auto& s : spans) {
+            if (s.second <= s.first) continue;
+            if (!clean.empty() && clean.back().second >= s.first)
+                clean.back().second = std::max(clean.back().second, s.second);
+            else
+                clean.push_back(s);
+        }
+        if (!clean.empty()) out.bands_.push_back(Band{y, y + 1, std::move(clean)});
+    }
+    out.coalesce();
+    return out;
+}
+
+}  // namespace hostgdi

@@ -1,0 +1,141 @@
+// velmopdf print on EMF files written by producers we did not write (the
+// real GDI under Wine, Inkscape, LibreOffice), and on files that are not pictures.
+#include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using testsupport::quote;
+
+namespace {
+
+class VelmopdfPrint : public ::testing::Test {
+protected:
+    testsupport::ScratchDir scratch;
+
+    testsupport::ToolResult velmopdf(const std::string& args) {
+        return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                quote(testsupport::buildDir() + "/cli/velmopdf") + " print " + args);
+    }
+    static std::string picture(const std::string& name) {
+        return std::string(VELMO_EMF_FILES) + "/" + name;
+    }
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
+    if (!testsupport::haveTool("qpdf") || !testsupport::haveTool("pdfinfo")) GTEST_SKIP() << "qpdf and pdfinfo needed";
+    const struct {
+        const char* file;
+        const char* size;
+    } cases[] = {
+        {"gdi_pens.emf", "283.465 x 226.772"},      {"gdi_brushes.emf", "283.465 x 226.772"},
+        {"gdi_fills.emf", "283.465 x 226.772"},     {"gdi_clipping.emf", "283.465 x 226.772"},
+        {"gdi_transforms.emf", "283.465 x 226.772"}, {"gdi_mapping.emf", "283.465 x 226.772"},
+        {"inkscape_shapes.emf", "342.992 x 255.118"}, {"libreoffice_shapes.emf", "264.472 x 179.433"},
+    };
+    std::string all;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        all += " " + quote(picture(c.file));
+        const std::string out = scratch.file(std::string(c.file) + ".pdf");
+        const auto r = velmopdf(quote(picture(c.file)) + " -o " + quote(out));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto check = testsupport::run("qpdf --check " + quote(out));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const auto info = testsupport::run("pdfinfo " + quote(out));
+        EXPECT_TRUE(has(info.output, std::string("Page size:       ") + c.size)) << info.output;
+    }
+    // All of them as one job on A4, each scaled to fit.
+    const std::string out = scratch.file("all.pdf");
+    const auto r = velmopdf(all + " -o " + quote(out) + " --paper A4");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto info = testsupport::run("pdfinfo " + quote(out));
+    EXPECT_TRUE(has(info.output, "Pages:           8")) << info.output;
+    EXPECT_TRUE(has(info.output, "Page size:       595.276 x 841.89")) << info.output;
+}
+
+TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {
+    const std::string out = scratch.file("ink.pdf");
+    const auto quiet = velmopdf(quote(picture("inkscape_shapes.emf")) + " -o " + quote(out));
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+    const auto verbose = velmopdf(quote(picture("inkscape_shapes.emf")) + " -o " + quote(out) + " --verbose");
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.output;
+    if (has(quiet.output, "records skipped")) {
+        EXPECT_GT(verbose.output.size(), quiet.output.size());
+    }
+}
+
+TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
+    testsupport::writeFile(scratch.file("empty.emf"), "");
+    testsupport::writeFile(scratch.file("doc.pdf"), std::string(200, '%'));
+    testsupport::writeFile(scratch.file("keep.pdf"), "mine");
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {quote(scratch.file("empty.emf")), "the file is empty"},
+        {quote(scratch.file("doc.pdf")), "not an EMF file"},
+        {quote(scratch.file("missing.emf")), "cannot read"},
+        {"", "no EMF file"},
+        {quote(scratch.file("doc.pdf")) + " --paper B9", "unknown paper"},
+        {quote(scratch.file("doc.pdf")) + " --colour red", "unknown option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto r = velmopdf(c.args + " -o " + quote(scratch.file("keep.pdf")));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.output, c.message)) << r.output;
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
+        EXPECT_EQ(testsupport::readFile(scratch.file("keep.pdf")), "mine");
+    }
+}
+
+// The pixels of a binary PPM file (as pdftoppm writes it without -png).
+struct Raster {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+Raster readPpm(const std::string& path) {
+    const std::string bytes = testsupport::readFile(path);
+    Raster r;
+    int maxValue = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxValue, &used) != 3) return {};
+    r.pixels = bytes.substr(used + 1);
+    return r;
+}
+
+// The share of pixels whose three channels all differ by less than 10%.
+double agreement(const Raster& a, const Raster& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    std::size_t same = 0;
+    for (std::size_t k = 0; k + 2 < a.pixels.size(); k += 3) {
+        bool close = true;
+        for (int c = 0; c < 3; ++c)
+            close = close && std::abs(int(std::uint8_t(a.pixels[k + c])) - int(std::uint8_t(b.pixels[k + c]))) < 26;
+        same += close;
+    }
+    return double(same) / (a.pixels.size() / 3);
+}
+
+TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    const std::string velmopdf = "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " testpage -o ";
+    const std::string engine = scratch.file("engine.pdf"), driver = scratch.file("driver.pdf");
+    ASSERT_EQ(testsupport::run(velmopdf + quote(engine)).exitCode, 0);
+    const auto r = testsupport::run(velmopdf + quote(driver) + " --through-driver");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testsupport::run("qpdf --check " + quote(driver)).exitCode, 0);
+    for (const std::string& pdf : {engine, driver})
+        ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
+    // Edges differ by the driver's sixteenths of a device dot and clip bands.
+    EXPECT_GT(agreement(readPpm(engine + ".ppm"), readPpm(driver + ".ppm")), 0.97);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The EMF reader and player: pictures that are not EMF, malformed records
+// that must be skipped without reading past them, and what the records draw
+// through the driver.
+#include "emf_builder.h"
+#include "tests/gfxdriver/drawing_job.h"
+
+#include "emf/emf_print.h"
+
+namespace {
+
+using emftest::EmfBuilder;
+using gfxtest::countLines;
+
+std::optional<emf::Picture> parse(std::vector<std::uint8_t> bytes, std::string& error) {
+    return emf::Picture::parse(std::move(bytes), error);
+}
+
+TEST(EmfPicture, FilesThatAreNotPicturesGiveOneReason) {
+    std::vector<std::uint8_t> good = EmfBuilder().bytes();
+    auto patched = [&](std::size_t offset, std::uint32_t value) {
+        std::vector<std::uint8_t> b = good;
+        std::memcpy(b.data() + offset, &value, 4);
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", {}, "the file is empty"},
+        {"a PDF", std::vector<std::uint8_t>(100, '%'), "not an EMF file"},
+        {"too short", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), "too short"},
+        {"wrong signature", patched(40, 0x12345678), "not an EMF file"},
+        {"header size past the file", patched(4, 0x7FFFFFF0), "wrong size"},
+        {"header size not in words", patched(4, 90), "wrong size"},
+        {"reference device without size", patched(80, 0), "no size"},
+        {"empty frame", patched(32, 0), "frame"},
+        {"huge frame", patched(32, 0x7FFFFFFF), "frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(parse(c.bytes, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    std::string error;
+    EXPECT_TRUE(parse(good, error)) << error;
+}
+
+class EmfPlay : public gfxtest::DrawingJob {
+protected:
+    // Plays the picture onto the whole 720-point page.
+    std::string playPage(const emf::Picture& picture, emf::PlayReport& report) {
+        return drawPage([&](hostgdi::PrinterDC& dc, SURFOBJ*) {
+            hostgdi::DrawingContext context(dc);
+            report = emf::play(picture, context, emf::Destination{0, 0, 720, 720});
+        });
+    }
+    emf::PlayReport playBytes(std::vector<std::uint8_t> bytes, std::string* content = nullptr) {
+        std::string error;
+        auto picture = parse(std::move(bytes), error);
+        EXPECT_TRUE(picture) << error;
+        emf::PlayReport report;
+        if (!picture) return report;
+        std::string page = playPage(*picture, report);
+        if (content) *content = page;
+        return report;
+    }
+};
+
+TEST_F(EmfPlay, MalformedRecordsAreSkippedNeverRead) {
+    const struct {
+        const char* name;
+        EmfBuilder emf;
+        std::size_t malformed;
+    } cases[] = {
+        {"polygon count beyond the record", EmfBuilder().add(emftest::kPolygon, {0, 0, 10, 10, 1000, 1, 1, 5, 5}), 1},
+        {"polygon count near 2^32", EmfBuilder().add(emftest::kPolygon, {0, 0, 10, 10, 0xFFFFFFFF, 1, 1}), 1},
+        {"poly-polygon counts beyond the points",
+         EmfBuilder().add(emftest::kPolyPolygon, {0, 0, 10, 10, 2, 3, 2, 5, 1, 1, 5, 5, 9, 9}), 1},
+        {"poly-polygon count of polygons near 2^32",
+         EmfBuilder().add(emftest::kPolyPolygon, {0, 0, 10, 10, 0xFFFFFFFF, 3, 3, 1, 1, 5, 5, 9, 9}), 1},
+        {"clip region count beyond the record",
+         EmfBuilder().add(emftest::kExtSelectClipRgn, {48, 1, 32, 1, 50, 0, 0, 0, 0, 0, 0, 10, 10}), 1},
+        {"clip region size beyond the record", EmfBuilder().add(emftest::kExtSelectClipRgn, {0x7FFFFFFF, 1, 32, 1}), 1},
+        {"rectangle without its corners", EmfBuilder().add(emftest::kRectangle, {1, 2}), 1},
+        {"pen without colour", EmfBuilder().add(emftest::kCreatePen, {1, 0}), 1},
+        {"select of an object never made", EmfBuilder().add(emftest::kSelectObject, {77}), 1},
+        {"world transform not a number", EmfBuilder().add(emftest::kSetWorldTransform, {0x7FC00000, 0, 0, 0, 0, 0}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const emf::PlayReport report = playBytes(c.emf.bytes());
+        EXPECT_EQ(report.malformed, c.malformed);
+        EXPECT_FALSE(report.truncated);
+    }
+}
+
+TEST_F(EmfPlay, TruncatedAtEveryRecordBoundaryPlaysWhatIsWhole) {
+    EmfBuilder emf;
+    emf.add(emftest::kRectangle, {10, 10, 100, 100})
+        .add(emftest::kEllipse, {100, 100, 300, 200})
+        .add(emftest::kMoveTo, {0, 0})
+        .add(emftest::kLineTo, {500, 500});
+    const std::vector<std::uint8_t> whole = emf.bytes();
+    const std::vector<std::size_t> starts = emf.recordStarts();
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        for (std::size_t cut : {starts[k], starts[k] + 4, starts[k] + 12}) {
+            SCOPED_TRACE(cut);
+            const emf::PlayReport report =
+                playBytes(std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::min(cut, whole.size())));
+            EXPECT_EQ(report.played, 1 + k);  // the header and the whole records
+            EXPECT_EQ(report.truncated, cut != starts[k]);
+        }
+    }
+    // A record whose size is not whole words, or smaller than its own fields.
+    for (std::uint32_t size : {6u, 13u, 0u}) {
+        std::vector<std::uint8_t> b = whole;
+        std::memcpy(b.data() + starts[1] + 4, &size, 4);
+        const emf::PlayReport report = playBytes(b);
+        EXPECT_TRUE(report.truncated);
+        EXPECT_EQ(report.played, 2u);
+    }
+}
+
+TEST_F(EmfPlay, RecordsNotPlayedAreCountedByType) {
+    EmfBuilder emf;
+    emf.add(emftest::kExtTextOutW, {0, 0, 0, 0}).add(emftest::kExtTextOutW, {0, 0}).add(200, {1, 2, 3});
+    const emf::PlayReport report = playBytes(emf.bytes());
+    EXPECT_EQ(report.skipped.at("EXTTEXTOUTW"), 2u);
+    EXPECT_EQ(report.skipped.at("type 200"), 1u);
+    EXPECT_EQ(report.malformed, 0u);
+}
+
+TEST_F(EmfPlay, ShapesReachThePageAsGdiBuildsThem) {
+    // The frame is 100 by 80 mm at 10 pixels per millimetre onto 720 by 720
+    // points: x scales by 0.72, y by 0.9.
+    std::string content;
+    const emf::PlayReport report = playBytes(EmfBuilder()
+                                                 .add(emftest::kCreateBrush, {1, 0, 0x0000FF, 0})
+                                                 .add(emftest::kSelectObject, {1})
+                                                 .add(emftest::kSelectObject, {0x80000008})  // the null pen
+                                                 .add(emftest::kRectangle, {100, 100, 200, 200})
+                                                 .add(emftest::kEllipse, {300, 300, 500, 400})
+                                                 .bytes(),
+                                             &content);
+    EXPECT_EQ(report.malformed + report.skippedTotal(), 0u);
+    EXPECT_NE(content.find("72.00000 630.00000 72.00000 -90.00000 re\nh\n1.00000 0 0 rg\nf*\n"), std::string::npos)
+        << content;
+    // The ellipse: four curves from its rightmost point, closed.
+    EXPECT_NE(content.find("360.00000 405.00000 m\n"), std::string::npos);
+    EXPECT_EQ(countLines(content, "h"), 2);
+    std::size_t curves = 0;
+    for (std::size_t at = 0; (at = content.find(" c\n", at)) != std::string::npos; ++at) ++curves;
+    EXPECT_EQ(curves, 4u);
+}
+
+TEST_F(EmfPlay, ClippingFollowsSaveAndRestore) {
+    std::string content;
+    playBytes(EmfBuilder()
+                  .add(emftest::kSelectObject, {0x80000004})  // black brush
+                  .add(emftest::kSelectObject, {0x80000008})  // null pen
+                  .add(emftest::kSaveDC, {})
+                  .add(emftest::kIntersectClip, {0, 0, 150, 150})
+                  .add(emftest::kRectangle, {100, 100, 200, 200})  // cut by the clip
+                  .add(emftest::kRestoreDC, {0xFFFFFFFF})
+                  .add(emftest::kRectangle, {100, 100, 200, 200})  // whole
+                  .add(emftest::kBeginPath, {})
+                  .add(emftest::kEllipse, {0, 0, 400, 400})
+                  .add(emftest::kEndPath, {})
+                  .add(emftest::kSelectClipPath, {5})
+                  .add(emftest::kRectangle, {0, 0, 400, 400})  // under a complex clip
+                  .bytes(),
+              &content);
+    // The rectangular clip, then the complex one: the ellipse as bands.
+    EXPECT_NE(content.find("0 720.00000 108.00000 -135.00000 re\nW* n\n"), std::string::npos) << content;
+    EXPECT_EQ(countLines(content, "W* n"), 2);
+    std::size_t bands = 0;
+    for (std::size_t at = 0; (at = content.find(" re\nh\n", at)) != std::string::npos; ++at) ++bands;
+    EXPECT_GT(bands, 20u);
+}
+
+TEST_F(EmfPlay, PrintedPagesTakeTheirPapersFromTheFrames) {
+    std::string error;
+    auto small = parse(EmfBuilder(5000, 3000).add(emftest::kRectangle, {10, 10, 100, 100}).bytes(), error);
+    auto tall = parse(EmfBuilder(10000, 20000).bytes(), error);
+    ASSERT_TRUE(small && tall);
+    emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*small), emf::pictureSource(*tall)},
+                              std::nullopt};
+    const std::string path = scratch().file("two.pdf");
+    request.job.document.destination = platform::fromUtf8(path);
+    std::vector<emf::PlayReport> reports;
+    ASSERT_TRUE(emf::printPictures(library(), request, reports, error)) << error;
+    EXPECT_EQ(reports.size(), 2u);
+    const auto info = testsupport::run("pdfinfo -f 1 -l 2 " + testsupport::quote(path));
+    EXPECT_NE(info.output.find("Page    1 size:  141.732 x 85.0394 pts"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Page    2 size:  283.465 x 566.929 pts"), std::string::npos) << info.output;
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Draws test pictures with the real GDI into enhanced metafiles, so that the
+// EMF player meets files written by a producer we did not write. Built with
+// MinGW-w64 and run under Wine:
+//   x86_64-w64-mingw32-g++ -O1 -static make_emf.cpp -o make_emf.exe -lgdi32
+//   wine64 make_emf.exe OUTDIR
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using Draw = void (*)(HDC);
+
+// A picture 100 by 80 mm of the reference device.
+void record(const std::wstring& path, Draw draw) {
+    HDC ref = GetDC(nullptr);
+    RECT frame{0, 0, 10000, 8000};  // 0.01 mm
+    HDC dc = CreateEnhMetaFileW(ref, path.c_str(), &frame, L"velmo test\0picture\0");
+    ReleaseDC(nullptr, ref);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1000, 800, nullptr);  // logical units: 0.1 mm
+    const int px = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
+    const int py = GetDeviceCaps(dc, VERTRES), mmy = GetDeviceCaps(dc, VERTSIZE);
+    SetViewportExtEx(dc, 100 * px / mm, 80 * py / mmy, nullptr);
+    draw(dc);
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+}
+
+void pens(HDC dc) {
+    const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+    for (int k = 0; k < 5; ++k) {
+        HPEN pen = CreatePen(styles[k], k == 0 ? 0 : 1, RGB(40 * k, 0, 200 - 40 * k));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, 50, 50 + 40 * k, nullptr);
+        LineTo(dc, 450, 50 + 40 * k);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    const DWORD caps[] = {PS_ENDCAP_ROUND | PS_JOIN_ROUND, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, PS_ENDCAP_FLAT | PS_JOIN_MITER};
+    for (int k = 0; k < 3; ++k) {
+        LOGBRUSH lb{BS_SOLID, RGB(0, 120, 0), 0};
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | caps[k], 25, &lb, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, pen);
+        POINT v[3] = {{550 + 140 * k, 250}, {600 + 140 * k, 80}, {650 + 140 * k, 250}};
+        Polyline(dc, v, 3);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    DWORD user[4] = {40, 10, 10, 10};
+    LOGBRUSH lb{BS_SOLID, RGB(200, 0, 0), 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 8, &lb, 4, user);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, 50, 300, nullptr);
+    LineTo(dc, 950, 300);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    HPEN wide = CreatePen(PS_SOLID, 12, RGB(0, 0, 0));
+    old = SelectObject(dc, wide);
+    POINT wave[7] = {{50, 600}, {200, 400}, {350, 800}, {500, 600}, {650, 400}, {800, 800}, {950, 600}};
+    PolyBezier(dc, wave, 7);
+    SelectObject(dc, old);
+    DeleteObject(wide);
+}
+
+void brushes(HDC dc) {
+    for (int h = 0; h < 6; ++h) {
+        HBRUSH b = CreateHatchBrush(h, RGB(0, 0, 160));
+        HGDIOBJ old = SelectObject(dc, b);
+        SetBkMode(dc, h % 2 ? TRANSPARENT : OPAQUE);
+        SetBkColor(dc, RGB(255, 240, 200));
+        Rectangle(dc, 50 + 150 * h, 50, 180 + 150 * h, 300);
+        SelectObject(dc, old);
+        DeleteObject(b);
+    }
+    HBRUSH solid = CreateSolidBrush(RGB(250, 160, 30));
+    HGDIOBJ old = SelectObject(dc, solid);
+    Ellipse(dc, 50, 350, 300, 750);
+    RoundRect(dc, 350, 350, 600, 750, 80, 80);
+    Pie(dc, 650, 350, 950, 650, 950, 500, 800, 350);
+    Chord(dc, 650, 550, 950, 780, 650, 700, 950, 700);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Arc(dc, 680, 380, 920, 620, 680, 500, 920, 500);
+    SelectObject(dc, old);
+    DeleteObject(solid);
+}
+
+void fills(HDC dc) {
+    POINT star[5] = {{250, 50}, {400, 450}, {50, 200}, {450, 200}, {100, 450}};
+    HBRUSH b = CreateSolidBrush(RGB(30, 120, 220));
+    HGDIOBJ old = SelectObject(dc, b);
+    SetPolyFillMode(dc, ALTERNATE);
+    Polygon(dc, star, 5);
+    for (POINT& p : star) p.x += 500;
+    SetPolyFillMode(dc, WINDING);
+    Polygon(dc, star, 5);
+    POINT rings[8] = {{100, 500}, {400, 500}, {400, 780}, {100, 780}, {180, 560}, {320, 560}, {320, 720}, {180, 720}};
+    INT counts[2] = {4, 4};
+    SetPolyFillMode(dc, ALTERNATE);
+    PolyPolygon(dc, rings, counts, 2);
+    BeginPath(dc);
+    MoveToEx(dc, 550, 500, nullptr);
+    LineTo(dc, 950, 500);
+    POINT curve[3] = {{950, 700}, {750, 800}, {550, 700}};
+    PolyBezierTo(dc, curve, 3);
+    CloseFigure(dc);
+    EndPath(dc);
+    HPEN pen = CreatePen(PS_SOLID, 6, RGB(120, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    StrokeAndFillPath(dc);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    DeleteObject(b);
+}
+
+void clipping(HDC dc) {
+    HBRUSH b = CreateSolidBrush(RGB(200, 40, 40));
+    HGDIOBJ old = SelectObject(dc, b);
+    SaveDC(dc);
+    IntersectClipRect(dc, 50, 50, 450, 350);
+    ExcludeClipRect(dc, 150, 120, 350, 280);
+    Rectangle(dc, 0, 0, 500, 400);
+    RestoreDC(dc, -1);
+    SaveDC(dc);
+    // Regions are in device units of the reference device.
+    const int mmx = GetDeviceCaps(dc, HORZRES) / GetDeviceCaps(dc, HORZSIZE);
+    const int mmy = GetDeviceCaps(dc, VERTRES) / GetDeviceCaps(dc, VERTSIZE);
+    HRGN a = CreateEllipticRgn(55 * mmx, 5 * mmy, 80 * mmx, 30 * mmy);
+    HRGN c = CreateRectRgn(70 * mmx, 15 * mmy, 95 * mmx, 38 * mmy);
+    CombineRgn(a, a, c, RGN_OR);
+    SelectClipRgn(dc, a);
+    HBRUSH g = CreateSolidBrush(RGB(40, 160, 40));
+    SelectObject(dc, g);
+    Rectangle(dc, 500, 0, 1000, 400);
+    RestoreDC(dc, -1);
+    SaveDC(dc);
+    BeginPath(dc);
+    Ellipse(dc, 100, 420, 900, 780);
+    EndPath(dc);
+    SelectClipPath(dc, RGN_COPY);
+    HBRUSH blue = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 200));
+    SelectObject(dc, blue);
+    Rectangle(dc, 0, 400, 1000, 800);
+    RestoreDC(dc, -1);
+    SelectObject(dc, old);
+    DeleteObject(a), DeleteObject(c), DeleteObject(b), DeleteObject(g), DeleteObject(blue);
+}
+
+void transforms(HDC dc) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    HBRUSH b = CreateSolidBrush(RGB(120, 60, 200));
+    HGDIOBJ old = SelectObject(dc, b);
+    HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * 3.14159265 / 12;
+        XFORM x{FLOAT(std::cos(a)), FLOAT(std::sin(a)), FLOAT(-std::sin(a)), FLOAT(std::cos(a)), 250, 400};
+        SetWorldTransform(dc, &x);
+        Rectangle(dc, 0, -20, 200, 20);
+    }
+    ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+    XFORM shear{1, 0, 0.5f, 1, 500, 100};
+    SetWorldTransform(dc, &shear);
+    Ellipse(dc, 0, 0, 200, 300);
+    ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    DeleteObject(b);
+}
+
+void mappingModes(HDC dc) {
+    const int modes[] = {MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS, MM_ISOTROPIC};
+    // A 10 mm square in each unit, from the lower left of the frame upward.
+    const int ten[] = {100, 1000, 39, 394, 567, 100};
+    HBRUSH b = CreateSolidBrush(RGB(0, 150, 150));
+    HGDIOBJ old = SelectObject(dc, b);
+    for (int k = 0; k < 6; ++k) {
+        SaveDC(dc);
+        SetMapMode(dc, modes[k]);
+        if (modes[k] == MM_ISOTROPIC) {
+            SetWindowExtEx(dc, 1000, 1000, nullptr);
+            SetViewportExtEx(dc, 500, -400, nullptr);
+        }
+        // The origin at the frame's lower-left corner, in reference pixels.
+        SetViewportOrgEx(dc, 0, 80 * GetDeviceCaps(dc, VERTRES) / GetDeviceCaps(dc, VERTSIZE), nullptr);
+        const int x = ten[k] * (1 + 3 * k / 2);
+        Rectangle(dc, x, ten[k] * 2, x + ten[k], ten[k] * 3);
+        RestoreDC(dc, -1);
+    }
+    SelectObject(dc, old);
+    DeleteObject(b);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring dir = argc > 1 ? std::wstring(argv[1]) + L"\\" : L"";
+    record(dir + L"gdi_pens.emf", pens);
+    record(dir + L"gdi_brushes.emf", brushes);
+    record(dir + L"gdi_fills.emf", fills);
+    record(dir + L"gdi_clipping.emf", clipping);
+    record(dir + L"gdi_transforms.emf", transforms);
+    record(dir + L"gdi_mapping.emf", mappingModes);
+    return 0;
+}

@@ -1,0 +1,65 @@
+// A one-page job through the linked driver with drawing in the middle, and
+// the page's content stream read back (decompressed by qpdf) line by line.
+#pragma once
+
+#include "linked_driver.h"
+#include "tests/support/tool.h"
+
+#include <functional>
+#include <sstream>
+
+namespace gfxtest {
+
+// A 720 by 720 point sheet at 72 dots per inch with no margin: one device
+// unit is one point, and device y becomes 720 − y.
+inline DriverDevmode pointDevmode() {
+    DriverDevmode dm = customDevmode(DMPAPER_USER, 2540, 2540, 0);
+    dm.dm.dmPrintQuality = 72;
+    return dm;
+}
+
+// The content stream of the file's first page, "\r\n" made "\n".
+inline std::string firstPageContent(const std::string& pdf, const std::string& scratch) {
+    const std::string qdf = scratch + ".qdf";
+    const auto r = testsupport::run("qpdf --qdf --normalize-content=n --object-streams=disable " +
+                                    testsupport::quote(pdf) + " " + testsupport::quote(qdf));
+    if (r.exitCode != 0 && r.exitCode != 3) return "<<qpdf failed: " + r.output + ">>";
+    const std::string text = testsupport::readFile(qdf);
+    std::size_t at = text.find("%% Contents for page 1");
+    if (at == std::string::npos) return "<<no contents>>";
+    at = text.find("stream\n", at);
+    const std::size_t end = text.find("endstream", at);
+    std::string content = text.substr(at + 7, end - at - 7);
+    std::string out;
+    for (char c : content)
+        if (c != '\r') out += c;
+    return out;
+}
+
+inline int countLines(const std::string& content, const std::string& line) {
+    std::istringstream in(content);
+    int n = 0;
+    for (std::string l; std::getline(in, l);) n += l == line;
+    return n;
+}
+
+class DrawingJob : public LinkedDriver {
+protected:
+    // Runs one page with `draw` between its start and end; the page's content.
+    std::string drawPage(const std::function<void(hostgdi::PrinterDC&, SURFOBJ*)>& draw,
+                         const DriverDevmode& dm = pointDevmode()) {
+        auto dc = createDC(dm);
+        if (!dc) return {};
+        const std::string path = handOver(*dc, "drawn.pdf");
+        EXPECT_GT(dc->startDoc(u"doc"), 0);
+        EXPECT_GT(dc->startPage(), 0);
+        draw(*dc, dc->surface());
+        EXPECT_GT(dc->endPage(), 0);
+        EXPECT_GT(dc->endDoc(), 0);
+        const auto check = testsupport::run("qpdf --check " + testsupport::quote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        return firstPageContent(path, path);
+    }
+};
+
+}  // namespace gfxtest
