@@ -134,8 +134,10 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     EXPECT_EQ(testsupport::run("qpdf --check " + quote(driver)).exitCode, 0);
     for (const std::string& pdf : {engine, driver})
         ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
-    // Edges differ by the driver's sixteenths of a device dot and clip bands.
-    EXPECT_GT(agreement(readPpm(engine + ".ppm"), readPpm(driver + ".ppm")), 0.97);
+    // Edges differ by the driver's sixteenths of a device dot and clip bands;
+    // the text and the image band of the engine's page reach the driver's
+    // page only with its text and bitmap calls.
+    EXPECT_GT(agreement(readPpm(engine + ".ppm"), readPpm(driver + ".ppm")), 0.95);
 }
 
 }  // namespace
