@@ -18,6 +18,8 @@ packages=(
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
   # win32 deliverables and their tests under Wine
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
+  # image codecs: the host's, and the sources the Windows targets build them from
+  libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
 )
 
 missing=()

@@ -224,6 +224,32 @@ void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths) {
     guard(handle, [&] { handle->document().structure().addAttachments(korvi::splitMultiString(paths)); });
 }
 
+int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request, const ImageClassSettings* color,
+                              const ImageClassSettings* gray, const ImageClassSettings* mono) {
+    if (!handle || !request) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        handle->image.reset();
+        handle->image = korvi::PdfImage::begin(handle->document(), *request, color, gray, mono);
+        return 1;
+    });
+}
+
+void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length) {
+    if (!handle || !row || length <= 0) return;
+    guard(handle, [&] {
+        if (handle->image) handle->image->addRow(row, static_cast<std::size_t>(length));
+    });
+}
+
+void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement) {
+    guard(handle, [&] {
+        if (!handle || !handle->image) return;
+        korvi::PdfImage* kept = korvi::PdfImage::close(handle->document(), std::move(handle->image));
+        PageContent* page = pageOf(handle);
+        if (kept && page && placement) kept->place(*page, *placement);
+    });
+}
+
 void KORVIAPI GDIPlusHook(KORVI_HANDLE handle, int32_t objectNumber, int32_t allowInObjectStream) {
     if (!handle) return;
     guard(handle, [&] { handle->document().writer().beginObject(objectNumber, allowInObjectStream != 0); });

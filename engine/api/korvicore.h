@@ -13,6 +13,7 @@
 #ifndef KORVICORE_H
 #define KORVICORE_H
 
+#include "engine/image/image_records.h"
 #include "engine/page/page_records.h"
 #include "engine/pdf/records.h"
 #include "engine/text/text_records.h"
@@ -106,6 +107,19 @@ KORVI_EXPORT uint32_t KORVIAPI ColorWorkSpace(const void* fontFile, int32_t face
 
 /* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */
 KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths);
+
+/* ---- Images ------------------------------------------------------------- */
+
+/* Begins an image: the request (its palette follows it) and the settings of
+ * the colour, grey and black-and-white classes. 1, or 0 for a null handle or
+ * request. Then one CopyWorkingAreaEx per source row from the top, then
+ * CloseImages, which keeps the image (or an identical earlier one) and draws
+ * it on the current page. */
+KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request,
+                                            const ImageClassSettings* color, const ImageClassSettings* gray,
+                                            const ImageClassSettings* mono);
+KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
+KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
 
 /* ---- Object writer primitives (used by the merge library) --------------- */
 

@@ -12,14 +12,7 @@ namespace {
 
 void writeRgb(OutputStream& out, std::uint32_t colour, const char* op) {
     const double scale = 0.00392156862745098;  // 1/255
-    std::string line;
-    for (int shift : {0, 8, 16}) {
-        line += formatReal(((colour >> shift) & 0xFF) * scale, 5);
-        line += ' ';
-    }
-    line += op;
-    line += "\r\n";
-    out.write(line);
+    out.writeOperator({(colour & 0xFF) * scale, ((colour >> 8) & 0xFF) * scale, ((colour >> 16) & 0xFF) * scale}, op);
 }
 
 }  // namespace

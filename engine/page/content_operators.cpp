@@ -17,14 +17,7 @@ constexpr int kDecimals = 5;
 
 // Operands separated by one blank, then the operator and the line end.
 void emit(PageContent& page, std::initializer_list<double> operands, const char* op) {
-    std::string line;
-    for (double v : operands) {
-        line += formatReal(v, kDecimals);
-        line += ' ';
-    }
-    line += op;
-    line += "\r\n";
-    page.stream().write(line);
+    page.stream().writeOperator(operands, op);
 }
 
 }  // namespace

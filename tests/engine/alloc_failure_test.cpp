@@ -33,13 +33,13 @@ TEST(AllocationFailure, EveryAllocationOfADocumentMayFail) {
     EXPECT_EQ(writeDocument(path), 1);
 }
 
-TEST(AllocationFailure, ADrawingCallFailsTheDocument) {
+TEST(AllocationFailure, AnExportThatRunsOutFailsTheDocument) {
     ScratchDir dir;
     KORVI_HANDLE h = apitest::open(dir.file("b.pdf"));
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(BeginNewPage(h, 300, 200), 1);
     testsupport::failAllocationAfter(0);
-    StartRepaint(h, 10, 20, 100, 50);  // formats its operator line on the heap
+    ReadBuffer(h, 1.5, 40);  // a number with many decimals is formatted on the heap
     EXPECT_TRUE(testsupport::allocationFailed());
     testsupport::failAllocationAfter(-1);
     EXPECT_EQ(FinalizeEx(h), 0);
