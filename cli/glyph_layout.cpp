@@ -96,3 +96,8 @@ TextTransform scaled(double size) {
 }
 
 }  // namespace glyphs
+
+// fontconfig keeps blocks of its parsed configuration that it never frees;
+// LeakSanitizer (host-asan) would report them at the exit of every program
+// that lays text out.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

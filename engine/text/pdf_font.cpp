@@ -28,11 +28,12 @@ platform::FontSpec specOf(const KorviLogFont& lf) {
     return spec;
 }
 
-std::u16string faceOf(const KorviLogFont& lf) {
-    std::u16string face;
-    for (std::size_t k = 0; k < std::size(lf.lfFaceName) && lf.lfFaceName[k]; ++k)
-        face.push_back(static_cast<char16_t>(lf.lfFaceName[k]));
-    return face;
+bool sameFace(const KorviLogFont& a, const KorviLogFont& b) {
+    for (std::size_t k = 0; k < std::size(a.lfFaceName); ++k) {
+        if (a.lfFaceName[k] != b.lfFaceName[k]) return false;
+        if (a.lfFaceName[k] == 0) return true;
+    }
+    return true;
 }
 
 std::string postScriptNameOf(const FontRequest& r) {
@@ -120,7 +121,7 @@ PdfFont::PdfFont(DocumentWriter& writer, const FontRequest& request, const FontO
 
 bool PdfFont::sameAs(const FontRequest& other) const {
     return std::strncmp(request_.postScriptName, other.postScriptName, sizeof other.postScriptName) == 0 &&
-           request_.logFont.lfCharSet == other.logFont.lfCharSet && faceOf(request_.logFont) == faceOf(other.logFont) &&
+           request_.logFont.lfCharSet == other.logFont.lfCharSet && sameFace(request_.logFont, other.logFont) &&
            (request_.needsUnicode != 0) == (other.needsUnicode != 0) &&
            (request_.cffOutlines != 0) == (other.cffOutlines != 0);
 }

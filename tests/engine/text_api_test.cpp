@@ -21,8 +21,9 @@ constexpr double kPageWidth = 400;
 constexpr double kPageHeight = 300;
 
 // Writes a one-page document drawn by `draw`; the file's bytes.
-std::string writeDocument(const std::string& path, const std::function<void(KORVI_HANDLE)>& draw) {
-    KORVI_HANDLE h = apitest::open(path);
+std::string writeDocument(const std::string& path, const std::function<void(KORVI_HANDLE)>& draw,
+                          const apitest::Options& options = {}) {
+    KORVI_HANDLE h = apitest::open(path, options);
     EXPECT_NE(h, nullptr);
     if (!h) return {};
     BeginNewPage(h, kPageWidth, kPageHeight);
@@ -400,5 +401,32 @@ TEST_F(TextTest, MalformedFontDataNeverDamagesTheDocument) {
             EXPECT_EQ(rows[0].sub, c.sub);
         }
         EXPECT_NE(::run("pdftotext " + quote(path) + " -").output.find("AB"), std::string::npos);
+    }
+}
+
+TEST_F(TextTest, FontObjectsOfEncryptedDocumentsReadWithThePassword) {
+    Face face(fontFileFor("DejaVu Sans"));
+    apitest::Options options;
+    options.userPassword = "user";
+    options.ownerPassword = "owner";
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "object streams" : "plain objects");
+        options.objectStreams = objectStreams;
+        options.versionMinor = objectStreams ? 5 : 4;
+        const std::string path = dir_.file("encrypted.pdf");
+        writeDocument(
+            path,
+            [&](KORVI_HANDLE h) {
+                FontRequest r = requestFor(face, u"DejaVu Sans", 0, true);
+                GInterpret(h, &r, 1, 1, 100);
+                show(h, face, u"\u03a9mega", 20, 60, 14);
+            },
+            options);
+        const auto check = run("qpdf --password=user --check " + quote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const auto text = run("pdftotext -upw user " + quote(path) + " -");
+        EXPECT_NE(text.output.find("\u03a9mega"), std::string::npos) << text.output;
+        const auto fonts = run("pdffonts -upw user " + quote(path));
+        EXPECT_NE(fonts.output.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts.output;
     }
 }
