@@ -56,12 +56,23 @@ bool parsePage(const std::string& spec, hostgdi::PageSetup& page) {
     return false;
 }
 
+// One page of the paper the stored settings name.
+hostgdi::PageSetup storedPage(const DEVMODEW& dm) {
+    hostgdi::PageSetup page;
+    if (dm.dmFields & DM_PAPERSIZE) page.paperSize = dm.dmPaperSize;
+    if (dm.dmFields & DM_PAPERWIDTH) page.paperWidth = dm.dmPaperWidth;
+    if (dm.dmFields & DM_PAPERLENGTH) page.paperLength = dm.dmPaperLength;
+    if (dm.dmFields & DM_ORIENTATION) page.orientation = dm.dmOrientation;
+    return page;
+}
+
 void usage() {
     std::printf(
         "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
         "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
-        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf):\n"
-        "one blank page per --page (default one A4 page). PAPER is a paper name of the printer\n"
+        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf),\n"
+        "with the printer's stored settings ('velmopdf settings'): one blank page per --page\n"
+        "(default one page of the stored paper). PAPER is a paper name of the printer\n"
         "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
         "into the document information. An existing file is replaced only when the new one\n"
         "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
@@ -74,7 +85,7 @@ int runPrintjob(const Args& args) {
         usage();
         return 0;
     }
-    hostgdi::PrintJob job = hostgdi::defaultPrintJob();
+    hostgdi::PrintJob job;
     std::string output = "printjob.pdf";
     const struct {
         const char* option;
@@ -108,9 +119,10 @@ int runPrintjob(const Args& args) {
         }
         if (!known) return fail("unknown option '" + option + "' (see 'velmopdf printjob --help')");
     }
-    if (job.pages.empty()) job.pages.push_back(hostgdi::PageSetup{});
-
     std::string error;
+    if (!hostgdi::storedPrintJob(job, error)) return fail(error);
+    if (job.pages.empty()) job.pages.push_back(storedPage(job.devmode.dm));
+
     const std::string driverPath = hostgdi::defaultDriverPath();
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);
     if (!driver) return fail(error);

@@ -2,15 +2,14 @@
 // exported interface.
 #include "cli/commands.h"
 #include "engine/api/korvicore.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace cli {
 
@@ -316,26 +315,12 @@ int runTestpage(const Args& args) {
         }
     }
 
-    // A regular file (or a new one) is written beside the target and put in
-    // its place only when complete; devices and pipes are written directly.
-    std::error_code ec;
-    const auto status = std::filesystem::status(output, ec);
-    const bool direct = !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    if (direct) {
-        if (!writeTestPage(output)) return fail("cannot write " + output + ": " + reason());
-        return 0;
-    }
-    const std::string temporary = output + ".part" + std::to_string(::getpid());
-    if (!writeTestPage(temporary)) {
-        const std::string why = reason();
-        platform::deleteFile(platform::fromUtf8(temporary));
-        return fail("cannot write " + output + ": " + why);
-    }
-    if (!platform::replaceFile(platform::fromUtf8(temporary), platform::fromUtf8(output))) {
-        const std::string why = reason();
-        platform::deleteFile(platform::fromUtf8(temporary));
-        return fail("cannot write " + output + ": " + why);
-    }
+    // Written beside the target and put in its place only when complete.
+    platform::FileReplacement replacement;
+    if (!replacement.begin(platform::fromUtf8(output))) return fail("cannot write " + output + ": " + replacement.message());
+    if (!writeTestPage(platform::toUtf8(replacement.temporary())))
+        return fail("cannot write " + output + ": " + reason());
+    if (!replacement.commit()) return fail("cannot write " + output + ": " + replacement.message());
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "hostgdi/print_job.h"
 
 #include "hostgdi/printer_dc.h"
+#include "platform/file_replacement.h"
+#include "platform/spooler.h"
 
 namespace hostgdi {
 namespace {
@@ -8,6 +10,14 @@ namespace {
 bool samePaper(const PageSetup& a, const PageSetup& b) {
     return a.paperSize == b.paperSize && a.paperWidth == b.paperWidth && a.paperLength == b.paperLength &&
            a.orientation == b.orientation;
+}
+
+// Why no file can be written at the destination, found by trying as the
+// driver does; empty when nothing stands in the way.
+std::string destinationProblem(const WString& destination) {
+    platform::FileReplacement probe;
+    if (probe.begin(destination, platform::ReplaceOptions{false, false, 0})) return {};
+    return probe.message();
 }
 
 bool fail(PrinterDC& dc, const std::string& why, std::string& error) {
@@ -40,6 +50,14 @@ PrintJob defaultPrintJob() {
     return job;
 }
 
+bool storedPrintJob(PrintJob& job, std::string& error) {
+    HANDLE printer = platform::openPrinter(kPrinterName);
+    const bool loaded = printer && LoadPrinterDevmode(printer, job.devmode);
+    platform::closePrinter(printer);
+    if (!loaded) error = "the printer's stored settings cannot be read";
+    return loaded;
+}
+
 bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& error) {
     DriverDevmode devmode = job.devmode;
     if (!job.pages.empty()) applyPageSetup(job.pages.front(), devmode.dm);
@@ -53,7 +71,11 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
             if (!dc->reset(&devmode.dm, error)) return fail(*dc, error, error);
         }
         const std::string page = "page " + std::to_string(i + 1);
-        if (dc->startPage() <= 0) return fail(*dc, "the printer driver could not begin " + page, error);
+        if (dc->startPage() <= 0) {
+            // The first page creates the file: say what stands in its way.
+            std::string why = i == 0 ? destinationProblem(job.document.destination) : std::string();
+            return fail(*dc, why.empty() ? "the printer driver could not begin " + page : why, error);
+        }
         if (dc->endPage() <= 0) return fail(*dc, "the printer driver could not finish " + page, error);
     }
     if (dc->endDoc() <= 0) {

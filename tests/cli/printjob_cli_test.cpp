@@ -53,21 +53,57 @@ TEST_F(VelmopdfPrintjob, BadArgumentsGiveOneErrorLine) {
     }
 }
 
-// A job that fails leaves an existing file as it was and no temporary file.
-TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFile) {
+// A job that fails leaves an existing file as it was and no temporary file,
+// and says what stood in the way of which file.
+TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
     const std::string out = scratch.file("precious.pdf");
     testsupport::writeFile(out, "precious");
-    // A folder in the way of the file the driver writes beside the destination
-    // (the first job of the process) makes the job fail.
-    const std::string partial = out + ".~job1.part";
-    ASSERT_EQ(testsupport::run("mkdir " + quote(partial)).exitCode, 0);
-    const auto r = velmopdf("-o " + quote(out));
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(has(r.output, "velmopdf: cannot write " + out)) << r.output;
+    // A folder in the way of the lock beside the destination.
+    ASSERT_EQ(testsupport::run("mkdir " + quote(out + ".~velmo.lock")).exitCode, 0);
+    ASSERT_EQ(testsupport::run("mkfifo " + quote(scratch.file("pipe.pdf"))).exitCode, 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {out, "cannot write " + out + ": no file can be created in its folder (Is a directory)"},
+        {scratch.file("missing/x.pdf"),
+         "cannot write " + scratch.file("missing/x.pdf") + ": no file can be created in its folder (No such file or directory)"},
+        {scratch.file("pipe.pdf"), "cannot write " + scratch.file("pipe.pdf") + ": it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const auto r = velmopdf("-o " + quote(c.path));
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_EQ(r.output, "velmopdf: " + c.message + "\n");
+    }
     EXPECT_EQ(readFile(out), "precious");
     // Nothing else is left behind (the store is the test's printer store).
     EXPECT_EQ(testsupport::run("ls -A " + quote(scratch.path())).output,
-              "precious.pdf\nprecious.pdf.~job1.part\nstore\n");
+              "pipe.pdf\nprecious.pdf\nprecious.pdf.~velmo.lock\nstore\n");
+}
+
+// The job prints with the printer's stored settings, as an application's
+// device context does: object streams when they are switched on, the stored
+// paper when no page is given.
+TEST_F(VelmopdfPrintjob, StoredSettingsApply) {
+    const std::string settings = "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " settings set ";
+    const std::string out = scratch.file("job.pdf");
+    ASSERT_EQ(velmopdf("-o " + quote(out)).exitCode, 0);
+    EXPECT_FALSE(has(readFile(out), "/ObjStm"));
+    ASSERT_EQ(testsupport::run(settings + "ultraCompression=1 dmPaperSize=Letter").exitCode, 0);
+    ASSERT_EQ(velmopdf("-o " + quote(out)).exitCode, 0);
+    const std::string pdf = readFile(out);
+    EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.5");
+    EXPECT_TRUE(has(pdf, "/Type /ObjStm")) << pdf.substr(0, 400);
+    if (testsupport::haveTool("qpdf")) {
+        const auto check = testsupport::run("qpdf --check " + quote(out));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_TRUE(has(testsupport::run("qpdf --show-xref " + quote(out)).output, "compressed")) << "no object in a stream";
+    }
+    if (testsupport::haveTool("pdfinfo")) {
+        const auto info = testsupport::run("pdfinfo " + quote(out));
+        EXPECT_TRUE(has(info.output, "Page size:       612 x 792 pts (letter)")) << info.output;
+    }
 }
 
 }  // namespace

@@ -63,12 +63,14 @@ TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
         std::string path;
         std::string reason;
     } cases[] = {
-        {dir.file("no/such/folder/x.pdf"), "No such file or directory"},
-        {kept, ""},
+        {dir.file("no/such/folder/x.pdf"), "no file can be created in its folder (No such file or directory)"},
+        {kept, "no file can be created in its folder (File name too long)"},
+        // Written to, a pipe would wait for a reader forever.
+        {dir.file("pipe"), "it is not a regular file"},
+        {"/dev/null", "it is not a regular file"},
     };
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    if (std::filesystem::is_character_file("/dev/full")) all.push_back({"/dev/full", "No space left on device"});
-    for (const Case& c : all) {
+    ASSERT_EQ(run("mkfifo " + quote(dir.file("pipe"))).exitCode, 0);
+    for (const Case& c : cases) {
         const auto r = run(velmopdf() + " testpage -o " + quote(c.path));
         EXPECT_EQ(r.exitCode, 1) << c.path;
         const std::string head = "velmopdf: cannot write " + c.path + ": " + c.reason;
@@ -78,7 +80,7 @@ TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
     EXPECT_EQ(readFile(kept), "precious");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 1u);  // no half-written file left behind
+    EXPECT_EQ(entries, 2u);  // the pipe and the kept file: no half-written file left behind
 }
 
 TEST(TestPage, HelpAndBadOptions) {
