@@ -4,6 +4,7 @@
 // escapes, one page per --page (with a reset of the device context where the
 // paper changes) and the end of the document. The pages carry no drawing.
 #include "cli/commands.h"
+#include "cli/printer.h"
 #include "common/paper_table.h"
 #include "hostgdi/print_job.h"
 #include "platform/files.h"
@@ -97,31 +98,38 @@ int runPrintjob(const Args& args) {
     };
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& option = args[k];
-        if (k + 1 >= args.size()) return fail("option " + option + " needs a value (see 'velmopdf printjob --help')");
+        if (option == "--") {
+            if (k + 1 != args.size()) return usageError("printjob takes no arguments after '--' (see 'velmopdf printjob --help')");
+            break;
+        }
+        WString hostgdi::JobDocument::*text = nullptr;
+        for (const auto& t : texts)
+            if (option == t.option) text = t.field;
+        if (!text && option != "-o" && option != "--output" && option != "--page")
+            return usageError("unknown option '" + option + "' (see 'velmopdf printjob --help')");
+        if (k + 1 >= args.size()) return usageError("option " + option + " needs a value (see 'velmopdf printjob --help')");
         const std::string& value = args[++k];
-        if (option == "-o" || option == "--output") {
-            if (value.empty()) return fail("option " + option + " needs a file name");
-            output = value;
-            continue;
-        }
-        if (option == "--page") {
+        if (text) {
+            job.document.*text = platform::fromUtf8(value);
+        } else if (option == "--page") {
             hostgdi::PageSetup page;
-            if (!parsePage(value, page)) return fail("unknown paper '" + value + "' (see 'velmopdf printjob --help')");
+            if (!parsePage(value, page)) return usageError("unknown paper '" + value + "' (see 'velmopdf printjob --help')");
             job.pages.push_back(page);
-            continue;
+        } else {
+            if (value.empty()) return usageError("option " + option + " needs a file name");
+            output = value;
         }
-        bool known = false;
-        for (const auto& t : texts) {
-            if (option == t.option) {
-                job.document.*t.field = platform::fromUtf8(value);
-                known = true;
-            }
-        }
-        if (!known) return fail("unknown option '" + option + "' (see 'velmopdf printjob --help')");
     }
-    std::string error;
-    if (!hostgdi::storedPrintJob(job, error)) return fail(error);
+    // As an application's device context: the stored settings, then this job's paper.
+    Printer printer;
+    if (!printer.isOpen()) return fail("cannot open the printer \"VelmoPDF Pro\" in the settings store");
+    if (!printer.load(job.devmode, false)) return kExitFailure;
     if (job.pages.empty()) job.pages.push_back(storedPage(job.devmode.dm));
+    for (const hostgdi::CutText& cut : hostgdi::textsCutToFit(job.document))
+        std::fprintf(stderr, "velmopdf: the %s is cut to its first %zu characters to fit the document information\n",
+                     cut.name, cut.kept);
+
+    std::string error;
 
     const std::string driverPath = hostgdi::defaultDriverPath();
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);

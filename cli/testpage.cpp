@@ -308,10 +308,13 @@ int runTestpage(const Args& args) {
     std::string output = "testpage.pdf";
     for (std::size_t k = 0; k < args.size(); ++k) {
         if (args[k] == "-o" || args[k] == "--output") {
-            if (k + 1 >= args.size() || args[k + 1].empty()) return fail("option " + args[k] + " needs a file name");
+            if (k + 1 >= args.size() || args[k + 1].empty())
+                return usageError("option " + args[k] + " needs a file name");
             output = args[++k];
+        } else if (args[k] == "--") {
+            if (k + 1 != args.size()) return usageError("testpage takes no arguments (see 'velmopdf testpage --help')");
         } else {
-            return fail("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
+            return usageError("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
         }
     }
 

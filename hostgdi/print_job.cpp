@@ -2,7 +2,6 @@
 
 #include "hostgdi/printer_dc.h"
 #include "platform/file_replacement.h"
-#include "platform/spooler.h"
 
 namespace hostgdi {
 namespace {
@@ -50,13 +49,6 @@ PrintJob defaultPrintJob() {
     return job;
 }
 
-bool storedPrintJob(PrintJob& job, std::string& error) {
-    HANDLE printer = platform::openPrinter(kPrinterName);
-    const bool loaded = printer && LoadPrinterDevmode(printer, job.devmode);
-    platform::closePrinter(printer);
-    if (!loaded) error = "the printer's stored settings cannot be read";
-    return loaded;
-}
 
 bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& error) {
     DriverDevmode devmode = job.devmode;

@@ -32,9 +32,6 @@ struct PrintJob {
 
 // The job's device mode starts from the printer's built-in defaults.
 PrintJob defaultPrintJob();
-// The job's device mode is the printer's stored settings, as an application
-// gets it from the printer before it changes the paper. False with `error`.
-bool storedPrintJob(PrintJob& job, std::string& error);
 
 // Prints the job. False, with one line of reason in `error`, when any step
 // fails; the job is then aborted.

@@ -45,10 +45,14 @@ TEST_F(VelmopdfPrintjob, BadArgumentsGiveOneErrorLine) {
         {"--page A4:sideways", "unknown paper 'A4:sideways'"},
         {"--colour red", "unknown option '--colour'"},
         {"--title", "option --title needs a value"},
+        // An unknown option is unknown, whether or not a value follows.
+        {"--colour", "unknown option '--colour'"},
+        {"-- -o x.pdf", "printjob takes no arguments after '--'"},
     };
+    // A bad command line is a usage error (2), not a failure (1).
     for (const auto& c : cases) {
         const auto r = velmopdf(c.args);
-        EXPECT_EQ(r.exitCode, 1) << c.args;
+        EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_TRUE(has(r.output, "velmopdf: " + std::string(c.message))) << c.args << ": " << r.output;
     }
 }

@@ -88,9 +88,10 @@ TEST(TestPage, HelpAndBadOptions) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("Usage: velmopdf testpage [-o FILE]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("test page"), std::string::npos);
-    for (const char* args : {"-o", "--frobnicate"}) {
+    // A bad command line is a usage error.
+    for (const char* args : {"-o", "--frobnicate", "-- extra"}) {
         const auto r = run(velmopdf() + " testpage " + args);
-        EXPECT_EQ(r.exitCode, 1) << args;
+        EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_EQ(r.output.substr(0, 10), "velmopdf: ") << r.output;
     }
 }
