@@ -77,9 +77,6 @@ WString resolveLinks(WStringView path);
 int lastSystemError();
 // The system's text for an error number (errno, or GetLastError on win32).
 std::string systemErrorText(int error);
-// Replaces target by source in one step: at every moment target is either
-// the old file or the complete new one. Both must be on the same volume.
-bool replaceFile(WStringView source, WStringView target);
 
 // UTF-8 <-> UTF-16 helpers for command lines and host paths. Bytes that are
 // not UTF-8 survive the round trip (as lone surrogates U+DC80..U+DCFF).

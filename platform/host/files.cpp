@@ -146,15 +146,4 @@ bool fileExists(WStringView path) {
     return ::stat(toUtf8(path).c_str(), &st) == 0;
 }
 
-bool replaceFile(WStringView source, WStringView target) {
-    const std::string s = toUtf8(source);
-    int fd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    // The new content must be on disk before the name points at it.
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced) return false;
-    return std::rename(s.c_str(), toUtf8(target).c_str()) == 0;
-}
-
 }  // namespace platform

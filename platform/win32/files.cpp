@@ -121,9 +121,4 @@ std::string systemErrorText(int error) {
 
 bool fileExists(WStringView path) { return ::GetFileAttributesW(WString(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool replaceFile(WStringView source, WStringView target) {
-    return ::MoveFileExW(WString(source).c_str(), WString(target).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
 }  // namespace platform
