@@ -1,5 +1,6 @@
 #include "hostgdi/print_job.h"
 
+#include "common/driver_escapes.h"
 #include "hostgdi/printer_dc.h"
 #include "platform/file_replacement.h"
 
@@ -15,8 +16,13 @@ bool samePaper(const PageSetup& a, const PageSetup& b) {
 // driver does; empty when nothing stands in the way.
 std::string destinationProblem(const WString& destination) {
     platform::FileReplacement probe;
-    if (probe.begin(destination, platform::ReplaceOptions{false, false, 0})) return {};
-    return probe.message();
+    if (!probe.begin(destination, platform::ReplaceOptions{false, false, 0})) return probe.message();
+    // The engine's record holds the path of the file it writes.
+    if (probe.temporary().size() >= kOutputPathUnits)
+        return "the path is too long: the job's file is written beside it, at a path of " +
+               std::to_string(probe.temporary().size()) + " characters, and the PDF engine takes at most " +
+               std::to_string(kOutputPathUnits - 1);
+    return {};
 }
 
 bool fail(PrinterDC& dc, const std::string& why, std::string& error) {

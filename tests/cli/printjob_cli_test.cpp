@@ -65,6 +65,10 @@ TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
     // A folder in the way of the lock beside the destination.
     ASSERT_EQ(testsupport::run("mkdir " + quote(out + ".~velmo.lock")).exitCode, 0);
     ASSERT_EQ(testsupport::run("mkfifo " + quote(scratch.file("pipe.pdf"))).exitCode, 0);
+    std::string longFolder = scratch.path();
+    while (longFolder.size() < 200) longFolder += "/" + std::string(40, 'd');
+    ASSERT_EQ(testsupport::run("mkdir -p " + quote(longFolder)).exitCode, 0);
+    const std::string longName = longFolder + "/" + std::string(250 - longFolder.size(), 'n') + ".pdf";
     const struct {
         std::string path;
         std::string message;
@@ -73,6 +77,9 @@ TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
         {scratch.file("missing/x.pdf"),
          "cannot write " + scratch.file("missing/x.pdf") + ": no file can be created in its folder (No such file or directory)"},
         {scratch.file("pipe.pdf"), "cannot write " + scratch.file("pipe.pdf") + ": it is not a regular file"},
+        // A path that fits the record, whose file beside it does not.
+        {longName, "cannot write " + longName + ": the path is too long: the job's file is written beside it, at a path of " +
+                       std::to_string(longName.size() + 24) + " characters, and the PDF engine takes at most 259"},
     };
     for (const auto& c : cases) {
         const auto r = velmopdf("-o " + quote(c.path));
@@ -82,7 +89,8 @@ TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
     EXPECT_EQ(readFile(out), "precious");
     // Nothing else is left behind (the store is the test's printer store).
     EXPECT_EQ(testsupport::run("ls -A " + quote(scratch.path())).output,
-              "pipe.pdf\nprecious.pdf\nprecious.pdf.~velmo.lock\nstore\n");
+              "dddddddddddddddddddddddddddddddddddddddd\npipe.pdf\nprecious.pdf\nprecious.pdf.~velmo.lock\nstore\n");
+    EXPECT_EQ(testsupport::run("ls -A " + quote(longFolder)).output, "");
 }
 
 // The job prints with the printer's stored settings, as an application's
