@@ -77,20 +77,23 @@ TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
         {scratch.file("missing/x.pdf"),
          "cannot write " + scratch.file("missing/x.pdf") + ": no file can be created in its folder (No such file or directory)"},
         {scratch.file("pipe.pdf"), "cannot write " + scratch.file("pipe.pdf") + ": it is not a regular file"},
-        // A path that fits the record, whose file beside it does not.
-        {longName, "cannot write " + longName + ": the path is too long: the job's file is written beside it, at a path of " +
-                       std::to_string(longName.size() + 24) + " characters, and the PDF engine takes at most 259"},
+        // A path that fits the record, whose file beside it does not (its
+        // length, named in the message, depends on the process id).
+        {longName, "cannot write " + longName + ": the path is too long: the job's file is written beside it, at a path of "},
     };
     for (const auto& c : cases) {
         const auto r = velmopdf("-o " + quote(c.path));
         EXPECT_EQ(r.exitCode, 1) << r.output;
-        EXPECT_EQ(r.output, "velmopdf: " + c.message + "\n");
+        EXPECT_EQ(r.output.substr(0, 10 + c.message.size()), "velmopdf: " + c.message);
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
     }
     EXPECT_EQ(readFile(out), "precious");
     // Nothing else is left behind (the store is the test's printer store).
     EXPECT_EQ(testsupport::run("ls -A " + quote(scratch.path())).output,
               "dddddddddddddddddddddddddddddddddddddddd\npipe.pdf\nprecious.pdf\nprecious.pdf.~velmo.lock\nstore\n");
     EXPECT_EQ(testsupport::run("ls -A " + quote(longFolder)).output, "");
+    const auto tooLong = velmopdf("-o " + quote(longName));
+    EXPECT_NE(tooLong.output.find(" characters, and the PDF engine takes at most 259\n"), std::string::npos) << tooLong.output;
 }
 
 // The job prints with the printer's stored settings, as an application's
