@@ -23,8 +23,14 @@ int runPrint(const Args& args);
 // tenths of a millimetre.
 bool parsePage(const std::string& spec, hostgdi::PageSetup& page);
 
-// One clear error line on standard error; returns the exit code 1.
+// Exit codes: 0 success, 1 a failure, 2 a usage error (bad command line).
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// One clear error line on standard error; returns kExitFailure.
 int fail(const std::string& message);
+// The same for a bad command line; returns kExitUsage.
+int usageError(const std::string& message);
 bool wantsHelp(const Args& args);
 
 }  // namespace cli

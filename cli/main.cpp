@@ -8,12 +8,19 @@ namespace cli {
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "velmopdf: %s\n", message.c_str());
-    return 1;
+    return kExitFailure;
+}
+
+int usageError(const std::string& message) {
+    fail(message);
+    return kExitUsage;
 }
 
 bool wantsHelp(const Args& args) {
-    for (const std::string& a : args)
+    for (const std::string& a : args) {
+        if (a == "--") break;
         if (a == "--help" || a == "-h") return true;
+    }
     return false;
 }
 
@@ -43,7 +50,11 @@ void usage(std::FILE* out) {
                  "This command drives the printing path on this machine.\n\n"
                  "Commands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out, "\nRun 'velmopdf COMMAND --help' for a command's options.\n");
+    std::fprintf(out,
+                 "\nRun 'velmopdf COMMAND --help' for a command's options. '--' ends the options:\n"
+                 "what follows is a file name or a value even when it begins with '-'.\n\n"
+                 "Exit status: 0 on success, 1 when the command failed, 2 for a usage error\n"
+                 "(unknown command or option, missing or extra argument).\n");
 }
 
 }  // namespace
@@ -51,7 +62,7 @@ void usage(std::FILE* out) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         usage(stderr);
-        return 2;
+        return cli::kExitUsage;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(stdout);
@@ -60,5 +71,5 @@ int main(int argc, char** argv) {
     cli::Args args(argv + 2, argv + argc);
     for (const Command& c : kCommands)
         if (std::strcmp(argv[1], c.name) == 0) return c.run(args);
-    return cli::fail(std::string("unknown command '") + argv[1] + "' (see 'velmopdf --help')");
+    return cli::usageError(std::string("unknown command '") + argv[1] + "' (see 'velmopdf --help')");
 }

@@ -13,10 +13,11 @@ namespace {
 
 void usage() {
     std::printf(
-        "Usage: velmopdf merge NEW.pdf EXISTING.pdf [--insert]\n\n"
+        "Usage: velmopdf merge [--insert] [--] NEW.pdf EXISTING.pdf\n\n"
         "Appends the pages of NEW.pdf to EXISTING.pdf, or with --insert puts them\n"
         "before its pages. EXISTING.pdf is replaced only by the complete merged\n"
-        "document; when the merge fails it stays as it was. NEW.pdf is not changed.\n");
+        "document; when the merge fails it stays as it was. NEW.pdf is not changed.\n"
+        "Another merge into the same file waits until this one is done.\n");
 }
 
 }  // namespace
@@ -28,15 +29,18 @@ int runMerge(const Args& args) {
     }
     std::vector<std::string> files;
     bool insert = false;
+    bool options = true;
     for (const std::string& a : args) {
-        if (a == "--insert")
+        if (options && a == "--")
+            options = false;
+        else if (options && a == "--insert")
             insert = true;
-        else if (a.size() > 1 && a[0] == '-')
-            return fail("merge: unknown option '" + a + "' (see 'velmopdf merge --help')");
+        else if (options && a.size() > 1 && a[0] == '-')
+            return usageError("merge: unknown option '" + a + "' (see 'velmopdf merge --help')");
         else
             files.push_back(a);
     }
-    if (files.size() != 2) return fail("merge: give NEW.pdf and EXISTING.pdf (see 'velmopdf merge --help')");
+    if (files.size() != 2) return usageError("merge: give NEW.pdf and EXISTING.pdf (see 'velmopdf merge --help')");
     const korvipdc::MergeOutcome outcome =
         korvipdc::mergeFiles(platform::fromUtf8(files[0]), platform::fromUtf8(files[1]), insert);
     if (!outcome.ok) return fail("cannot merge '" + files[0] + "' into '" + files[1] + "': " + outcome.error);

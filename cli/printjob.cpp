@@ -4,6 +4,7 @@
 // escapes, one page per --page (with a reset of the device context where the
 // paper changes) and the end of the document. The pages carry no drawing.
 #include "cli/commands.h"
+#include "cli/printer.h"
 #include "common/paper_table.h"
 #include "hostgdi/print_job.h"
 #include "platform/files.h"
@@ -32,17 +33,6 @@ bool parseLength(const std::string& text, SHORT& out) {
     return true;
 }
 
-void usage() {
-    std::printf(
-        "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
-        "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
-        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf):\n"
-        "one blank page per --page (default one A4 page). PAPER is a paper name of the printer\n"
-        "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
-        "into the document information. An existing file is replaced only when the new one\n"
-        "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
-}
-
 }  // namespace
 
 // PAPER[:landscape], PAPER a name of the paper table or WIDTHxLENGTH.
@@ -69,6 +59,32 @@ bool parsePage(const std::string& spec, hostgdi::PageSetup& page) {
     return false;
 }
 
+namespace {
+
+// One page of the paper the stored settings name.
+hostgdi::PageSetup storedPage(const DEVMODEW& dm) {
+    hostgdi::PageSetup page;
+    if (dm.dmFields & DM_PAPERSIZE) page.paperSize = dm.dmPaperSize;
+    if (dm.dmFields & DM_PAPERWIDTH) page.paperWidth = dm.dmPaperWidth;
+    if (dm.dmFields & DM_PAPERLENGTH) page.paperLength = dm.dmPaperLength;
+    if (dm.dmFields & DM_ORIENTATION) page.orientation = dm.dmOrientation;
+    return page;
+}
+
+void usage() {
+    std::printf(
+        "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
+        "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
+        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf),\n"
+        "with the printer's stored settings ('velmopdf settings'): one blank page per --page\n"
+        "(default one page of the stored paper). PAPER is a paper name of the printer\n"
+        "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
+        "into the document information. An existing file is replaced only when the new one\n"
+        "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
+}
+
+}  // namespace
+
 int runPrintjob(const Args& args) {
     if (wantsHelp(args)) {
         usage();
@@ -86,31 +102,39 @@ int runPrintjob(const Args& args) {
     };
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& option = args[k];
-        if (k + 1 >= args.size()) return fail("option " + option + " needs a value (see 'velmopdf printjob --help')");
+        if (option == "--") {
+            if (k + 1 != args.size()) return usageError("printjob takes no arguments after '--' (see 'velmopdf printjob --help')");
+            break;
+        }
+        WString hostgdi::JobDocument::*text = nullptr;
+        for (const auto& t : texts)
+            if (option == t.option) text = t.field;
+        if (!text && option != "-o" && option != "--output" && option != "--page")
+            return usageError("unknown option '" + option + "' (see 'velmopdf printjob --help')");
+        if (k + 1 >= args.size()) return usageError("option " + option + " needs a value (see 'velmopdf printjob --help')");
         const std::string& value = args[++k];
-        if (option == "-o" || option == "--output") {
-            if (value.empty()) return fail("option " + option + " needs a file name");
-            output = value;
-            continue;
-        }
-        if (option == "--page") {
+        if (text) {
+            job.document.*text = platform::fromUtf8(value);
+        } else if (option == "--page") {
             hostgdi::PageSetup page;
-            if (!parsePage(value, page)) return fail("unknown paper '" + value + "' (see 'velmopdf printjob --help')");
+            if (!parsePage(value, page)) return usageError("unknown paper '" + value + "' (see 'velmopdf printjob --help')");
             job.pages.push_back(page);
-            continue;
+        } else {
+            if (value.empty()) return usageError("option " + option + " needs a file name");
+            output = value;
         }
-        bool known = false;
-        for (const auto& t : texts) {
-            if (option == t.option) {
-                job.document.*t.field = platform::fromUtf8(value);
-                known = true;
-            }
-        }
-        if (!known) return fail("unknown option '" + option + "' (see 'velmopdf printjob --help')");
     }
-    if (job.pages.empty()) job.pages.push_back(hostgdi::PageSetup{});
+    // As an application's device context: the stored settings, then this job's paper.
+    Printer printer;
+    if (!printer.isOpen()) return fail("cannot open the printer \"VelmoPDF Pro\" in the settings store");
+    if (!printer.load(job.devmode, false)) return kExitFailure;
+    if (job.pages.empty()) job.pages.push_back(storedPage(job.devmode.dm));
+    for (const hostgdi::CutText& cut : hostgdi::textsCutToFit(job.document))
+        std::fprintf(stderr, "velmopdf: the %s is cut to its first %zu characters to fit the document information\n",
+                     cut.name, cut.kept);
 
     std::string error;
+
     const std::string driverPath = hostgdi::defaultDriverPath();
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);
     if (!driver) return fail(error);

@@ -2,16 +2,14 @@
 // field names of the settings record.
 #include "cli/commands.h"
 #include "common/driver_devmode.h"
+#include "cli/printer.h"
 #include "common/settings_fields.h"
-#include "platform/spooler.h"
 
 #include <cstdio>
 
 namespace cli {
 
 namespace {
-
-const char16_t kPrinterName[] = u"VelmoPDF Pro";
 
 const char kUsage[] =
     "Usage: velmopdf settings [show]\n"
@@ -27,41 +25,29 @@ const char kUsage[] =
     "The settings are kept under $VELMOPDF_HOME, else $XDG_DATA_HOME/velmopdf,\n"
     "else ~/.local/share/velmopdf.\n";
 
-// The printer opened to read and change its stored settings.
-class Printer {
-public:
-    Printer() : handle_(platform::openPrinter(WStringView(kPrinterName), true)) {}
-    ~Printer() { platform::closePrinter(handle_); }
-    Printer(const Printer&) = delete;
-    Printer& operator=(const Printer&) = delete;
-    bool isOpen() const { return handle_ != nullptr; }
-    bool load(DriverDevmode& dm) const { return LoadPrinterDevmode(handle_, dm); }
-    bool store(const DriverDevmode& dm) const { return platform::writePrinterDevmode(handle_, dm.dm); }
-
-private:
-    HANDLE handle_;
-};
-
-int show(const Printer& printer) {
+int show(Printer& printer) {
     DriverDevmode dm;
-    if (!printer.load(dm)) return fail("cannot read the stored settings of \"VelmoPDF Pro\"");
+    if (!printer.load(dm, true)) return 1;
     for (const SettingText& s : describeSettings(dm)) std::printf("%s = %s\n", s.key.c_str(), s.value.c_str());
     return 0;
 }
 
-int set(const Printer& printer, const Args& assignments) {
-    if (assignments.empty())
-        return fail("'settings set' needs at least one KEY=VALUE (see 'velmopdf settings --help')");
-    DriverDevmode dm;
-    if (!printer.load(dm)) return fail("cannot read the stored settings of \"VelmoPDF Pro\"");
+int set(Printer& printer, const Args& assignments) {
+    if (assignments.empty()) return usageError("'settings set' needs at least one KEY=VALUE (see 'velmopdf settings --help')");
+    // From reading to storing: another change waits for this one.
     std::string error;
+    if (!printer.beginUpdate(error)) return fail(error);
+    DriverDevmode dm;
+    if (!printer.load(dm, true)) return 1;
     for (const std::string& a : assignments)
-        if (!applySetting(dm, a, error)) return fail(error);
+        if (a != "--" && !applySetting(dm, a, error)) return usageError(error);
     if (!printer.store(dm)) return fail("cannot store the settings of \"VelmoPDF Pro\"");
     return 0;
 }
 
-int reset(const Printer& printer) {
+int reset(Printer& printer) {
+    std::string error;
+    if (!printer.beginUpdate(error)) return fail(error);
     DriverDevmode dm;
     BuildDefaultDevmode(dm);
     if (!printer.store(dm)) return fail("cannot store the settings of \"VelmoPDF Pro\"");
@@ -78,9 +64,9 @@ int runSettings(const Args& args) {
     const std::string action = args.empty() ? "show" : args[0];
     const Args rest = args.empty() ? Args() : Args(args.begin() + 1, args.end());
     if (action != "show" && action != "set" && action != "reset")
-        return fail("unknown settings action '" + action + "' (see 'velmopdf settings --help')");
+        return usageError("unknown settings action '" + action + "' (see 'velmopdf settings --help')");
     if (action != "set" && !rest.empty())
-        return fail("'settings " + action + "' takes no arguments (see 'velmopdf settings --help')");
+        return usageError("'settings " + action + "' takes no arguments (see 'velmopdf settings --help')");
 
     Printer printer;
     if (!printer.isOpen()) return fail("cannot open the printer \"VelmoPDF Pro\" in the settings store");

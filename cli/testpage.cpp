@@ -5,15 +5,14 @@
 #include "cli/testpage_front.h"
 #include "hostgdi/print_job.h"
 #include "engine/api/korvicore.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace cli {
 
@@ -401,35 +400,24 @@ int runTestpage(const Args& args) {
         if (args[k] == "--through-driver") {
             throughDriver = true;
         } else if (args[k] == "-o" || args[k] == "--output") {
-            if (k + 1 >= args.size() || args[k + 1].empty()) return fail("option " + args[k] + " needs a file name");
+            if (k + 1 >= args.size() || args[k + 1].empty())
+                return usageError("option " + args[k] + " needs a file name");
             output = args[++k];
+        } else if (args[k] == "--") {
+            if (k + 1 != args.size()) return usageError("testpage takes no arguments (see 'velmopdf testpage --help')");
         } else {
-            return fail("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
+            return usageError("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
         }
     }
 
     if (throughDriver) return printTestPage(output);
 
-    // A regular file (or a new one) is written beside the target and put in
-    // its place only when complete; devices and pipes are written directly.
-    std::error_code ec;
-    const auto status = std::filesystem::status(output, ec);
-    const bool direct = !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    if (direct) {
-        if (!writeTestPage(output)) return fail("cannot write " + output + ": " + reason());
-        return 0;
-    }
-    const std::string temporary = output + ".part" + std::to_string(::getpid());
-    if (!writeTestPage(temporary)) {
-        const std::string why = reason();
-        platform::deleteFile(platform::fromUtf8(temporary));
-        return fail("cannot write " + output + ": " + why);
-    }
-    if (!platform::replaceFile(platform::fromUtf8(temporary), platform::fromUtf8(output))) {
-        const std::string why = reason();
-        platform::deleteFile(platform::fromUtf8(temporary));
-        return fail("cannot write " + output + ": " + why);
-    }
+    // Written beside the target and put in its place only when complete.
+    platform::FileReplacement replacement;
+    if (!replacement.begin(platform::fromUtf8(output))) return fail("cannot write " + output + ": " + replacement.message());
+    if (!writeTestPage(platform::toUtf8(replacement.temporary())))
+        return fail("cannot write " + output + ": " + reason());
+    if (!replacement.commit()) return fail("cannot write " + output + ": " + replacement.message());
     return 0;
 }
 

@@ -172,6 +172,16 @@ bool IsDriverDevmode(const DEVMODEW* dm);
 // spooler cannot be asked.
 bool LoadPrinterDevmode(HANDLE printer, DriverDevmode& out);
 
+enum class StoredRecord : std::uint8_t {
+    Failed,    // the spooler cannot be asked; `out` unchanged
+    Defaults,  // nothing stored: `out` holds the built-in defaults
+    Stored,    // `out` holds the stored record
+    Damaged,   // what is stored is no record of ours: `out` holds the defaults
+};
+// LoadPrinterDevmode, telling a damaged record from none, for the parts that
+// can tell the user.
+StoredRecord ReadPrinterRecord(HANDLE printer, DriverDevmode& out);
+
 // Takes into `target` every public field that `source` marks in dmFields (and
 // that lies inside source's dmSize), and source's private part when it is one
 // of this driver's and initialized. A null source changes nothing.

@@ -6,21 +6,28 @@
 #include <cstring>
 #include <vector>
 
-bool LoadPrinterDevmode(HANDLE printer, DriverDevmode& out) {
+StoredRecord ReadPrinterRecord(HANDLE printer, DriverDevmode& out) {
     std::vector<std::uint8_t> stored;
     switch (platform::readPrinterDevmode(printer, stored)) {
     case platform::StoredDevmode::Failed:
-        return false;
+        return StoredRecord::Failed;
     case platform::StoredDevmode::Found:
         if (stored.size() >= sizeof out && IsDriverDevmode(reinterpret_cast<const DEVMODEW*>(stored.data()))) {
             std::memcpy(&out, stored.data(), sizeof out);
-            return true;
+            return StoredRecord::Stored;
         }
-        break;
+        BuildDefaultDevmode(out);
+        return StoredRecord::Damaged;
+    case platform::StoredDevmode::Damaged:
+        BuildDefaultDevmode(out);
+        return StoredRecord::Damaged;
     case platform::StoredDevmode::None:
         break;
     }
-    // No stored default, or one of another driver's kind.
     BuildDefaultDevmode(out);
-    return true;
+    return StoredRecord::Defaults;
+}
+
+bool LoadPrinterDevmode(HANDLE printer, DriverDevmode& out) {
+    return ReadPrinterRecord(printer, out) != StoredRecord::Failed;
 }

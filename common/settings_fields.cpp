@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -276,11 +277,16 @@ bool toText(std::string_view value, std::size_t maxChars, WString& out) {
     return true;
 }
 
+bool numberAllowed(const Field& f, long v) {
+    return f.allowed.empty() ? (v >= f.min && v <= f.max)
+                             : std::find(f.allowed.begin(), f.allowed.end(), v) != f.allowed.end();
+}
+
+bool paperAllowed(long id) { return id == DMPAPER_USER || (id != 0 && findPaperById(static_cast<int>(id))); }
+
 bool setNumber(DriverDevmode& dm, const Field& f, std::string_view value, std::string& error) {
     std::optional<int> v = parseInt(value);
-    bool ok = v && (f.allowed.empty() ? (*v >= f.min && *v <= f.max)
-                                      : std::find(f.allowed.begin(), f.allowed.end(), *v) != f.allowed.end());
-    if (!ok) {
+    if (!v || !numberAllowed(f, *v)) {
         error = std::string(f.key) + " must be " + allowedText(f) + ", not '" + std::string(value) + "'";
         return false;
     }
@@ -295,7 +301,7 @@ bool setPaper(DriverDevmode& dm, const Field& f, std::string_view value, std::st
         const PaperSize* byName = findPaperByName(value);
         if (byName && byName->id != 0) id = byName->id;
     }
-    if (!id || !(*id == DMPAPER_USER || (*id != 0 && findPaperById(*id)))) {
+    if (!id || !paperAllowed(*id)) {
         error = std::string(f.key) + " must be a paper id or name listed by 'velmopdf caps', or 256 for a "
                 "user-defined size, not '" + std::string(value) + "'";
         return false;
@@ -319,6 +325,12 @@ bool setPassword(DriverDevmode& dm, const Field& f, std::string_view value, std:
 bool setPoolValue(DriverDevmode& dm, const Field& f, std::string_view value, std::string& error) {
     const std::string limit = std::to_string(f.maxChars);
     bool stored = false;
+    // The record holds UTF-16 text: bytes in another encoding have no place in it.
+    if (f.kind != Kind::AnsiText && platform::hasEscapedBytes(platform::fromUtf8(value))) {
+        error = std::string(f.key) + ": '" + std::string(value) +
+                "' is not valid UTF-8 and cannot be stored in the settings record, which holds Unicode text";
+        return false;
+    }
     if (f.kind == Kind::AnsiText) {
         if (value.size() > f.maxChars || !isPrintableAscii(value)) {
             error = std::string(f.key) + " must be at most " + limit + " printable ASCII characters";
@@ -359,6 +371,46 @@ std::vector<SettingText> describeSettings(const DriverDevmode& dm) {
     std::vector<SettingText> out;
     for (const Field& f : fields()) out.push_back({f.key, showValue(dm, f)});
     return out;
+}
+
+namespace {
+
+// The dmFields bits the printer knows.
+DWORD knownFieldBits() {
+    DriverDevmode defaults;
+    BuildDefaultDevmode(defaults);
+    return defaults.dm.dmFields | DM_PAPERWIDTH | DM_PAPERLENGTH;
+}
+
+bool storedValueValid(const DriverDevmode& dm, const Field& f) {
+    // A public field counts only where dmFields marks it.
+    if (f.fieldBit != 0 && !(dm.dm.dmFields & f.fieldBit)) return true;
+    if (f.kind == Kind::Number || f.kind == Kind::Flag) return numberAllowed(f, readNumber(dm, f));
+    if (f.kind == Kind::Paper) return paperAllowed(readNumber(dm, f));
+    return true;
+}
+
+}  // namespace
+
+std::vector<SettingText> repairSettings(DriverDevmode& dm) {
+    std::vector<SettingText> repaired;
+    DriverDevmode defaults;
+    BuildDefaultDevmode(defaults);
+    const DWORD unknown = dm.dm.dmFields & ~knownFieldBits();
+    if (unknown != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(dm.dm.dmFields));
+        repaired.push_back({"dmFields", text});
+        dm.dm.dmFields &= ~unknown;
+    }
+    for (const Field& f : fields()) {
+        if (storedValueValid(dm, f)) continue;
+        repaired.push_back({f.key, std::to_string(readNumber(dm, f))});
+        std::memcpy(at(dm, f.offset), at(defaults, f.offset), f.width);
+        // A public field the defaults leave out is left out again.
+        dm.dm.dmFields = (dm.dm.dmFields & ~f.fieldBit) | (defaults.dm.dmFields & f.fieldBit);
+    }
+    return repaired;
 }
 
 std::vector<std::string> settableKeys() {

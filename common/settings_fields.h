@@ -22,5 +22,10 @@ std::vector<SettingText> describeSettings(const DriverDevmode& dm);
 // a field that is set per job, a list that does not fit the pool).
 bool applySetting(DriverDevmode& dm, std::string_view assignment, std::string& error);
 
+// Gives every field of a stored record that `applySetting` would refuse as
+// it stands (and dmFields bits the printer does not know) its built-in
+// default; returns those fields with the values they had.
+std::vector<SettingText> repairSettings(DriverDevmode& dm);
+
 // The keys `applySetting` accepts, in record order.
 std::vector<std::string> settableKeys();

@@ -85,7 +85,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         to->engineOpen = from->engineOpen;
         to->pageOpen = from->pageOpen;
         to->jobId = from->jobId;
-        to->jobFile = from->jobFile;
+        to->jobFile = std::move(from->jobFile);
         from->engine = nullptr;
         from->engineOpen = 0;
         from->pageOpen = 0;

@@ -1,30 +1,20 @@
 #include "gfxdriver/job_file.h"
 
-#include "platform/files.h"
+#include <new>
 
-#include <string>
-
-namespace {
-
-// The engine's write path holds 259 characters and its terminator.
-constexpr std::size_t kMaxPath = 259;
-
-WString toWString(const std::string& ascii) { return WString(ascii.begin(), ascii.end()); }
-
-}  // namespace
-
-JobFile planJobFile(const WString& destination, std::uint32_t jobId) {
-    JobFile file{destination, destination};
-    if (destination.empty() || platform::isSpecialFile(destination)) return file;
-    // Beside the destination, so that the final rename stays on one volume.
-    const WString partial = destination + toWString(".~job" + std::to_string(jobId) + ".part");
-    if (partial.size() <= kMaxPath) file.partial = partial;
-    return file;
+bool planJobFile(JobFile& file, const WString& destination) {
+    file.replacement.reset(new (std::nothrow) platform::FileReplacement);
+    if (!file.replacement || destination.empty()) return false;
+    // A job may take long; other writers of the file wait only for its rename.
+    platform::ReplaceOptions options;
+    options.lockWhileWriting = false;
+    return file.replacement->begin(destination, options);
 }
 
-bool settleJobFile(const JobFile& file, bool complete) {
-    if (file.partial == file.destination) return complete;
-    if (complete && platform::replaceFile(file.partial, file.destination)) return true;
-    platform::deleteFile(file.partial);
-    return false;
+bool settleJobFile(JobFile& file, bool complete) {
+    if (!file.replacement) return complete;
+    bool settled = false;
+    if (complete) settled = file.replacement->commit();
+    file.replacement.reset();
+    return settled;
 }

@@ -1,19 +1,25 @@
 // Where a job's PDF is written: under a temporary name beside its destination,
 // which takes the destination's name only once the file is complete. A failed
-// or abandoned job so never damages a file the user already has there.
+// or abandoned job so never damages a file the user already has there, and two
+// jobs to one destination never write into the same file.
 #pragma once
 
+#include "platform/file_replacement.h"
 #include "platform/wintypes.h"
 
-#include <cstdint>
+#include <memory>
 
 struct JobFile {
-    WString destination;  // the write path of the settings
-    WString partial;      // what the engine writes; equal to destination when written in place
+    // Null until the job's file is planned; moves with the job on a reset.
+    std::unique_ptr<platform::FileReplacement> replacement;
+
+    // What the engine writes; empty when there is no file to write.
+    WString path() const { return replacement ? replacement->temporary() : WString(); }
 };
 
-// Devices and paths too long for a sibling name are written in place.
-JobFile planJobFile(const WString& destination, std::uint32_t jobId);
+// Plans the file of a job for `destination`. False when no file can be
+// written there (not a regular file, no folder, no access).
+bool planJobFile(JobFile& file, const WString& destination);
 // Gives a complete file its destination's name, or removes an incomplete one.
 // True when the destination now holds the complete file.
-bool settleJobFile(const JobFile& file, bool complete);
+bool settleJobFile(JobFile& file, bool complete);

@@ -44,8 +44,11 @@ int versionMinor(const DriverSettings& s) {
 void openEngine(DriverDevice& device) {
     const DriverSettings& s = device.settings->settings;
     DocInfoBlock info = documentInfo(s);
-    device.jobFile = planJobFile(poolString(s, PoolEntry::WritePath), device.jobId);
-    velmo::writeSlot(info.writePath, device.jobFile.partial);
+    device.engineOpen = 1;
+    // No file to write: the engine stays closed and every page of the job fails.
+    if (!planJobFile(device.jobFile, poolString(s, PoolEntry::WritePath)) ||
+        !velmo::writeSlot(info.writePath, device.jobFile.path()))
+        return;
     const std::string rgbProfile = poolAnsiString(s, PoolEntry::RgbProfile);
     const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
     const auto* security = reinterpret_cast<const SecurityRecord*>(
@@ -54,7 +57,6 @@ void openEngine(DriverDevice& device) {
                                       s.renderingIntent, rgbProfile.c_str(), cmykProfile.c_str(), security,
                                       s.ultraCompression);
     TransferImage(device.engine, attachmentList(s).c_str());
-    device.engineOpen = 1;
 }
 
 void clearPageState(DriverDevice& device) {

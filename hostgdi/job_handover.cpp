@@ -17,7 +17,27 @@ bool send(PrinterDC& dc, std::uint32_t code, const void* data, std::size_t size,
     return false;
 }
 
+// Calls f(name, slot, text) for each text of the document information.
+template <typename F>
+void forEachText(DocInfoBlock& block, const JobDocument& document, F f) {
+    f("title", block.title, document.title);
+    f("subject", block.subject, document.subject);
+    f("author", block.author, document.author);
+    f("keywords", block.keywords, document.keywords);
+    f("creator", block.creator, document.creator);
+    f("producer", block.producer, document.producer);
+}
+
 }  // namespace
+
+std::vector<CutText> textsCutToFit(const JobDocument& document) {
+    DocInfoBlock block{};
+    std::vector<CutText> cut;
+    forEachText(block, document, [&](const char* name, const auto& slot, const WString& text) {
+        if (!velmo::fitsSlot(slot, text)) cut.push_back({name, std::size(slot) - 1});
+    });
+    return cut;
+}
 
 bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error) {
     DocInfoBlock block{};
@@ -32,12 +52,7 @@ bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error)
     if (!send(dc, ESC_SET_APPEND_MODE, &document.existingFileAction, kAppendModeSize, "existing-file action",
               error))
         return false;
-    velmo::writeSlot(block.title, document.title);
-    velmo::writeSlot(block.subject, document.subject);
-    velmo::writeSlot(block.author, document.author);
-    velmo::writeSlot(block.keywords, document.keywords);
-    velmo::writeSlot(block.creator, document.creator);
-    velmo::writeSlot(block.producer, document.producer);
+    forEachText(block, document, [](const char*, auto& slot, const WString& text) { velmo::writeSlot(slot, text); });
     velmo::writeSlot(block.writePath, writePath);
     return send(dc, ESC_SET_DOCINFO, &block, sizeof block, "document information", error);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hostgdi {
 
@@ -29,5 +30,12 @@ struct JobDocument {
 // file. False, with the reason in `error`, when a path is too long or the
 // driver refuses an escape.
 bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error);
+
+struct CutText {
+    const char* name;  // "title", "subject", ...
+    std::size_t kept;  // characters (UTF-16 units) that fit
+};
+// The texts handOverJob cuts to fit their slots, for telling the user.
+std::vector<CutText> textsCutToFit(const JobDocument& document);
 
 }  // namespace hostgdi

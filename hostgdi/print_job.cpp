@@ -1,6 +1,8 @@
 #include "hostgdi/print_job.h"
 
+#include "common/driver_escapes.h"
 #include "hostgdi/printer_dc.h"
+#include "platform/file_replacement.h"
 
 namespace hostgdi {
 namespace {
@@ -8,6 +10,19 @@ namespace {
 bool samePaper(const PageSetup& a, const PageSetup& b) {
     return a.paperSize == b.paperSize && a.paperWidth == b.paperWidth && a.paperLength == b.paperLength &&
            a.orientation == b.orientation;
+}
+
+// Why no file can be written at the destination, found by trying as the
+// driver does; empty when nothing stands in the way.
+std::string destinationProblem(const WString& destination) {
+    platform::FileReplacement probe;
+    if (!probe.begin(destination, platform::ReplaceOptions{false, false, 0})) return probe.message();
+    // The engine's record holds the path of the file it writes.
+    if (probe.temporary().size() >= kOutputPathUnits)
+        return "the path is too long: the job's file is written beside it, at a path of " +
+               std::to_string(probe.temporary().size()) + " characters, and the PDF engine takes at most " +
+               std::to_string(kOutputPathUnits - 1);
+    return {};
 }
 
 bool fail(PrinterDC& dc, const std::string& why, std::string& error) {
@@ -40,6 +55,7 @@ PrintJob defaultPrintJob() {
     return job;
 }
 
+
 bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& error) {
     DriverDevmode devmode = job.devmode;
     if (!job.pages.empty()) applyPageSetup(job.pages.front(), devmode.dm);
@@ -53,7 +69,11 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
             if (!dc->reset(&devmode.dm, error)) return fail(*dc, error, error);
         }
         const std::string page = "page " + std::to_string(i + 1);
-        if (dc->startPage() <= 0) return fail(*dc, "the printer driver could not begin " + page, error);
+        if (dc->startPage() <= 0) {
+            // The first page creates the file: say what stands in its way.
+            std::string why = i == 0 ? destinationProblem(job.document.destination) : std::string();
+            return fail(*dc, why.empty() ? "the printer driver could not begin " + page : why, error);
+        }
         if (job.drawPage) {
             std::string why;
             if (!job.drawPage(*dc, i, why)) return fail(*dc, why, error);

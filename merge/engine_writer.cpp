@@ -38,6 +38,8 @@ std::unique_ptr<EngineWriter> EngineWriter::create(std::u16string_view path, int
     return std::unique_ptr<EngineWriter>(new EngineWriter(handle));
 }
 
+std::size_t EngineWriter::maxPathLength() { return std::size(DocInfoBlock{}.writePath) - 1; }
+
 EngineWriter::~EngineWriter() {
     if (handle_) FreePaintHandler(handle_);
 }

@@ -18,6 +18,8 @@ public:
     // its own, no encryption). Null when the engine cannot create it.
     static std::unique_ptr<EngineWriter> create(std::u16string_view path, int versionMinor, std::int32_t streamTag,
                                                 bool objectStreams);
+    // The longest path the engine can create a file at (its record's slot).
+    static std::size_t maxPathLength();
     // An unfinished writer is abandoned: the engine releases the handle.
     ~EngineWriter() override;
     EngineWriter(const EngineWriter&) = delete;

@@ -43,6 +43,7 @@ bool Merge::prepare() {
     if (new_.xref().encrypted()) return fail("the new document is encrypted");
     if (existing_.xref().encrypted()) return fail("the existing document is encrypted");
     existing_.dropLinearization();
+    otherGenerations_ = otherGenerations();
     for (std::int32_t n : existing_.xref().xrefStreamNumbers()) existing_.xref().markFree(n);
     std::vector<PageRef> existingPages;
     if (!existing_.pageTreeRoot(pagesRoot_) || !existing_.pages(existingPages)) return failExisting();
@@ -80,19 +81,67 @@ bool Merge::collectExistingObjects() {
         ObjectExtent extent;
         if (e.type == EntryType::Compressed) {
             // Stays in its copied object stream (or is dissolved); it must be readable there.
-            if (!existing_.readObject(e.number, v)) return failExisting();
+            if (!existing_.readObject(e.number, v, &extent)) return failExisting();
+            // An object stream is copied as it is: its members cannot have their references rewritten.
+            const std::string_view text = slice(extent.bytes, extent.valueStart, extent.end);
+            if (e.streamNumber != dissolved_ && withGenerationZero(text).data() != text.data())
+                return fail("the existing document: object " + std::to_string(e.number) +
+                            " in an object stream refers to an object of another generation");
             continue;
         }
         if (e.number == pagesRoot_ || e.number == dissolved_) continue;
-        // Copies are written as generation 0 while references keep their
-        // text, so a file that uses other generations cannot be merged.
-        if (e.generation != 0)
-            return fail("the existing document: object " + std::to_string(e.number) + " has generation " +
-                        std::to_string(e.generation) + ", which a merged file cannot keep");
         if (!existing_.readObject(e.number, v, &extent)) return failExisting();
-        existingCopies_.push_back({e.number, slice(extent.bytes, extent.valueStart, extent.end)});
+        existingCopies_.push_back({e.number, withGenerationZero(slice(extent.bytes, extent.valueStart, extent.end))});
     }
+    for (Copy& c : dissolvedMembers_) c.bytes = withGenerationZero(c.bytes);
     return true;
+}
+
+bool Merge::otherGenerations() const {
+    for (const XrefEntry& e : existing_.xref().entries())
+        if (e.type == EntryType::InUse && e.generation != 0) return true;
+    return false;
+}
+
+std::string_view Merge::withGenerationZero(std::string_view text) {
+    if (!otherGenerations_) return text;
+    const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    Lexer lx(bytes);
+    std::string out;
+    std::size_t copied = 0;
+    Token before, last;
+    for (;;) {
+        const Token t = lx.next();
+        if (t.kind == TokenKind::End || t.kind == TokenKind::Error || (t.kind == TokenKind::Keyword && t.text == "stream"))
+            break;
+        if (t.kind == TokenKind::Keyword && t.text == "R" && before.kind == TokenKind::Integer &&
+            last.kind == TokenKind::Integer) {
+            // Copies are written as generation 0: a reference to the generation
+            // in use now names the copy; one to any other generation names no object.
+            const XrefEntry* e = before.integer > 0 && before.integer <= INT32_MAX
+                                     ? existing_.xref().lookup(static_cast<std::int32_t>(before.integer))
+                                     : nullptr;
+            const std::int64_t inUse = !e || e->type == EntryType::Free ? -1
+                                       : e->type == EntryType::Compressed ? 0
+                                                                          : e->generation;
+            if (last.integer != 0 || inUse > 0) {
+                out.append(text.substr(copied, before.start - copied));
+                if (last.integer == inUse) {
+                    appendInteger(out, before.integer);
+                    out += " 0 R";
+                } else {
+                    out += "null";
+                }
+                copied = t.end;
+            }
+        }
+        before = last;
+        last = t;
+    }
+    if (copied == 0) return text;
+    out.append(text.substr(copied));
+    rewritten_.push_back(std::move(out));
+    return rewritten_.back();
 }
 
 bool Merge::collectNewObjects() {
@@ -167,7 +216,7 @@ bool Merge::rewritePagesRoot() {
         p = lx.position();
     }
     if (!kids || !count) return fail(cannot);
-    rootText_ = out + ">>\r\n";
+    rootText_ = std::string(withGenerationZero(out + ">>\r\n"));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "merge/pdf_reader.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ private:
     bool collectExistingObjects();
     bool collectNewObjects();
     bool rewritePagesRoot();
+    // Whether the existing file has objects of a generation other than 0.
+    bool otherGenerations() const;
+    // The text with its references fit for copies written as generation 0
+    // (the text itself when nothing changes).
+    std::string_view withGenerationZero(std::string_view text);
     bool newObjectText(std::int32_t oldNumber, std::string& text, ObjectExtent& extent);
     bool adjustPage(Value& page, const PageRef& ref);
     std::string newNodeText() const;
@@ -67,6 +73,8 @@ private:
     std::vector<Copy> dissolvedMembers_;
     std::vector<Copy> existingCopies_;
     std::string rootText_;
+    bool otherGenerations_ = false;
+    std::deque<std::string> rewritten_;  // copies' texts with rewritten references
     bool rootHasRotate_ = false;
     bool rootHasCropBox_ = false;
     std::size_t existingPageCount_ = 0;

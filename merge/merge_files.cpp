@@ -3,44 +3,34 @@
 #include "merge/engine_writer.h"
 #include "merge/merge.h"
 #include "platform/clock.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
-#include "platform/unique_file.h"
 
 namespace korvipdc {
 
 namespace {
 
 // Opened by the UTF-16 path itself, so that any file name can be merged.
-bool loadFile(WStringView path, std::vector<std::uint8_t>& out) {
+// An empty string, or the reason the file cannot be read.
+std::string loadFile(WStringView path, std::vector<std::uint8_t>& out) {
+    if (platform::fileKind(path) == platform::FileKind::Other) return "it is not a regular file";
     platform::File file = platform::File::openRead(path);
+    if (!file.isOpen()) return platform::systemErrorText(platform::lastSystemError());
     const std::int64_t size = file.size();
-    if (!file.isOpen() || size < 0) return false;
+    if (size < 0) return "it is larger than 2 GB";
     out.resize(static_cast<std::size_t>(size));
-    return file.read(out.data(), static_cast<std::uint32_t>(size)) == size;
+    if (file.read(out.data(), static_cast<std::uint32_t>(size)) != size)
+        return platform::systemErrorText(platform::lastSystemError());
+    return {};
 }
-
-// Deletes the temporary output unless it became the destination.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(WString path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!path_.empty()) platform::deleteFile(path_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const WString& path() const { return path_; }
-    void keep() { path_.clear(); }
-
-private:
-    WString path_;
-};
 
 // The merged file must read as a PDF with every page before it replaces anything.
 bool readsBack(WStringView path, std::size_t pageCount) {
     std::vector<std::uint8_t> bytes;
     PdfReader reader;
     std::vector<PageRef> pages;
-    return loadFile(path, bytes) && reader.open(std::move(bytes)) && reader.pages(pages) && pages.size() == pageCount;
+    return loadFile(path, bytes).empty() && reader.open(std::move(bytes)) && reader.pages(pages) &&
+           pages.size() == pageCount;
 }
 
 std::int32_t streamTag() {
@@ -53,28 +43,35 @@ std::int32_t streamTag() {
 MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
     auto failure = [](std::string message) { return MergeOutcome{false, std::move(message)}; };
     std::vector<std::uint8_t> newBytes, existingBytes;
-    if (!loadFile(newPath, newBytes)) return failure("cannot read the new document");
-    if (!loadFile(existingPath, existingBytes)) return failure("cannot read the existing document");
+    if (std::string why = loadFile(newPath, newBytes); !why.empty())
+        return failure("the new document: " + why);
+    // Held from reading the existing file to replacing it: a second merge into
+    // the same file waits, and then merges into this one's result.
+    platform::FileReplacement output;
+    if (!output.begin(existingPath)) return failure("the existing document: " + output.message());
+    if (std::string why = loadFile(output.target(), existingBytes); !why.empty())
+        return failure("the existing document: " + why);
     PdfReader newDoc, existing;
     if (!newDoc.open(std::move(newBytes))) return failure("the new document: " + newDoc.error());
     if (!existing.open(std::move(existingBytes))) return failure("the existing document: " + existing.error());
     Merge merge(newDoc, existing, insertAtBeginning);
     if (!merge.prepare()) return failure(merge.error());
 
-    // Beside the destination, so that replacing it is a rename on one volume.
-    TemporaryFile output(platform::createUniqueFile(platform::folderOf(existingPath), platform::fromUtf8("~merge")));
-    if (output.path().empty()) return failure("cannot create a file in the existing document's folder");
+    const WString& temporary = output.temporary();
+    if (temporary.size() > EngineWriter::maxPathLength())
+        return failure("the existing document's path is too long: the merged file is written beside it, at a path "
+                       "of " + std::to_string(temporary.size()) + " characters, and the PDF engine takes at most " +
+                       std::to_string(EngineWriter::maxPathLength()));
     {
-        const std::u16string path(output.path().begin(), output.path().end());
+        const std::u16string path(temporary.begin(), temporary.end());
         std::unique_ptr<EngineWriter> writer =
             EngineWriter::create(path, merge.version(), streamTag(), merge.objectStreams());
         if (!writer) return failure("the engine cannot create the merged file");
         if (!merge.write(*writer)) return failure(merge.error());
         if (!writer->finish()) return failure("the merged file could not be written completely");
     }
-    if (!readsBack(output.path(), merge.pageCount())) return failure("the merged file does not read back correctly");
-    if (!platform::replaceFile(output.path(), existingPath)) return failure("cannot replace the existing document");
-    output.keep();
+    if (!readsBack(temporary, merge.pageCount())) return failure("the merged file does not read back correctly");
+    if (!output.commit()) return failure("the existing document: " + output.message());
     return MergeOutcome{true, {}};
 }
 

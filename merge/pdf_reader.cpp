@@ -23,11 +23,18 @@ bool PdfReader::fail(std::string message) {
 
 bool PdfReader::open(std::vector<std::uint8_t> bytes) {
     image_ = std::move(bytes);
-    const std::string_view magic = "%PDF-1.";
-    if (image_.size() < magic.size() + 1 || !std::equal(magic.begin(), magic.end(), image_.begin()) ||
-        image_[magic.size()] < '0' || image_[magic.size()] > '9')
-        return fail("not a PDF file");
-    version_ = image_[magic.size()] - '0';
+    // "%PDF-1.x" or "%PDF-2.0": a version 2 document is read as it is; its
+    // header version is 1.7 for what writes it again, the highest a 1.x header names.
+    const std::string_view magic = "%PDF-";
+    auto digit = [&](std::size_t at) { return at < image_.size() && image_[at] >= '0' && image_[at] <= '9'; };
+    const std::size_t major = magic.size();
+    if (image_.size() < major + 3 || !std::equal(magic.begin(), magic.end(), image_.begin()) || !digit(major) ||
+        image_[major + 1] != '.' || !digit(major + 2))
+        return fail("not a PDF file: it does not begin with %PDF-");
+    if (image_[major] != '1' && image_[major] != '2')
+        return fail("PDF version " + std::string(1, static_cast<char>(image_[major])) + "." +
+                    std::string(1, static_cast<char>(image_[major + 2])) + " is not supported");
+    version_ = image_[major] == '1' ? image_[major + 2] - '0' : 7;
     std::string error;
     if (!xref_.read(image(), error)) return fail(error);
     return true;

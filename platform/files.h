@@ -22,7 +22,8 @@ public:
     // Read and write access, not shared with other openers, an existing file
     // is truncated. Returns a closed File on failure.
     static File createAlways(WStringView path);
-    // An existing file for reading; other readers may open it too.
+    // An existing regular file for reading; other readers may open it too.
+    // Never waits: a pipe or a device is refused at once.
     static File openRead(WStringView path);
 
     bool isOpen() const { return handle_ != invalid; }
@@ -61,15 +62,27 @@ WString folderOf(WStringView path);
 WString fileNameOf(WStringView path);
 bool deleteFile(WStringView path);
 bool fileExists(WStringView path);
-// True when something exists at the path that is not an ordinary file
-// (a folder or a device), which must not be replaced by renaming.
-bool isSpecialFile(WStringView path);
-// Replaces target by source in one step: at every moment target is either
-// the old file or the complete new one. Both must be on the same volume.
-bool replaceFile(WStringView source, WStringView target);
 
-// UTF-8 <-> UTF-16 helpers for command lines and host paths.
+enum class FileKind : std::uint8_t {
+    Missing,
+    Regular,
+    Other,  // a folder, a device, a pipe: never read as a document nor replaced
+};
+// What is at the path, symbolic links followed.
+FileKind fileKind(WStringView path);
+// The path with symbolic links followed to the file they name (which need
+// not exist); the path itself when it is no link.
+WString resolveLinks(WStringView path);
+// The error of the last failed call: errno, or GetLastError on win32.
+int lastSystemError();
+// The system's text for an error number (errno, or GetLastError on win32).
+std::string systemErrorText(int error);
+
+// UTF-8 <-> UTF-16 helpers for command lines and host paths. Bytes that are
+// not UTF-8 survive the round trip (as lone surrogates U+DC80..U+DCFF).
 WString fromUtf8(std::string_view text);
 std::string toUtf8(WStringView text);
+// True when the text holds such a byte, which is no character of any name.
+bool hasEscapedBytes(WStringView text);
 
 }  // namespace platform

@@ -36,6 +36,13 @@ WString fileNameOf(WStringView path) {
     return WString(path.substr(s + 1));
 }
 
+// A byte that is not part of valid UTF-8 (a file name in another encoding)
+// becomes the lone low surrogate U+DC80..U+DCFF and turns back into that byte
+// in toUtf8, so that a name keeps its bytes on its way to the file system.
+namespace {
+constexpr char32_t kEscapedByte = 0xDC00;
+}
+
 WString fromUtf8(std::string_view text) {
     WString out;
     out.reserve(text.size());
@@ -47,15 +54,20 @@ WString fromUtf8(std::string_view text) {
         else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
         else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
         else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else { out.push_back(0xFFFD); ++i; continue; }
-        if (i + len > text.size()) { out.push_back(0xFFFD); break; }
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
+        else { out.push_back(static_cast<WCHAR>(kEscapedByte + c)); ++i; continue; }
+        bool ok = i + len <= text.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
             unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            if ((cc & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < smallest[len] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) {
+            out.push_back(static_cast<WCHAR>(kEscapedByte + c));
+            ++i;
+            continue;
+        }
         i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -68,6 +80,18 @@ WString fromUtf8(std::string_view text) {
     return out;
 }
 
+bool hasEscapedBytes(WStringView text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            ++i;
+            continue;
+        }
+        if (c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF) return true;
+    }
+    return false;
+}
+
 std::string toUtf8(WStringView text) {
     std::string out;
     out.reserve(text.size());
@@ -76,6 +100,9 @@ std::string toUtf8(WStringView text) {
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (cp >= kEscapedByte + 0x80 && cp <= kEscapedByte + 0xFF) {
+            out.push_back(static_cast<char>(cp - kEscapedByte));
+            continue;
         } else if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;
         }

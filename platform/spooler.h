@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -26,9 +27,10 @@ struct PrinterCloser {
 using PrinterHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, PrinterCloser>;
 
 enum class StoredDevmode {
-    Failed,  // the spooler could not be asked, or memory ran out
-    None,    // the printer has no stored device mode
-    Found,   // `out` holds the whole device mode: dmSize + dmDriverExtra bytes
+    Failed,   // the spooler could not be asked, or memory ran out
+    None,     // the printer has no stored device mode
+    Found,    // `out` holds the whole device mode: dmSize + dmDriverExtra bytes
+    Damaged,  // what is stored is not one whole device mode
 };
 
 // The printer's stored default device mode.
@@ -37,5 +39,14 @@ StoredDevmode readPrinterDevmode(HANDLE printer, std::vector<std::uint8_t>& out)
 // Stores `devmode` (dmSize + dmDriverExtra bytes) as the printer's default.
 // The old record stays whole if this fails.
 bool writePrinterDevmode(HANDLE printer, const DEVMODEW& devmode);
+
+// Begins a read-modify-write of the stored device mode: until the printer is
+// closed, other processes' changes of it wait, so that none is lost. False
+// with `error` set when the store cannot be locked.
+bool beginDevmodeUpdate(HANDLE printer, std::string& error);
+
+// Keeps a damaged stored device mode aside, beside the store, under a name
+// that says so; the printer then has none. `aside` names where it went.
+bool setAsideDamagedDevmode(HANDLE printer, WString& aside);
 
 }  // namespace platform

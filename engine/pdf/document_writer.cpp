@@ -1,6 +1,7 @@
 #include "engine/pdf/document_writer.h"
 
 #include "engine/pdf/object_stream.h"
+#include "engine/pdf/output_file.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/security_handler.h"
 #include "engine/pdf/xref_writer.h"
@@ -11,7 +12,7 @@ namespace korvi {
 DocumentWriter::DocumentWriter(OutputStream& stream, std::u16string path, const SecurityRecord* security,
                                bool useObjectStreams)
     : stream_(stream), path_(std::move(path)), useObjectStreams_(useObjectStreams) {
-    id_ = makeFileIdentifier(path_, platform::secondsSince1970(), stream_.position());
+    id_ = makeFileIdentifier(identityPath(path_), platform::secondsSince1970(), stream_.position());
     if (SecurityHandler::wanted(security)) {
         security_ = std::make_unique<SecurityHandler>(*security);
         stream_.enableEncryption(security_->computeKeys(id_));

@@ -1,5 +1,6 @@
 #include "engine/pdf/output_file.h"
 
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 
 namespace korvi {
@@ -23,5 +24,10 @@ std::unique_ptr<OutputFile> OutputFile::create(std::u16string_view path) {
 bool OutputFile::write(const void* bytes, std::uint32_t n) { return impl_->file.write(bytes, n); }
 
 bool OutputFile::close() { return impl_->file.close(); }
+
+std::u16string identityPath(std::u16string_view writePath) {
+    const WString destination = platform::destinationOfTemporary(WString(writePath.begin(), writePath.end()));
+    return std::u16string(destination.begin(), destination.end());
+}
 
 }  // namespace korvi

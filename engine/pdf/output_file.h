@@ -5,6 +5,7 @@
 #include "engine/pdf/file_sink.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace korvi {
@@ -24,5 +25,9 @@ private:
     explicit OutputFile(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// The name a file is known by: its destination's when it is written under a
+// temporary name beside it, to be renamed when complete.
+std::u16string identityPath(std::u16string_view writePath);
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,13 +27,16 @@ File File::createAlways(WStringView path) {
 
 File File::openRead(WStringView path) {
     const std::string p = toUtf8(path);
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return File();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return File();
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
 }
 
@@ -110,25 +114,36 @@ WString tempFolder() {
 
 bool deleteFile(WStringView path) { return ::unlink(toUtf8(path).c_str()) == 0; }
 
-bool isSpecialFile(WStringView path) {
+FileKind fileKind(WStringView path) {
     struct stat st {};
-    return ::stat(toUtf8(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (::stat(toUtf8(path).c_str(), &st) != 0) return FileKind::Missing;
+    return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
+
+WString resolveLinks(WStringView path) {
+    std::string p = toUtf8(path);
+    // As many links as the system itself follows; a longer chain is a loop.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+        target.resize(static_cast<std::size_t>(n));
+        // A relative link is relative to the folder that holds it.
+        if (target[0] != '/') target = toUtf8(folderOf(fromUtf8(p))) + target;
+        p = target;
+    }
+    return fromUtf8(p);
+}
+
+int lastSystemError() { return errno; }
+
+std::string systemErrorText(int error) { return std::strerror(error); }
 
 bool fileExists(WStringView path) {
     struct stat st {};
     return ::stat(toUtf8(path).c_str(), &st) == 0;
-}
-
-bool replaceFile(WStringView source, WStringView target) {
-    const std::string s = toUtf8(source);
-    int fd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    // The new content must be on disk before the name points at it.
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced) return false;
-    return std::rename(s.c_str(), toUtf8(target).c_str()) == 0;
 }
 
 }  // namespace platform

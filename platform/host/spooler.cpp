@@ -8,11 +8,15 @@
 // user's alone, since a record may hold document passwords.
 #include "platform/spooler.h"
 
+#include "platform/file_replacement.h"
 #include "platform/files.h"
+
+#include <memory>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +31,8 @@ constexpr std::int64_t kMaxDevmodeBytes = 2 * 65535;
 
 struct HostPrinter {
     std::string folder;
+    // Holds the store's lock from beginDevmodeUpdate to the write.
+    std::unique_ptr<FileReplacement> update;
 };
 
 std::string environment(const char* name) {
@@ -90,7 +96,7 @@ HANDLE openPrinter(WStringView name, bool) {
     std::string folder = printersFolder() + "/" + folderName(name);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    return new HostPrinter{folder};
+    return new HostPrinter{folder, nullptr};
 }
 
 void closePrinter(HANDLE printer) { delete hostPrinter(printer); }
@@ -103,35 +109,55 @@ StoredDevmode readPrinterDevmode(HANDLE printer, std::vector<std::uint8_t>& out)
     File file = File::openRead(fromUtf8(path));
     std::int64_t size = file.size();
     if (!file.isOpen() || size < 0) return StoredDevmode::Failed;
-    // Anything that is not one whole device mode is not a stored device mode.
-    if (size < static_cast<std::int64_t>(sizeof(DEVMODEW)) || size > kMaxDevmodeBytes) return StoredDevmode::None;
+    // Anything that is not one whole device mode is a damaged record.
+    if (size < static_cast<std::int64_t>(sizeof(DEVMODEW)) || size > kMaxDevmodeBytes) return StoredDevmode::Damaged;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (file.read(bytes.data(), static_cast<std::uint32_t>(size)) != size) return StoredDevmode::Failed;
     const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
     if (dm->dmSize < offsetof(DEVMODEW, dmFields) || std::int64_t(dm->dmSize) + dm->dmDriverExtra != size)
-        return StoredDevmode::None;
+        return StoredDevmode::Damaged;
     out = std::move(bytes);
     return StoredDevmode::Found;
 }
 
 bool writePrinterDevmode(HANDLE printer, const DEVMODEW& devmode) {
     if (!printer) return false;
-    const std::string path = devmodePath(*hostPrinter(printer));
-    const std::string temp = path + ".new-" + std::to_string(::getpid());
+    HostPrinter& p = *hostPrinter(printer);
+    std::unique_ptr<FileReplacement> replacement = std::move(p.update);
+    if (!replacement) {
+        replacement = std::make_unique<FileReplacement>();
+        // The record may hold document passwords: the user's alone.
+        if (!replacement->begin(fromUtf8(devmodePath(p)), ReplaceOptions{true, true, 60000})) return false;
+    }
     const std::uint32_t size = std::uint32_t(devmode.dmSize) + devmode.dmDriverExtra;
-    {
-        File file = File::createAlways(fromUtf8(temp));
-        // Readable by the user alone, before any byte of a password is written.
-        bool written = file.isOpen() && ::chmod(temp.c_str(), 0600) == 0 && file.write(&devmode, size);
-        if (!file.close() || !written) {
-            deleteFile(fromUtf8(temp));
-            return false;
-        }
-    }
-    if (!replaceFile(fromUtf8(temp), fromUtf8(path))) {
-        deleteFile(fromUtf8(temp));
-        return false;
-    }
+    File file = File::createAlways(replacement->temporary());
+    const bool written = file.isOpen() && file.write(&devmode, size);
+    return file.close() && written && replacement->commit();
+}
+
+bool beginDevmodeUpdate(HANDLE printer, std::string& error) {
+    if (!printer) return false;
+    HostPrinter& p = *hostPrinter(printer);
+    p.update = std::make_unique<FileReplacement>();
+    const std::string path = devmodePath(p);
+    if (p.update->begin(fromUtf8(path), ReplaceOptions{true, true, 60000})) return true;
+    error = "cannot change '" + path + "': " + p.update->message();
+    p.update.reset();
+    return false;
+}
+
+bool setAsideDamagedDevmode(HANDLE printer, WString& aside) {
+    if (!printer) return false;
+    const std::string path = devmodePath(*hostPrinter(printer));
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    char stamp[32] = "";
+    if (::localtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string target = path + ".damaged-" + stamp;
+    // Never over an earlier damaged record.
+    for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n) target = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    if (std::rename(path.c_str(), target.c_str()) != 0) return false;
+    aside = fromUtf8(target);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <vector>
+
 namespace platform {
 
 File File::createAlways(WStringView path) {
@@ -70,23 +72,53 @@ WString tempFolder() {
 
 bool deleteFile(WStringView path) { return ::DeleteFileW(WString(path).c_str()) != 0; }
 
-bool isSpecialFile(WStringView path) {
+FileKind fileKind(WStringView path) {
     const WString p(path);
     const DWORD attributes = ::GetFileAttributesW(p.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    // Devices such as NUL or COM1 have no attributes but can be opened.
-    HANDLE h = ::CreateFileW(p.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool device = ::GetFileType(h) == FILE_TYPE_CHAR;
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Other : FileKind::Regular;
+    // Devices such as NUL or COM1 and pipes have no attributes but can be opened.
+    HANDLE h = ::CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FileKind::Missing;
+    const DWORD type = ::GetFileType(h);
     ::CloseHandle(h);
-    return device;
+    return type == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
+}
+
+WString resolveLinks(WStringView path) {
+    const WString p(path);
+    HANDLE h = ::CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return p;
+    const DWORD attributes = ::GetFileAttributesW(p.c_str());
+    std::vector<WCHAR> buffer(32768);
+    DWORD n = 0;
+    // Only a link is resolved: other paths stay as the user wrote them.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        n = ::GetFinalPathNameByHandleW(h, buffer.data(), 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(h);
+    if (n == 0 || n >= 32768) return p;
+    WString resolved(buffer.data(), n);
+    // "\\?\C:\..." becomes "C:\..."; "\\?\UNC\server\..." becomes "\\server\...".
+    const WString unc = L"\\\\?\\UNC\\", local = L"\\\\?\\";
+    if (resolved.compare(0, unc.size(), unc) == 0) return L"\\\\" + resolved.substr(unc.size());
+    if (resolved.compare(0, local.size(), local) == 0) return resolved.substr(local.size());
+    return resolved;
+}
+
+int lastSystemError() { return static_cast<int>(::GetLastError()); }
+
+std::string systemErrorText(int error) {
+    WCHAR* text = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string out = n ? toUtf8(WStringView(text, n)) : "error " + std::to_string(error);
+    if (text) ::LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
+    return out;
 }
 
 bool fileExists(WStringView path) { return ::GetFileAttributesW(WString(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool replaceFile(WStringView source, WStringView target) {
-    return ::MoveFileExW(WString(source).c_str(), WString(target).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
 
 }  // namespace platform

@@ -61,4 +61,10 @@ bool writePrinterDevmode(HANDLE printer, const DEVMODEW& devmode) {
     return stored != FALSE;
 }
 
+// The spooler serialises its own calls on the printer's settings.
+bool beginDevmodeUpdate(HANDLE printer, std::string&) { return printer != nullptr; }
+
+// The spooler hands out only whole device modes.
+bool setAsideDamagedDevmode(HANDLE, WString&) { return false; }
+
 }  // namespace platform

@@ -45,29 +45,80 @@ TEST_F(VelmopdfPrintjob, BadArgumentsGiveOneErrorLine) {
         {"--page A4:sideways", "unknown paper 'A4:sideways'"},
         {"--colour red", "unknown option '--colour'"},
         {"--title", "option --title needs a value"},
+        // An unknown option is unknown, whether or not a value follows.
+        {"--colour", "unknown option '--colour'"},
+        {"-- -o x.pdf", "printjob takes no arguments after '--'"},
     };
+    // A bad command line is a usage error (2), not a failure (1).
     for (const auto& c : cases) {
         const auto r = velmopdf(c.args);
-        EXPECT_EQ(r.exitCode, 1) << c.args;
+        EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_TRUE(has(r.output, "velmopdf: " + std::string(c.message))) << c.args << ": " << r.output;
     }
 }
 
-// A job that fails leaves an existing file as it was and no temporary file.
-TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFile) {
+// A job that fails leaves an existing file as it was and no temporary file,
+// and says what stood in the way of which file.
+TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
     const std::string out = scratch.file("precious.pdf");
     testsupport::writeFile(out, "precious");
-    // A folder in the way of the file the driver writes beside the destination
-    // (the first job of the process) makes the job fail.
-    const std::string partial = out + ".~job1.part";
-    ASSERT_EQ(testsupport::run("mkdir " + quote(partial)).exitCode, 0);
-    const auto r = velmopdf("-o " + quote(out));
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(has(r.output, "velmopdf: cannot write " + out)) << r.output;
+    // A folder in the way of the lock beside the destination.
+    ASSERT_EQ(testsupport::run("mkdir " + quote(out + ".~velmo.lock")).exitCode, 0);
+    ASSERT_EQ(testsupport::run("mkfifo " + quote(scratch.file("pipe.pdf"))).exitCode, 0);
+    std::string longFolder = scratch.path();
+    while (longFolder.size() < 200) longFolder += "/" + std::string(40, 'd');
+    ASSERT_EQ(testsupport::run("mkdir -p " + quote(longFolder)).exitCode, 0);
+    const std::string longName = longFolder + "/" + std::string(250 - longFolder.size(), 'n') + ".pdf";
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {out, "cannot write " + out + ": no file can be created in its folder (Is a directory)"},
+        {scratch.file("missing/x.pdf"),
+         "cannot write " + scratch.file("missing/x.pdf") + ": no file can be created in its folder (No such file or directory)"},
+        {scratch.file("pipe.pdf"), "cannot write " + scratch.file("pipe.pdf") + ": it is not a regular file"},
+        // A path that fits the record, whose file beside it does not (its
+        // length, named in the message, depends on the process id).
+        {longName, "cannot write " + longName + ": the path is too long: the job's file is written beside it, at a path of "},
+    };
+    for (const auto& c : cases) {
+        const auto r = velmopdf("-o " + quote(c.path));
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_EQ(r.output.substr(0, 10 + c.message.size()), "velmopdf: " + c.message);
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
+    }
     EXPECT_EQ(readFile(out), "precious");
     // Nothing else is left behind (the store is the test's printer store).
     EXPECT_EQ(testsupport::run("ls -A " + quote(scratch.path())).output,
-              "precious.pdf\nprecious.pdf.~job1.part\nstore\n");
+              "dddddddddddddddddddddddddddddddddddddddd\npipe.pdf\nprecious.pdf\nprecious.pdf.~velmo.lock\nstore\n");
+    EXPECT_EQ(testsupport::run("ls -A " + quote(longFolder)).output, "");
+    const auto tooLong = velmopdf("-o " + quote(longName));
+    EXPECT_NE(tooLong.output.find(" characters, and the PDF engine takes at most 259\n"), std::string::npos) << tooLong.output;
+}
+
+// The job prints with the printer's stored settings, as an application's
+// device context does: object streams when they are switched on, the stored
+// paper when no page is given.
+TEST_F(VelmopdfPrintjob, StoredSettingsApply) {
+    const std::string settings = "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " settings set ";
+    const std::string out = scratch.file("job.pdf");
+    ASSERT_EQ(velmopdf("-o " + quote(out)).exitCode, 0);
+    EXPECT_FALSE(has(readFile(out), "/ObjStm"));
+    ASSERT_EQ(testsupport::run(settings + "ultraCompression=1 dmPaperSize=Letter").exitCode, 0);
+    ASSERT_EQ(velmopdf("-o " + quote(out)).exitCode, 0);
+    const std::string pdf = readFile(out);
+    EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.5");
+    EXPECT_TRUE(has(pdf, "/Type /ObjStm")) << pdf.substr(0, 400);
+    if (testsupport::haveTool("qpdf")) {
+        const auto check = testsupport::run("qpdf --check " + quote(out));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_TRUE(has(testsupport::run("qpdf --show-xref " + quote(out)).output, "compressed")) << "no object in a stream";
+    }
+    if (testsupport::haveTool("pdfinfo")) {
+        const auto info = testsupport::run("pdfinfo " + quote(out));
+        EXPECT_TRUE(has(info.output, "Page size:       612 x 792 pts (letter)")) << info.output;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,11 +90,13 @@ TEST_F(VelmopdfSettings, ErrorsLeaveTheStoredRecord) {
         {"settings frobnicate", "unknown settings action 'frobnicate'"},
         {"settings reset now", "'settings reset' takes no arguments"},
         {"caps everything", "'caps' takes no arguments"},
+        // The record holds UTF-16 text; these bytes are no UTF-8.
+        {"settings set outputFile=\"$(printf '/tmp/caf\\351.pdf')\"", "outputFile: '/tmp/caf\xe9.pdf' is not valid UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         Result r = velmopdf(c.args);
-        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 2) << "a usage error";
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("velmopdf: ", 0), 0u) << r.err;
         EXPECT_TRUE(has(r.err, c.mentions)) << r.err;
@@ -108,6 +111,78 @@ TEST_F(VelmopdfSettings, StoreThatCannotBeUsed) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(has(r.err, "cannot open the printer \"VelmoPDF Pro\"")) << r.err;
     EXPECT_EQ(readFile(home), "a file where the store folder should be");
+}
+
+// A damaged record is kept aside under a name that says so, the user is told
+// once, and the defaults are used; a later 'set' keeps only its own change.
+TEST_F(VelmopdfSettings, DamagedRecordIsKeptAsideAndToldOnce) {
+    ASSERT_EQ(velmopdf("settings set dmScale=80").exitCode, 0);
+    const std::string folder = home + "/printers/VelmoPDF Pro";
+    testsupport::writeFile(folder + "/devmode", "not a record");
+    Result first = velmopdf("settings show");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(has(first.err, "the stored settings of \"VelmoPDF Pro\" were damaged; they are kept in '" + folder +
+                                   "/devmode.damaged-"))
+        << first.err;
+    EXPECT_TRUE(has(first.out, "dmScale = 100\n"));
+    const auto aside = testsupport::run("cat " + quote(folder) + "/devmode.damaged-*");
+    EXPECT_EQ(aside.output, "not a record");
+    Result second = velmopdf("settings set colorQuality=50");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err, "") << "told once";
+}
+
+// Stored values that 'set' would refuse: printing refuses them naming the
+// field; 'settings' repairs them with their defaults, saying which.
+TEST_F(VelmopdfSettings, InvalidStoredValuesAreNamed) {
+    ASSERT_EQ(velmopdf("settings set dmScale=80").exitCode, 0);
+    // dmFields (offset 72) all ones, dmScale (offset 84) 0.
+    const std::string record = home + "/printers/VelmoPDF Pro/devmode";
+    std::string bytes = stored();
+    for (int k = 72; k < 76; ++k) bytes[k] = '\xFF';
+    bytes[84] = bytes[85] = 0;
+    testsupport::writeFile(record, bytes);
+    Result job = velmopdf("printjob -o " + quote(scratch.file("job.pdf")));
+    EXPECT_EQ(job.exitCode, 1);
+    EXPECT_TRUE(has(job.err, "velmopdf: the stored dmFields (0xFFFFFFFF) is not valid")) << job.err;
+    EXPECT_TRUE(has(job.err, "velmopdf: the stored dmScale (0) is not valid")) << job.err;
+    EXPECT_FALSE(std::ifstream(scratch.file("job.pdf")).good());
+
+    Result set = velmopdf("settings set colorQuality=50");
+    EXPECT_EQ(set.exitCode, 0);
+    EXPECT_TRUE(has(set.err, "the stored dmScale (0) is not valid; its default is used")) << set.err;
+    EXPECT_TRUE(has(velmopdf("settings show").out, "dmScale = 100\n"));
+    Result again = velmopdf("printjob -o " + quote(scratch.file("job.pdf")));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+// What is not a regular file in the store's place is refused at once.
+TEST_F(VelmopdfSettings, PipeAsTheRecordIsRefusedAtOnce) {
+    ASSERT_EQ(velmopdf("settings reset").exitCode, 0);
+    const std::string record = home + "/printers/VelmoPDF Pro/devmode";
+    ASSERT_EQ(testsupport::run("rm " + quote(record) + " && mkfifo " + quote(record)).exitCode, 0);
+    for (const char* args : {"settings show", "settings set dmScale=90"}) {
+        // timeout: a wait on the pipe would hang the test.
+        Result r = velmopdf(args);
+        EXPECT_EQ(r.exitCode, 1) << args;
+        EXPECT_TRUE(has(r.err, "velmopdf: cannot ")) << r.err;
+    }
+}
+
+// Two 'set' at once: each waits for the other's record, none is lost.
+TEST_F(VelmopdfSettings, ConcurrentSetsLoseNothing) {
+    ASSERT_EQ(velmopdf("settings reset").exitCode, 0);
+    const std::string self = quote(testsupport::buildDir() + "/cli/velmopdf");
+    const std::string env = "VELMOPDF_HOME=" + quote(home) + " ";
+    for (int round = 0; round < 5; ++round) {
+        const int a = 10 + round, b = 60 + round;
+        const auto r = testsupport::run("(" + env + self + " settings set colorQuality=" + std::to_string(a) + " & " +
+                                        env + self + " settings set grayQuality=" + std::to_string(b) + " & wait)");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string shown = velmopdf("settings show").out;
+        EXPECT_TRUE(has(shown, "colorQuality = " + std::to_string(a) + "\n")) << round;
+        EXPECT_TRUE(has(shown, "grayQuality = " + std::to_string(b) + "\n")) << round;
+    }
 }
 
 TEST_F(VelmopdfSettings, Help) {

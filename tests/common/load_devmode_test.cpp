@@ -140,20 +140,20 @@ TEST(PrinterStore, WriteReplacesTheRecordWholeOrNotAtAll) {
     DriverDevmode first = defaults();
     first.dm.dmScale = 42;
     ASSERT_TRUE(platform::writePrinterDevmode(printer.handle, first.dm));
-    EXPECT_EQ(readFile(store.devmodeFile()), std::string(reinterpret_cast<const char*>(&first), sizeof first));
+    EXPECT_TRUE(readFile(store.devmodeFile()) == std::string(reinterpret_cast<const char*>(&first), sizeof first));
     // The record may hold document passwords.
     using std::filesystem::perms;
     auto permissions = [](const std::string& path) { return std::filesystem::status(path).permissions() & perms::all; };
     EXPECT_EQ(permissions(store.devmodeFile()), perms::owner_read | perms::owner_write);
     EXPECT_EQ(permissions(store.printerFolder()), perms::owner_all);
 
-    // A write that cannot create its temporary file fails and keeps the old record.
+    // A write that cannot lock the record fails and keeps the old record.
     for (const auto& entry : std::filesystem::directory_iterator(store.printerFolder()))
         EXPECT_EQ(entry.path().filename(), "devmode") << "no temporary file is left behind";
-    std::filesystem::create_directory(store.devmodeFile() + ".new-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(store.devmodeFile() + ".~velmo.lock");
     DriverDevmode second = defaults();
     EXPECT_FALSE(platform::writePrinterDevmode(printer.handle, second.dm));
-    EXPECT_EQ(readFile(store.devmodeFile()), std::string(reinterpret_cast<const char*>(&first), sizeof first));
+    EXPECT_TRUE(readFile(store.devmodeFile()) == std::string(reinterpret_cast<const char*>(&first), sizeof first));
 }
 
 }  // namespace

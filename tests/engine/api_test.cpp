@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,32 @@ TEST(EngineApi, SetPdfStreamReplacesTheIdentifier) {
     ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { SetPDFStream(h, id); }));
     EXPECT_NE(readFile(path).find("/ID [<A0A1A2A3A4A5A6A7A8A9AAABACADAEAF><B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF>]"),
               std::string::npos);
+}
+
+// A file written under a temporary name beside its destination, to be
+// renamed when complete, has the identifier it would have had if written at
+// the destination: it is made from the destination's name.
+TEST(EngineApi, IdentifierIsMadeFromTheDestinationsName) {
+    ScratchDir dir;
+    auto identifier = [&](const std::string& name) {
+        EXPECT_TRUE(apitest::writeSample(dir.file(name), {}, 1));
+        const std::string text = readFile(dir.file(name));
+        const std::size_t at = text.find("/ID [<");
+        return at == std::string::npos ? std::string() : text.substr(at, 72);
+    };
+    // The identifier also holds the time in seconds: retry across a second's turn.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t start = std::time(nullptr);
+        const std::string atDestination = identifier("doc.pdf");
+        const std::string beside = identifier("doc.pdf.~velmo4242-1a2b.tmp");
+        const std::string other = identifier("other.pdf");
+        if (std::time(nullptr) != start) continue;
+        ASSERT_FALSE(atDestination.empty());
+        EXPECT_EQ(beside, atDestination);
+        EXPECT_NE(other.substr(0, 38), atDestination.substr(0, 38));
+        return;
+    }
+    GTEST_SKIP() << "the clock turned a second during every attempt";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +18,9 @@ using testsupport::ScratchDir;
 std::string velmopdf() { return quote(testsupport::buildDir() + "/cli/velmopdf"); }
 
 TEST(TestPage, WritesAValidA4Page) {
+    // Without the tools that check it, the page is not checked: say so.
+    for (const char* tool : {"qpdf", "pdfinfo", "pdftoppm"})
+        if (!testsupport::haveTool(tool)) GTEST_SKIP() << tool << " is not installed; the test page cannot be checked";
     ScratchDir dir;
     const std::string path = dir.file("page.pdf");
     const auto r = run(velmopdf() + " testpage -o " + quote(path));
@@ -24,24 +28,18 @@ TEST(TestPage, WritesAValidA4Page) {
     EXPECT_EQ(r.output, "");
     const std::string bytes = readFile(path);
     EXPECT_NE(bytes.find("/MediaBox[ 0 0 595.27559 841.88976 ]"), std::string::npos);
-    if (testsupport::haveTool("qpdf")) {
-        const auto check = run("qpdf --check " + quote(path));
-        EXPECT_EQ(check.exitCode, 0) << check.output;
-    }
-    if (testsupport::haveTool("pdfinfo")) {
-        const auto info = run("pdfinfo " + quote(path));
-        EXPECT_NE(info.output.find("Title:           VelmoPDF Pro test page"), std::string::npos) << info.output;
-        EXPECT_NE(info.output.find("Creator:         VelmoPDF Pro"), std::string::npos);
-        EXPECT_NE(info.output.find("Producer:        VelmoPDF Pro"), std::string::npos);
-        EXPECT_NE(info.output.find("Pages:           1"), std::string::npos);
-    }
-    if (testsupport::haveTool("pdftoppm")) {
-        ASSERT_EQ(run("pdftoppm -r 20 -gray " + quote(path) + " " + quote(dir.file("page"))).exitCode, 0);
-        const std::string pixels = readFile(dir.file("page-1.pgm"));
-        std::size_t dark = 0;
-        for (std::size_t k = pixels.size() / 10; k < pixels.size(); ++k) dark += static_cast<unsigned char>(pixels[k]) < 128;
-        EXPECT_GT(dark, 500u);  // drawn, not blank
-    }
+    const auto check = run("qpdf --check " + quote(path));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto info = run("pdfinfo " + quote(path));
+    EXPECT_NE(info.output.find("Title:           VelmoPDF Pro test page"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Creator:         VelmoPDF Pro"), std::string::npos);
+    EXPECT_NE(info.output.find("Producer:        VelmoPDF Pro"), std::string::npos);
+    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos);
+    ASSERT_EQ(run("pdftoppm -r 20 -gray " + quote(path) + " " + quote(dir.file("page"))).exitCode, 0);
+    const std::string pixels = readFile(dir.file("page-1.pgm"));
+    std::size_t dark = 0;
+    for (std::size_t k = pixels.size() / 10; k < pixels.size(); ++k) dark += static_cast<unsigned char>(pixels[k]) < 128;
+    EXPECT_GT(dark, 500u);  // drawn, not blank
     // Nothing but the page is left in the folder.
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path().extension() == ".pdf";
@@ -64,12 +62,14 @@ TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
         std::string path;
         std::string reason;
     } cases[] = {
-        {dir.file("no/such/folder/x.pdf"), "No such file or directory"},
-        {kept, ""},
+        {dir.file("no/such/folder/x.pdf"), "no file can be created in its folder (No such file or directory)"},
+        {kept, "no file can be created in its folder (File name too long)"},
+        // Written to, a pipe would wait for a reader forever.
+        {dir.file("pipe"), "it is not a regular file"},
+        {"/dev/null", "it is not a regular file"},
     };
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    if (std::filesystem::is_character_file("/dev/full")) all.push_back({"/dev/full", "No space left on device"});
-    for (const Case& c : all) {
+    ASSERT_EQ(run("mkfifo " + quote(dir.file("pipe"))).exitCode, 0);
+    for (const Case& c : cases) {
         const auto r = run(velmopdf() + " testpage -o " + quote(c.path));
         EXPECT_EQ(r.exitCode, 1) << c.path;
         const std::string head = "velmopdf: cannot write " + c.path + ": " + c.reason;
@@ -79,7 +79,23 @@ TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
     EXPECT_EQ(readFile(kept), "precious");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 1u);  // no half-written file left behind
+    EXPECT_EQ(entries, 2u);  // the pipe and the kept file: no half-written file left behind
+}
+
+// The page replaces an existing file only when complete, through a link to
+// the file the link names, and keeps the file's mode.
+TEST(TestPage, ReplacesTheFileALinkNamesKeepingItsMode) {
+    ScratchDir dir;
+    const std::string file = dir.file("page.pdf"), link = dir.file("link.pdf");
+    testsupport::writeFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    std::filesystem::create_symlink("page.pdf", link);
+    const auto r = run(velmopdf() + " testpage -o " + quote(link));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(file).substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(TestPage, HelpAndBadOptions) {
@@ -87,9 +103,10 @@ TEST(TestPage, HelpAndBadOptions) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("Usage: velmopdf testpage [-o FILE]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("test page"), std::string::npos);
-    for (const char* args : {"-o", "--frobnicate"}) {
+    // A bad command line is a usage error.
+    for (const char* args : {"-o", "--frobnicate", "-- extra"}) {
         const auto r = run(velmopdf() + " testpage " + args);
-        EXPECT_EQ(r.exitCode, 1) << args;
+        EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_EQ(r.output.substr(0, 10), "velmopdf: ") << r.output;
     }
 }

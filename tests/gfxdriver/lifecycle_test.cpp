@@ -2,7 +2,11 @@
 // document, and the failures that must fail the job.
 #include "linked_driver.h"
 
+#include "platform/file_replacement.h"
 #include "platform/files.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -155,23 +159,63 @@ TEST_F(Lifecycle, IncompleteFileFailsTheEndOfTheJob) {
     EXPECT_EQ(dc->endDoc(), hostgdi::SP_ERROR);
 }
 
+// The temporaries of the job's file beside `path`: "<name>.~velmo<pid>-<hex>.tmp".
+std::vector<std::string> temporariesOf(const std::string& path) {
+    std::vector<std::string> out;
+    const WString name = platform::fileNameOf(platform::fromUtf8(path));
+    for (const auto& e : std::filesystem::directory_iterator(platform::toUtf8(platform::folderOf(platform::fromUtf8(path)))))
+        if (platform::temporaryOwner(platform::fromUtf8(e.path().filename().string()), name) != 0)
+            out.push_back(e.path().string());
+    return out;
+}
+
 // The destination keeps what it held until the job's file is complete; the
-// file is written beside it and leaves nothing else behind.
+// file is written beside it, readable by the owner alone, and leaves nothing
+// else behind; the result keeps the destination's mode.
 TEST_F(Lifecycle, ExistingFileIsReplacedOnlyByACompleteFile) {
     auto dc = createDC(gfxtest::defaultDevmode());
     ASSERT_TRUE(dc);
     const std::string path = handOver(*dc, "kept.pdf");
     testsupport::writeFile(path, "the user's old file");
-    const int job = dc->startDoc(u"doc");
-    ASSERT_GT(job, 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
     ASSERT_GT(dc->startPage(), 0);
     ASSERT_GT(dc->endPage(), 0);
     EXPECT_EQ(readFile(path), "the user's old file");
-    const std::string partial = path + ".~job" + std::to_string(job) + ".part";
-    EXPECT_TRUE(platform::fileExists(platform::fromUtf8(partial)));
+    const std::vector<std::string> partial = temporariesOf(path);
+    ASSERT_EQ(partial.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(partial[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_GT(dc->endDoc(), 0);
     EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
-    EXPECT_FALSE(platform::fileExists(platform::fromUtf8(partial)));
+    EXPECT_TRUE(temporariesOf(path).empty());
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Two jobs to one destination at once write two files: each ends complete,
+// the last one to finish is the result, and neither truncated the other.
+TEST_F(Lifecycle, TwoJobsToOneDestinationDoNotShareAFile) {
+    auto first = createDC(gfxtest::defaultDevmode());
+    auto second = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(first && second);
+    const std::string path = handOver(*first, "shared.pdf");
+    ASSERT_EQ(handOver(*second, "shared.pdf"), path);
+    ASSERT_GT(first->startDoc(u"one"), 0);
+    ASSERT_GT(second->startDoc(u"two"), 0);
+    ASSERT_GT(first->startPage(), 0);
+    ASSERT_GT(second->startPage(), 0);
+    ASSERT_GT(second->endPage(), 0);
+    ASSERT_GT(second->startPage(), 0);
+    ASSERT_GT(second->endPage(), 0);
+    ASSERT_GT(first->endPage(), 0);
+    EXPECT_EQ(temporariesOf(path).size(), 2u);
+    ASSERT_GT(first->endDoc(), 0);
+    EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
+    ASSERT_GT(second->endDoc(), 0);
+    EXPECT_EQ(mediaBoxes(readFile(path)).size(), 2u);
+    EXPECT_TRUE(temporariesOf(path).empty());
 }
 
 // A job that fails leaves the file that was at its destination as it was.
@@ -180,14 +224,14 @@ TEST_F(Lifecycle, FailedJobLeavesTheExistingFile) {
     ASSERT_TRUE(dc);
     const std::string path = handOver(*dc, "precious.pdf");
     testsupport::writeFile(path, "the user's old file");
-    const int job = dc->startDoc(u"doc");
-    ASSERT_GT(job, 0);
-    // A folder in the way of the job's file makes its creation fail.
-    const std::string partial = path + ".~job" + std::to_string(job) + ".part";
-    ASSERT_EQ(testsupport::run("mkdir " + testsupport::quote(partial)).exitCode, 0);
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    // A folder in the way of the lock beside the destination makes the job's
+    // file impossible to create.
+    ASSERT_EQ(testsupport::run("mkdir " + testsupport::quote(path + ".~velmo.lock")).exitCode, 0);
     EXPECT_FALSE(DrvStartPage(dc->surface()));
     EXPECT_FALSE(DrvEndDoc(dc->surface(), 0));
     EXPECT_EQ(readFile(path), "the user's old file");
+    EXPECT_TRUE(temporariesOf(path).empty());
     dc->abortDoc();
 }
 

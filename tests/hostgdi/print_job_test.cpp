@@ -65,7 +65,8 @@ TEST_F(DriverJob, UnwritableDestinationFailsTheJobWithoutAFile) {
     job.pages = {hostgdi::PageSetup{}};
     std::string error;
     EXPECT_FALSE(hostgdi::runPrintJob(*driver, job, error));
-    EXPECT_NE(error.find("page 1"), std::string::npos) << error;
+    // The cause, not only the page that failed.
+    EXPECT_EQ(error, "no file can be created in its folder (No such file or directory)");
     EXPECT_FALSE(platform::fileExists(job.document.destination));
 }
 

@@ -14,7 +14,9 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -75,8 +77,12 @@ void engineDocument(const std::string& path, bool objectStreams) {
 }
 
 // The first page's objects replaced by an update appended to the file: its
-// content gains a black square drawn by a new stream.
-std::string appendUpdate(const std::string& path) {
+// content gains a black square. Either a new stream is added to the page's
+// contents, or (generationOne, as editors that update in place do) the page's
+// content stream is redefined under generation 1 of its number, and the page
+// refers to it so and keeps a stale reference to generation 0, which then
+// names no object.
+std::string appendUpdate(const std::string& path, bool generationOne) {
     const std::string text = readFile(path);
     std::smatch m;
     const std::string pagesOut = run("qpdf --show-pages " + quote(path)).output;
@@ -92,24 +98,35 @@ std::string appendUpdate(const std::string& path) {
     const std::regex contentsRe(R"(/Contents (\d+ 0 R|\[[^\]]*\]))");
     if (!std::regex_search(dict, m, contentsRe)) return "";
     std::string existing = m[1].str();
-    if (existing[0] == '[') existing = existing.substr(1, existing.size() - 2);
-    dict = std::regex_replace(dict, contentsRe, "/Contents [" + existing + " " + std::to_string(size) + " 0 R]");
+    int stream = size, generation = 0;
+    std::string content = "q 0 0 0 rg 20 20 60 60 re f Q";
+    if (generationOne) {
+        if (existing[0] == '[') return "";
+        stream = std::stoi(existing);
+        generation = 1;
+        content = run("qpdf --show-object=" + existing.substr(0, existing.find(' ')) + " --filtered-stream-data " +
+                      quote(path)).output + "\n" + content;
+        dict = std::regex_replace(dict, contentsRe, "/Contents " + std::to_string(stream) + " 1 R /Stale " + existing);
+    } else {
+        if (existing[0] == '[') existing = existing.substr(1, existing.size() - 2);
+        dict = std::regex_replace(dict, contentsRe, "/Contents [" + existing + " " + std::to_string(size) + " 0 R]");
+    }
     const std::size_t prev = static_cast<std::size_t>(std::stoul(text.substr(text.rfind("startxref") + 10)));
 
     std::string out = text;
-    const std::string content = "q 0 0 0 rg 20 20 60 60 re f Q";
     const std::size_t streamAt = out.size();
-    out += std::to_string(size) + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-           "\nendstream\nendobj\n";
+    out += std::to_string(stream) + " " + std::to_string(generation) + " obj\n<< /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n";
     const std::size_t pageAt = out.size();
     out += std::to_string(page) + " 0 obj\n" + dict + "\nendobj\n";
     const std::size_t xrefAt = out.size();
-    char line[64];
+    char line[96];
     out += "xref\n0 1\n0000000000 65535 f \n";
-    std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n%d 1\n%010zu 00000 n \n", page, pageAt, size, streamAt);
+    std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n%d 1\n%010zu %05d n \n", page, pageAt, stream, streamAt,
+                  generation);
     out += line;
-    out += "trailer\n<< /Size " + std::to_string(size + 1) + " /Root " + std::to_string(root) + " 0 R /Prev " +
-           std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(std::max(size, stream + 1)) + " /Root " + std::to_string(root) +
+           " 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
     return out;
 }
 
@@ -141,8 +158,16 @@ private:
         add("mutool", "mutool clean -gg " + quote(path("gs14")) + " %s");
         add("cairo", "pdftocairo -pdf " + quote(path("gs15")) + " %s");
         const std::string updated = d + "/updated.pdf";
-        writeFile(updated, appendUpdate(path("gs14")));
+        writeFile(updated, appendUpdate(path("gs14"), false));
         sources_.push_back({"incremental", updated});
+        const std::string generation = d + "/generation.pdf";
+        writeFile(generation, appendUpdate(path("gs14"), true));
+        sources_.push_back({"generation-1", generation});
+        // A version 2.0 header on a file that is otherwise the same.
+        std::string v20 = readFile(path("gs14"));
+        v20.replace(0, 8, "%PDF-2.0");
+        writeFile(d + "/v20.pdf", v20);
+        sources_.push_back({"pdf-2.0", d + "/v20.pdf"});
         for (bool objectStreams : {false, true}) {
             const std::string p = d + (objectStreams ? "/engine-objstm.pdf" : "/engine.pdf");
             engineDocument(p, objectStreams);
@@ -399,6 +424,117 @@ TEST(VelmopdfMerge, CommandLine) {
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line: " << r.output;
     }
     EXPECT_TRUE(readFile(target) == before);
+}
+
+// Two merges into one file at the same time, as two processes: the second
+// waits for the first and merges into its result; no page is lost.
+TEST(VelmopdfMerge, ConcurrentMergesIntoOneFileLoseNoPage) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string velmopdf = quote(testsupport::buildDir() + "/cli/velmopdf");
+    const std::string target = work.file("target.pdf");
+    fs::copy_file(inputs.path("gs14"), target);
+    int expected = 2;
+    for (int round = 0; round < 4; ++round) {
+        const std::string one = velmopdf + " merge " + quote(inputs.path("engine")) + " " + quote(target);
+        const std::string two = velmopdf + " merge --insert " + quote(inputs.path("gs15")) + " " + quote(target);
+        const testsupport::ToolResult r = run("(" + one + " & " + two + " & wait %1 && wait %2)");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        expected += 2 + 1;
+        EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, std::to_string(expected) + "\n") << round;
+    }
+    EXPECT_EQ(run("qpdf --check " + quote(target)).exitCode, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1);
+}
+
+// What the merge does around the file it replaces: links followed, mode
+// kept, pipes refused at once, names kept byte for byte, temporaries of
+// killed merges removed.
+TEST(VelmopdfMerge, ReplacesOnlyTheFileTheUserMeant) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    const std::string velmopdf = quote(testsupport::buildDir() + "/cli/velmopdf");
+    auto merge = [&](const std::string& added, const std::string& target) {
+        // A bounded wait: a merge that waits on a pipe fails the test instead of hanging it.
+        return run("timeout 20 " + velmopdf + " merge " + quote(added) + " " + quote(target));
+    };
+    auto pages = [&](const std::string& path) { return run("qpdf --show-npages " + quote(path)).output; };
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+
+    // A link to the document: the document is updated, the link stays a link.
+    fs::create_directory(work.file("docs"));
+    const std::string document = work.file("docs/report.pdf"), link = work.file("link.pdf");
+    fs::copy_file(inputs.path("gs14"), document);
+    fs::create_symlink("docs/report.pdf", link);
+    ASSERT_EQ(merge(inputs.path("gs15"), link).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(pages(document), "3\n");
+
+    // The destination's mode is kept, read-only included.
+    for (unsigned m : {0600u, 0444u, 0640u}) {
+        const std::string target = work.file("mode.pdf");
+        fs::remove(target);
+        fs::copy_file(inputs.path("gs14"), target);
+        ASSERT_EQ(::chmod(target.c_str(), m), 0);
+        ASSERT_EQ(merge(inputs.path("gs15"), target).exitCode, 0) << std::oct << m;
+        EXPECT_EQ(mode(target), m) << std::oct << m;
+        fs::remove(target);
+    }
+
+    // A pipe as either file is refused at once with a clear message.
+    const std::string pipe = work.file("pipe.pdf");
+    ASSERT_EQ(run("mkfifo " + quote(pipe)).exitCode, 0);
+    const std::string plain = work.file("plain.pdf");
+    fs::copy_file(inputs.path("gs14"), plain);
+    for (const auto& [added, target, says] :
+         {std::tuple{pipe, plain, "the new document: it is not a regular file"},
+          std::tuple{inputs.path("gs15"), pipe, "the existing document: it is not a regular file"}}) {
+        const testsupport::ToolResult r = merge(added, target);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(says), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(pages(plain), "2\n");
+
+    // Names that are not UTF-8 reach the file system byte for byte.
+    const std::string latin1 = work.file("caf\xE9.pdf");
+    fs::copy_file(inputs.path("gs14"), latin1);
+    EXPECT_EQ(merge(inputs.path("gs15"), latin1).exitCode, 0);
+    EXPECT_EQ(pages(latin1), "3\n");
+
+    // A temporary left by a killed merge (its process is gone) goes at the
+    // next merge of that file; one of a running process stays.
+    const std::string target = work.file("again.pdf");
+    fs::copy_file(inputs.path("gs14"), target);
+    std::string endedProcess = run("sh -c 'echo $$'").output;  // a shell that has ended since
+    endedProcess.pop_back();
+    const std::string dead = target + ".~velmo" + endedProcess + "-1f.tmp";
+    const std::string alive = target + ".~velmo1-2e.tmp";  // process 1 runs as long as the system
+    writeFile(dead, "half a merge");
+    writeFile(alive, "someone else's");
+    ASSERT_EQ(merge(inputs.path("gs15"), target).exitCode, 0);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
+}
+
+// A path longer than the engine's record holds is refused saying which limit
+// applies; the same file given by a short relative path merges.
+TEST(VelmopdfMerge, LongPathsNameTheLimit) {
+    const Inputs& inputs = Inputs::get();
+    testsupport::ScratchDir work;
+    std::string folder = work.path();
+    while (folder.size() < 230) folder += "/" + std::string(40, 'd');
+    fs::create_directories(folder);
+    const std::string target = folder + "/target.pdf";
+    fs::copy_file(inputs.path("gs14"), target);
+    const std::string velmopdf = quote(fs::absolute(testsupport::buildDir() + "/cli/velmopdf").string());
+    const testsupport::ToolResult r = run(velmopdf + " merge " + quote(inputs.path("gs15")) + " " + quote(target));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("the PDF engine takes at most 259"), std::string::npos) << r.output;
+    EXPECT_EQ(run("cd " + quote(folder) + " && " + velmopdf + " merge " + quote(inputs.path("gs15")) + " target.pdf").exitCode, 0);
+    EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
 }
 
 }  // namespace

@@ -232,7 +232,6 @@ TEST(Merge, RefusesWhatItCannotMergeSoundly) {
         {"new refers to a missing object", replaced(simple, "/Resources << >>", "/Resources 9 0 R"), good,
          "object 9 is missing"},
         {"existing object unreadable", simple, replaced(good, "(old)", "(old"), "object 9"},
-        {"existing generation", simple, replaced(good, "0000000009 00000 n", "0000000009 00001 n"), "generation"},
     };
     for (const Case& c : cases) {
         PdfReader newDoc, existing;
@@ -242,6 +241,40 @@ TEST(Merge, RefusesWhatItCannotMergeSoundly) {
         EXPECT_FALSE(merge.prepare()) << c.name;
         EXPECT_NE(merge.error().find(c.message), std::string::npos) << c.name << ": " << merge.error();
     }
+}
+
+// Objects of generation 1 (a file edited in place): copies are written as
+// generation 0, so references to the generation in use now name the copy and
+// references to any other generation name nothing. Stream data is not touched.
+TEST(Merge, OtherGenerationsOfTheExistingFile) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 1 R] /Count 1 /Old 3 0 R >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>");
+    b.stream(4, "/Note (4 1 R)", "1 0 0 RG 0 0 m 300 300 l S % 3 1 R");
+    b.object(10, "[3 1 R 3 0 R 4 0 R 4 2 R 99 1 R 99 0 R 1 0 R]");
+    std::string text = b.text();
+    const std::size_t page = b.offsetOf(3);
+    text.replace(page, 7, "3 1 obj");
+    b.startxref(b.classicXref("/Size 11 /Root 1 0 R"));
+    text += b.text().substr(text.size());
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n", page);
+    const std::size_t at = text.find(entry, text.rfind("\nxref"));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 11, 5, "00001");
+
+    Merged m(fixture::simpleDocument(1), text, false);
+    ASSERT_TRUE(m.written) << m.merge->error();
+    EXPECT_EQ(m.out.text(10), "[3 0 R null 4 0 R null null 99 0 R 1 0 R]\n");
+    EXPECT_EQ(m.out.text(2), "<<\r\n/Type /Pages /Kids [3 0 R 13 0 R ]/Count 2\r\n /Old null>>\r\n");
+    // The string and the stream's data keep their bytes.
+    EXPECT_NE(m.out.text(4).find("(4 1 R)"), std::string::npos);
+    EXPECT_NE(m.out.text(4).find("% 3 1 R"), std::string::npos);
+    // A file of generation 0 only is copied byte for byte.
+    Merged plain(fixture::simpleDocument(1), existingDocument(), false);
+    ASSERT_TRUE(plain.written);
+    EXPECT_EQ(plain.out.text(3), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>\n");
 }
 
 }  // namespace

@@ -42,17 +42,6 @@ TEST(File, ReadSeekAndMissingFile) {
     EXPECT_FALSE(platform::File::openRead(platform::fromUtf8(dir.path())).isOpen()) << "a folder is not a file";
 }
 
-TEST(File, ReplaceIsAtomicRename) {
-    ScratchDir dir;
-    testsupport::writeFile(dir.file("new.tmp"), "new");
-    testsupport::writeFile(dir.file("target.pdf"), "old");
-    EXPECT_TRUE(platform::replaceFile(path(dir, "new.tmp"), path(dir, "target.pdf")));
-    EXPECT_EQ(testsupport::readFile(dir.file("target.pdf")), "new");
-    EXPECT_FALSE(platform::fileExists(path(dir, "new.tmp")));
-    EXPECT_FALSE(platform::replaceFile(path(dir, "gone.tmp"), path(dir, "target.pdf")));
-    EXPECT_EQ(testsupport::readFile(dir.file("target.pdf")), "new");
-}
-
 TEST(Clock, StandardBiasFollowsTimeZone) {
     struct Case {
         const char* tz;

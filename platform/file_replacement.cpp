@@ -1,0 +1,141 @@
+// The portable half of FileReplacement: the names of temporaries and locks,
+// the order of the steps and the messages. The steps that touch the file
+// system are per target.
+#include "platform/file_replacement.h"
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+const std::string_view kTemporaryMark = ".~velmo";
+const std::string_view kTemporaryEnd = ".tmp";
+const std::string_view kLockEnd = ".~velmo.lock";
+
+void append(WString& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
+
+void appendNumber(WString& out, std::uint32_t value, int base) {
+    WString digits;
+    do {
+        digits.insert(digits.begin(), static_cast<WCHAR>("0123456789abcdef"[value % base]));
+        value /= base;
+    } while (value != 0);
+    out += digits;
+}
+
+bool endsWith(WStringView text, std::string_view end) {
+    return text.size() >= end.size() && std::equal(end.begin(), end.end(), text.end() - end.size());
+}
+
+// The name and process id of a temporary's name: "<name>.~velmo<pid>-<hex>.tmp".
+bool splitTemporaryName(WStringView fileName, WStringView& destination, std::uint32_t& pid) {
+    if (!endsWith(fileName, kTemporaryEnd)) return false;
+    const WStringView body = fileName.substr(0, fileName.size() - kTemporaryEnd.size());
+    const WString mark(kTemporaryMark.begin(), kTemporaryMark.end());
+    const std::size_t at = body.rfind(mark);
+    if (at == WStringView::npos || at == 0) return false;
+    const WStringView rest = body.substr(at + mark.size());
+    const std::size_t dash = rest.find(WCHAR('-'));
+    if (dash == 0 || dash == WStringView::npos || dash > 10 || dash + 1 == rest.size()) return false;
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < dash; ++k) {
+        if (rest[k] < '0' || rest[k] > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(rest[k] - '0');
+    }
+    for (std::size_t k = dash + 1; k < rest.size(); ++k)
+        if (!((rest[k] >= '0' && rest[k] <= '9') || (rest[k] >= 'a' && rest[k] <= 'f'))) return false;
+    if (value == 0 || value > UINT32_MAX) return false;
+    destination = body.substr(0, at);
+    pid = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+WString temporaryName(WStringView destinationName, std::uint32_t processId, std::uint32_t random) {
+    WString name(destinationName);
+    append(name, kTemporaryMark);
+    appendNumber(name, processId, 10);
+    name.push_back('-');
+    appendNumber(name, random, 16);
+    append(name, kTemporaryEnd);
+    return name;
+}
+
+WString destinationOfTemporary(WStringView path) {
+    const WString folder = folderOf(path);
+    const WString name = fileNameOf(path);
+    WStringView destination;
+    std::uint32_t pid = 0;
+    if (!splitTemporaryName(name, destination, pid)) return WString(path);
+    return folder + WString(destination);
+}
+
+std::uint32_t temporaryOwner(WStringView fileName, WStringView destinationName) {
+    WStringView destination;
+    std::uint32_t pid = 0;
+    return splitTemporaryName(fileName, destination, pid) && destination == destinationName ? pid : 0;
+}
+
+WString lockName(WStringView destinationName) {
+    WString name(destinationName);
+    append(name, kLockEnd);
+    return name;
+}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+bool FileReplacement::fail(ReplaceError error, int systemError) {
+    if (error_ == ReplaceError::None) {
+        error_ = error;
+        systemError_ = systemError;
+    }
+    abandon();
+    return false;
+}
+
+bool FileReplacement::begin(WStringView destination, const ReplaceOptions& options) {
+    abandon();
+    options_ = options;
+    error_ = ReplaceError::None;
+    target_ = resolveLinks(destination);
+    if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
+    if (!lock()) return false;
+    removeAbandoned();
+    if (!createTemporary()) return false;
+    if (!options_.lockWhileWriting) unlock();
+    return true;
+}
+
+bool FileReplacement::commit() {
+    if (temporary_.empty()) return fail(ReplaceError::CannotReplace, 0);
+    if (!locked() && !lock()) return false;
+    // The destination may have become something else while the file was written.
+    if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
+    if (!keepAttributesAndRename()) return false;
+    temporary_.clear();
+    unlock();
+    return true;
+}
+
+void FileReplacement::abandon() {
+    if (!temporary_.empty()) deleteFile(temporary_);
+    temporary_.clear();
+    unlock();
+}
+
+std::string FileReplacement::message() const {
+    const std::string why = systemError_ != 0 ? " (" + systemErrorText(systemError_) + ")" : std::string();
+    switch (error_) {
+        case ReplaceError::None: return {};
+        case ReplaceError::NotRegular: return "it is not a regular file";
+        case ReplaceError::Busy: return "another program is still writing it; try again later";
+        case ReplaceError::CannotLock:
+        case ReplaceError::CannotCreate: return "no file can be created in its folder" + why;
+        case ReplaceError::CannotReplace: return "the complete file could not take its place" + why;
+    }
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,190 @@
+// FileReplacement on real files: the steps around the rename that keep a
+// user's file whole, private while written, and found where the user meant.
+#include "platform/file_replacement.h"
+#include "platform/files.h"
+#include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
+
+WString wide(const std::string& s) { return platform::fromUtf8(s); }
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+}
+
+// Writes `text` through a replacement of `destination`.
+bool replaceWith(const std::string& destination, const std::string& text, platform::ReplaceOptions options = {}) {
+    platform::FileReplacement r;
+    if (!r.begin(wide(destination), options)) return false;
+    writeFile(platform::toUtf8(r.temporary()), text);
+    return r.commit();
+}
+
+TEST(TemporaryNames, AreRecognisedWithTheirProcessAndDestination) {
+    const WString name = platform::temporaryName(u"report.pdf", 4242, 0xbeef);
+    EXPECT_EQ(name, u"report.pdf.~velmo4242-beef.tmp");
+    EXPECT_EQ(platform::temporaryOwner(name, u"report.pdf"), 4242u);
+    EXPECT_EQ(platform::destinationOfTemporary(u"/docs/" + name), u"/docs/report.pdf");
+    const struct {
+        const char16_t* fileName;
+    } notOurs[] = {
+        {u"report.pdf"}, {u"report.pdf.~velmo-beef.tmp"}, {u"report.pdf.~velmo12-.tmp"}, {u"report.pdf.~velmo12-xyz.tmp"},
+        {u"report.pdf.~velmo12-ab.part"}, {u".~velmo12-ab.tmp"},
+    };
+    for (const auto& c : notOurs) {
+        EXPECT_EQ(platform::temporaryOwner(c.fileName, u"report.pdf"), 0u) << platform::toUtf8(c.fileName);
+        EXPECT_EQ(platform::destinationOfTemporary(c.fileName), WString(c.fileName));
+    }
+    // Another file's temporary is not this one's.
+    EXPECT_EQ(platform::temporaryOwner(u"other.pdf.~velmo12-ab.tmp", u"report.pdf"), 0u);
+}
+
+// The temporary is the owner's alone while written; the result has the old
+// file's mode, or the umask's for a new file (the owner's alone when private).
+TEST(FileReplacement, ModesOfTemporaryAndResult) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.pdf");
+    for (unsigned mode : {0644u, 0600u, 0444u, 0660u}) {
+        fs::remove(path);
+        writeFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        platform::FileReplacement r;
+        ASSERT_TRUE(r.begin(wide(path)));
+        EXPECT_EQ(modeOf(platform::toUtf8(r.temporary())), 0600u);
+        writeFile(platform::toUtf8(r.temporary()), "new");
+        ASSERT_TRUE(r.commit()) << r.message();
+        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+        EXPECT_EQ(readFile(path), "new");
+    }
+    const mode_t mask = ::umask(027);
+    ASSERT_TRUE(replaceWith(dir.file("fresh.pdf"), "x"));
+    EXPECT_EQ(modeOf(dir.file("fresh.pdf")), 0640u);
+    ASSERT_TRUE(replaceWith(dir.file("secret"), "x", platform::ReplaceOptions{true, true, 0}));
+    EXPECT_EQ(modeOf(dir.file("secret")), 0600u);
+    ::umask(mask);
+}
+
+// Links are followed to the file they name, relative or absolute, existing
+// or not yet; the link stays a link.
+TEST(FileReplacement, FollowsLinks) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("sub"));
+    writeFile(dir.file("sub/real.pdf"), "old");
+    fs::create_symlink("sub/real.pdf", dir.file("relative.pdf"));
+    fs::create_symlink(dir.file("relative.pdf"), dir.file("chain.pdf"));
+    fs::create_symlink("sub/new.pdf", dir.file("dangling.pdf"));
+    for (const char* link : {"relative.pdf", "chain.pdf"}) {
+        ASSERT_TRUE(replaceWith(dir.file(link), link));
+        EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+        EXPECT_EQ(readFile(dir.file("sub/real.pdf")), link);
+    }
+    ASSERT_TRUE(replaceWith(dir.file("dangling.pdf"), "made"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("dangling.pdf")));
+    EXPECT_EQ(readFile(dir.file("sub/new.pdf")), "made");
+}
+
+// What is not a regular file is refused at once; nothing is left behind.
+TEST(FileReplacement, RefusesWhatIsNotARegularFile) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    fs::create_symlink("pipe", dir.file("link-to-pipe"));
+    for (const std::string& path : {dir.file("pipe"), dir.file("folder"), dir.file("link-to-pipe"), std::string("/dev/null")}) {
+        platform::FileReplacement r;
+        EXPECT_FALSE(r.begin(wide(path))) << path;
+        EXPECT_EQ(r.error(), platform::ReplaceError::NotRegular) << path;
+        EXPECT_EQ(r.message(), "it is not a regular file");
+    }
+    EXPECT_FALSE(platform::File::openRead(wide(dir.file("pipe"))).isOpen()) << "and reading it does not wait";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+// One writer of a file at a time: a second waits for the lock and gives up
+// with Busy after its wait; after the first, it goes on. A replacement that
+// does not hold the lock while writing takes it again only to rename.
+TEST(FileReplacement, OneWriterAtATime) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.pdf");
+    writeFile(path, "old");
+    platform::FileReplacement first, second;
+    ASSERT_TRUE(first.begin(wide(path)));
+    EXPECT_FALSE(second.begin(wide(path), platform::ReplaceOptions{true, false, 100}));
+    EXPECT_EQ(second.error(), platform::ReplaceError::Busy);
+    writeFile(platform::toUtf8(first.temporary()), "first");
+    ASSERT_TRUE(first.commit());
+    ASSERT_TRUE(second.begin(wide(path), platform::ReplaceOptions{false, false, 100}));
+    platform::FileReplacement third;
+    EXPECT_TRUE(third.begin(wide(path), platform::ReplaceOptions{true, false, 100})) << "the second holds no lock";
+    third.abandon();
+    writeFile(platform::toUtf8(second.temporary()), "second");
+    ASSERT_TRUE(second.commit());
+    EXPECT_EQ(readFile(path), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no lock file left";
+}
+
+// Temporaries of this destination whose process has ended are removed;
+// those of running processes, of this process and of other files stay. An
+// abandoned replacement removes its own.
+TEST(FileReplacement, RemovesAbandonedTemporaries) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.pdf");
+    writeFile(path, "old");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    auto temporary = [&](const char* name, std::uint32_t pid) {
+        const std::string p = dir.file(platform::toUtf8(platform::temporaryName(wide(name), pid, 0xab)));
+        writeFile(p, "left");
+        return p;
+    };
+    const std::string ended = temporary("doc.pdf", static_cast<std::uint32_t>(child));
+    const std::string running = temporary("doc.pdf", 1);
+    const std::string mine = temporary("doc.pdf", static_cast<std::uint32_t>(::getpid()));
+    const std::string otherFile = temporary("other.pdf", static_cast<std::uint32_t>(child));
+    {
+        platform::FileReplacement r;
+        ASSERT_TRUE(r.begin(wide(path)));
+        EXPECT_FALSE(fs::exists(ended));
+        EXPECT_TRUE(fs::exists(running) && fs::exists(mine) && fs::exists(otherFile));
+        EXPECT_TRUE(fs::exists(platform::toUtf8(r.temporary())));
+    }
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+TEST(FileReplacement, MissingFolderIsNamedAsTheCause) {
+    ScratchDir dir;
+    platform::FileReplacement r;
+    EXPECT_FALSE(r.begin(wide(dir.file("no/such/doc.pdf"))));
+    EXPECT_EQ(r.error(), platform::ReplaceError::CannotLock);
+    EXPECT_EQ(r.message(), "no file can be created in its folder (No such file or directory)");
+}
+
+// Names that are not UTF-8 keep their bytes on the way to the file system.
+TEST(Paths, BytesThatAreNotUtf8SurviveTheRoundTrip) {
+    for (const std::string& bytes : {std::string("caf\xE9.pdf"), std::string("\xFF\xFE"), std::string("a\xC3"),
+                                    std::string("\xED\xA0\x80"), std::string("\xC0\xAF"), std::string("ok \xC3\xA9")}) {
+        const WString w = platform::fromUtf8(bytes);
+        EXPECT_EQ(platform::toUtf8(w), bytes);
+        EXPECT_EQ(platform::hasEscapedBytes(w), bytes != "ok \xC3\xA9") << bytes;
+    }
+    ScratchDir dir;
+    const std::string name = dir.file("caf\xE9.pdf");
+    writeFile(name, "x");
+    EXPECT_TRUE(platform::File::openRead(platform::fromUtf8(name)).isOpen());
+}
+
+}  // namespace
