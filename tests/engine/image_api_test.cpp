@@ -294,6 +294,44 @@ TEST(ImageReuse, FiveHundredPagesOfOneImageHoldItOnce) {
     EXPECT_EQ(run("qpdf --check " + quote(path)).exitCode, 0);
 }
 
+TEST(ImageDocuments, EncryptedAndObjectStreamFilesCarryImagesSoundly) {
+    testsupport::ScratchDir dir;
+    struct Case {
+        const char* name;
+        apitest::Options options;
+        std::string password;
+    };
+    apitest::Options encrypted;
+    encrypted.userPassword = "user";
+    encrypted.ownerPassword = "owner";
+    apitest::Options streams;
+    streams.objectStreams = true;
+    streams.versionMinor = 5;
+    for (const Case& c : {Case{"encrypted", encrypted, "user"}, Case{"objectstreams", streams, ""}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".pdf");
+        KORVI_HANDLE h = apitest::open(path, c.options);
+        ASSERT_NE(h, nullptr);
+        BeginNewPage(h, 200, 200);
+        const auto rows = packedRows(30, 20, 4, [](int x, int y) { return (x + y) % 3; });
+        Request request(30, 20, 4, {0x0000FF, 0x00FF00, 0xFF0000});
+        sendImage(h, request, rows, 1);
+        FinalizeEx(h);
+        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        const std::string password = c.password.empty() ? "" : " --password=" + c.password;
+        const auto check = run("qpdf --check" + password + " " + quote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const std::string upw = c.password.empty() ? "" : " -upw " + c.password;
+        // The lookup table decrypts and decodes: index 2 is blue (0xFF0000 is blue in COLORREF order).
+        const auto ppm = run("pdfimages" + upw + " " + quote(path) + " " + quote(dir.file(std::string(c.name) + "p")));
+        const imagetest::Raster r = imagetest::readNetpbm(testsupport::readFile(dir.file(std::string(c.name) + "p-000.ppm")));
+        ASSERT_EQ(r.width, 30) << ppm.output;
+        // pixel (2, 0) has index 2
+        EXPECT_EQ(r.pixels[6], 0);
+        EXPECT_EQ(r.pixels[8], 255);
+    }
+}
+
 // ---- bad input ----
 
 TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
