@@ -149,8 +149,11 @@ bool PdfImage::finishCoding() {
     std::vector<std::uint8_t> blank(row_.size(), 0);
     while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
     if (coder_) coder_->finish();
+    bool lost = false;
     if (auto* jpx = dynamic_cast<JpxCoder*>(coder_.get()); jpx && jpx->failed()) {
-        // Nothing was delivered; the samples are still there for Flate.
+        // Nothing was delivered; the samples, when the coder could hold them,
+        // are written with Flate instead.
+        lost = !jpx->holdsSamples();
         spool_.clear();
         FlateCoder flate(spool_);
         for (std::int32_t y = 0; y < height_; ++y) {
@@ -160,8 +163,7 @@ bool PdfImage::finishCoding() {
         flate.finish();
         filter_ = FilterMode::Flate;
     }
-    const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get());
-    const bool lost = jpeg && jpeg->failed();
+    if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;
     coder_.reset();
     downsampler_.reset();
     return spool_.finish() && !lost;

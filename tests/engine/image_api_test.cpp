@@ -361,6 +361,42 @@ TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     EXPECT_EQ(r.pixels[std::size_t(r.channels * (2 * 9 + 3))], 3 * 20 + 2);
 }
 
+TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
+    testsupport::ScratchDir dir;
+    testsupport::ScratchDir temporary;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string old = saved ? saved : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    auto files = [&] {
+        return run("ls -A " + quote(temporary.path()) + " | wc -l").output;
+    };
+    const auto rows = packedRows(66, 66, 24, [](int x, int y) { return x * 1000 + y; });
+    // Two documents at once, three images each (one a repeat): a file per
+    // kept image while they are open, none afterwards.
+    KORVI_HANDLE a = apitest::open(dir.file("a.pdf"));
+    KORVI_HANDLE b = apitest::open(dir.file("b.pdf"));
+    for (KORVI_HANDLE h : {a, b}) {
+        BeginNewPage(h, 200, 200);
+        for (int k = 0; k < 3; ++k) {
+            Request request(66, 66, 24);
+            sendImage(h, request, k == 2 ? rows : packedRows(66, 66, 24, [k](int x, int) { return x + k; }), 1);
+        }
+        FinalizeEx(h);
+    }
+    const std::string during = files();
+    EXPECT_EQ(FreePaintHandlerEx(a), 1);
+    EXPECT_EQ(FreePaintHandlerEx(b), 1);
+    const std::string after = files();
+    if (saved) ::setenv("TMPDIR", old.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(std::stoi(during), 6);
+    EXPECT_EQ(std::stoi(after), 0);
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        EXPECT_EQ(count(testsupport::readFile(dir.file(name)), "/Subtype/Image"), 3) << name;
+        EXPECT_EQ(run("qpdf --check " + quote(dir.file(name))).exitCode, 0) << name;
+    }
+}
+
 TEST(ImageFaults, IndicesWithoutAPaletteAreGreyLevels) {
     testsupport::ScratchDir dir;
     struct Case {
