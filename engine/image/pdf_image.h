@@ -40,8 +40,10 @@ public:
 
     std::int32_t objectNumber() const override { return objectNumber_; }
     std::int32_t index() const override { return index_; }
-    bool isGray() const override { return isGray_; }
-    bool hasColourTable() const override { return !palette_.empty(); }
+    // Written in grey: grey images, and indices that come without a palette.
+    bool isGray() const override { return isGray_ || (bits_ <= 8 && palette_.empty()); }
+    // Grey images count as having their grey table, so pages name them /ImageB only.
+    bool hasColourTable() const override { return !palette_.empty() || isGray(); }
     void writeObjects(DocumentWriter& writer) override;
 
     FilterMode filter() const { return filter_; }

@@ -228,6 +228,28 @@ TEST(ImagePixels, LossyImagesStayAboveThirtyDecibels) {
     }
 }
 
+TEST(ImagePages, ProcSetNamesTheKindsOfImagesOnThePage) {
+    testsupport::ScratchDir dir;
+    struct Case {
+        const char* name;
+        int bits;
+        bool gray;
+        bool palette;
+        const char* procSet;
+    };
+    for (const Case& c : {Case{"grey", 8, true, true, "/ProcSet [ /PDF /ImageB ]"},
+                          Case{"rgb", 24, false, false, "/ProcSet [ /PDF /ImageC ]"},
+                          Case{"indexed", 4, false, true, "/ProcSet [ /PDF /ImageI ]"},
+                          Case{"noPalette", 4, false, false, "/ProcSet [ /PDF /ImageB ]"}}) {
+        Request request(8, 8, c.bits, c.palette ? (c.gray ? greyRamp() : std::vector<std::uint32_t>{1, 2}) : std::vector<std::uint32_t>{},
+                        c.gray);
+        const auto rows = packedRows(8, 8, c.bits, [](int x, int) { return x % 2; });
+        const Written w = onePage(dir, c.name, [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
+        EXPECT_NE(w.bytes.find(c.procSet), std::string::npos) << c.name;
+        EXPECT_NE(w.bytes.find("/XObject\r\n<<\r\n/Im1 "), std::string::npos) << c.name;
+    }
+}
+
 // ---- reuse ----
 
 TEST(ImageReuse, TheSameBitmapIsStoredOnceAndNamedOnEveryPage) {
@@ -263,6 +285,10 @@ TEST(ImageReuse, TheSameBitmapIsStoredOnceAndNamedOnEveryPage) {
     EXPECT_EQ(uses, 3) << list;
     EXPECT_EQ(objects.size(), 1u) << list;
     EXPECT_EQ(pages.size(), 2u) << list;
+    // The three drawings name the one image, each inside its own save level.
+    ASSERT_EQ(run("qpdf --qdf --object-streams=disable " + quote(path) + " " + quote(dir.file("qdf.pdf"))).exitCode, 0);
+    const std::string expanded = testsupport::readFile(dir.file("qdf.pdf"));
+    EXPECT_EQ(count(expanded, "q\n100.00000 0 0 100.00000 10.00000 190.00000 cm\n/Im1 Do\nQ"), 3);
 }
 
 TEST(ImageReuse, ImagesDifferingInOnePaletteEntryAreBothKept) {
