@@ -65,11 +65,11 @@ BOOL driverDefault(LPWSTR printerName, PDEVMODEW out, PLONG sizeInOut) {
         return FALSE;
     }
     *sizeInOut = needed;
-    HANDLE printer = printerName ? platform::openPrinter(WStringView(printerName)) : nullptr;
+    platform::PrinterHandle printer(printerName ? platform::openPrinter(WStringView(printerName)) : nullptr);
     if (!printer) return FALSE;
     DriverDevmode dm;
-    const bool loaded = LoadPrinterDevmode(printer, dm);
-    platform::closePrinter(printer);
+    const bool loaded = LoadPrinterDevmode(printer.get(), dm);
+    printer.reset();
     // A printer whose default cannot be read gives no device mode at all.
     if (!loaded) return FALSE;
     std::memcpy(out, &dm, sizeof dm);
