@@ -166,6 +166,7 @@ bool PdfImage::finishCoding() {
     if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;
     coder_.reset();
     downsampler_.reset();
+    row_ = {};
     return spool_.finish() && !lost;
 }
 
