@@ -45,6 +45,10 @@ PdfImage::~PdfImage() = default;
 std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest& request,
                                           const ImageClassSettings* colour, const ImageClassSettings* gray,
                                           const ImageClassSettings* mono) {
+    // Depths that PDF samples cannot describe as they come are refused
+    // rather than written as an image of the wrong size.
+    const std::int32_t bits = request.bitsPerPixel;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
     std::unique_ptr<PdfImage> image(new PdfImage(document));
     ColorManager& colourManager = document.colour();
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;

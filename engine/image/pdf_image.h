@@ -22,6 +22,7 @@ class PageContent;
 class PdfImage final : public ImageResource {
 public:
     // `request` is followed by its palette. Null class settings mean Flate.
+    // Null for a depth other than 1, 2, 4, 8 or 24 bits.
     static std::unique_ptr<PdfImage> begin(Document& document, const ImageRequest& request,
                                            const ImageClassSettings* colour, const ImageClassSettings* gray,
                                            const ImageClassSettings* mono);

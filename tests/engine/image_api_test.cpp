@@ -453,6 +453,8 @@ TEST(ImageFaults, NullArgumentsAndStrayCallsAreIgnored) {
     EXPECT_EQ(EndCustomDraw(nullptr, &request.get(), &s, &s, &s), 0);
     const Written w = onePage(dir, "stray", [&](KORVI_HANDLE h) {
         EXPECT_EQ(EndCustomDraw(h, nullptr, &s, &s, &s), 0);
+        Request sixteen(4, 4, 16);
+        EXPECT_EQ(EndCustomDraw(h, &sixteen.get(), &s, &s, &s), 0) << "a depth PDF samples cannot take";
         const Bytes row(12, 1);
         CopyWorkingAreaEx(h, row.data(), 12);  // no image begun
         CloseImages(h, nullptr);
