@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <functional>
+#include <vector>
 #include <string>
 
 namespace cli {
@@ -174,7 +177,7 @@ void circlePath(KORVI_HANDLE h, double cx, double cy, double r) {
 // Diagonal stripes seen through a circular clip, the circle outlined after
 // the clip is lifted again.
 void drawClip(KORVI_HANDLE h, double top) {
-    const double cx = 150, cy = top + 60, r = 55;
+    const double cx = 120, cy = top + 60, r = 55;
     DrawSave(h);
     circlePath(h, cx, cy, r);
     EndDraw(h, 1);
@@ -241,6 +244,78 @@ void drawLineWidths(KORVI_HANDLE h, double top) {
     }
 }
 
+// One image through the engine: its rows from the top, then its place as a
+// box of `size` points whose top-left corner is (left, top).
+void drawImage(KORVI_HANDLE h, int width, int height, int bits, bool gray, const std::vector<std::uint32_t>& palette,
+               int compression, const std::function<void(int y, std::uint8_t* row)>& row, double left, double top,
+               double size) {
+    std::vector<std::uint8_t> request(sizeof(ImageRequest) + palette.size() * 4);
+    ImageRequest r{};
+    r.sourceWidth = r.targetWidth = width;
+    r.sourceHeight = r.targetHeight = height;
+    r.isGray = gray ? 1 : 0;
+    r.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    r.paletteCount = static_cast<std::int32_t>(palette.size());
+    std::memcpy(request.data(), &r, sizeof r);
+    if (!palette.empty()) std::memcpy(request.data() + sizeof r, palette.data(), palette.size() * 4);
+    ImageClassSettings settings{};
+    settings.compression = static_cast<std::uint8_t>(compression);
+    settings.quality = 75;
+    EndCustomDraw(h, reinterpret_cast<const ImageRequest*>(request.data()), &settings, &settings, &settings);
+    std::vector<std::uint8_t> bytes((static_cast<std::size_t>(width) * bits + 7) / 8);
+    for (int y = 0; y < height; ++y) {
+        std::fill(bytes.begin(), bytes.end(), 0);
+        row(y, bytes.data());
+        CopyWorkingAreaEx(h, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    }
+    const ImagePlacement place{size, 0, 0, size * height / width, left, top + size * height / width};
+    CloseImages(h, &place);
+}
+
+// Every image path at a glance: a photograph-like gradient (JPEG), a grey
+// ramp, a bitonal pattern (CCITT Group 4), a 4-bit palette image, and the
+// gradient again, which the file holds once.
+void drawImages(KORVI_HANDLE h, double top) {
+    const double left = 184, size = 42, gap = 6;
+    auto photo = [](int y, std::uint8_t* row) {
+        for (int x = 0; x < 160; ++x) {
+            const double d = std::hypot(x - 60.0, y - 50.0);
+            row[3 * x] = static_cast<std::uint8_t>(255 - std::min(d * 1.6, 255.0));
+            row[3 * x + 1] = static_cast<std::uint8_t>(120 + 100 * std::sin(x / 25.0) * std::cos(y / 30.0));
+            row[3 * x + 2] = static_cast<std::uint8_t>(y * 255 / 159);
+        }
+    };
+    drawImage(h, 160, 160, 24, false, {}, 2, photo, left, top, size);
+    std::vector<std::uint32_t> ramp;
+    for (std::uint32_t v = 0; v < 256; ++v) ramp.push_back(rgb(v, v, v));
+    drawImage(h, 256, 256, 8, true, ramp, 1,
+              [](int y, std::uint8_t* row) {
+                  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(y < 128 ? x : 255 - x);
+              },
+              left + size + gap, top, size);
+    drawImage(h, 200, 200, 1, false, {rgb(0, 0, 0), rgb(255, 255, 255)}, 2,
+              [](int y, std::uint8_t* row) {
+                  for (int x = 0; x < 200; ++x) {
+                      const bool ring = static_cast<int>(std::hypot(x - 100.0, y - 100.0)) / 12 % 2 == 0;
+                      const bool check = (x / 25 + y / 25) % 2 == 0;
+                      if (ring != check) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                  }
+              },
+              left, top + size + gap, size);
+    std::vector<std::uint32_t> sixteen;
+    for (int k = 0; k < 16; ++k) sixteen.push_back(rgb(k * 17, 255 - k * 12, (k * 97) % 256));
+    drawImage(h, 64, 64, 4, false, sixteen, 1,
+              [](int y, std::uint8_t* row) {
+                  for (int x = 0; x < 64; ++x) {
+                      const int index = (x / 16 + (y / 16) * 4) % 16;
+                      row[x / 2] |= static_cast<std::uint8_t>(x % 2 ? index : index << 4);
+                  }
+              },
+              left + size + gap, top + size + gap, size);
+    drawImage(h, 160, 160, 24, false, {}, 2, photo, left, top + 2 * (size + gap), size);
+    drawImage(h, 160, 160, 24, false, {}, 2, photo, left + size + gap, top + 2 * (size + gap), size);
+}
+
 // The fonts of the page's text, from the packages setup installs. A font the
 // machine lacks leaves its text out; the drawing stays.
 struct PageFonts {
@@ -286,7 +361,7 @@ void drawText(KORVI_HANDLE h, const PageFonts& f) {
         double y;
         const char16_t* label;
     } labels[] = {{142, u"Line joins (miter, round, bevel) and caps"}, {238, u"Dash patterns"},
-                  {378, u"Fill rules: nonzero and even-odd"},   {538, u"Clipping"},
+                  {378, u"Fill rules: nonzero and even-odd"},   {538, u"Clipping; images: JPEG, grey ramp, CCITT Group 4, 4-bit palette, the JPEG stored once"},
                   {652, u"Colours and a grey ramp"},             {800, u"Line widths from 0.1 to 8 points"}};
     for (const auto& l : labels) text(h, f.latin, sans, 0, false, l.label, 60, l.y);
     // Text in several scripts beside the clipping band.
@@ -318,6 +393,7 @@ void drawPage(KORVI_HANDLE h) {
     drawClip(h, 400);
     drawSwatches(h, 560);
     drawLineWidths(h, 680);
+    drawImages(h, 398);
     // Separators between the sections.
     GetInMemBuffer(h, kLightGrey);
     setLine(h, 1);
@@ -389,9 +465,9 @@ int runTestpage(const Args& args) {
             "Usage: velmopdf testpage [-o FILE] [--through-driver]\n\n"
             "Writes the printer's test page as a one-page A4 PDF file (default testpage.pdf):\n"
             "millimetre rulers along the edges, line joins, caps and dash patterns, fills\n"
-            "with both fill rules, a clip, colour swatches and line widths. An existing file\n"
-            "is replaced only when the new one is complete. With --through-driver the page is\n"
-            "printed by the graphics driver, drawn as an application draws it.\n");
+            "with both fill rules, a clip, colour swatches, line widths and images. An existing\n"
+            "file is replaced only when the new one is complete. With --through-driver the page\n"
+            "is printed by the graphics driver, drawn as an application draws it.\n");
         return 0;
     }
     std::string output = "testpage.pdf";

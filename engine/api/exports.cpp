@@ -230,7 +230,7 @@ int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request,
     return guard(handle, int32_t{0}, [&] {
         handle->image.reset();
         handle->image = korvi::PdfImage::begin(handle->document(), *request, color, gray, mono);
-        return 1;
+        return handle->image ? 1 : 0;
     });
 }
 

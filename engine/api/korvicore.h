@@ -112,9 +112,10 @@ KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR*
 
 /* Begins an image: the request (its palette follows it) and the settings of
  * the colour, grey and black-and-white classes. 1, or 0 for a null handle or
- * request. Then one CopyWorkingAreaEx per source row from the top, then
- * CloseImages, which keeps the image (or an identical earlier one) and draws
- * it on the current page. */
+ * request or a depth other than 1, 2, 4, 8 or 24 bits per pixel. Then one
+ * CopyWorkingAreaEx per source row from the top, then CloseImages, which
+ * keeps the image (or an identical earlier one) and draws it on the current
+ * page. */
 KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request,
                                             const ImageClassSettings* color, const ImageClassSettings* gray,
                                             const ImageClassSettings* mono);

@@ -17,7 +17,7 @@ struct ImageSpool::File {
     }
 };
 
-ImageSpool::ImageSpool() : buffer_(std::make_unique<std::uint8_t[]>(kBlockSize)) {
+ImageSpool::ImageSpool() {
     WString path = platform::createUniqueFile(platform::tempFolder(), platform::fromUtf8("velmopdf-img"));
     if (path.empty()) return;
     auto file = std::make_unique<File>();
@@ -38,21 +38,26 @@ void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
         memory_.insert(memory_.end(), p, p + n);
         return;
     }
+    if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
     while (n > 0) {
         const std::size_t part = std::min(n, kBlockSize - buffered_);
         std::memcpy(buffer_.get() + buffered_, p, part);
         buffered_ += part;
         p += part;
         n -= part;
-        if (buffered_ == kBlockSize) finish();
+        if (buffered_ == kBlockSize) writeBuffer();
     }
 }
 
+void ImageSpool::writeBuffer() {
+    if (file_ && buffered_ > 0 && !file_->file.write(buffer_.get(), static_cast<std::uint32_t>(buffered_))) failed_ = true;
+    buffered_ = 0;
+}
+
 bool ImageSpool::finish() {
-    if (file_ && buffered_ > 0) {
-        if (!file_->file.write(buffer_.get(), static_cast<std::uint32_t>(buffered_))) failed_ = true;
-        buffered_ = 0;
-    }
+    writeBuffer();
+    // Kept images wait for the end of the document without a buffer.
+    buffer_.reset();
     // The file keeps 32-bit positions.
     if (size_ > 0x7FFFFFFFu && file_) failed_ = true;
     return !failed_;
@@ -64,7 +69,7 @@ void ImageSpool::clear() {
     size_ = 0;
     failed_ = false;
     if (file_) {
-        // A fresh file rather than truncating: File has no truncate.
+        // Opened again, empty.
         file_->file.close();
         file_->file = platform::File::createAlways(file_->path);
         if (!file_->file.isOpen()) failed_ = true;
@@ -79,12 +84,13 @@ bool ImageSpool::read(const BlockSink& sink) {
         return true;
     }
     if (!file_->file.seek(0)) return false;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kBlockSize)));
     std::uint64_t left = size_;
     while (left > 0) {
         const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kBlockSize));
-        const std::int32_t got = file_->file.read(buffer_.get(), want);
+        const std::int32_t got = file_->file.read(block.data(), want);
         if (got != static_cast<std::int32_t>(want)) return false;
-        sink(buffer_.get(), want);
+        sink(block.data(), want);
         left -= want;
     }
     return true;

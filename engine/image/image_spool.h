@@ -41,10 +41,11 @@ public:
 
 private:
     bool readBlock(std::uint64_t offset, std::uint8_t* out, std::size_t n);
+    void writeBuffer();
 
     struct File;
     std::unique_ptr<File> file_;  // null: in memory
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // while data is being written to the file
     std::size_t buffered_ = 0;
     std::uint64_t size_ = 0;
     bool failed_ = false;

@@ -161,6 +161,8 @@ void JpxCoder::finish() {
     if (error_.empty()) error_ = "JPEG 2000 coding failed";
 }
 
+bool JpxCoder::holdsSamples() const { return image_ && image_->image; }
+
 std::vector<std::uint8_t> JpxCoder::heldRow(std::int32_t y) const {
     const std::size_t width = static_cast<std::size_t>(std::max(params_.width, 0));
     const std::size_t components = static_cast<std::size_t>(params_.components);

@@ -40,7 +40,9 @@ public:
 
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
-    // After a failed finish: row y as it was written (width x components bytes).
+    // After a failed finish: whether the samples are still there, and row y
+    // as it was written (width x components bytes).
+    bool holdsSamples() const;
     std::vector<std::uint8_t> heldRow(std::int32_t y) const;
 
 private:

@@ -45,6 +45,10 @@ PdfImage::~PdfImage() = default;
 std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest& request,
                                           const ImageClassSettings* colour, const ImageClassSettings* gray,
                                           const ImageClassSettings* mono) {
+    // Depths that PDF samples cannot describe as they come are refused
+    // rather than written as an image of the wrong size.
+    const std::int32_t bits = request.bitsPerPixel;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
     std::unique_ptr<PdfImage> image(new PdfImage(document));
     ColorManager& colourManager = document.colour();
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
@@ -149,8 +153,11 @@ bool PdfImage::finishCoding() {
     std::vector<std::uint8_t> blank(row_.size(), 0);
     while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
     if (coder_) coder_->finish();
+    bool lost = false;
     if (auto* jpx = dynamic_cast<JpxCoder*>(coder_.get()); jpx && jpx->failed()) {
-        // Nothing was delivered; the samples are still there for Flate.
+        // Nothing was delivered; the samples, when the coder could hold them,
+        // are written with Flate instead.
+        lost = !jpx->holdsSamples();
         spool_.clear();
         FlateCoder flate(spool_);
         for (std::int32_t y = 0; y < height_; ++y) {
@@ -160,10 +167,10 @@ bool PdfImage::finishCoding() {
         flate.finish();
         filter_ = FilterMode::Flate;
     }
-    const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get());
-    const bool lost = jpeg && jpeg->failed();
+    if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;
     coder_.reset();
     downsampler_.reset();
+    row_ = {};
     return spool_.finish() && !lost;
 }
 

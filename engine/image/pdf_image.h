@@ -22,6 +22,7 @@ class PageContent;
 class PdfImage final : public ImageResource {
 public:
     // `request` is followed by its palette. Null class settings mean Flate.
+    // Null for a depth other than 1, 2, 4, 8 or 24 bits.
     static std::unique_ptr<PdfImage> begin(Document& document, const ImageRequest& request,
                                            const ImageClassSettings* colour, const ImageClassSettings* gray,
                                            const ImageClassSettings* mono);
@@ -40,8 +41,10 @@ public:
 
     std::int32_t objectNumber() const override { return objectNumber_; }
     std::int32_t index() const override { return index_; }
-    bool isGray() const override { return isGray_; }
-    bool hasColourTable() const override { return !palette_.empty(); }
+    // Written in grey: grey images, and indices that come without a palette.
+    bool isGray() const override { return isGray_ || (bits_ <= 8 && palette_.empty()); }
+    // Grey images count as having their grey table, so pages name them /ImageB only.
+    bool hasColourTable() const override { return !palette_.empty() || isGray(); }
     void writeObjects(DocumentWriter& writer) override;
 
     FilterMode filter() const { return filter_; }

@@ -228,6 +228,28 @@ TEST(ImagePixels, LossyImagesStayAboveThirtyDecibels) {
     }
 }
 
+TEST(ImagePages, ProcSetNamesTheKindsOfImagesOnThePage) {
+    testsupport::ScratchDir dir;
+    struct Case {
+        const char* name;
+        int bits;
+        bool gray;
+        bool palette;
+        const char* procSet;
+    };
+    for (const Case& c : {Case{"grey", 8, true, true, "/ProcSet [ /PDF /ImageB ]"},
+                          Case{"rgb", 24, false, false, "/ProcSet [ /PDF /ImageC ]"},
+                          Case{"indexed", 4, false, true, "/ProcSet [ /PDF /ImageI ]"},
+                          Case{"noPalette", 4, false, false, "/ProcSet [ /PDF /ImageB ]"}}) {
+        Request request(8, 8, c.bits, c.palette ? (c.gray ? greyRamp() : std::vector<std::uint32_t>{1, 2}) : std::vector<std::uint32_t>{},
+                        c.gray);
+        const auto rows = packedRows(8, 8, c.bits, [](int x, int) { return x % 2; });
+        const Written w = onePage(dir, c.name, [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
+        EXPECT_NE(w.bytes.find(c.procSet), std::string::npos) << c.name;
+        EXPECT_NE(w.bytes.find("/XObject\r\n<<\r\n/Im1 "), std::string::npos) << c.name;
+    }
+}
+
 // ---- reuse ----
 
 TEST(ImageReuse, TheSameBitmapIsStoredOnceAndNamedOnEveryPage) {
@@ -263,6 +285,10 @@ TEST(ImageReuse, TheSameBitmapIsStoredOnceAndNamedOnEveryPage) {
     EXPECT_EQ(uses, 3) << list;
     EXPECT_EQ(objects.size(), 1u) << list;
     EXPECT_EQ(pages.size(), 2u) << list;
+    // The three drawings name the one image, each inside its own save level.
+    ASSERT_EQ(run("qpdf --qdf --object-streams=disable " + quote(path) + " " + quote(dir.file("qdf.pdf"))).exitCode, 0);
+    const std::string expanded = testsupport::readFile(dir.file("qdf.pdf"));
+    EXPECT_EQ(count(expanded, "q\n100.00000 0 0 100.00000 10.00000 190.00000 cm\n/Im1 Do\nQ"), 3);
 }
 
 TEST(ImageReuse, ImagesDifferingInOnePaletteEntryAreBothKept) {
@@ -294,6 +320,44 @@ TEST(ImageReuse, FiveHundredPagesOfOneImageHoldItOnce) {
     EXPECT_EQ(run("qpdf --check " + quote(path)).exitCode, 0);
 }
 
+TEST(ImageDocuments, EncryptedAndObjectStreamFilesCarryImagesSoundly) {
+    testsupport::ScratchDir dir;
+    struct Case {
+        const char* name;
+        apitest::Options options;
+        std::string password;
+    };
+    apitest::Options encrypted;
+    encrypted.userPassword = "user";
+    encrypted.ownerPassword = "owner";
+    apitest::Options streams;
+    streams.objectStreams = true;
+    streams.versionMinor = 5;
+    for (const Case& c : {Case{"encrypted", encrypted, "user"}, Case{"objectstreams", streams, ""}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".pdf");
+        KORVI_HANDLE h = apitest::open(path, c.options);
+        ASSERT_NE(h, nullptr);
+        BeginNewPage(h, 200, 200);
+        const auto rows = packedRows(30, 20, 4, [](int x, int y) { return (x + y) % 3; });
+        Request request(30, 20, 4, {0x0000FF, 0x00FF00, 0xFF0000});
+        sendImage(h, request, rows, 1);
+        FinalizeEx(h);
+        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        const std::string password = c.password.empty() ? "" : " --password=" + c.password;
+        const auto check = run("qpdf --check" + password + " " + quote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const std::string upw = c.password.empty() ? "" : " -upw " + c.password;
+        // The lookup table decrypts and decodes: index 2 is blue (0xFF0000 is blue in COLORREF order).
+        const auto ppm = run("pdfimages" + upw + " " + quote(path) + " " + quote(dir.file(std::string(c.name) + "p")));
+        const imagetest::Raster r = imagetest::readNetpbm(testsupport::readFile(dir.file(std::string(c.name) + "p-000.ppm")));
+        ASSERT_EQ(r.width, 30) << ppm.output;
+        // pixel (2, 0) has index 2
+        EXPECT_EQ(r.pixels[6], 0);
+        EXPECT_EQ(r.pixels[8], 255);
+    }
+}
+
 // ---- bad input ----
 
 TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
@@ -321,6 +385,42 @@ TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     const imagetest::Raster r = imagetest::popplerImage(dir, w.path);
     ASSERT_EQ(r.width, 9);
     EXPECT_EQ(r.pixels[std::size_t(r.channels * (2 * 9 + 3))], 3 * 20 + 2);
+}
+
+TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
+    testsupport::ScratchDir dir;
+    testsupport::ScratchDir temporary;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string old = saved ? saved : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    auto files = [&] {
+        return run("ls -A " + quote(temporary.path()) + " | wc -l").output;
+    };
+    const auto rows = packedRows(66, 66, 24, [](int x, int y) { return x * 1000 + y; });
+    // Two documents at once, three images each (one a repeat): a file per
+    // kept image while they are open, none afterwards.
+    KORVI_HANDLE a = apitest::open(dir.file("a.pdf"));
+    KORVI_HANDLE b = apitest::open(dir.file("b.pdf"));
+    for (KORVI_HANDLE h : {a, b}) {
+        BeginNewPage(h, 200, 200);
+        for (int k = 0; k < 3; ++k) {
+            Request request(66, 66, 24);
+            sendImage(h, request, k == 2 ? rows : packedRows(66, 66, 24, [k](int x, int) { return x + k; }), 1);
+        }
+        FinalizeEx(h);
+    }
+    const std::string during = files();
+    EXPECT_EQ(FreePaintHandlerEx(a), 1);
+    EXPECT_EQ(FreePaintHandlerEx(b), 1);
+    const std::string after = files();
+    if (saved) ::setenv("TMPDIR", old.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(std::stoi(during), 6);
+    EXPECT_EQ(std::stoi(after), 0);
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        EXPECT_EQ(count(testsupport::readFile(dir.file(name)), "/Subtype/Image"), 3) << name;
+        EXPECT_EQ(run("qpdf --check " + quote(dir.file(name))).exitCode, 0) << name;
+    }
 }
 
 TEST(ImageFaults, IndicesWithoutAPaletteAreGreyLevels) {
@@ -353,6 +453,8 @@ TEST(ImageFaults, NullArgumentsAndStrayCallsAreIgnored) {
     EXPECT_EQ(EndCustomDraw(nullptr, &request.get(), &s, &s, &s), 0);
     const Written w = onePage(dir, "stray", [&](KORVI_HANDLE h) {
         EXPECT_EQ(EndCustomDraw(h, nullptr, &s, &s, &s), 0);
+        Request sixteen(4, 4, 16);
+        EXPECT_EQ(EndCustomDraw(h, &sixteen.get(), &s, &s, &s), 0) << "a depth PDF samples cannot take";
         const Bytes row(12, 1);
         CopyWorkingAreaEx(h, row.data(), 12);  // no image begun
         CloseImages(h, nullptr);

@@ -46,6 +46,23 @@ TEST(TestPage, WritesAValidA4Page) {
     EXPECT_EQ(entries, 1u);
 }
 
+TEST(TestPage, ImageBandShowsEveryImagePath) {
+    if (!testsupport::haveTool("pdfimages")) GTEST_SKIP() << "poppler missing";
+    ScratchDir dir;
+    const std::string path = dir.file("page.pdf");
+    ASSERT_EQ(run(velmopdf() + " testpage -o " + quote(path)).exitCode, 0);
+    const std::string list = run("pdfimages -list " + quote(path)).output;
+    // type, colour, bits per component, encoding
+    for (const char* kind : {"rgb     3   8  jpeg", "gray    1   8  image", "index   1   1  ccitt",
+                             "index   1   4  image"})
+        EXPECT_NE(list.find(kind), std::string::npos) << kind << "\n" << list;
+    // The gradient is drawn three times and stored once.
+    const std::string bytes = readFile(path);
+    std::size_t images = 0;
+    for (auto at = bytes.find("/Subtype/Image"); at != std::string::npos; at = bytes.find("/Subtype/Image", at + 1)) ++images;
+    EXPECT_EQ(images, 4u);
+}
+
 TEST(TestPage, DefaultFileNameInTheCurrentFolder) {
     ScratchDir dir;
     const auto r = run("cd " + quote(dir.path()) + " && " + velmopdf() + " testpage");

@@ -66,6 +66,18 @@ check_pdf() {
   qpdf --show-attachment="Untitled Object 1" --password=smoke-user "$pdf" >"$out/extracted.txt" 2>&1 ||
     fail "qpdf --show-attachment: $(cat "$out/extracted.txt")"
   cmp -s "$attachment" "$out/extracted.txt" || fail "the embedded file differs from the attached one"
+  # One image per filter, each decoded by poppler.
+  if command -v pdfimages >/dev/null; then
+    text=$(pdfimages -list -upw smoke-user "$pdf" 2>&1) || fail "pdfimages -list: $text"
+    [ "$(grep -c ' image ' <<<"$text")" = 7 ] || fail "expected 7 images: $text"
+    for enc in jpeg jpx ccitt; do
+      grep -q " $enc " <<<"$text" || fail "no $enc image: $text"
+    done
+    mkdir -p "$out/images"
+    pdfimages -upw smoke-user "$pdf" "$out/images/i" >/dev/null 2>&1 || fail "pdfimages cannot decode the images"
+    [ "$(ls "$out/images" | wc -l)" = 7 ] || fail "pdfimages decoded $(ls "$out/images" | wc -l) of 7 images"
+    rm -rf "$out/images"
+  fi
   echo "ok: $pdf"
 }
 

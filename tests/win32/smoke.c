@@ -6,7 +6,8 @@
  *   smoke ATTACHMENT OUTPUT_CLASSIC OUTPUT_OBJECT_STREAMS
  *
  * The first output uses a classic cross-reference table, the second object
- * streams and a cross-reference stream. Passwords: user "smoke-user", owner
+ * streams and a cross-reference stream. Each page also carries one image per
+ * filter: none, Flate, JPEG, JPEG 2000, CCITT Group 3 and 4, run-length. Passwords: user "smoke-user", owner
  * "smoke-owner". Exit status 0 when both files were written completely.
  */
 #include "engine/api/korvicore.h"
@@ -51,6 +52,54 @@ static void drawPage(KORVI_HANDLE h) {
     EndRepaint(h);
 }
 
+/* One image of w x h pixels at `bits` (1 or 24) with the class compression
+ * index `compression`, placed in a 60-point square at (left, top). */
+static void drawImage(KORVI_HANDLE h, int32_t w, int32_t hgt, int bits, int compression, double left, double top) {
+    static unsigned char request[sizeof(ImageRequest) + 2 * sizeof(uint32_t)];
+    static unsigned char row[3 * 200];
+    ImageRequest r;
+    ImageClassSettings settings;
+    ImagePlacement place = {60.0, 0.0, 0.0, 60.0, 0.0, 0.0};
+    const uint32_t palette[2] = {0x000000u, 0xFFFFFFu};
+    int32_t x, y, length = bits == 1 ? (w + 7) / 8 : 3 * w;
+
+    memset(&r, 0, sizeof r);
+    r.sourceWidth = r.targetWidth = w;
+    r.sourceHeight = r.targetHeight = hgt;
+    r.bitsPerPixel = (uint8_t)bits;
+    r.paletteCount = bits == 1 ? 2 : 0;
+    memcpy(request, &r, sizeof r);
+    memcpy(request + sizeof r, palette, sizeof palette);
+    memset(&settings, 0, sizeof settings);
+    settings.compression = (uint8_t)compression;
+    settings.quality = 75;
+    EndCustomDraw(h, (const ImageRequest*)request, &settings, &settings, &settings);
+    for (y = 0; y < hgt; ++y) {
+        memset(row, 0, sizeof row);
+        for (x = 0; x < w; ++x) {
+            if (bits == 1) {
+                if (((x / 10) + (y / 10)) % 2) row[x / 8] |= (unsigned char)(0x80 >> (x % 8));
+            } else {
+                row[3 * x] = (unsigned char)(x * 255 / w);
+                row[3 * x + 1] = (unsigned char)(y * 255 / hgt);
+                row[3 * x + 2] = (unsigned char)((x + y) % 256);
+            }
+        }
+        CopyWorkingAreaEx(h, row, length);
+    }
+    place.e = left;
+    place.f = top + 60.0;
+    CloseImages(h, &place);
+}
+
+static void drawImages(KORVI_HANDLE h) {
+    static const int colour[] = {0, 1, 2, 3}; /* none, Flate, JPEG, JPEG 2000 */
+    static const int mono[] = {1, 2, 3};      /* Group 3, Group 4, run-length */
+    int k;
+    for (k = 0; k < 4; ++k) drawImage(h, 100 + k, 80, 24, colour[k], 72.0 + 70.0 * k, 600.0);
+    for (k = 0; k < 3; ++k) drawImage(h, 90 + k, 70, 1, mono[k], 72.0 + 70.0 * k, 680.0);
+}
+
 static int writePdf(const char* outputPath, const char* attachmentPath, int32_t useObjectStreams) {
     static DocInfoBlock info;
     static SecurityRecord security;
@@ -89,6 +138,7 @@ static int writePdf(const char* outputPath, const char* attachmentPath, int32_t 
         return 0;
     }
     drawPage(h);
+    drawImages(h);
     if (FinalizeEx(h) != 1) {
         fprintf(stderr, "smoke: FinalizeEx failed\n");
         FreePaintHandler(h);
