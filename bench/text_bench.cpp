@@ -102,6 +102,7 @@ int textPages(const std::string& path) {
         }
         FinalizeEx(h);
     }
+    const double pages = millisecondsSince(start);
     if (!FreePaintHandlerEx(h)) return 1;
     const double written = millisecondsSince(start);
 
@@ -112,9 +113,9 @@ int textPages(const std::string& path) {
     compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(content.data()), content.size(),
               Z_DEFAULT_COMPRESSION);
     const double floor = millisecondsSince(floorStart);
-    std::printf("text pages: 1000 pages x 50 lines, %zu content bytes: written in %.1f ms, deflate floor %.1f ms, "
-                "ratio %.2f (goal <= 1.5)\n",
-                content.size(), written, floor, written / floor);
+    std::printf("text pages: 1000 pages x 50 lines, %zu content bytes: written in %.1f ms (pages %.1f ms, fonts and "
+                "end of file %.1f ms), deflate floor %.1f ms, ratio %.2f (goal <= 1.5)\n",
+                content.size(), written, pages, written - pages, floor, written / floor);
     return 0;
 }
 

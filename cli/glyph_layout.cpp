@@ -101,3 +101,7 @@ TextTransform scaled(double size) {
 // LeakSanitizer (host-asan) would report them at the exit of every program
 // that lays text out.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// ...and says nothing about them, so the programs' own output stays clean.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}

@@ -41,11 +41,16 @@ namespace {
 // 15 degrees, the slant of simulated italics.
 const double kItalicShear = std::tan(0.26179939166666666);
 
+void appendReal(std::string& text, double value, int decimals) {
+    char digits[maxRealChars(5)];
+    text.append(digits, writeRealText(digits, value, decimals));
+}
+
 void appendNumbers(std::string& text, std::initializer_list<double> values, const char* op) {
     bool first = true;
     for (double v : values) {
         if (!first) text += ' ';
-        text += formatReal(v, 5);
+        appendReal(text, v, 5);
         first = false;
     }
     text += op;
@@ -105,7 +110,9 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
     if (style.outline) {
         text += "1 Tr\r\n1 J 1 j 0.02 w 10 M []0 d\r\n";
     } else if (style.simulatedBold) {
-        text += "2 Tr\r\n0 J 0 j " + formatReal(0.02, 5) + " w 1 M []0 d\r\n";
+        text += "2 Tr\r\n0 J 0 j ";
+        appendReal(text, 0.02, 5);
+        text += " w 1 M []0 d\r\n";
     }
 
     const GapMeter meter(t, vertical);
@@ -145,7 +152,7 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
             acc += meter.gap(g, entries[i + 1]);
             if (std::fabs(acc) > 1) {
                 text += close;
-                text += formatReal(-acc, 1);
+                appendReal(text, -acc, 1);
                 text += open;
                 acc = 0;
             }

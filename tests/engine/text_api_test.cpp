@@ -190,6 +190,7 @@ TEST_F(TextTest, SubsetProgramsPassFreeTypeAndFontTools) {
     ASSERT_EQ(run("mkdir -p " + quote(folder) + " && cd " + quote(folder) + " && mutool extract " + quote(path)).exitCode, 0);
     const auto listed = run("ls " + quote(folder));
     int programs = 0;
+    int withCmap = 0;
     std::istringstream names(listed.output);
     for (std::string name; std::getline(names, name);) {
         if (name.find(".ttf") == std::string::npos) continue;
@@ -199,11 +200,14 @@ TEST_F(TextTest, SubsetProgramsPassFreeTypeAndFontTools) {
         EXPECT_TRUE(loaded.ok()) << name << ": FreeType refuses the program";
         const auto tt = run("/usr/bin/python3 -c " + quote("import sys\nfrom fontTools.ttLib import TTFont\n"
                                                   "f = TTFont(sys.argv[1])\nfor t in f.keys(): f[t]\n"
-                                                  "print(f['maxp'].numGlyphs)") +
+                                                  "print('cmap' in f)") +
                             " " + quote(font));
         EXPECT_EQ(tt.exitCode, 0) << name << ": " << tt.output;
+        // fontTools' warnings come first; the answer is the last line.
+        withCmap += tt.output.size() >= 5 && tt.output.compare(tt.output.size() - 5, 5, "True\n") == 0;
     }
     EXPECT_EQ(programs, 2) << listed.output;
+    EXPECT_EQ(withCmap, 1) << "the single-byte program keeps its cmap, the glyph-coded one has none";
 }
 
 TEST_F(TextTest, RunsWriteTheirGlyphCodesAndAdjustments) {
