@@ -10,11 +10,16 @@ packages=(
   # host build and tests
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # the host's font services, and the fonts the text tests name
+  libfontconfig-dev libfreetype-dev
+  fonts-liberation2 fonts-dejavu-core fonts-noto-cjk fonts-wqy-microhei
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
-  qpdf poppler-utils mupdf-tools ghostscript python3
+  qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
   # win32 deliverables and their tests under Wine
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
+  # image codecs: the host's, and the sources the Windows targets build them from
+  libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
   # EMF pictures: the programs that make the test files (Windows GDI under
   # wine64, Inkscape) and the independent rendering they are compared with
   g++-mingw-w64-x86-64 wine64 inkscape emf2svg librsvg2-bin imagemagick
