@@ -120,7 +120,9 @@ TEST_F(PathCalls, RectangularClipIsWrittenOnlyWhenItCutsThePath) {
             EXPECT_TRUE(fill(so, path, &clip.co, &black.bo));
         });
         EXPECT_EQ(countLines(content, "W* n"), c.written ? 1 : 0) << content;
-        if (c.written) EXPECT_NE(content.find("0 720.00000 40.00000 -200.00000 re\nW* n\n"), std::string::npos);
+        if (c.written) {
+            EXPECT_NE(content.find("0 720.00000 40.00000 -200.00000 re\nW* n\n"), std::string::npos);
+        }
     }
 }
 
@@ -156,7 +158,9 @@ TEST_F(PathCalls, LineAttributesBecomeTheLineStyle) {
         });
         EXPECT_NE(content.find(c.expected), std::string::npos) << content;
         EXPECT_NE(content.find("0 720.00000 m\n100.00000 620.00000 l\nS\nQ\n"), std::string::npos) << content;
-        if (c.la.eMiterLimit < 1) EXPECT_EQ(attributes.eMiterLimit, 1.0f);
+        if (c.la.eMiterLimit < 1) {
+            EXPECT_EQ(attributes.eMiterLimit, 1.0f);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // graphics driver and the engine. The reader and the player must refuse the
 // picture or print it, never read outside what they own.
 #include "emf/emf_print.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <memory>
