@@ -10,6 +10,9 @@ packages=(
   # host build and tests
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # colour management: LittleCMS, its transicc for the tests, and the ICC
+  # profiles that seed the host's colour folder (Ghostscript's are in libgs-common)
+  liblcms2-dev liblcms2-utils icc-profiles-free colord-data libgs-common
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils mupdf-tools ghostscript python3

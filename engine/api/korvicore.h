@@ -132,6 +132,21 @@ KORVI_EXPORT void KORVIAPI GetInMemBuffer(KORVI_HANDLE handle, uint32_t colour);
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour);
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
 
+/* ---- Colour profiles (for the settings dialog) -------------------------- */
+
+/* Called once per profile with the caller's context and the profile's
+ * description (8-bit text). */
+typedef void(KORVIAPI* KorviProfileCallback)(uint32_t context, const char* description);
+/* Copies the description of the screen's colour profile (at most 127
+ * characters and a NUL) into out: 1, or 0 (out unchanged) when the screen has
+ * no readable profile. */
+KORVI_EXPORT int32_t KORVIAPI SetICCProfileDir(char* out);
+/* Reports the RGB profiles (never the screen's own) and the CMYK profiles of
+ * the colour folder by description: 1, or 0 without reporting anything when
+ * the screen profile's description cannot be obtained. */
+KORVI_EXPORT int32_t KORVIAPI AddColorProfile(KorviProfileCallback rgbCallback, KorviProfileCallback cmykCallback,
+                                              uint32_t context);
+
 /* ---- Attachments -------------------------------------------------------- */
 
 /* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */

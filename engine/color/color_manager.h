@@ -1,0 +1,115 @@
+// The document's colour mode: how fill, stroke, pattern and image colours are
+// written (device RGB, labelled with the screen's profile, converted to a
+// chosen RGB profile, or converted to CMYK), and the colour-space and profile
+// objects the pages and images refer to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace korvi {
+
+class DocumentWriter;
+class OutputStream;
+
+enum class ColorMode : std::uint8_t {
+    DeviceRgb = 0,      // "Keep Device Color in RGB"
+    ScreenProfile = 1,  // "Keep System Color in sRGB"
+    ConvertRgb = 2,     // "Convert to sRGB Color Space"
+    ConvertCmyk = 3,    // "Convert to CMYK Color Space"
+};
+
+// A colour as written: 3 or 4 components from 0 to 1.
+struct ColorComponents {
+    double value[4] = {};
+    int count = 3;
+};
+
+class ColorManager {
+public:
+    static constexpr std::size_t kMaxDescription = 127;
+
+    ColorManager();
+    ~ColorManager();
+    ColorManager(const ColorManager&) = delete;
+    ColorManager& operator=(const ColorManager&) = delete;
+
+    // Chooses the profiles and the transform for the stored mode and intent
+    // (a mode above 3 is device RGB); outside device RGB reserves the
+    // colour-space and profile object numbers. A profile that cannot be found
+    // falls back to sRGB (and CMYK without a profile to a fixed formula and
+    // /DeviceCMYK), so the output is always complete.
+    void initialise(DocumentWriter& writer, int mode, int intent, const char* rgbDescription,
+                    const char* cmykDescription);
+
+    ColorMode mode() const { return mode_; }
+    int intent() const { return intent_; }
+    // 0 in device RGB.
+    std::int32_t colorSpaceObject() const { return colorSpaceObject_; }
+    std::int32_t profileObject() const { return profileObject_; }
+    // Components of every colour written: 4 when converting to CMYK.
+    int components() const { return mode_ == ColorMode::ConvertCmyk ? 4 : 3; }
+    const std::string& rgbDescription() const { return rgbDescription_; }
+    const std::string& cmykDescription() const { return cmykDescription_; }
+    // True when colours are really converted through a profile transform.
+    bool converting() const;
+    // True when CMYK is written without a profile (/DeviceCMYK).
+    bool deviceCmyk() const { return mode_ == ColorMode::ConvertCmyk && !converting(); }
+
+    // The logical colour space's intent for the stored intent (RGB conversion).
+    static int lcsIntentFor(int storedIntent);
+    // The ICC intent the transform of the current mode uses.
+    int transformIntent() const;
+
+    // One COLORREF as written in the current mode (cached: documents repeat colours).
+    ColorComponents convert(std::uint32_t colour);
+    // "rg"/"RG" in device RGB, else "/Cs1 cs ... scn" ("CS"/"SCN").
+    void setFillColor(OutputStream& stream, std::uint32_t colour);
+    void setStrokeColor(OutputStream& stream, std::uint32_t colour);
+    // The components alone, separated by blanks, for an uncoloured pattern.
+    void writePatternComponents(OutputStream& stream, std::uint32_t colour);
+
+    // Image colours. Bytes per palette entry and per converted pixel: 4 in CMYK, else 3.
+    std::vector<std::uint8_t> convertPalette(const std::uint32_t* palette, int count);
+    // Whether whole RGB images must be converted before they are compressed.
+    bool convertsImages() const { return mode_ == ColorMode::ConvertRgb || mode_ == ColorMode::ConvertCmyk; }
+    // count pixels of four bytes (unused, red, green, blue) into 3 (RGB) or
+    // 4 (CMYK) bytes per pixel, packed.
+    void convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count);
+
+    // The colour-space object `number` of an image: direct when hival < 0,
+    // else indexed over palette entries 0..hival (at most 255).
+    void writeImageColorSpace(DocumentWriter& writer, std::int32_t number, int hival, const std::uint32_t* palette);
+    // The /Cs1 array and the embedded profile, at the end of the document.
+    void writeProfileObjects(DocumentWriter& writer);
+    // The text of the masked-pattern colour space (/Cs2) for a page.
+    void writePatternColorSpace(OutputStream& stream) const;
+
+    // The profile bytes that will be embedded (empty in device RGB).
+    const std::vector<std::uint8_t>& embeddedProfile() const { return embedded_; }
+
+    // Frees the transform (when the document is freed).
+    void release();
+
+private:
+    ColorComponents compute(std::uint32_t colour) const;
+    void writeColor(OutputStream& stream, std::uint32_t colour, bool stroke);
+    void writeLookupTable(DocumentWriter& writer, std::int32_t number, const std::vector<std::uint8_t>& table);
+
+    struct Engine;
+    ColorMode mode_ = ColorMode::DeviceRgb;
+    int intent_ = 0;
+    std::int32_t colorSpaceObject_ = 0;
+    std::int32_t profileObject_ = 0;
+    std::string rgbDescription_;
+    std::string cmykDescription_;
+    std::vector<std::uint8_t> embedded_;
+    std::unique_ptr<Engine> engine_;
+    std::unordered_map<std::uint32_t, ColorComponents> cache_;
+};
+
+}  // namespace korvi
