@@ -14,6 +14,10 @@ namespace platform {
 namespace {
 
 constexpr DWORD kProfileFlags = ENABLE_GAMUT_CHECKING | BEST_MODE;
+// The toolchain spells these as multi-character constants.
+constexpr DWORD kSrgbSpace = 0x73524742;  // LCS_sRGB
+constexpr DWORD kRgbData = 0x52474220;    // SPACE_RGB
+constexpr DWORD kCmykData = 0x434D594B;   // SPACE_CMYK
 constexpr std::size_t kPixelChunk = 4096;
 
 HPROFILE openProfileFile(const WString& path) {
@@ -57,16 +61,16 @@ ColorProfile ColorProfile::open(WStringView path) {
 ColorProfile ColorProfile::standardRgb() {
     WCHAR path[MAX_PATH + 1] = {};
     DWORD size = sizeof path;
-    if (!::GetStandardColorSpaceProfileW(nullptr, LCS_sRGB, path, &size)) return {};
+    if (!::GetStandardColorSpaceProfileW(nullptr, kSrgbSpace, path, &size)) return {};
     return open(path);
 }
 
 bool ColorProfile::headerSpace(ProfileSpace& out) const {
     PROFILEHEADER header{};
     if (!impl_ || !::GetColorProfileHeader(impl_->handle, &header)) return false;
-    out = header.phDataColorSpace == SPACE_RGB    ? ProfileSpace::Rgb
-          : header.phDataColorSpace == SPACE_CMYK ? ProfileSpace::Cmyk
-                                                  : ProfileSpace::Other;
+    out = header.phDataColorSpace == kRgbData    ? ProfileSpace::Rgb
+          : header.phDataColorSpace == kCmykData ? ProfileSpace::Cmyk
+                                                 : ProfileSpace::Other;
     return true;
 }
 
