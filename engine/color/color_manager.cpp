@@ -60,7 +60,6 @@ struct ColorManager::Engine {
     platform::ColorTransform transform;
 };
 
-ColorManager::ColorManager() = default;
 ColorManager::~ColorManager() = default;
 
 int ColorManager::lcsIntentFor(int storedIntent) {
@@ -80,15 +79,12 @@ int ColorManager::transformIntent() const {
 
 bool ColorManager::converting() const { return engine_ && engine_->transform.isOpen(); }
 
-void ColorManager::initialise(DocumentWriter& writer, int mode, int intent, const char* rgbDescription,
-                              const char* cmykDescription) {
-    mode_ = mode >= 1 && mode <= 3 ? static_cast<ColorMode>(mode) : ColorMode::DeviceRgb;
-    intent_ = intent;
-    rgbDescription_ = cut(rgbDescription);
-    cmykDescription_ = cut(cmykDescription);
-    engine_ = std::make_unique<Engine>();
-    cache_.clear();
-    embedded_.clear();
+ColorManager::ColorManager(DocumentWriter& writer, const ColorSettings& settings)
+    : mode_(settings.mode >= 1 && settings.mode <= 3 ? static_cast<ColorMode>(settings.mode) : ColorMode::DeviceRgb),
+      intent_(settings.renderingIntent),
+      rgbDescription_(cut(settings.rgbProfileName.c_str())),
+      cmykDescription_(cut(settings.cmykProfileName.c_str())),
+      engine_(std::make_unique<Engine>()) {
     if (mode_ == ColorMode::DeviceRgb) return;
 
     platform::ColorProfile embed;
@@ -129,7 +125,7 @@ void ColorManager::initialise(DocumentWriter& writer, int mode, int intent, cons
     }
     // Read now, so nothing the document refers to can go missing before its end.
     if (embed.isOpen() && !embed.bytes(embedded_)) embedded_.clear();
-    colorSpaceObject_ = writer.newObject();
+    colourSpaceObject_ = writer.newObject();
     profileObject_ = writer.newObject();
 }
 
@@ -151,7 +147,7 @@ ColorComponents ColorManager::compute(std::uint32_t colour) const {
     return c;
 }
 
-ColorComponents ColorManager::convert(std::uint32_t colour) {
+ColorComponents ColorManager::convert(std::uint32_t colour) const {
     colour &= 0xFFFFFF;
     auto found = cache_.find(colour);
     if (found != cache_.end()) return found->second;
@@ -159,7 +155,7 @@ ColorComponents ColorManager::convert(std::uint32_t colour) {
     return cache_.emplace(colour, compute(colour)).first->second;
 }
 
-void ColorManager::writePatternComponents(OutputStream& stream, std::uint32_t colour) {
+void ColorManager::writePatternComponents(OutputStream& stream, std::uint32_t colour) const {
     const ColorComponents c = convert(colour);
     std::string text;
     for (int i = 0; i < c.count; ++i) {
@@ -169,7 +165,7 @@ void ColorManager::writePatternComponents(OutputStream& stream, std::uint32_t co
     stream.write(text);
 }
 
-void ColorManager::writeColor(OutputStream& stream, std::uint32_t colour, bool stroke) {
+void ColorManager::writeColour(OutputStream& stream, std::uint32_t colour, bool stroke) const {
     if (mode_ != ColorMode::DeviceRgb) stream.write(stroke ? "/Cs1 CS " : "/Cs1 cs ");
     writePatternComponents(stream, colour);
     if (mode_ == ColorMode::DeviceRgb)
@@ -178,11 +174,11 @@ void ColorManager::writeColor(OutputStream& stream, std::uint32_t colour, bool s
         stream.write(stroke ? " SCN\r\n" : " scn\r\n");
 }
 
-void ColorManager::setFillColor(OutputStream& stream, std::uint32_t colour) { writeColor(stream, colour, false); }
+void ColorManager::writeFill(OutputStream& out, std::uint32_t colour) const { writeColour(out, colour, false); }
 
-void ColorManager::setStrokeColor(OutputStream& stream, std::uint32_t colour) { writeColor(stream, colour, true); }
+void ColorManager::writeStroke(OutputStream& out, std::uint32_t colour) const { writeColour(out, colour, true); }
 
-std::vector<std::uint8_t> ColorManager::convertPalette(const std::uint32_t* palette, int count) {
+std::vector<std::uint8_t> ColorManager::convertPalette(const std::uint32_t* palette, int count) const {
     std::vector<std::uint8_t> table;
     if (!palette || count <= 0) return table;
     table.reserve(std::size_t(count) * components());
@@ -197,7 +193,7 @@ std::vector<std::uint8_t> ColorManager::convertPalette(const std::uint32_t* pale
     return table;
 }
 
-void ColorManager::convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) {
+void ColorManager::convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const {
     if (converting() && engine_->transform.convertPixels(xrgb, out, count)) return;
     for (std::size_t i = 0; i < count; ++i, xrgb += 4) {
         if (mode_ != ColorMode::ConvertCmyk) {
@@ -210,19 +206,23 @@ void ColorManager::convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, st
     }
 }
 
-void ColorManager::writeLookupTable(DocumentWriter& writer, std::int32_t number,
-                                    const std::vector<std::uint8_t>& table) {
+namespace {
+
+// An indexed space's lookup table: a Flate stream with an indirect length.
+void writeLookupTable(DocumentWriter& writer, std::int32_t number, const std::vector<std::uint8_t>& table) {
     OutputStream& stream = writer.stream();
     writer.beginObject(number, false);
     const std::int32_t length = writer.newObject();
     stream.printf("<<\r\n/Length %d 0 R\r\n/Filter /FlateDecode\r\n>>\r\nstream\r\n", length);
-    StreamBody body(writer, stream, number, length, FilterMode::Flate);
+    StreamBody body(writer, number, length, FilterMode::Flate);
     stream.write(table.data(), table.size());
     body.end();
 }
 
-void ColorManager::writeImageColorSpace(DocumentWriter& writer, std::int32_t number, int hival,
-                                        const std::uint32_t* palette) {
+}  // namespace
+
+void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int hival,
+                                         const std::uint32_t* palette) const {
     OutputStream& stream = writer.stream();
     // No profile to refer to: the device space with the same components.
     const bool device = embedded_.empty();
@@ -255,40 +255,28 @@ void ColorManager::writeImageColorSpace(DocumentWriter& writer, std::int32_t num
     writeLookupTable(writer, lookup, table);
 }
 
-void ColorManager::writeProfileObjects(DocumentWriter& writer) {
-    if (colorSpaceObject_ == 0) return;
+void ColorManager::writeObjects(DocumentWriter& writer) const {
+    if (colourSpaceObject_ == 0) return;
     OutputStream& stream = writer.stream();
     if (embedded_.empty()) {
         // Pages refer to both numbers: name the device space, leave the profile null.
-        writer.beginObject(colorSpaceObject_, true);
-        stream.printf("%s", mode_ == ColorMode::ConvertCmyk ? "/DeviceCMYK" : "/DeviceRGB");
+        writer.beginObject(colourSpaceObject_, true);
+        stream.printf("%s\r\n", mode_ == ColorMode::ConvertCmyk ? "/DeviceCMYK" : "/DeviceRGB");
         writer.endObject();
         writer.beginObject(profileObject_, true);
-        stream.printf("null");
+        stream.printf("null\r\n");
         writer.endObject();
         return;
     }
-    writer.beginObject(colorSpaceObject_, true);
+    writer.beginObject(colourSpaceObject_, true);
     stream.printf("[/ICCBased %d 0 R]", profileObject_);
     writer.endObject();
     writer.beginObject(profileObject_, false);
     const std::int32_t length = writer.newObject();
     stream.printf("<</Length %d 0 R/Filter/FlateDecode/N %d>>stream\r\n", length, components());
-    StreamBody body(writer, stream, profileObject_, length, FilterMode::Flate);
+    StreamBody body(writer, profileObject_, length, FilterMode::Flate);
     stream.write(embedded_.data(), embedded_.size());
     body.end();
-}
-
-void ColorManager::writePatternColorSpace(OutputStream& stream) const {
-    if (colorSpaceObject_ == 0)
-        stream.printf("[/Pattern /DeviceRGB]\r\n");
-    else
-        stream.printf("[/Pattern %d 0 R ]\r\n", colorSpaceObject_);
-}
-
-void ColorManager::release() {
-    engine_.reset();
-    cache_.clear();
 }
 
 }  // namespace korvi

@@ -29,27 +29,34 @@ struct ColorComponents {
     int count = 3;
 };
 
+// What the settings ask for: mode (0 to 3 as ColorMode), rendering intent
+// (the stored index 0 to 3) and the two profile descriptions (8-bit text).
+struct ColorSettings {
+    std::int32_t mode = 0;
+    std::int32_t renderingIntent = 0;
+    std::string rgbProfileName;
+    std::string cmykProfileName;
+};
+
 class ColorManager {
 public:
     static constexpr std::size_t kMaxDescription = 127;
 
-    ColorManager();
+    // Chooses the profiles and the transform for the mode and intent (a mode
+    // outside 0..3 is device RGB); outside device RGB numbers the colour-space
+    // array and the profile stream at once, so that later objects keep their
+    // numbers. A profile that cannot be found falls back to sRGB (and CMYK
+    // without a profile to a fixed formula and /DeviceCMYK), so the output is
+    // always complete.
+    ColorManager(DocumentWriter& writer, const ColorSettings& settings);
     ~ColorManager();
     ColorManager(const ColorManager&) = delete;
     ColorManager& operator=(const ColorManager&) = delete;
 
-    // Chooses the profiles and the transform for the stored mode and intent
-    // (a mode above 3 is device RGB); outside device RGB reserves the
-    // colour-space and profile object numbers. A profile that cannot be found
-    // falls back to sRGB (and CMYK without a profile to a fixed formula and
-    // /DeviceCMYK), so the output is always complete.
-    void initialise(DocumentWriter& writer, int mode, int intent, const char* rgbDescription,
-                    const char* cmykDescription);
-
-    ColorMode mode() const { return mode_; }
+    std::int32_t mode() const { return static_cast<std::int32_t>(mode_); }
     int intent() const { return intent_; }
-    // 0 in device RGB.
-    std::int32_t colorSpaceObject() const { return colorSpaceObject_; }
+    // The object that pages name /Cs1 and the profile stream; 0 in device RGB.
+    std::int32_t colourSpaceObject() const { return colourSpaceObject_; }
     std::int32_t profileObject() const { return profileObject_; }
     // Components of every colour written: 4 when converting to CMYK.
     int components() const { return mode_ == ColorMode::ConvertCmyk ? 4 : 3; }
@@ -62,54 +69,49 @@ public:
 
     // The logical colour space's intent for the stored intent (RGB conversion).
     static int lcsIntentFor(int storedIntent);
-    // The ICC intent the transform of the current mode uses.
+    // The ICC intent the transform of the current mode uses (-1 without one).
     int transformIntent() const;
 
     // One COLORREF as written in the current mode (cached: documents repeat colours).
-    ColorComponents convert(std::uint32_t colour);
+    ColorComponents convert(std::uint32_t colour) const;
     // "rg"/"RG" in device RGB, else "/Cs1 cs ... scn" ("CS"/"SCN").
-    void setFillColor(OutputStream& stream, std::uint32_t colour);
-    void setStrokeColor(OutputStream& stream, std::uint32_t colour);
+    void writeFill(OutputStream& out, std::uint32_t colour) const;
+    void writeStroke(OutputStream& out, std::uint32_t colour) const;
     // The components alone, separated by blanks, for an uncoloured pattern.
-    void writePatternComponents(OutputStream& stream, std::uint32_t colour);
+    void writePatternComponents(OutputStream& out, std::uint32_t colour) const;
 
     // Image colours. Bytes per palette entry and per converted pixel: 4 in CMYK, else 3.
-    std::vector<std::uint8_t> convertPalette(const std::uint32_t* palette, int count);
-    // Whether whole RGB images must be converted before they are compressed.
+    std::vector<std::uint8_t> convertPalette(const std::uint32_t* palette, int count) const;
+    // Whether RGB images must be converted whole before they are compressed.
     bool convertsImages() const { return mode_ == ColorMode::ConvertRgb || mode_ == ColorMode::ConvertCmyk; }
     // count pixels of four bytes (unused, red, green, blue) into 3 (RGB) or
     // 4 (CMYK) bytes per pixel, packed.
-    void convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count);
+    void convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const;
 
     // The colour-space object `number` of an image: direct when hival < 0,
     // else indexed over palette entries 0..hival (at most 255).
-    void writeImageColorSpace(DocumentWriter& writer, std::int32_t number, int hival, const std::uint32_t* palette);
+    void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int hival,
+                               const std::uint32_t* palette) const;
     // The /Cs1 array and the embedded profile, at the end of the document.
-    void writeProfileObjects(DocumentWriter& writer);
-    // The text of the masked-pattern colour space (/Cs2) for a page.
-    void writePatternColorSpace(OutputStream& stream) const;
+    void writeObjects(DocumentWriter& writer) const;
 
     // The profile bytes that will be embedded (empty in device RGB).
     const std::vector<std::uint8_t>& embeddedProfile() const { return embedded_; }
 
-    // Frees the transform (when the document is freed).
-    void release();
-
 private:
     ColorComponents compute(std::uint32_t colour) const;
-    void writeColor(OutputStream& stream, std::uint32_t colour, bool stroke);
-    void writeLookupTable(DocumentWriter& writer, std::int32_t number, const std::vector<std::uint8_t>& table);
+    void writeColour(OutputStream& out, std::uint32_t colour, bool stroke) const;
 
     struct Engine;
     ColorMode mode_ = ColorMode::DeviceRgb;
     int intent_ = 0;
-    std::int32_t colorSpaceObject_ = 0;
+    std::int32_t colourSpaceObject_ = 0;
     std::int32_t profileObject_ = 0;
     std::string rgbDescription_;
     std::string cmykDescription_;
     std::vector<std::uint8_t> embedded_;
     std::unique_ptr<Engine> engine_;
-    std::unordered_map<std::uint32_t, ColorComponents> cache_;
+    mutable std::unordered_map<std::uint32_t, ColorComponents> cache_;
 };
 
 }  // namespace korvi

@@ -76,10 +76,9 @@ TEST(ColorManager, FillAndStrokeOperatorsOfTheUnconvertedModes) {
     };
     for (const Case& c : cases) {
         Document doc;
-        ColorManager colour;
-        colour.initialise(doc.writer, c.mode, 0, "sRGB", "");
+        const ColorManager colour(doc.writer, {c.mode, 0, "sRGB", ""});
         const std::string text = written([&](korvi::OutputStream& out) {
-            c.stroke ? colour.setStrokeColor(out, c.colour) : colour.setFillColor(out, c.colour);
+            c.stroke ? colour.writeStroke(out, c.colour) : colour.writeFill(out, c.colour);
         });
         EXPECT_EQ(text, c.text) << "mode " << c.mode << " colour " << std::hex << c.colour;
     }
@@ -90,14 +89,13 @@ TEST(ColorManager, ReservesItsTwoObjectsOutsideDeviceRgb) {
     for (int mode : {0, 1, 2, 3}) {
         Document doc;
         const std::int32_t before = doc.writer.count();
-        ColorManager colour;
-        colour.initialise(doc.writer, mode, 0, "sRGB", colortest::kSwopDescription);
+        const ColorManager colour(doc.writer, {mode, 0, "sRGB", colortest::kSwopDescription});
         if (mode == 0) {
-            EXPECT_EQ(colour.colorSpaceObject(), 0);
+            EXPECT_EQ(colour.colourSpaceObject(), 0);
             EXPECT_EQ(colour.profileObject(), 0);
             EXPECT_EQ(doc.writer.count(), before);
         } else {
-            EXPECT_EQ(colour.colorSpaceObject(), before + 1) << mode;
+            EXPECT_EQ(colour.colourSpaceObject(), before + 1) << mode;
             EXPECT_EQ(colour.profileObject(), before + 2) << mode;
         }
     }
@@ -116,9 +114,8 @@ TEST(ColorManager, IntentsAsGivenToTheColourEngine) {
     for (const Case& c : cases) {
         EXPECT_EQ(ColorManager::lcsIntentFor(c.stored), c.lcsIntent) << c.stored;
         Document doc;
-        ColorManager rgbMode, cmykMode;
-        rgbMode.initialise(doc.writer, 2, c.stored, colortest::kAdobeDescription, "");
-        cmykMode.initialise(doc.writer, 3, c.stored, "", colortest::kSwopDescription);
+        const ColorManager rgbMode(doc.writer, {2, c.stored, colortest::kAdobeDescription, ""});
+        const ColorManager cmykMode(doc.writer, {3, c.stored, "", colortest::kSwopDescription});
         EXPECT_EQ(rgbMode.transformIntent(), c.rgbTransform) << c.stored;
         EXPECT_EQ(cmykMode.transformIntent(), c.cmykTransform) << c.stored;
     }
@@ -166,8 +163,7 @@ TEST(ColorManager, ConvertedColoursAgreeWithLittleCmsWithinOneStep) {
     };
     for (const Case& c : cases) {
         Document doc;
-        ColorManager colour;
-        colour.initialise(doc.writer, c.mode, c.intent, colortest::kAdobeDescription, colortest::kSwopDescription);
+        const ColorManager colour(doc.writer, {c.mode, c.intent, colortest::kAdobeDescription, colortest::kSwopDescription});
         ASSERT_TRUE(colour.converting()) << c.transicc;
         const auto expected = transicc(c.transicc, colours, c.scale);
         ASSERT_EQ(expected.size(), colours.size()) << c.transicc;
@@ -184,9 +180,8 @@ TEST(ColorManager, ConvertedColoursAgreeWithLittleCmsWithinOneStep) {
 TEST(ColorManager, CmykModeWritesFourComponentsAndConvertsImages) {
     ColorStore store({colortest::kSrgb, colortest::kSwop});
     Document doc;
-    ColorManager colour;
-    colour.initialise(doc.writer, 3, 0, "", colortest::kSwopDescription);
-    const std::string fill = written([&](korvi::OutputStream& out) { colour.setFillColor(out, rgb(128, 64, 200)); });
+    const ColorManager colour(doc.writer, {3, 0, "", colortest::kSwopDescription});
+    const std::string fill = written([&](korvi::OutputStream& out) { colour.writeFill(out, rgb(128, 64, 200)); });
     EXPECT_TRUE(std::regex_match(fill, std::regex(R"(/Cs1 cs (\S+ ){4}scn\r\n)"))) << fill;
 
     // Whole images agree with single colours, one byte apart at most.
@@ -213,14 +208,13 @@ TEST(ColorManager, EmbedsTheProfileOfItsMode) {
     for (const Case& c : cases) {
         ColorStore store({colortest::kAdobe, colortest::kSwop});
         Document doc;
-        ColorManager colour;
-        colour.initialise(doc.writer, c.mode, 0, colortest::kAdobeDescription, colortest::kSwopDescription);
+        const ColorManager colour(doc.writer, {c.mode, 0, colortest::kAdobeDescription, colortest::kSwopDescription});
         // The folder may lose the file before the end: what was chosen is still embedded.
         for (const std::string& copy : store.copies) std::remove(copy.c_str());
-        colour.writeProfileObjects(doc.writer);
+        colour.writeObjects(doc.writer);
         const std::string file = doc.bytes();
-        EXPECT_EQ(objectText(file, colour.colorSpaceObject()),
-                  std::to_string(colour.colorSpaceObject()) + " 0 obj\r\n[/ICCBased " +
+        EXPECT_EQ(objectText(file, colour.colourSpaceObject()),
+                  std::to_string(colour.colourSpaceObject()) + " 0 obj\r\n[/ICCBased " +
                       std::to_string(colour.profileObject()) + " 0 R]endobj\r\n");
         const std::string profile = objectText(file, colour.profileObject());
         EXPECT_NE(profile.find("/N " + std::to_string(c.components) + ">>stream"), std::string::npos) << profile;
@@ -233,13 +227,11 @@ TEST(ColorManager, EmbedsTheProfileOfItsMode) {
 TEST(ColorManager, ScreenProfileDescriptionReplacesTheRgbOneOnlyWhenThereIsAScreenProfile) {
     ColorStore store({colortest::kAdobe});
     Document doc;
-    ColorManager withScreen;
-    withScreen.initialise(doc.writer, 1, 0, colortest::kAdobeDescription, "");
+    const ColorManager withScreen(doc.writer, {1, 0, colortest::kAdobeDescription, ""});
     EXPECT_EQ(withScreen.rgbDescription(), "sRGB");
 
     store.screen("");
-    ColorManager without;
-    without.initialise(doc.writer, 1, 0, colortest::kAdobeDescription, "");
+    const ColorManager without(doc.writer, {1, 0, colortest::kAdobeDescription, ""});
     EXPECT_EQ(without.rgbDescription(), colortest::kAdobeDescription);
     const std::string adobe = testsupport::readFile(systemProfile(colortest::kAdobe));
     EXPECT_EQ(without.embeddedProfile(), std::vector<std::uint8_t>(adobe.begin(), adobe.end()));
@@ -267,17 +259,22 @@ TEST(ColorManager, MissingProfilesFallBackToWellDefinedOutput) {
     };
     for (const Case& c : cases) {
         Document doc;
-        ColorManager colour;
-        colour.initialise(doc.writer, c.mode, 0, "No such RGB profile", "No such CMYK profile");
+        const ColorManager colour(doc.writer, {c.mode, 0, "No such RGB profile", "No such CMYK profile"});
         EXPECT_FALSE(colour.converting());
-        EXPECT_EQ(written([&](korvi::OutputStream& out) { colour.setFillColor(out, c.colour); }), c.fill);
-        colour.writeProfileObjects(doc.writer);
-        colour.writeImageColorSpace(doc.writer, doc.writer.newObject(), -1, nullptr);
+        EXPECT_EQ(written([&](korvi::OutputStream& out) { colour.writeFill(out, c.colour); }), c.fill);
+        colour.writeObjects(doc.writer);
+        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), -1, nullptr);
         const std::string file = doc.bytes();
-        const std::string space = objectText(file, colour.colorSpaceObject());
+        const std::string space = objectText(file, colour.colourSpaceObject());
         EXPECT_NE(space.find(c.colorSpace), std::string::npos) << space;
-        // Every number the pages refer to is written.
-        ASSERT_NE(objectText(file, colour.profileObject()), "") << c.mode;
+        // Every number the pages refer to is written, as an object a reader can parse.
+        const std::string profileText = objectText(file, colour.profileObject());
+        ASSERT_NE(profileText, "") << c.mode;
+        if (!c.embedsProfile) {
+            const std::string n = std::to_string(colour.colourSpaceObject());
+            EXPECT_EQ(space, n + " 0 obj\r\n/DeviceCMYK\r\nendobj\r\n");
+            EXPECT_EQ(profileText, std::to_string(colour.profileObject()) + " 0 obj\r\nnull\r\nendobj\r\n");
+        }
         if (c.embedsProfile) {
             const std::string profile = inflateAll(enginetest::streamData(file, colour.profileObject()));
             ASSERT_GE(profile.size(), 128u);
@@ -291,8 +288,7 @@ TEST(ColorManager, CmykConversionWithoutAScreenProfileStartsFromSrgb) {
     ColorStore store({colortest::kSwop});
     store.screen("");
     Document doc;
-    ColorManager colour;
-    colour.initialise(doc.writer, 3, 0, "", colortest::kSwopDescription);
+    const ColorManager colour(doc.writer, {3, 0, "", colortest::kSwopDescription});
     EXPECT_TRUE(colour.converting());
     EXPECT_FALSE(colour.deviceCmyk());
 }
@@ -314,10 +310,9 @@ TEST(ColorManager, ImageColourSpaces) {
     for (const Case& c : cases) {
         ColorStore store({colortest::kSrgb, colortest::kSwop});
         Document doc;
-        ColorManager colour;
-        colour.initialise(doc.writer, c.mode, 0, "sRGB", colortest::kSwopDescription);
+        const ColorManager colour(doc.writer, {c.mode, 0, "sRGB", colortest::kSwopDescription});
         const std::int32_t number = doc.writer.newObject();
-        colour.writeImageColorSpace(doc.writer, number, c.hival, c.hival < 0 ? nullptr : palette);
+        colour.writeImageColourSpace(doc.writer, number, c.hival, c.hival < 0 ? nullptr : palette);
         const std::string file = doc.bytes();
         const std::string object = objectText(file, number);
         const std::string head = std::to_string(number) + " 0 obj\r\n";
@@ -337,17 +332,6 @@ TEST(ColorManager, ImageColourSpaces) {
                       m[1].str() + " 0 obj\r\n[/ICCBased " + std::to_string(colour.profileObject()) + " 0 R]\r\nendobj\r\n");
         }
     }
-}
-
-TEST(ColorManager, PatternColourSpaceNamesTheDocumentsSpace) {
-    ColorStore store({colortest::kSrgb});
-    Document doc;
-    ColorManager device, labelled;
-    device.initialise(doc.writer, 0, 0, "", "");
-    labelled.initialise(doc.writer, 1, 0, "", "");
-    EXPECT_EQ(written([&](korvi::OutputStream& out) { device.writePatternColorSpace(out); }), "[/Pattern /DeviceRGB]\r\n");
-    EXPECT_EQ(written([&](korvi::OutputStream& out) { labelled.writePatternColorSpace(out); }),
-              "[/Pattern " + std::to_string(labelled.colorSpaceObject()) + " 0 R ]\r\n");
 }
 
 }  // namespace
