@@ -1,6 +1,7 @@
 // velmopdf testpage: the printer's test page, drawn through the engine's
 // exported interface.
 #include "cli/commands.h"
+#include "cli/glyph_layout.h"
 #include "engine/api/korvicore.h"
 #include "platform/files.h"
 
@@ -239,6 +240,71 @@ void drawLineWidths(KORVI_HANDLE h, double top) {
     }
 }
 
+// The fonts of the page's text, from the packages setup installs. A font the
+// machine lacks leaves its text out; the drawing stays.
+struct PageFonts {
+    glyphs::Face latin{glyphs::fontFileFor("Liberation Sans")};
+    glyphs::Face greek{glyphs::fontFileFor("DejaVu Sans")};
+    glyphs::Face japanese{glyphs::fontFileFor("WenQuanYi Micro Hei")};
+};
+
+struct TextStyle {
+    double size = 7;
+    std::uint32_t colour = kGrey;
+    bool bold = false;
+    bool italic = false;
+    double extra = 0;       // points between glyphs beyond their advances
+    bool vertical = false;  // one glyph under the other
+};
+
+// One run in its own save block, as the graphics driver draws text.
+void text(KORVI_HANDLE h, const glyphs::Face& face, const std::u16string& faceName, int charSet, bool needsUnicode,
+          const std::u16string& words, double x, double y, const TextStyle& style = {}) {
+    if (!face.ok()) return;
+    FontRequest request = glyphs::requestFor(face, faceName, charSet, needsUnicode);
+    request.simulatedBold = style.bold ? 1 : 0;
+    request.simulatedItalic = style.italic ? 1 : 0;
+    DrawSave(h);
+    EndPaintDraw(h, style.colour);
+    GetInMemBuffer(h, style.colour);
+    GInterpret(h, &request, 1, 1, 100);
+    auto run = glyphs::layOut(face, words, x, y, style.size, style.extra, style.vertical);
+    TextTransform t = glyphs::scaled(style.size);
+    if (style.vertical) t = TextTransform{0, static_cast<float>(style.size), static_cast<float>(-style.size), 0, 0, 0};
+    TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
+    EndRepaint(h);
+}
+
+void drawText(KORVI_HANDLE h, const PageFonts& f) {
+    const std::u16string sans = u"Liberation Sans";
+    text(h, f.latin, sans, 0, false, u"VelmoPDF Pro test page", 60, 48, {16, kBlack});
+    text(h, f.latin, sans, 0, false, u"Bold", 400, 48, {16, kBlue, true});
+    text(h, f.latin, sans, 0, false, u"Italic", 450, 48, {16, kBlue, false, true});
+    // A label under every band.
+    const struct {
+        double y;
+        const char16_t* label;
+    } labels[] = {{142, u"Line joins (miter, round, bevel) and caps"}, {238, u"Dash patterns"},
+                  {378, u"Fill rules: nonzero and even-odd"},   {538, u"Clipping"},
+                  {652, u"Colours and a grey ramp"},             {800, u"Line widths from 0.1 to 8 points"}};
+    for (const auto& l : labels) text(h, f.latin, sans, 0, false, l.label, 60, l.y);
+    // Text in several scripts beside the clipping band.
+    const std::u16string dejavu = u"DejaVu Sans";
+    text(h, f.greek, dejavu, 0, true, u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: \u03b1\u03b2\u03b3\u03b4",
+         420, 420, {9, kBlack});
+    text(h, f.greek, dejavu, 204, true, u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439: \u0430\u0431\u0432\u0433", 420,
+         436, {9, kBlack});
+    text(h, f.japanese, u"WenQuanYi Micro Hei", 128, false, u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0", 420, 454,
+         {9, kBlack});
+    // A paragraph whose letters are placed a little apart, as applications
+    // place kerned or justified text.
+    const char16_t* paragraph[] = {u"Every glyph sits where", u"the application put it,", u"and the text stays",
+                                   u"searchable."};
+    for (int k = 0; k < 4; ++k) text(h, f.latin, sans, 0, false, paragraph[k], 420, 474 + 11 * k, {8, kBlack, false, false, 0.35});
+    text(h, f.japanese, u"@WenQuanYi Micro Hei", 128, false, u"\u7e26\u66f8\u304d\u306e\u884c", 548, 410,
+         {10, kBlue, false, false, 0, true});
+}
+
 void drawPage(KORVI_HANDLE h) {
     EndPaintDraw(h, rgb(250, 250, 250));
     StartRepaint(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre, kPageHeight - 20 * kMillimetre);
@@ -255,6 +321,7 @@ void drawPage(KORVI_HANDLE h) {
     GetInMemBuffer(h, kLightGrey);
     setLine(h, 1);
     for (double y : {150.0, 245.0, 385.0, 545.0, 660.0}) line(h, 50, y, kPageWidth - 50, y);
+    drawText(h, PageFonts{});
 }
 
 void copyText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& utf8) {

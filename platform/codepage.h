@@ -10,4 +10,12 @@ namespace platform {
 // Every character without a mapping becomes "?".
 std::string toAnsi(WStringView text);
 
+// One character in a Windows code page (0: the system's ANSI page): one byte,
+// or two with the lead byte first; `defaultChar` when the page lacks it.
+std::string toCodePage(unsigned codePage, char16_t character, char defaultChar);
+
+// The character of a one- or two-byte code (lead byte in the high byte) of a
+// Windows code page; 0 when the page has none.
+char16_t fromCodePage(unsigned codePage, unsigned code);
+
 }  // namespace platform

@@ -13,11 +13,16 @@ packages=(
   # colour management: LittleCMS, its transicc for the tests, and the ICC
   # profiles that seed the host's colour folder (Ghostscript's are in libgs-common)
   liblcms2-dev liblcms2-utils icc-profiles-free colord-data libgs-common
+  # the host's font services, and the fonts the text tests name
+  libfontconfig-dev libfreetype-dev
+  fonts-liberation2 fonts-dejavu-core fonts-noto-cjk fonts-wqy-microhei
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
-  qpdf poppler-utils mupdf-tools ghostscript python3
+  qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
   # win32 deliverables and their tests under Wine
   g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
+  # image codecs: the host's, and the sources the Windows targets build them from
+  libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
 )
 
 missing=()

@@ -12,8 +12,12 @@
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/standard_security.h"
+#include "engine/text/pdf_font.h"
+#include "engine/text/text_showing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 using korvi::PageContent;
 
@@ -168,9 +172,82 @@ KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle) {
     return handle;
 }
 
+int32_t KORVIAPI GInterpret(KORVI_HANDLE handle, const FontRequest* request, int32_t embed, int32_t subset,
+                            int32_t subsetThresholdPercent) {
+    return guard(handle, int32_t{0}, [&]() -> int32_t {
+        if (!handle || !request) return 0;
+        handle->fontBold = request->simulatedBold ? 1 : 0;
+        handle->fontItalic = request->simulatedItalic ? 1 : 0;
+        korvi::selectFont(handle->document(), *request,
+                          korvi::FontOptions{embed != 0, subset != 0, subsetThresholdPercent});
+        return 1;
+    });
+}
+
+int32_t KORVIAPI TransferEx(KORVI_HANDLE handle, const TextTransform* transform, GlyphPlacement* entries,
+                            int32_t count, int32_t outline) {
+    return guard(handle, int32_t{0}, [&]() -> int32_t {
+        if (!handle) return 0;
+        if (count <= 0 || !transform || !entries) return 1;
+        PageContent* page = pageOf(handle);
+        korvi::PdfFont* font = korvi::currentFont(handle->document());
+        if (!page || !font) return 1;
+        for (int32_t k = 0; k < count; ++k) entries[k].y = page->height() - entries[k].y;
+        korvi::writeTextRun(page->stream(), *font, *transform, entries, static_cast<std::size_t>(count),
+                            korvi::RunStyle{outline != 0, handle->fontBold != 0, handle->fontItalic != 0});
+        return 1;
+    });
+}
+
+void KORVIAPI EmbedAllTypeFont(KORVI_HANDLE handle, const void* fontData, uint32_t size, int32_t faceIndex) {
+    guard(handle, [&] {
+        if (!handle || !fontData) return;
+        if (korvi::PdfFont* font = korvi::currentFont(handle->document()))
+            font->setFontData(static_cast<const std::uint8_t*>(fontData), size, faceIndex);
+    });
+}
+
+uint32_t KORVIAPI ColorWorkSpace(const void* fontFile, int32_t faceIndex, uint32_t tag, uint32_t* outLength) {
+    return guard(nullptr, uint32_t{0}, [&]() -> uint32_t {
+        unsigned char bytes[4];
+        std::memcpy(bytes, &tag, 4);
+        const std::uint32_t fileTag = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                                      (std::uint32_t(bytes[2]) << 8) | bytes[3];
+        // Without the file's size every read is bounded only by the address space.
+        return korvi::lookUpTable(static_cast<const std::uint8_t*>(fontFile), SIZE_MAX / 2, faceIndex, fileTag,
+                                  outLength);
+    });
+}
+
 void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths) {
     if (!handle || !paths) return;
     guard(handle, [&] { handle->document().structure().addAttachments(korvi::splitMultiString(paths)); });
+}
+
+int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request, const ImageClassSettings* color,
+                              const ImageClassSettings* gray, const ImageClassSettings* mono) {
+    if (!handle || !request) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        handle->image.reset();
+        handle->image = korvi::PdfImage::begin(handle->document(), *request, color, gray, mono);
+        return 1;
+    });
+}
+
+void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length) {
+    if (!handle || !row || length <= 0) return;
+    guard(handle, [&] {
+        if (handle->image) handle->image->addRow(row, static_cast<std::size_t>(length));
+    });
+}
+
+void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement) {
+    guard(handle, [&] {
+        if (!handle || !handle->image) return;
+        korvi::PdfImage* kept = korvi::PdfImage::close(handle->document(), std::move(handle->image));
+        PageContent* page = pageOf(handle);
+        if (kept && page && placement) kept->place(*page, *placement);
+    });
 }
 
 void KORVIAPI GDIPlusHook(KORVI_HANDLE handle, int32_t objectNumber, int32_t allowInObjectStream) {

@@ -13,8 +13,10 @@
 #ifndef KORVICORE_H
 #define KORVICORE_H
 
+#include "engine/image/image_records.h"
 #include "engine/page/page_records.h"
 #include "engine/pdf/records.h"
+#include "engine/text/text_records.h"
 
 #if defined(KORVICORE_BUILD) && !defined(_WIN32)
 #define KORVI_EXPORT __attribute__((visibility("default")))
@@ -95,10 +97,44 @@ KORVI_EXPORT int32_t KORVIAPI SetICCProfileDir(char* out);
 KORVI_EXPORT int32_t KORVIAPI AddColorProfile(KorviProfileCallback rgbCallback, KorviProfileCallback cmykCallback,
                                               uint32_t context);
 
+/* ---- Text ------------------------------------------------------------- */
+
+/* Selects (creating when new) the font of the next runs and lists it on the
+ * page; a font keeps the embed and subset options of its first selection.
+ * 0 for a null request. */
+KORVI_EXPORT int32_t KORVIAPI GInterpret(KORVI_HANDLE handle, const FontRequest* request, int32_t embed,
+                                         int32_t subset, int32_t subsetThresholdPercent);
+/* One text object of `count` glyphs with the current font. Each entry's y is
+ * replaced in place by the page height minus y. */
+KORVI_EXPORT int32_t KORVIAPI TransferEx(KORVI_HANDLE handle, const TextTransform* transform,
+                                         GlyphPlacement* entries, int32_t count, int32_t outline);
+/* The current font is embedded from a copy of these font-file bytes. */
+KORVI_EXPORT void KORVIAPI EmbedAllTypeFont(KORVI_HANDLE handle, const void* fontData, uint32_t size,
+                                            int32_t faceIndex);
+/* The offset of a table in a font file in memory (0 when the face or the
+ * table is missing) and its length. `tag` holds the four tag bytes in file
+ * order. The file's size is not known here: the caller vouches for the
+ * table directory being inside its buffer. */
+KORVI_EXPORT uint32_t KORVIAPI ColorWorkSpace(const void* fontFile, int32_t faceIndex, uint32_t tag,
+                                              uint32_t* outLength);
+
 /* ---- Attachments -------------------------------------------------------- */
 
 /* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */
 KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths);
+
+/* ---- Images ------------------------------------------------------------- */
+
+/* Begins an image: the request (its palette follows it) and the settings of
+ * the colour, grey and black-and-white classes. 1, or 0 for a null handle or
+ * request. Then one CopyWorkingAreaEx per source row from the top, then
+ * CloseImages, which keeps the image (or an identical earlier one) and draws
+ * it on the current page. */
+KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request,
+                                            const ImageClassSettings* color, const ImageClassSettings* gray,
+                                            const ImageClassSettings* mono);
+KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
+KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
 
 /* ---- Object writer primitives (used by the merge library) --------------- */
 

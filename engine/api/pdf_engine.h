@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/document/document.h"
+#include "engine/image/pdf_image.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,8 @@ struct PdfEngine {
     std::uint32_t fontBold = 0;
     std::uint32_t fontItalic = 0;
     std::uint32_t fullDocument = 0;
+    // The image being received, between EndCustomDraw and CloseImages.
+    std::unique_ptr<korvi::PdfImage> image;
 
 private:
     std::unique_ptr<korvi::Document> document_;

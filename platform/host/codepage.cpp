@@ -33,3 +33,66 @@ std::string toAnsi(WStringView text) {
 }
 
 }  // namespace platform
+
+// Code pages other than the ANSI one go through glibc's iconv.
+#include <iconv.h>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+std::string iconvName(unsigned codePage) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CP%u", codePage);
+    return name;
+}
+
+// Converts `in` between two encodings; empty when iconv cannot.
+std::string convert(const char* to, const char* from, const char* in, std::size_t n) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    char out[8];
+    char* src = const_cast<char*>(in);
+    char* dst = out;
+    std::size_t left = n;
+    std::size_t room = sizeof out;
+    const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1) || left != 0) return {};
+    return std::string(out, dst);
+}
+
+bool isAnsi(unsigned codePage) { return codePage == 0 || codePage == 1252; }
+
+}  // namespace
+
+std::string toCodePage(unsigned codePage, char16_t character, char defaultChar) {
+    if (isAnsi(codePage)) {
+        const int b = to1252(character);
+        return std::string(1, b < 0 ? defaultChar : static_cast<char>(b));
+    }
+    const char utf16[2] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8)};
+    std::string out = convert(iconvName(codePage).c_str(), "UTF-16LE", utf16, 2);
+    if (out.empty() || out.size() > 2) return std::string(1, defaultChar);
+    return out;
+}
+
+char16_t fromCodePage(unsigned codePage, unsigned code) {
+    if (code > 0xFFFF) return 0;
+    if (isAnsi(codePage)) {
+        if (code > 0xFF) return 0;
+        if (code >= 0x80 && code < 0xA0) return kHigh1252[code - 0x80];
+        return static_cast<char16_t>(code);
+    }
+    char bytes[2];
+    std::size_t n = 0;
+    if (code > 0xFF) bytes[n++] = static_cast<char>(code >> 8);
+    bytes[n++] = static_cast<char>(code & 0xFF);
+    const std::string out = convert("UTF-16LE", iconvName(codePage).c_str(), bytes, n);
+    if (out.size() != 2) return 0;
+    return static_cast<char16_t>(static_cast<std::uint8_t>(out[0]) | (static_cast<std::uint8_t>(out[1]) << 8));
+}
+
+}  // namespace platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -94,3 +95,26 @@ TEST(TestPage, HelpAndBadOptions) {
 }
 
 }  // namespace
+
+TEST(TestPage, TextReadsBackInEveryScript) {
+    if (!testsupport::haveTool("pdftotext") || !testsupport::haveTool("pdffonts")) GTEST_SKIP();
+    ScratchDir dir;
+    const std::string path = dir.file("page.pdf");
+    ASSERT_EQ(run(velmopdf() + " testpage -o " + quote(path)).exitCode, 0);
+    const auto text = run("pdftotext -layout " + quote(path) + " -");
+    for (const char* expected : {"VelmoPDF Pro test page", "Bold", "Italic", "Dash patterns", "Clipping",
+                                 "Line widths from 0.1 to 8 points", "Ελληνικά: αβγδ", "Русский: абвг",
+                                 "日本語の文章", "the application put it,", "縦書きの行"}) {
+        EXPECT_NE(text.output.find(expected), std::string::npos) << expected << "\n" << text.output;
+    }
+    // Every font embedded as a subset, the glyph-coded ones with a Unicode map.
+    const auto fonts = run("pdffonts " + quote(path));
+    EXPECT_NE(fonts.output.find("Identity-V"), std::string::npos) << fonts.output;
+    std::istringstream lines(fonts.output);
+    int row = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (++row > 2) {
+            EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
+        }
+    EXPECT_EQ(row, 7) << fonts.output;
+}

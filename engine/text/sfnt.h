@@ -1,0 +1,56 @@
+// Reading TrueType and OpenType font files (sfnt): big-endian fields, the
+// table directory of a single font or of one face of a collection. Every read
+// is checked against the bytes held; nothing here trusts an offset or count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace korvi::sfnt {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// A table tag as it lies in the file, read big-endian ("glyf" -> 0x676C7966).
+constexpr std::uint32_t tag(const char (&text)[5]) {
+    return (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16) |
+           (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
+}
+
+// Big-endian reads that report whether the field lies inside the bytes.
+class Reader {
+public:
+    explicit Reader(Bytes bytes) : bytes_(bytes) {}
+    std::size_t size() const { return bytes_.size(); }
+    bool has(std::size_t offset, std::size_t n) const { return offset <= bytes_.size() && n <= bytes_.size() - offset; }
+    std::optional<std::uint16_t> u16(std::size_t offset) const;
+    std::optional<std::int16_t> i16(std::size_t offset) const;
+    std::optional<std::uint32_t> u32(std::size_t offset) const;
+    // n bytes at offset, or nothing when they do not all lie inside.
+    std::optional<Bytes> slice(std::size_t offset, std::size_t n) const;
+
+private:
+    Bytes bytes_;
+};
+
+struct TableLocation {
+    std::uint32_t offset = 0;  // from the start of the file
+    std::uint32_t length = 0;
+};
+
+// The table `tableTag` of the font numbered `fontNumber` (from 0) in the file:
+// a single font ignores the number; in a collection it picks the offset table.
+// Nothing when the face or table is missing or the table does not lie wholly
+// inside the file.
+std::optional<TableLocation> findTableOfFont(Bytes file, std::uint32_t fontNumber, std::uint32_t tableTag);
+
+// The same with the graphics engine's face numbering, in which each face of a
+// collection counts twice (horizontal and vertical): faces 1 and 2 are the
+// first font, 3 and 4 the second.
+std::optional<TableLocation> findTable(Bytes file, std::int32_t faceIndex, std::uint32_t tableTag);
+
+// The table's bytes, as findTable locates them.
+std::optional<Bytes> tableBytes(Bytes file, std::int32_t faceIndex, std::uint32_t tableTag);
+
+}  // namespace korvi::sfnt

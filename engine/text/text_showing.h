@@ -1,0 +1,42 @@
+// Font selection and text runs of one document: the engine side of
+// GInterpret, TransferEx and EmbedAllTypeFont.
+#pragma once
+
+#include "engine/text/text_records.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvi {
+
+class Document;
+class OutputStream;
+class PdfFont;
+struct FontOptions;
+
+// Finds the document's font for the request, or creates it (the first
+// selection's options stay with the font); makes it current and lists it on
+// the open page.
+PdfFont& selectFont(Document& document, const FontRequest& request, const FontOptions& options);
+
+// The document's current font, if any.
+PdfFont* currentFont(Document& document);
+
+struct RunStyle {
+    bool outline = false;
+    bool simulatedBold = false;
+    bool simulatedItalic = false;
+};
+
+// One text object for `count` glyphs whose y is already in PDF user space
+// (upward); every glyph is recorded in the font's used list.
+void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& transform, GlyphPlacement* entries,
+                  std::size_t count, const RunStyle& style);
+
+// The table lookup of the exported ColorWorkSpace: the table's offset in the
+// file and its length, or 0 when the face or table is missing. `size` bounds
+// every read.
+std::uint32_t lookUpTable(const std::uint8_t* file, std::size_t size, std::int32_t faceIndex, std::uint32_t tag,
+                          std::uint32_t* length);
+
+}  // namespace korvi
