@@ -78,9 +78,9 @@ public:
     // One colour, as exactly as the colour engine can: red, green, blue from
     // 0 to 1 in; outputComponents values from 0 to 1 out.
     bool convert(const double rgb[3], double* out) const;
-    // count pixels of four bytes (unused, red, green, blue) in; 3 or 4 bytes
-    // per pixel out, packed.
-    bool convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const;
+    // count pixels of three bytes (red, green, blue) in; 3 or 4 bytes per
+    // pixel out. The buffers must not overlap.
+    bool convertPixels(const std::uint8_t* rgb, std::uint8_t* out, std::size_t count) const;
 
     struct Impl;
 

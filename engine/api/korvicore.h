@@ -82,6 +82,11 @@ KORVI_EXPORT void KORVIAPI GetInMemBuffer(KORVI_HANDLE handle, uint32_t colour);
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour);
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
 
+/* Fills with a brush: the tile (the request, its palette, then its rows
+ * padded to 32 bits, top row first) becomes a tiling pattern and the fill
+ * colour of the page; masked in the colour armed by ReleaseHandler. */
+KORVI_EXPORT void KORVIAPI TransferGDIToPDF(KORVI_HANDLE handle, const ImageRequest* request);
+
 /* ---- Colour profiles (for the settings dialog) -------------------------- */
 
 /* Called once per profile with the caller's context and the profile's

@@ -193,17 +193,24 @@ std::vector<std::uint8_t> ColorManager::convertPalette(const std::uint32_t* pale
     return table;
 }
 
-void ColorManager::convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const {
-    if (converting() && engine_->transform.convertPixels(xrgb, out, count)) return;
-    for (std::size_t i = 0; i < count; ++i, xrgb += 4) {
+void ColorManager::convertPixels(const std::uint8_t* rgb, std::uint8_t* out, std::size_t count) const {
+    if (converting() && engine_->transform.convertPixels(rgb, out, count)) return;
+    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         if (mode_ != ColorMode::ConvertCmyk) {
-            *out++ = xrgb[1], *out++ = xrgb[2], *out++ = xrgb[3];
+            *out++ = rgb[0], *out++ = rgb[1], *out++ = rgb[2];
             continue;
         }
         double cmyk[4];
-        formulaCmyk(xrgb[1], xrgb[2], xrgb[3], cmyk);
+        formulaCmyk(rgb[0], rgb[1], rgb[2], cmyk);
         for (double v : cmyk) *out++ = toByte(v);
     }
+}
+
+void ColorManager::convertRow(std::uint8_t* row, std::size_t pixels) const {
+    if (!convertsImages() || (mode_ == ColorMode::ConvertRgb && !converting())) return;
+    rowScratch_.resize(pixels * components());
+    convertPixels(row, rowScratch_.data(), pixels);
+    std::memcpy(row, rowScratch_.data(), rowScratch_.size());
 }
 
 namespace {
@@ -221,15 +228,17 @@ void writeLookupTable(DocumentWriter& writer, std::int32_t number, const std::ve
 
 }  // namespace
 
-void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int hival,
-                                         const std::uint32_t* palette) const {
+void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int components,
+                                         const std::vector<std::uint32_t>& palette) const {
     OutputStream& stream = writer.stream();
     // No profile to refer to: the device space with the same components.
     const bool device = embedded_.empty();
     const char* deviceName = mode_ == ColorMode::ConvertCmyk ? "/DeviceCMYK" : "/DeviceRGB";
-    if (hival < 0 || !palette) {
+    if (palette.empty()) {
         writer.beginObject(number, true);
-        if (device)
+        if (components == 1)
+            stream.printf("/DeviceGray\r\n");
+        else if (device)
             stream.printf("%s\r\n", deviceName);
         else
             stream.printf("[/ICCBased %d 0 R]\r\n", profileObject_);
@@ -237,15 +246,15 @@ void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t nu
         return;
     }
     // An indexed space has at most 256 entries.
-    hival = std::min(hival, 255);
-    const std::vector<std::uint8_t> table = convertPalette(palette, hival + 1);
+    const int entries = static_cast<int>(std::min<std::size_t>(palette.size(), 256));
+    const std::vector<std::uint8_t> table = convertPalette(palette.data(), entries);
     const std::int32_t base = device ? 0 : writer.newObject();
     const std::int32_t lookup = writer.newObject();
     writer.beginObject(number, true);
     if (device)
-        stream.printf("[ /Indexed %s %d %d 0 R ]\r\n", deviceName, hival, lookup);
+        stream.printf("[ /Indexed %s %d %d 0 R ]\r\n", deviceName, entries - 1, lookup);
     else
-        stream.printf("[ /Indexed %d 0 R %d %d 0 R ]\r\n", base, hival, lookup);
+        stream.printf("[ /Indexed %d 0 R %d %d 0 R ]\r\n", base, entries - 1, lookup);
     writer.endObject();
     if (!device) {
         writer.beginObject(base, true);

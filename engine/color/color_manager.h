@@ -82,16 +82,20 @@ public:
 
     // Image colours. Bytes per palette entry and per converted pixel: 4 in CMYK, else 3.
     std::vector<std::uint8_t> convertPalette(const std::uint32_t* palette, int count) const;
-    // Whether RGB images must be converted whole before they are compressed.
+    // Whether RGB samples are converted (and, in CMYK, become four components).
     bool convertsImages() const { return mode_ == ColorMode::ConvertRgb || mode_ == ColorMode::ConvertCmyk; }
-    // count pixels of four bytes (unused, red, green, blue) into 3 (RGB) or
-    // 4 (CMYK) bytes per pixel, packed.
-    void convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const;
+    // count pixels of three bytes (red, green, blue) into 3 (RGB) or 4 (CMYK)
+    // bytes per pixel; the buffers must not overlap.
+    void convertPixels(const std::uint8_t* rgb, std::uint8_t* out, std::size_t count) const;
+    // One image row in place: `pixels` RGB pixels at its start become the
+    // mode's samples (4 bytes each in CMYK: the row must have room for them).
+    void convertRow(std::uint8_t* row, std::size_t pixels) const;
 
-    // The colour-space object `number` of an image: direct when hival < 0,
-    // else indexed over palette entries 0..hival (at most 255).
-    void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int hival,
-                               const std::uint32_t* palette) const;
+    // The colour-space object `number` of an image with `components` samples
+    // per pixel (1 is grey): direct when the palette is empty, else indexed
+    // over its first 256 entries, converted to the mode's space.
+    void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int components,
+                               const std::vector<std::uint32_t>& palette) const;
     // The /Cs1 array and the embedded profile, at the end of the document.
     void writeObjects(DocumentWriter& writer) const;
 
@@ -112,6 +116,7 @@ private:
     std::vector<std::uint8_t> embedded_;
     std::unique_ptr<Engine> engine_;
     mutable std::unordered_map<std::uint32_t, ColorComponents> cache_;
+    mutable std::vector<std::uint8_t> rowScratch_;
 };
 
 }  // namespace korvi

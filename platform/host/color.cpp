@@ -158,7 +158,7 @@ bool screenProfilePath(WString& out) {
 
 struct ColorTransform::Impl {
     cmsHTRANSFORM colour = nullptr;  // floating-point RGB -> output (single colours are few)
-    cmsHTRANSFORM pixels = nullptr;  // 8-bit xRGB -> 8-bit output
+    cmsHTRANSFORM pixels = nullptr;  // 8-bit RGB -> 8-bit output
     int components = 3;
 
     ~Impl() {
@@ -185,7 +185,7 @@ ColorTransform ColorTransform::create(const ColorProfile& source, const ColorPro
     impl->components = outSpace == cmsSigCmykData ? 4 : 3;
     const auto icc = static_cast<cmsUInt32Number>(intent);
     impl->colour = cmsCreateTransform(in, TYPE_RGB_DBL, out, pixelType(out, true), icc, 0);
-    impl->pixels = cmsCreateTransform(in, TYPE_ARGB_8, out, pixelType(out, false), icc, 0);
+    impl->pixels = cmsCreateTransform(in, TYPE_RGB_8, out, pixelType(out, false), icc, 0);
     if (!impl->colour || !impl->pixels) return {};
     return ColorTransform(std::move(impl));
 }
@@ -202,14 +202,14 @@ bool ColorTransform::convert(const double rgb[3], double* out) const {
     return true;
 }
 
-bool ColorTransform::convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const {
+bool ColorTransform::convertPixels(const std::uint8_t* rgb, std::uint8_t* out, std::size_t count) const {
     if (!impl_) return false;
     // cmsDoTransform counts pixels in 32 bits.
     constexpr std::size_t kChunk = 1u << 30;
     const std::size_t outBytes = static_cast<std::size_t>(impl_->components);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(kChunk, count - done);
-        cmsDoTransform(impl_->pixels, xrgb + done * 4, out + done * outBytes, static_cast<cmsUInt32Number>(n));
+        cmsDoTransform(impl_->pixels, rgb + done * 3, out + done * outBytes, static_cast<cmsUInt32Number>(n));
         done += n;
     }
     return true;

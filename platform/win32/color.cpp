@@ -160,15 +160,15 @@ bool ColorTransform::convert(const double rgb[3], double* out) const {
     return true;
 }
 
-bool ColorTransform::convertPixels(const std::uint8_t* xrgb, std::uint8_t* out, std::size_t count) const {
+bool ColorTransform::convertPixels(const std::uint8_t* rgb, std::uint8_t* out, std::size_t count) const {
     if (!impl_) return false;
     const bool cmyk = impl_->components == 4;
     std::vector<COLOR> input(std::min(count, kPixelChunk)), output(input.size());
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(kPixelChunk, count - done);
         for (std::size_t k = 0; k < n; ++k) {
-            const std::uint8_t* p = xrgb + (done + k) * 4;
-            input[k].rgb.red = WORD(p[1] * 257), input[k].rgb.green = WORD(p[2] * 257), input[k].rgb.blue = WORD(p[3] * 257);
+            const std::uint8_t* p = rgb + (done + k) * 3;
+            input[k].rgb.red = WORD(p[0] * 257), input[k].rgb.green = WORD(p[1] * 257), input[k].rgb.blue = WORD(p[2] * 257);
         }
         if (!::TranslateColors(impl_->handle, input.data(), DWORD(n), COLOR_RGB, output.data(),
                                cmyk ? COLOR_CMYK : COLOR_RGB))

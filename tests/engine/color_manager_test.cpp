@@ -187,7 +187,7 @@ TEST(ColorManager, CmykModeWritesFourComponentsAndConvertsImages) {
     // Whole images agree with single colours, one byte apart at most.
     const std::vector<std::uint32_t> colours = {0xFFFFFF, 0x000000, rgb(128, 64, 200), rgb(10, 200, 90)};
     std::vector<std::uint8_t> pixels;
-    for (std::uint32_t c : colours) pixels.insert(pixels.end(), {0, std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16)});
+    for (std::uint32_t c : colours) pixels.insert(pixels.end(), {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16)});
     std::vector<std::uint8_t> out(colours.size() * 4);
     colour.convertPixels(pixels.data(), out.data(), colours.size());
     const std::vector<std::uint8_t> palette = colour.convertPalette(colours.data(), int(colours.size()));
@@ -263,7 +263,7 @@ TEST(ColorManager, MissingProfilesFallBackToWellDefinedOutput) {
         EXPECT_FALSE(colour.converting());
         EXPECT_EQ(written([&](korvi::OutputStream& out) { colour.writeFill(out, c.colour); }), c.fill);
         colour.writeObjects(doc.writer);
-        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), -1, nullptr);
+        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), 3, {});
         const std::string file = doc.bytes();
         const std::string space = objectText(file, colour.colourSpaceObject());
         EXPECT_NE(space.find(c.colorSpace), std::string::npos) << space;
@@ -294,25 +294,29 @@ TEST(ColorManager, CmykConversionWithoutAScreenProfileStartsFromSrgb) {
 }
 
 TEST(ColorManager, ImageColourSpaces) {
-    const std::uint32_t palette[] = {rgb(255, 0, 0), rgb(0, 0, 255)};
+    const std::vector<std::uint32_t> palette = {rgb(255, 0, 0), rgb(0, 0, 255)};
     struct Case {
         int mode;
-        int hival;
+        int components;
+        bool indexed;
         const char* space;  // the image's colour-space object (regex)
         std::size_t tableBytes;
     } cases[] = {
-        {0, -1, R"(/DeviceRGB\r\n)", 0},
-        {0, 1, R"(\[ /Indexed /DeviceRGB 1 (\d+) 0 R \]\r\n)", 6},
-        {1, -1, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
-        {1, 1, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 6},
-        {3, 1, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 8},
+        {0, 3, false, R"(/DeviceRGB\r\n)", 0},
+        {0, 3, true, R"(\[ /Indexed /DeviceRGB 1 (\d+) 0 R \]\r\n)", 6},
+        {1, 3, false, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
+        {1, 1, false, R"(/DeviceGray\r\n)", 0},
+        {1, 3, true, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 6},
+        {3, 4, false, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
+        {3, 3, true, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 8},
     };
     for (const Case& c : cases) {
         ColorStore store({colortest::kSrgb, colortest::kSwop});
         Document doc;
         const ColorManager colour(doc.writer, {c.mode, 0, "sRGB", colortest::kSwopDescription});
         const std::int32_t number = doc.writer.newObject();
-        colour.writeImageColourSpace(doc.writer, number, c.hival, c.hival < 0 ? nullptr : palette);
+        colour.writeImageColourSpace(doc.writer, number, c.components,
+                                     c.indexed ? palette : std::vector<std::uint32_t>());
         const std::string file = doc.bytes();
         const std::string object = objectText(file, number);
         const std::string head = std::to_string(number) + " 0 obj\r\n";
@@ -320,7 +324,7 @@ TEST(ColorManager, ImageColourSpaces) {
         const std::string body = object.substr(head.size(), object.size() - head.size() - 8);
         std::smatch m;
         ASSERT_TRUE(std::regex_match(body, m, std::regex(c.space))) << c.mode << ": " << body;
-        if (c.hival < 0) continue;
+        if (!c.indexed) continue;
         const int lookup = std::stoi(m[m.size() - 1]);
         const std::string table = inflateAll(enginetest::streamData(file, lookup));
         EXPECT_EQ(table.size(), c.tableBytes) << c.mode;
