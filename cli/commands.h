@@ -14,6 +14,7 @@ int runSettings(const Args& args);
 int runCaps(const Args& args);
 int runMerge(const Args& args);
 int runPrintjob(const Args& args);
+int runProfiles(const Args& args);
 
 // One clear error line on standard error; returns the exit code 1.
 int fail(const std::string& message);
