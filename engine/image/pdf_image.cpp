@@ -72,7 +72,11 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
             const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
             table.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
         }
-        image->downsampler_ = std::make_unique<Downsampler>(method, shape, std::move(table));
+        // Rows promoted to CMYK arrive as RGB: they are resampled as such and
+        // converted afterwards, like the rows that are not resampled.
+        ImageShape arriving = shape;
+        arriving.bitsPerPixel = image->bits_ == 32 ? 24 : image->bits_;
+        image->downsampler_ = std::make_unique<Downsampler>(method, arriving, std::move(table));
         image->width_ = shape.targetWidth;
         image->height_ = shape.targetHeight;
     } else {

@@ -333,4 +333,34 @@ TEST_F(ColourDocument, EachModeEmbedsItsProfileAndReadersAcceptIt) {
     }
 }
 
+// A downsampled picture in the CMYK mode keeps its colour: rows arrive as
+// RGB and become CMYK only after resampling.
+TEST_F(ColourDocument, DownsampledPictureInCmykKeepsItsColour) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    ColorStore store({colortest::kSwop});
+    DocInfoBlock info = apitest::infoFor(path);
+    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, 3, 0, "", colortest::kSwopDescription, nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    BeginNewPage(h, 100, 100);
+    Tile picture(80, 80, 24, {}, {});
+    auto* request = reinterpret_cast<ImageRequest*>(picture.bytes.data());
+    request->targetWidth = request->targetHeight = 40;
+    request->downsampleMethod = 1;
+    const ImageClassSettings flate{0, {}, 0, 0, 1, 75, {}};
+    ASSERT_EQ(EndCustomDraw(h, picture.get(), &flate, &flate, &flate), 1);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 80; ++x) row.insert(row.end(), {255, 0, 0});
+    for (int y = 0; y < 80; ++y) CopyWorkingAreaEx(h, row.data(), static_cast<int32_t>(row.size()));
+    const ImagePlacement place{100, 0, 0, 100, 0, 100};
+    CloseImages(h, &place);
+    FinalizeEx(h);
+    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    ASSERT_EQ(run("pdftoppm -r 72 -x 50 -y 50 -W 1 -H 1 " + quote(path) + " " + quote(dir.file("dot"))).exitCode, 0);
+    const std::string ppm = testsupport::readFile(dir.file("dot-1.ppm"));
+    const std::string rgb = ppm.substr(ppm.size() - 3);
+    EXPECT_GT(static_cast<unsigned char>(rgb[0]), 180);
+    EXPECT_LT(static_cast<unsigned char>(rgb[1]), 90);
+    EXPECT_LT(static_cast<unsigned char>(rgb[2]), 90);
+}
+
 }  // namespace
