@@ -16,6 +16,7 @@ int runSettings(const Args& args);
 int runCaps(const Args& args);
 int runMerge(const Args& args);
 int runPrintjob(const Args& args);
+int runProfiles(const Args& args);
 
 int runPrint(const Args& args);
 

@@ -41,6 +41,7 @@ const Command kCommands[] = {
     {"merge", cli::runMerge, "append (or insert) the pages of one PDF into an existing PDF"},
     {"settings", cli::runSettings, "show or change the printer's stored settings"},
     {"caps", cli::runCaps, "list the printer's device capabilities"},
+    {"profiles", cli::runProfiles, "list the RGB and CMYK colour profiles the settings offer"},
 };
 
 void usage(std::FILE* out) {

@@ -228,6 +228,54 @@ void drawSwatches(KORVI_HANDLE h, double top) {
     DropColor(h);
 }
 
+// A brush tile of 8 x 8 pixels: the request, its palette, then its rows
+// padded to 32 bits.
+std::vector<std::uint8_t> brushTile(int bits, const std::vector<std::uint32_t>& palette,
+                                    const std::vector<std::uint32_t>& rows) {
+    ImageRequest r{};
+    r.sourceWidth = r.targetWidth = 8;
+    r.sourceHeight = r.targetHeight = 8;
+    r.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    r.paletteCount = static_cast<std::int32_t>(palette.size());
+    std::vector<std::uint8_t> tile(reinterpret_cast<const std::uint8_t*>(&r),
+                                   reinterpret_cast<const std::uint8_t*>(&r) + sizeof r);
+    for (std::uint32_t entry : palette)
+        for (int b = 0; b < 4; ++b) tile.push_back(static_cast<std::uint8_t>(entry >> (8 * b)));
+    for (std::uint32_t row : rows)
+        for (int b = 3; b >= 0; --b) tile.push_back(static_cast<std::uint8_t>(row >> (8 * b)));
+    return tile;
+}
+
+// The colour-management strip: swatches as the colour mode writes them, a
+// plain pattern (a blue and yellow checker) and a masked one (red hatching).
+void drawColourStrip(KORVI_HANDLE h, double top) {
+    static const std::uint32_t colours[] = {
+        rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(0, 255, 255),
+        rgb(255, 0, 255), rgb(255, 255, 0), rgb(128, 128, 128), rgb(90, 40, 20),
+    };
+    // Beside the label of the line widths above.
+    const double size = 20, gap = 4, left = 175;
+    for (std::size_t k = 0; k < std::size(colours); ++k) {
+        EndPaintDraw(h, colours[k]);
+        StartRepaint(h, left + k * (size + gap), top, size, size);
+        SetPath(h, 2);
+    }
+    const auto checker = brushTile(1, {rgb(0, 60, 200), rgb(255, 220, 0)},
+                                   {0xF0000000, 0xF0000000, 0xF0000000, 0xF0000000, 0x0F000000, 0x0F000000,
+                                    0x0F000000, 0x0F000000});
+    TransferGDIToPDF(h, reinterpret_cast<const ImageRequest*>(checker.data()));
+    StartRepaint(h, 380, top, 80, size);
+    SetPath(h, 2);
+    const auto hatch = brushTile(1, {kBlack, rgb(255, 255, 255)},
+                                 {0x7F000000, 0xBF000000, 0xDF000000, 0xEF000000, 0xF7000000, 0xFB000000,
+                                  0xFD000000, 0xFE000000});
+    ReleaseHandler(h, rgb(220, 0, 0));
+    TransferGDIToPDF(h, reinterpret_cast<const ImageRequest*>(hatch.data()));
+    ReleasePaint(h);
+    StartRepaint(h, 470, top, 75, size);
+    SetPath(h, 2);
+}
+
 // Hairline to 8 points, and the same widths as Bezier waves.
 void drawLineWidths(KORVI_HANDLE h, double top) {
     static const double widths[] = {0.1, 0.25, 0.5, 1, 2, 4, 8};
@@ -394,6 +442,7 @@ void drawPage(KORVI_HANDLE h) {
     drawSwatches(h, 560);
     drawLineWidths(h, 680);
     drawImages(h, 398);
+    drawColourStrip(h, 782);
     // Separators between the sections.
     GetInMemBuffer(h, kLightGrey);
     setLine(h, 1);
@@ -409,7 +458,7 @@ void copyText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& utf8) 
 }
 
 // Writes the page to path; false with errno describing the failure.
-bool writeTestPage(const std::string& path) {
+bool writeTestPage(const std::string& path, int colourMode) {
     DocInfoBlock info{};
     copyText(info.title, std::size(info.title), "VelmoPDF Pro test page");
     copyText(info.creator, std::size(info.creator), "VelmoPDF Pro");
@@ -421,7 +470,9 @@ bool writeTestPage(const std::string& path) {
     }
     copyText(info.writePath, std::size(info.writePath), path);
     errno = 0;
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, 0, 0, "", "", nullptr, 0);
+    // Profiles of the seeded colour folder, so that every mode shows its conversion.
+    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, colourMode, 3, "Compatible with Adobe RGB (1998)",
+                                       "Artifex CMYK SWOP Profile", nullptr, 0);
     if (!h) {
         if (errno == 0) errno = EIO;
         return false;
@@ -465,13 +516,18 @@ int runTestpage(const Args& args) {
             "Usage: velmopdf testpage [-o FILE] [--through-driver]\n\n"
             "Writes the printer's test page as a one-page A4 PDF file (default testpage.pdf):\n"
             "millimetre rulers along the edges, line joins, caps and dash patterns, fills\n"
-            "with both fill rules, a clip, colour swatches, line widths and images. An existing\n"
-            "file is replaced only when the new one is complete. With --through-driver the page\n"
-            "is printed by the graphics driver, drawn as an application draws it.\n");
+            "with both fill rules, a clip, colour swatches, line widths, images, and a strip\n"
+            "of swatches and brush patterns in the colour mode. An existing file is replaced\n"
+            "only when the new one is complete.\n\n"
+            "  --colour MODE     0 device RGB (default), 1 sRGB with the screen's profile,\n"
+            "                    2 converted to Adobe RGB (1998), 3 converted to CMYK (SWOP)\n"
+            "  --through-driver  printed by the graphics driver, drawn as an application\n"
+            "                    draws it\n");
         return 0;
     }
     std::string output = "testpage.pdf";
     bool throughDriver = false;
+    int colourMode = 0;
     for (std::size_t k = 0; k < args.size(); ++k) {
         if (args[k] == "--through-driver") {
             throughDriver = true;
@@ -481,6 +537,10 @@ int runTestpage(const Args& args) {
             output = args[++k];
         } else if (args[k] == "--") {
             if (k + 1 != args.size()) return usageError("testpage takes no arguments (see 'velmopdf testpage --help')");
+        } else if (args[k] == "--colour") {
+            if (k + 1 >= args.size() || args[k + 1].size() != 1 || args[k + 1][0] < '0' || args[k + 1][0] > '3')
+                return usageError("option --colour needs a mode from 0 to 3");
+            colourMode = args[++k][0] - '0';
         } else {
             return usageError("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
         }
@@ -491,7 +551,7 @@ int runTestpage(const Args& args) {
     // Written beside the target and put in its place only when complete.
     platform::FileReplacement replacement;
     if (!replacement.begin(platform::fromUtf8(output))) return fail("cannot write " + output + ": " + replacement.message());
-    if (!writeTestPage(platform::toUtf8(replacement.temporary())))
+    if (!writeTestPage(platform::toUtf8(replacement.temporary()), colourMode))
         return fail("cannot write " + output + ": " + reason());
     if (!replacement.commit()) return fail("cannot write " + output + ": " + replacement.message());
     return 0;

@@ -10,6 +10,9 @@ packages=(
   # host build and tests
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # colour management: LittleCMS, its transicc for the tests, and the ICC
+  # profiles that seed the host's colour folder (Ghostscript's are in libgs-common)
+  liblcms2-dev liblcms2-utils icc-profiles-free colord-data libgs-common
   # the host's font services, and the fonts the text tests name
   libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-dejavu-core fonts-noto-cjk fonts-wqy-microhei

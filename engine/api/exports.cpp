@@ -5,6 +5,7 @@
 #include "engine/api/korvicore.h"
 
 #include "engine/api/pdf_engine.h"
+#include "engine/image/pdf_pattern.h"
 #include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
@@ -170,6 +171,14 @@ KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour) {
 KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle) {
     if (handle) handle->patternTransparent = 0;
     return handle;
+}
+
+void KORVIAPI TransferGDIToPDF(KORVI_HANDLE handle, const ImageRequest* request) {
+    if (!handle || !request) return;
+    guard(handle, [&] {
+        korvi::PdfPattern::fill(handle->document(), *request, handle->patternTransparent != 0,
+                                handle->transparentColour);
+    });
 }
 
 int32_t KORVIAPI GInterpret(KORVI_HANDLE handle, const FontRequest* request, int32_t embed, int32_t subset,

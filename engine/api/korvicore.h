@@ -82,6 +82,26 @@ KORVI_EXPORT void KORVIAPI GetInMemBuffer(KORVI_HANDLE handle, uint32_t colour);
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour);
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
 
+/* Fills with a brush: the tile (the request, its palette, then its rows
+ * padded to 32 bits, top row first) becomes a tiling pattern and the fill
+ * colour of the page; masked in the colour armed by ReleaseHandler. */
+KORVI_EXPORT void KORVIAPI TransferGDIToPDF(KORVI_HANDLE handle, const ImageRequest* request);
+
+/* ---- Colour profiles (for the settings dialog) -------------------------- */
+
+/* Called once per profile with the caller's context and the profile's
+ * description (8-bit text). */
+typedef void(KORVIAPI* KorviProfileCallback)(uint32_t context, const char* description);
+/* Copies the description of the screen's colour profile (at most 127
+ * characters and a NUL) into out: 1, or 0 (out unchanged) when the screen has
+ * no readable profile. */
+KORVI_EXPORT int32_t KORVIAPI SetICCProfileDir(char* out);
+/* Reports the RGB profiles (never the screen's own) and the CMYK profiles of
+ * the colour folder by description: 1, or 0 without reporting anything when
+ * the screen profile's description cannot be obtained. */
+KORVI_EXPORT int32_t KORVIAPI AddColorProfile(KorviProfileCallback rgbCallback, KorviProfileCallback cmykCallback,
+                                              uint32_t context);
+
 /* ---- Text ------------------------------------------------------------- */
 
 /* Selects (creating when new) the font of the next runs and lists it on the

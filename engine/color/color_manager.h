@@ -1,51 +1,122 @@
-// The document's colour handling: the colour mode and rendering intent the
-// settings ask for, the colour-space objects they need, and the colour
-// operators of the content streams.
+// The document's colour mode: how fill, stroke, pattern and image colours are
+// written (device RGB, labelled with the screen's profile, converted to a
+// chosen RGB profile, or converted to CMYK), and the colour-space and profile
+// objects the pages and images refer to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace korvi {
 
 class DocumentWriter;
 class OutputStream;
 
+enum class ColorMode : std::uint8_t {
+    DeviceRgb = 0,      // "Keep Device Color in RGB"
+    ScreenProfile = 1,  // "Keep System Color in sRGB"
+    ConvertRgb = 2,     // "Convert to sRGB Color Space"
+    ConvertCmyk = 3,    // "Convert to CMYK Color Space"
+};
+
+// A colour as written: 3 or 4 components from 0 to 1.
+struct ColorComponents {
+    double value[4] = {};
+    int count = 3;
+};
+
+// What the settings ask for: mode (0 to 3 as ColorMode), rendering intent
+// (the stored index 0 to 3) and the two profile descriptions (8-bit text).
 struct ColorSettings {
-    std::int32_t mode = 0;  // 0 device RGB, 1 ICC-based (screen profile), 2 RGB profile, 3 CMYK profile
+    std::int32_t mode = 0;
     std::int32_t renderingIntent = 0;
-    std::string rgbProfileName;   // profile descriptions, 8-bit text
+    std::string rgbProfileName;
     std::string cmykProfileName;
 };
 
 class ColorManager {
 public:
-    // Every mode but device RGB numbers its colour-space array and its profile
-    // stream at once, so that later objects keep their numbers.
-    ColorManager(DocumentWriter& writer, ColorSettings settings);
+    static constexpr std::size_t kMaxDescription = 127;
+
+    // Chooses the profiles and the transform for the mode and intent (a mode
+    // outside 0..3 is device RGB); outside device RGB numbers the colour-space
+    // array and the profile stream at once, so that later objects keep their
+    // numbers. A profile that cannot be found falls back to sRGB (and CMYK
+    // without a profile to a fixed formula and /DeviceCMYK), so the output is
+    // always complete.
+    ColorManager(DocumentWriter& writer, const ColorSettings& settings);
+    ~ColorManager();
     ColorManager(const ColorManager&) = delete;
     ColorManager& operator=(const ColorManager&) = delete;
 
-    const ColorSettings& settings() const { return settings_; }
-    std::int32_t mode() const { return settings_.mode; }
-    // The object that pages name /Cs1, or 0 while pages draw in device RGB.
-    std::int32_t colourSpaceObject() const { return 0; }
-    // The numbers reserved for the colour-space array and the profile stream
-    // (0 in device RGB).
-    std::int32_t reservedColourSpace() const { return colourSpaceNumber_; }
-    std::int32_t reservedProfile() const { return profileNumber_; }
+    std::int32_t mode() const { return static_cast<std::int32_t>(mode_); }
+    int intent() const { return intent_; }
+    // The object that pages name /Cs1 and the profile stream; 0 in device RGB.
+    std::int32_t colourSpaceObject() const { return colourSpaceObject_; }
+    std::int32_t profileObject() const { return profileObject_; }
+    // Components of every colour written: 4 when converting to CMYK.
+    int components() const { return mode_ == ColorMode::ConvertCmyk ? 4 : 3; }
+    const std::string& rgbDescription() const { return rgbDescription_; }
+    const std::string& cmykDescription() const { return cmykDescription_; }
+    // True when colours are really converted through a profile transform.
+    bool converting() const;
+    // True when CMYK is written without a profile (/DeviceCMYK).
+    bool deviceCmyk() const { return mode_ == ColorMode::ConvertCmyk && !converting(); }
 
-    // The non-stroking ("rg") or stroking ("RG") colour of a COLORREF.
+    // The logical colour space's intent for the stored intent (RGB conversion).
+    static int lcsIntentFor(int storedIntent);
+    // The ICC intent the transform of the current mode uses (-1 without one).
+    int transformIntent() const;
+
+    // One COLORREF as written in the current mode (cached: documents repeat colours).
+    ColorComponents convert(std::uint32_t colour) const;
+    // "rg"/"RG" in device RGB, else "/Cs1 cs ... scn" ("CS"/"SCN").
     void writeFill(OutputStream& out, std::uint32_t colour) const;
     void writeStroke(OutputStream& out, std::uint32_t colour) const;
+    // The components alone, separated by blanks, for an uncoloured pattern.
+    void writePatternComponents(OutputStream& out, std::uint32_t colour) const;
 
-    // The colour-space objects, at the end of the document.
-    void writeObjects(DocumentWriter& writer);
+    // Image colours. Bytes per palette entry and per converted pixel: 4 in CMYK, else 3.
+    std::vector<std::uint8_t> convertPalette(const std::uint32_t* palette, int count) const;
+    // Whether RGB samples are converted (and, in CMYK, become four components).
+    bool convertsImages() const { return mode_ == ColorMode::ConvertRgb || mode_ == ColorMode::ConvertCmyk; }
+    // count pixels of three bytes (red, green, blue) into 3 (RGB) or 4 (CMYK)
+    // bytes per pixel; the buffers must not overlap.
+    void convertPixels(const std::uint8_t* rgb, std::uint8_t* out, std::size_t count) const;
+    // One image row in place: `pixels` RGB pixels at its start become the
+    // mode's samples (4 bytes each in CMYK: the row must have room for them).
+    void convertRow(std::uint8_t* row, std::size_t pixels) const;
+
+    // The colour-space object `number` of an image with `components` samples
+    // per pixel (1 is grey): direct when the palette is empty, else indexed
+    // over its first 256 entries, converted to the mode's space.
+    void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int components,
+                               const std::vector<std::uint32_t>& palette) const;
+    // The /Cs1 array and the embedded profile, at the end of the document.
+    void writeObjects(DocumentWriter& writer) const;
+
+    // The profile bytes that will be embedded (empty in device RGB).
+    const std::vector<std::uint8_t>& embeddedProfile() const { return embedded_; }
 
 private:
-    ColorSettings settings_;
-    std::int32_t colourSpaceNumber_ = 0;
-    std::int32_t profileNumber_ = 0;
+    ColorComponents compute(std::uint32_t colour) const;
+    void writeColour(OutputStream& out, std::uint32_t colour, bool stroke) const;
+
+    struct Engine;
+    ColorMode mode_ = ColorMode::DeviceRgb;
+    int intent_ = 0;
+    std::int32_t colourSpaceObject_ = 0;
+    std::int32_t profileObject_ = 0;
+    std::string rgbDescription_;
+    std::string cmykDescription_;
+    std::vector<std::uint8_t> embedded_;
+    std::unique_ptr<Engine> engine_;
+    mutable std::unordered_map<std::uint32_t, ColorComponents> cache_;
+    mutable std::vector<std::uint8_t> rowScratch_;
 };
 
 }  // namespace korvi

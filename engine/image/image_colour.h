@@ -1,7 +1,6 @@
-// Where the document's colour mode meets image samples. Images are written
-// in device colour for now; the colour manager's conversions (rows and
-// palettes through its transform, CMYK promotion, ICC-based spaces) plug in
-// here and nowhere else in the image code.
+// Where the document's colour mode meets image samples: the colour manager
+// converts rows (and, in CMYK, promotes them to four components); palettes
+// are converted when the image's colour space is written.
 #pragma once
 
 #include "engine/color/color_manager.h"
@@ -12,22 +11,19 @@
 namespace korvi::image_colour {
 
 // True when 24-bit images are to be written as CMYK (32 bits per pixel).
-inline bool promotesToCmyk(const ColorManager&) { return false; }
+inline bool promotesToCmyk(const ColorManager& colour) {
+    return colour.mode() == static_cast<std::int32_t>(ColorMode::ConvertCmyk);
+}
 
-// One row of `pixels` 24-bit (or, after promotion, 32-bit) pixels, in place.
-inline void convertRow(const ColorManager&, std::uint8_t*, std::size_t, std::int32_t) {}
+// One row of `pixels` pixels, in place: RGB samples at the row's start become
+// the mode's samples (24 bits stay RGB, 32 bits are CMYK).
+inline void convertRow(const ColorManager& colour, std::uint8_t* row, std::size_t pixels, std::int32_t) {
+    colour.convertRow(row, pixels);
+}
 
-// The palette as the lookup table will hold it.
+// The palette as the image keeps it (and compares it): converted when written.
 inline std::vector<std::uint32_t> convertPalette(const ColorManager&, std::vector<std::uint32_t> palette) {
     return palette;
 }
-
-// The colour space of direct samples with this many components.
-inline const char* directSpace(const ColorManager&, std::int32_t components) {
-    return components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
-}
-
-// The base space of an indexed image.
-inline const char* indexedBase(const ColorManager&) { return "/DeviceRGB"; }
 
 }  // namespace korvi::image_colour

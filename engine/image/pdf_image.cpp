@@ -12,7 +12,6 @@
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/flate_coder.h"
-#include "engine/pdf/stream_body.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,7 +76,11 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
             const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
             table.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
         }
-        image->downsampler_ = std::make_unique<Downsampler>(method, shape, std::move(table));
+        // Rows promoted to CMYK arrive as RGB: they are resampled as such and
+        // converted afterwards, like the rows that are not resampled.
+        ImageShape arriving = shape;
+        arriving.bitsPerPixel = image->bits_ == 32 ? 24 : image->bits_;
+        image->downsampler_ = std::make_unique<Downsampler>(method, arriving, std::move(table));
         image->width_ = shape.targetWidth;
         image->height_ = shape.targetHeight;
     } else {
@@ -238,30 +241,9 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
 }
 
 void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
-    OutputStream& out = writer.stream();
-    const ColorManager& colour = document_.colour();
-    writer.beginObject(number, true);
-    if (palette_.empty()) {
-        // Direct colour; indices without a table are grey levels (1 bit is black and white).
-        const std::int32_t components = bits_ <= 8 ? 1 : componentsOf(bits_, false);
-        out.printf("%s\r\n", image_colour::directSpace(colour, components));
-        writer.endObject();
-        return;
-    }
-    const auto hival = static_cast<std::int32_t>(palette_.size()) - 1;
-    const std::int32_t table = writer.newObject();
-    out.printf("[ /Indexed %s %d %d 0 R ]\r\n", image_colour::indexedBase(colour), hival, table);
-    writer.endObject();
-
-    writer.beginObject(table, false);
-    const std::int32_t length = writer.newObject();
-    out.printf("<<\r\n/Length %d 0 R\r\n/Filter /FlateDecode\r\n>>\r\nstream\r\n", length);
-    StreamBody body(writer, table, length, FilterMode::Flate);
-    std::vector<std::uint8_t> entries;
-    for (const std::uint32_t entry : palette_)
-        entries.insert(entries.end(), {std::uint8_t(entry), std::uint8_t(entry >> 8), std::uint8_t(entry >> 16)});
-    out.write(entries.data(), entries.size());
-    body.end();
+    // Direct colour; indices without a table are grey levels (1 bit is black and white).
+    const std::int32_t components = bits_ <= 8 ? 1 : componentsOf(bits_, false);
+    document_.colour().writeImageColourSpace(writer, number, components, palette_);
 }
 
 }  // namespace korvi

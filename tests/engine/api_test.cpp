@@ -129,7 +129,9 @@ TEST(EngineApi, ColourModesNumberTheirObjectsBeforeTheInformation) {
         const std::string file = readFile(path);
         EXPECT_NE(objectText(file, c.info).find("/CreationDate"), std::string::npos) << c.mode;
         EXPECT_NE(file.find("/Info " + std::to_string(c.info) + " 0 R"), std::string::npos) << c.mode;
-        EXPECT_NE(inflateAll(streamData(file, c.info + 2)).find(" rg\r\n"), std::string::npos) << c.mode;
+        // Outside device RGB colours are written in the /Cs1 space.
+        EXPECT_NE(inflateAll(streamData(file, c.info + 2)).find(c.mode == 0 ? " rg\r\n" : " scn\r\n"), std::string::npos)
+            << c.mode;
     }
 }
 

@@ -121,10 +121,39 @@ TEST(TestPage, HelpAndBadOptions) {
     EXPECT_NE(help.output.find("Usage: velmopdf testpage [-o FILE]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("test page"), std::string::npos);
     // A bad command line is a usage error.
-    for (const char* args : {"-o", "--frobnicate", "-- extra"}) {
+    for (const char* args : {"-o", "--frobnicate", "-- extra", "--colour 4", "--colour"}) {
         const auto r = run(velmopdf() + " testpage " + args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_EQ(r.output.substr(0, 10), "velmopdf: ") << r.output;
+    }
+}
+
+// The colour strip and the patterned area, in every colour mode.
+TEST(TestPage, EachColourModeWritesItsStripAndPatterns) {
+    ScratchDir dir;
+    const std::string path = dir.file("colour.pdf");
+    const struct {
+        const char* mode;
+        const char* fill;     // the red swatch as written
+        const char* space;    // what the page names /Cs1, if anything
+    } cases[] = {
+        {"0", "1.00000 0 0 rg", nullptr},
+        {"1", "/Cs1 cs 1.00000 0 0 scn", "/Cs1 "},
+        {"2", "/Cs1 cs ", "/Cs1 "},
+        {"3", "/Cs1 cs ", "/Cs1 "},
+    };
+    for (const auto& c : cases) {
+        const auto r = run("VELMOPDF_HOME=" + quote(dir.path()) + " " + velmopdf() + " testpage --colour " + c.mode +
+                           " -o " + quote(path));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto check = run("qpdf --check " + quote(path));
+        EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+        const auto qdf = run("qpdf --qdf --object-streams=disable " + quote(path) + " -");
+        EXPECT_NE(qdf.output.find(c.fill), std::string::npos) << c.mode;
+        EXPECT_EQ(qdf.output.find("/Cs1 ") != std::string::npos, c.space != nullptr) << c.mode;
+        EXPECT_NE(qdf.output.find("/PaintType 1"), std::string::npos) << c.mode;
+        EXPECT_NE(qdf.output.find("/PaintType 2"), std::string::npos) << c.mode;
+        EXPECT_NE(qdf.output.find("/Cs2 cs"), std::string::npos) << c.mode;
     }
 }
 
