@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,17 +112,22 @@ Raster readPpm(const std::string& path) {
     return r;
 }
 
-// The share of pixels whose three channels all differ by less than 10%.
-double agreement(const Raster& a, const Raster& b) {
+// The share of pixels of rows [firstRow, endRow) whose three channels all
+// differ by less than 10%.
+double agreement(const Raster& a, const Raster& b, int firstRow = 0, int endRow = 1 << 30) {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(a.width) * 3;
+    const std::size_t begin = static_cast<std::size_t>(std::max(firstRow, 0)) * rowBytes;
+    const std::size_t end = std::min(static_cast<std::size_t>(std::min(endRow, a.height)) * rowBytes, a.pixels.size());
+    if (begin >= end) return 0;
     std::size_t same = 0;
-    for (std::size_t k = 0; k + 2 < a.pixels.size(); k += 3) {
+    for (std::size_t k = begin; k + 2 < end; k += 3) {
         bool close = true;
         for (int c = 0; c < 3; ++c)
             close = close && std::abs(int(std::uint8_t(a.pixels[k + c])) - int(std::uint8_t(b.pixels[k + c]))) < 26;
         same += close;
     }
-    return double(same) / (a.pixels.size() / 3);
+    return double(same) / ((end - begin) / 3);
 }
 
 TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
@@ -134,10 +141,13 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     EXPECT_EQ(testsupport::run("qpdf --check " + quote(driver)).exitCode, 0);
     for (const std::string& pdf : {engine, driver})
         ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
-    // Edges differ by the driver's sixteenths of a device dot and clip bands;
-    // the text and the image band of the engine's page reach the driver's
-    // page only with its text and bitmap calls.
-    EXPECT_GT(agreement(readPpm(engine + ".ppm"), readPpm(driver + ".ppm")), 0.92);
+    // Edges differ by the driver's sixteenths of a device dot and clip bands.
+    // Text, images and brush patterns reach the driver's page only with its
+    // text and bitmap calls: the bands of shapes alone are compared closely
+    // (joins, caps, dashes and fills: 60 to 385 points from the top, at 50 dpi).
+    const Raster a = readPpm(engine + ".ppm"), b = readPpm(driver + ".ppm");
+    EXPECT_GT(agreement(a, b, 60 * 50 / 72, 385 * 50 / 72), 0.97);
+    EXPECT_GT(agreement(a, b), 0.85);
 }
 
 }  // namespace

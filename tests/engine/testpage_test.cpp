@@ -56,11 +56,12 @@ TEST(TestPage, ImageBandShowsEveryImagePath) {
     for (const char* kind : {"rgb     3   8  jpeg", "gray    1   8  image", "index   1   1  ccitt",
                              "index   1   4  image"})
         EXPECT_NE(list.find(kind), std::string::npos) << kind << "\n" << list;
-    // The gradient is drawn three times and stored once.
+    // The gradient is drawn three times and stored once; the fifth image is
+    // the tile of the colour strip's plain brush pattern.
     const std::string bytes = readFile(path);
     std::size_t images = 0;
     for (auto at = bytes.find("/Subtype/Image"); at != std::string::npos; at = bytes.find("/Subtype/Image", at + 1)) ++images;
-    EXPECT_EQ(images, 4u);
+    EXPECT_EQ(images, 5u);
 }
 
 TEST(TestPage, DefaultFileNameInTheCurrentFolder) {

@@ -19,9 +19,11 @@
 
 namespace gfxtest {
 
+// The built-in defaults, in device RGB so that colours read as rg and RG.
 inline DriverDevmode defaultDevmode() {
     DriverDevmode dm;
     BuildDefaultDevmode(dm);
+    dm.settings.colorSpace = 0;
     return dm;
 }
 
