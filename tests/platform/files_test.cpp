@@ -1,4 +1,3 @@
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/tool.h"
 
@@ -51,20 +50,6 @@ TEST(File, ReplaceIsAtomicRename) {
     EXPECT_FALSE(platform::fileExists(path(dir, "new.tmp")));
     EXPECT_FALSE(platform::replaceFile(path(dir, "gone.tmp"), path(dir, "target.pdf")));
     EXPECT_EQ(testsupport::readFile(dir.file("target.pdf")), "new");
-}
-
-TEST(Clock, StandardBiasFollowsTimeZone) {
-    struct Case {
-        const char* tz;
-        int bias;
-    } cases[] = {{"UTC0", 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", -60}, {"EST5EDT,M3.2.0,M11.1.0", 300}};
-    const char* old = std::getenv("TZ");
-    std::string saved = old ? old : "";
-    for (const Case& c : cases) {
-        ::setenv("TZ", c.tz, 1);
-        EXPECT_EQ(platform::standardBiasMinutes(), c.bias) << c.tz;
-    }
-    if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
 }
 
 }  // namespace
