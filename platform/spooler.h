@@ -8,6 +8,8 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -16,6 +18,12 @@ namespace platform {
 // `administer` the handle may also change the printer's stored settings.
 HANDLE openPrinter(WStringView name, bool administer = false);
 void closePrinter(HANDLE printer);
+
+// An open printer that is closed however its holder is left.
+struct PrinterCloser {
+    void operator()(HANDLE printer) const { closePrinter(printer); }
+};
+using PrinterHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, PrinterCloser>;
 
 enum class StoredDevmode {
     Failed,  // the spooler could not be asked, or memory ran out

@@ -30,6 +30,8 @@ packages=(
   g++-mingw-w64-i686 libz-mingw-w64-dev
   # win64 test build: the 64-bit toolchain, GoogleTest's sources, wine64
   g++-mingw-w64-x86-64 googletest wine64
+  # image codecs: the host's, and the sources the Windows targets build them from
+  libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
 )
 [ "$wine32" -eq 1 ] && packages+=(wine wine32:i386)
 

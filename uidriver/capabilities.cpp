@@ -1,6 +1,7 @@
 // What the printer can do, as GDI and applications ask for it.
 #include "common/driver_devmode.h"
 #include "common/paper_table.h"
+#include "platform/entry_guard.h"
 #include "uidriver/entry_points.h"
 
 #include <cstring>
@@ -49,9 +50,9 @@ DWORD paperCapability(WORD capability, void* output) {
     return count;
 }
 
-}  // namespace
 
-extern "C" DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD capability, PVOID output, PDEVMODEW) {
+
+DWORD deviceCapability(WORD capability, PVOID output) {
     switch (capability) {
     case DC_FIELDS:
         return DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE | DM_DEFAULTSOURCE |
@@ -99,6 +100,12 @@ extern "C" DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD capability, PV
     default:
         return kNotSupported;
     }
+}
+
+}  // namespace
+
+extern "C" DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD capability, PVOID output, PDEVMODEW) {
+    return velmo::guardEntry<DWORD>(kNotSupported, [&] { return deviceCapability(capability, output); });
 }
 
 extern "C" BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO) { return TRUE; }

@@ -1,6 +1,7 @@
 // Device modes between driver versions, and the driver's default device mode
 // for the spooler.
 #include "common/driver_devmode.h"
+#include "platform/entry_guard.h"
 #include "platform/spooler.h"
 #include "uidriver/entry_points.h"
 
@@ -64,11 +65,11 @@ BOOL driverDefault(LPWSTR printerName, PDEVMODEW out, PLONG sizeInOut) {
         return FALSE;
     }
     *sizeInOut = needed;
-    HANDLE printer = printerName ? platform::openPrinter(WStringView(printerName)) : nullptr;
+    platform::PrinterHandle printer(printerName ? platform::openPrinter(WStringView(printerName)) : nullptr);
     if (!printer) return FALSE;
     DriverDevmode dm;
-    const bool loaded = LoadPrinterDevmode(printer, dm);
-    platform::closePrinter(printer);
+    const bool loaded = LoadPrinterDevmode(printer.get(), dm);
+    printer.reset();
     // A printer whose default cannot be read gives no device mode at all.
     if (!loaded) return FALSE;
     std::memcpy(out, &dm, sizeof dm);
@@ -77,8 +78,9 @@ BOOL driverDefault(LPWSTR printerName, PDEVMODEW out, PLONG sizeInOut) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut,
-                                         DWORD mode) {
+namespace {
+
+BOOL convertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut, DWORD mode) {
     if (!sizeInOut) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -95,4 +97,11 @@ extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVM
     default:
         return FALSE;
     }
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut,
+                                         DWORD mode) {
+    return velmo::guardEntry<BOOL>(FALSE, [&] { return convertDevMode(printerName, in, out, sizeInOut, mode); });
 }

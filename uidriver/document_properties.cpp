@@ -1,6 +1,7 @@
 // Document properties without a window: the printer's default device mode,
 // merged with the caller's when asked, written to the caller's buffer.
 #include "common/driver_devmode.h"
+#include "platform/entry_guard.h"
 #include "uidriver/entry_points.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM 
             SetLastError(ERROR_INVALID_PARAMETER);
             return -1;
         }
-        return documentPropertiesWithoutHost(*header);
+        return velmo::guardEntry<LONG>(-1, [&] { return documentPropertiesWithoutHost(*header); });
     }
     // The driver's property pages are not part of this build.
     return -1;
@@ -46,7 +47,7 @@ extern "C" LONG WINAPI DrvDocumentProperties(HWND, HANDLE printer, PWSTR deviceN
     header.pdmOut = out;
     header.cbOut = 0;
     header.fMode = mode;
-    const LONG result = documentPropertiesWithoutHost(header);
+    const LONG result = velmo::guardEntry<LONG>(-1, [&] { return documentPropertiesWithoutHost(header); });
     if (result > 0) return IDOK;
     if (result == 0) return IDCANCEL;
     return result;

@@ -1,9 +1,12 @@
 // The exported functions of korvicore: each checks its handle and forwards to
-// the engine's internals. This file must not see <windows.h> (ReleaseDC).
+// the engine's internals inside a guard, so that no exception (memory
+// exhaustion included) crosses the library boundary. This file must not see
+// <windows.h> (ReleaseDC).
 #include "engine/api/korvicore.h"
 
 #include "engine/api/pdf_engine.h"
 #include "engine/page/content_operators.h"
+#include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_structure.h"
 #include "engine/pdf/document_writer.h"
@@ -16,94 +19,140 @@ using korvi::PageContent;
 
 namespace {
 
+// Runs an export's body. An exception leaves the object being written
+// unfinished, so the document is marked incomplete: FinalizeEx and
+// FreePaintHandlerEx then report the failure.
+template <typename Body>
+void guard(KORVI_HANDLE handle, Body&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        if (handle) handle->document().markFailed();
+    }
+}
+
+template <typename Result, typename Body>
+Result guard(KORVI_HANDLE handle, Result failed, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        if (handle) handle->document().markFailed();
+        return failed;
+    }
+}
+
 // The open page of a handle, or null (null handle, no page).
-PageContent* pageOf(KORVI_HANDLE handle) { return handle ? handle->page() : nullptr; }
+PageContent* pageOf(KORVI_HANDLE handle) { return handle ? handle->document().page() : nullptr; }
+
+// Runs `draw` on the open page, if any.
+template <typename Draw>
+void onPage(KORVI_HANDLE handle, Draw&& draw) noexcept {
+    guard(handle, [&] {
+        if (PageContent* page = pageOf(handle)) draw(*page);
+    });
+}
 
 }  // namespace
 
 extern "C" {
 
 KORVI_HANDLE KORVIAPI InitializePDFFile(const DocInfoBlock* info, int32_t fullDocument, int32_t versionMinor,
-                                        int32_t streamTag, int32_t colorMode, int32_t /*renderingIntent*/,
-                                        const char* /*rgbProfileName*/, const char* /*cmykProfileName*/,
+                                        int32_t streamTag, int32_t colorMode, int32_t renderingIntent,
+                                        const char* rgbProfileName, const char* cmykProfileName,
                                         const SecurityRecord* security, int32_t useObjectStreams) {
-    return PdfEngine::create(info, fullDocument, versionMinor, streamTag, colorMode, security, useObjectStreams);
+    return guard(nullptr, KORVI_HANDLE{}, [&] {
+        korvi::ColorSettings colour{colorMode, renderingIntent, rgbProfileName ? rgbProfileName : "",
+                                    cmykProfileName ? cmykProfileName : ""};
+        return PdfEngine::create(info, fullDocument, versionMinor, streamTag, std::move(colour), security,
+                                 useObjectStreams);
+    });
 }
 
-void KORVIAPI FreePaintHandler(KORVI_HANDLE handle) { PdfEngine::finish(handle); }
+// The handle is gone once finish has run, so the guard must not touch it.
+void KORVIAPI FreePaintHandler(KORVI_HANDLE handle) {
+    guard(nullptr, [&] { PdfEngine::finish(handle); });
+}
 
-int32_t KORVIAPI FreePaintHandlerEx(KORVI_HANDLE handle) { return PdfEngine::finish(handle) ? 1 : 0; }
+int32_t KORVIAPI FreePaintHandlerEx(KORVI_HANDLE handle) {
+    return guard(nullptr, int32_t{0}, [&] { return PdfEngine::finish(handle) ? 1 : 0; });
+}
 
 int32_t KORVIAPI BeginNewPage(KORVI_HANDLE handle, double width, double height) {
-    return handle ? handle->beginPage(width, height) : 0;
+    if (!handle) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        handle->document().beginPage(width, height);
+        return 1;
+    });
 }
 
-int32_t KORVIAPI FinalizeEx(KORVI_HANDLE handle) { return handle ? handle->endPage() : 0; }
+int32_t KORVIAPI FinalizeEx(KORVI_HANDLE handle) {
+    if (!handle) return 0;
+    return guard(handle, int32_t{0}, [&] { return handle->document().endPage() ? 1 : 0; });
+}
 
 void KORVIAPI GDICommEx(KORVI_HANDLE handle, double x, double y) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::moveTo(*page, x, y);
+    onPage(handle, [&](PageContent& page) { korvi::ops::moveTo(page, x, y); });
 }
 
 void KORVIAPI GDIFuncEx(KORVI_HANDLE handle, double x, double y) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::lineTo(*page, x, y);
+    onPage(handle, [&](PageContent& page) { korvi::ops::lineTo(page, x, y); });
 }
 
 void KORVIAPI GDICommand(KORVI_HANDLE handle, double x1, double y1, double x2, double y2, double x3, double y3) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::curveTo(*page, x1, y1, x2, y2, x3, y3);
+    onPage(handle, [&](PageContent& page) { korvi::ops::curveTo(page, x1, y1, x2, y2, x3, y3); });
 }
 
 void KORVIAPI StartRepaint(KORVI_HANDLE handle, double x, double y, double width, double height) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::rectangle(*page, x, y, width, height);
+    onPage(handle, [&](PageContent& page) { korvi::ops::rectangle(page, x, y, width, height); });
 }
 
 void KORVIAPI ConvertGDIEx(KORVI_HANDLE handle) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::closePath(*page);
+    onPage(handle, [&](PageContent& page) { korvi::ops::closePath(page); });
 }
 
 void KORVIAPI SetPath(KORVI_HANDLE handle, int32_t fillMode) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::fill(*page, fillMode);
+    onPage(handle, [&](PageContent& page) { korvi::ops::fill(page, fillMode); });
 }
 
 void KORVIAPI PaintWorkingArea(KORVI_HANDLE handle, int32_t fillMode) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::fillAndStroke(*page, fillMode);
+    onPage(handle, [&](PageContent& page) { korvi::ops::fillAndStroke(page, fillMode); });
 }
 
 void KORVIAPI DropColor(KORVI_HANDLE handle) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::stroke(*page);
+    onPage(handle, [&](PageContent& page) { korvi::ops::stroke(page); });
 }
 
 void KORVIAPI ReleaseResourceEx(KORVI_HANDLE handle) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::endPath(*page);
+    onPage(handle, [&](PageContent& page) { korvi::ops::endPath(page); });
 }
 
 void KORVIAPI EndDraw(KORVI_HANDLE handle, int32_t winding) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::clip(*page, winding);
+    onPage(handle, [&](PageContent& page) { korvi::ops::clip(page, winding); });
 }
 
 void KORVIAPI DrawSave(KORVI_HANDLE handle) {
-    if (handle) handle->save();
+    onPage(handle, [](PageContent& page) { page.save(); });
 }
 
 void KORVIAPI EndRepaint(KORVI_HANDLE handle) {
-    if (handle) handle->restore();
+    onPage(handle, [](PageContent& page) { page.restore(); });
 }
 
 void KORVIAPI FinalizeConvert(KORVI_HANDLE handle, const LineStyle* style) {
-    PageContent* page = pageOf(handle);
-    if (page && style) korvi::ops::setLineStyle(*page, *style);
+    if (style) onPage(handle, [&](PageContent& page) { korvi::ops::setLineStyle(page, *style); });
 }
 
 void KORVIAPI ResetGDI(KORVI_HANDLE handle, const PdfMatrix* matrix) {
-    PageContent* page = pageOf(handle);
-    if (page && matrix) korvi::ops::concatMatrix(*page, *matrix);
+    if (matrix) onPage(handle, [&](PageContent& page) { korvi::ops::concatMatrix(page, *matrix); });
 }
 
 void KORVIAPI EndPaintDraw(KORVI_HANDLE handle, uint32_t colour) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::setFillColour(*page, colour);
+    onPage(handle, [&](PageContent& page) { korvi::ops::setFillColour(page, handle->document().colour(), colour); });
 }
 
 void KORVIAPI GetInMemBuffer(KORVI_HANDLE handle, uint32_t colour) {
-    if (PageContent* page = pageOf(handle)) korvi::ops::setStrokeColour(*page, colour);
+    onPage(handle,
+           [&](PageContent& page) { korvi::ops::setStrokeColour(page, handle->document().colour(), colour); });
 }
 
 KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour) {
@@ -120,34 +169,65 @@ KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle) {
 }
 
 void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths) {
-    if (handle && paths && handle->document().structure())
-        handle->document().structure()->addAttachments(korvi::splitMultiString(paths));
+    if (!handle || !paths) return;
+    guard(handle, [&] { handle->document().structure().addAttachments(korvi::splitMultiString(paths)); });
+}
+
+int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request, const ImageClassSettings* color,
+                              const ImageClassSettings* gray, const ImageClassSettings* mono) {
+    if (!handle || !request) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        handle->image.reset();
+        handle->image = korvi::PdfImage::begin(handle->document(), *request, color, gray, mono);
+        return 1;
+    });
+}
+
+void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length) {
+    if (!handle || !row || length <= 0) return;
+    guard(handle, [&] {
+        if (handle->image) handle->image->addRow(row, static_cast<std::size_t>(length));
+    });
+}
+
+void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement) {
+    guard(handle, [&] {
+        if (!handle || !handle->image) return;
+        korvi::PdfImage* kept = korvi::PdfImage::close(handle->document(), std::move(handle->image));
+        PageContent* page = pageOf(handle);
+        if (kept && page && placement) kept->place(*page, *placement);
+    });
 }
 
 void KORVIAPI GDIPlusHook(KORVI_HANDLE handle, int32_t objectNumber, int32_t allowInObjectStream) {
-    if (handle) handle->document().beginObject(objectNumber, allowInObjectStream != 0);
+    if (!handle) return;
+    guard(handle, [&] { handle->document().writer().beginObject(objectNumber, allowInObjectStream != 0); });
 }
 
 void KORVIAPI ReleaseDC(KORVI_HANDLE handle) {
-    if (handle) handle->document().endObject();
+    if (!handle) return;
+    guard(handle, [&] { handle->document().writer().endObject(); });
 }
 
 void KORVIAPI BeginDraw(KORVI_HANDLE handle, int32_t highestObjectNumber) {
-    if (handle) handle->document().reserve(highestObjectNumber);
+    if (!handle) return;
+    guard(handle, [&] { handle->document().writer().reserve(highestObjectNumber); });
 }
 
 void KORVIAPI FlushDisk(KORVI_HANDLE handle, const void* bytes, int32_t count) {
-    if (handle && bytes && count > 0) handle->stream().write(bytes, static_cast<std::size_t>(count));
+    if (!handle || !bytes || count <= 0) return;
+    guard(handle, [&] { handle->document().stream().write(bytes, static_cast<std::size_t>(count)); });
 }
 
 void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals) {
-    if (handle) handle->stream().writeReal(value, decimals);
+    if (!handle) return;
+    guard(handle, [&] { handle->document().stream().writeReal(value, decimals); });
 }
 
 void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation, unsigned char* s256,
                            unsigned char* i, unsigned char* j) {
     if (!handle || !s256) return;
-    const korvi::Rc4State state = handle->stream().objectKey(objectNumber, generation);
+    const korvi::Rc4State state = handle->document().stream().objectKey(objectNumber, generation);
     std::copy(std::begin(state.s), std::end(state.s), s256);
     if (i) *i = 0;
     if (j) *j = 0;
@@ -160,34 +240,37 @@ int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned 
 
 void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber) {
     if (!handle) return;
-    if (korvi::DocumentStructure* structure = handle->document().structure()) structure->setCatalogNumber(rootNumber);
-    handle->document().setInfoNumber(infoNumber);
+    handle->document().structure().setCatalogNumber(rootNumber);
+    handle->document().writer().setInfoNumber(infoNumber);
 }
 
 void KORVIAPI SetPDFStream(KORVI_HANDLE handle, const unsigned char* id32) {
     if (!handle || !id32) return;
     korvi::FileIdentifier id;
     std::copy(id32, id32 + id.size(), id.begin());
-    handle->document().setIdentifier(id);
+    guard(handle, [&] { handle->document().writer().setIdentifier(id); });
 }
 
 void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* locatorData, KorviObjectLocator locator) {
     if (!handle) return;
+    korvi::DocumentWriter& writer = handle->document().writer();
     if (!locator) {
-        handle->document().setLocator(nullptr);
+        writer.setLocator(nullptr);
         return;
     }
-    handle->document().setLocator([locatorData, locator](int32_t objectNumber, int32_t& objectStream,
-                                                         int32_t& index, bool& notHandled) {
-        int32_t declined = 0;
-        const bool inStream = locator(locatorData, objectNumber, &objectStream, &index, &declined) != 0;
-        notHandled = declined != 0;
-        return inStream;
+    guard(handle, [&] {
+        writer.setLocator([locatorData, locator](int32_t objectNumber, int32_t& objectStream, int32_t& index,
+                                                 bool& notHandled) {
+            int32_t declined = 0;
+            const bool inStream = locator(locatorData, objectNumber, &objectStream, &index, &declined) != 0;
+            notHandled = declined != 0;
+            return inStream;
+        });
     });
 }
 
 void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize) {
-    if (handle) handle->document().setMinimumSize(minimumSize);
+    if (handle) handle->document().writer().setMinimumSize(minimumSize);
 }
 
 void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,
@@ -195,21 +278,27 @@ void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const un
     if (!handle || !ownerKey32 || !id) return;
     korvi::Key32 ownerKey;
     std::copy(ownerKey32, ownerKey32 + ownerKey.size(), ownerKey.begin());
-    handle->stream().setFileKey(korvi::computeFileKey(userPassword, ownerKey, permissions, id));
+    guard(handle, [&] {
+        handle->document().stream().setFileKey(korvi::computeFileKey(userPassword, ownerKey, permissions, id));
+    });
 }
 
 void KORVIAPI ICCProfileOperator(KORVI_HANDLE handle, int32_t, int32_t, int32_t, const unsigned char* id,
                                  unsigned char* userKey32) {
     if (!handle || !id || !userKey32) return;
-    const korvi::Key32 userKey = korvi::computeUserKey(handle->stream().fileKey(), id);
-    std::copy(userKey.begin(), userKey.end(), userKey32);
+    guard(handle, [&] {
+        const korvi::Key32 userKey = korvi::computeUserKey(handle->document().stream().fileKey(), id);
+        std::copy(userKey.begin(), userKey.end(), userKey32);
+    });
 }
 
 void KORVIAPI ICCTransferFunction(KORVI_HANDLE handle, const char* ownerPassword, const char* userPassword,
                                   unsigned char* ownerKey32) {
     if (!handle || !ownerKey32) return;
-    const korvi::Key32 ownerKey = korvi::computeOwnerKey(ownerPassword, userPassword);
-    std::copy(ownerKey.begin(), ownerKey.end(), ownerKey32);
+    guard(handle, [&] {
+        const korvi::Key32 ownerKey = korvi::computeOwnerKey(ownerPassword, userPassword);
+        std::copy(ownerKey.begin(), ownerKey.end(), ownerKey32);
+    });
 }
 
 }  // extern "C"

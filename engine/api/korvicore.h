@@ -13,19 +13,9 @@
 #ifndef KORVICORE_H
 #define KORVICORE_H
 
-#include <stdint.h>
-
-#ifdef _WIN32
-#include <wchar.h>
-#define KORVIAPI __stdcall
-typedef wchar_t KORVI_WCHAR;
-#else
-#ifndef __cplusplus
-#include <uchar.h>
-#endif
-#define KORVIAPI
-typedef char16_t KORVI_WCHAR;
-#endif
+#include "engine/image/image_records.h"
+#include "engine/page/page_records.h"
+#include "engine/pdf/records.h"
 
 #if defined(KORVICORE_BUILD) && !defined(_WIN32)
 #define KORVI_EXPORT __attribute__((visibility("default")))
@@ -39,47 +29,6 @@ extern "C" {
 
 /* The object behind a handle (PdfEngine) is private to the engine. */
 typedef struct PdfEngine* KORVI_HANDLE;
-
-/* Document information and the output path: NUL-terminated UTF-16 strings at
- * fixed offsets, 1936 bytes in all. */
-typedef struct DocInfoBlock {
-    KORVI_WCHAR title[128];     /* offset 0 */
-    KORVI_WCHAR subject[128];   /* offset 256 */
-    KORVI_WCHAR author[64];     /* offset 512 */
-    KORVI_WCHAR keywords[260];  /* offset 640 */
-    KORVI_WCHAR creator[64];    /* offset 1160 */
-    KORVI_WCHAR producer[64];   /* offset 1288 */
-    KORVI_WCHAR writePath[260]; /* offset 1416: the PDF file to create */
-} DocInfoBlock;
-
-/* Passwords and permissions, 88 bytes, as they lie in the printer settings. */
-typedef struct SecurityRecord {
-    int32_t useUserPassword;
-    char userPassword[36];      /* 8-bit text, NUL-terminated */
-    int32_t useOwnerPassword;
-    char ownerPassword[33];
-    uint8_t printPermission;    /* 0 none, 1 low resolution, 2 high resolution */
-    uint8_t changePermission;   /* 0 none ... 4 any except extracting pages */
-    uint8_t reserved;
-    int32_t allowCopy;
-    int32_t allowAccessibility;
-} SecurityRecord;
-
-/* Line join, cap, miter limit, width and dash pattern for FinalizeConvert. */
-typedef struct LineStyle {
-    int32_t join;       /* 0 miter, 1 round, 2 bevel */
-    int32_t cap;        /* 0 butt, 1 round, 2 projecting square */
-    double miterLimit;  /* written only for miter joins */
-    double width;
-    int32_t dashCount;  /* 0 for a solid line */
-    const double* dashes;
-    double dashPhase;
-} LineStyle;
-
-/* Six numbers a b c d e f of a "cm" operator. */
-typedef struct PdfMatrix {
-    double a, b, c, d, e, f;
-} PdfMatrix;
 
 /* Answers whether an object lies in an object stream (nonzero result) and
  * where; sets *notHandled to leave the question to the engine. */
@@ -136,6 +85,19 @@ KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
 
 /* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */
 KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths);
+
+/* ---- Images ------------------------------------------------------------- */
+
+/* Begins an image: the request (its palette follows it) and the settings of
+ * the colour, grey and black-and-white classes. 1, or 0 for a null handle or
+ * request. Then one CopyWorkingAreaEx per source row from the top, then
+ * CloseImages, which keeps the image (or an identical earlier one) and draws
+ * it on the current page. */
+KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request,
+                                            const ImageClassSettings* color, const ImageClassSettings* gray,
+                                            const ImageClassSettings* mono);
+KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
+KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
 
 /* ---- Object writer primitives (used by the merge library) --------------- */
 

@@ -1,6 +1,7 @@
 #include "engine/page/content_operators.h"
 
-#include "engine/api/korvicore.h"
+#include "engine/page/page_records.h"
+#include "engine/color/color_manager.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/number_writer.h"
 #include "engine/pdf/output_stream.h"
@@ -16,19 +17,7 @@ constexpr int kDecimals = 5;
 
 // Operands separated by one blank, then the operator and the line end.
 void emit(PageContent& page, std::initializer_list<double> operands, const char* op) {
-    std::string line;
-    for (double v : operands) {
-        line += formatReal(v, kDecimals);
-        line += ' ';
-    }
-    line += op;
-    line += "\r\n";
-    page.stream().write(line);
-}
-
-void emitColour(PageContent& page, std::uint32_t colour, const char* op) {
-    const double scale = 0.00392156862745098;  // 1/255
-    emit(page, {(colour & 0xFF) * scale, ((colour >> 8) & 0xFF) * scale, ((colour >> 16) & 0xFF) * scale}, op);
+    page.stream().writeOperator(operands, op);
 }
 
 }  // namespace
@@ -60,10 +49,6 @@ void endPath(PageContent& page) { page.stream().write("n\r\n"); }
 
 void clip(PageContent& page, std::int32_t winding) { page.stream().write(winding != 0 ? "W n\r\n" : "W* n\r\n"); }
 
-void save(PageContent& page) { page.stream().write("q\r\n"); }
-
-void restore(PageContent& page) { page.stream().write("Q\r\n"); }
-
 void setLineStyle(PageContent& page, const LineStyle& style) {
     OutputStream& out = page.stream();
     out.printf("%d j %d J\r\n", style.join, style.cap);
@@ -79,8 +64,12 @@ void setLineStyle(PageContent& page, const LineStyle& style) {
 
 void concatMatrix(PageContent& page, const PdfMatrix& m) { emit(page, {m.a, m.b, m.c, m.d, m.e, m.f}, "cm"); }
 
-void setFillColour(PageContent& page, std::uint32_t colour) { emitColour(page, colour, "rg"); }
+void setFillColour(PageContent& page, const ColorManager& colours, std::uint32_t colour) {
+    colours.writeFill(page.stream(), colour);
+}
 
-void setStrokeColour(PageContent& page, std::uint32_t colour) { emitColour(page, colour, "RG"); }
+void setStrokeColour(PageContent& page, const ColorManager& colours, std::uint32_t colour) {
+    colours.writeStroke(page.stream(), colour);
+}
 
 }  // namespace korvi::ops

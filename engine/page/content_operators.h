@@ -1,7 +1,8 @@
 // The path, painting, clipping and graphics-state operators of a page's
 // content stream. Positions are points from the top-left corner with y
 // downward; each function flips y against the page height and writes one
-// operator line.
+// operator line. Saving and restoring the graphics state is the page's own
+// business (PageContent::save, restore).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ struct PdfMatrix;
 
 namespace korvi {
 
+class ColorManager;
 class PageContent;
 
 namespace ops {
@@ -28,14 +30,12 @@ void stroke(PageContent& page);                                 // S
 void endPath(PageContent& page);                                // n
 void clip(PageContent& page, std::int32_t winding);             // W n / W* n
 
-void save(PageContent& page);     // q
-void restore(PageContent& page);  // Q
 void setLineStyle(PageContent& page, const LineStyle& style);  // j J [M] w [d]
 void concatMatrix(PageContent& page, const PdfMatrix& m);      // cm, unflipped
 
-// Device RGB from a COLORREF (red in the low byte).
-void setFillColour(PageContent& page, std::uint32_t colour);    // rg
-void setStrokeColour(PageContent& page, std::uint32_t colour);  // RG
+// A COLORREF (red in the low byte) in the document's colour mode.
+void setFillColour(PageContent& page, const ColorManager& colours, std::uint32_t colour);    // rg
+void setStrokeColour(PageContent& page, const ColorManager& colours, std::uint32_t colour);  // RG
 
 }  // namespace ops
 }  // namespace korvi

@@ -1,30 +1,60 @@
 #include "engine/page/document_resources.h"
 
+#include "engine/color/color_manager.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
 
 namespace korvi {
 
-DocumentResources::DocumentResources(DocumentWriter& writer, OutputStream& stream)
-    : writer_(writer), stream_(stream), pageTreeObject_(writer.newObject()) {}
+namespace {
+
+template <typename T>
+T& adopt(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
+    list.push_back(std::move(item));
+    return *list.back();
+}
+
+}  // namespace
+
+DocumentResources::DocumentResources(DocumentWriter& writer) : writer_(writer), pageTreeObject_(writer.newObject()) {}
 
 DocumentResources::~DocumentResources() = default;
 
-PageContent& DocumentResources::beginPage(double width, double height) {
-    endPage();
-    pages_.push_back(std::make_unique<PageContent>(writer_, stream_, pageTreeObject_, width, height));
+PageContent& DocumentResources::beginPage(double width, double height, const ColorManager& colour) {
+    endPage(colour);
+    pages_.push_back(std::make_unique<PageContent>(writer_, pageTreeObject_, width, height));
     currentPage_ = pages_.back().get();
     return *currentPage_;
 }
 
-void DocumentResources::endPage() {
+void DocumentResources::endPage(const ColorManager& colour) {
     if (!currentPage_) return;
-    currentPage_->end();
+    currentPage_->end(colour);
     currentPage_ = nullptr;
 }
 
-void DocumentResources::writeResources() {
-    // No shared resources exist yet: pages use device RGB and path operators only.
+std::vector<std::int32_t> DocumentResources::pageObjects() const {
+    std::vector<std::int32_t> numbers;
+    numbers.reserve(pages_.size());
+    for (const auto& page : pages_) numbers.push_back(page->pageObject());
+    return numbers;
+}
+
+FontResource& DocumentResources::addFont(std::unique_ptr<FontResource> font) { return adopt(fonts_, std::move(font)); }
+
+ImageResource& DocumentResources::addImage(std::unique_ptr<ImageResource> image) {
+    return adopt(images_, std::move(image));
+}
+
+PatternResource& DocumentResources::addPattern(std::unique_ptr<PatternResource> pattern) {
+    return adopt(patterns_, std::move(pattern));
+}
+
+void DocumentResources::writeResources(ColorManager& colour) {
+    for (auto& font : fonts_) font->writeObjects(writer_);
+    colour.writeObjects(writer_);
+    for (auto& image : images_) image->writeObjects(writer_);
+    for (auto& pattern : patterns_) pattern->writeObjects(writer_);
 }
 
 }  // namespace korvi

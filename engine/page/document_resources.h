@@ -1,5 +1,9 @@
-// The document-wide page list and resources of one engine handle.
+// The document-wide page list and resources of one engine handle: every page
+// in the order begun, every font, image and pattern in order of creation, and
+// the current font and image.
 #pragma once
+
+#include "engine/page/resources.h"
 
 #include <cstdint>
 #include <memory>
@@ -7,36 +11,55 @@
 
 namespace korvi {
 
+class ColorManager;
 class DocumentWriter;
-class OutputStream;
 class PageContent;
 
 class DocumentResources {
 public:
     // Numbers the page tree root.
-    DocumentResources(DocumentWriter& writer, OutputStream& stream);
+    explicit DocumentResources(DocumentWriter& writer);
     ~DocumentResources();
     DocumentResources(const DocumentResources&) = delete;
     DocumentResources& operator=(const DocumentResources&) = delete;
 
     std::int32_t pageTreeObject() const { return pageTreeObject_; }
     // Starts a page and makes it current; a page still open is ended first.
-    PageContent& beginPage(double width, double height);
+    PageContent& beginPage(double width, double height, const ColorManager& colour);
     // Ends the current page, if any.
-    void endPage();
+    void endPage(const ColorManager& colour);
     PageContent* currentPage() { return currentPage_; }
     const std::vector<std::unique_ptr<PageContent>>& pages() const { return pages_; }
+    // The page objects in page order, for the page tree.
+    std::vector<std::int32_t> pageObjects() const;
 
-    // Writes the objects the pages share (fonts, colour spaces, images,
-    // patterns), after the page tree.
-    void writeResources();
+    // The document owns what is added; the reference stays valid until the end.
+    FontResource& addFont(std::unique_ptr<FontResource> font);
+    ImageResource& addImage(std::unique_ptr<ImageResource> image);
+    PatternResource& addPattern(std::unique_ptr<PatternResource> pattern);
+    const std::vector<std::unique_ptr<FontResource>>& fonts() const { return fonts_; }
+    const std::vector<std::unique_ptr<ImageResource>>& images() const { return images_; }
+    const std::vector<std::unique_ptr<PatternResource>>& patterns() const { return patterns_; }
+
+    FontResource* currentFont() { return currentFont_; }
+    void setCurrentFont(FontResource* font) { currentFont_ = font; }
+    ImageResource* currentImage() { return currentImage_; }
+    void setCurrentImage(ImageResource* image) { currentImage_ = image; }
+
+    // The objects the pages share, after the page tree: every font, the
+    // colour spaces, every image, every pattern.
+    void writeResources(ColorManager& colour);
 
 private:
     DocumentWriter& writer_;
-    OutputStream& stream_;
     std::int32_t pageTreeObject_;
     PageContent* currentPage_ = nullptr;
     std::vector<std::unique_ptr<PageContent>> pages_;
+    std::vector<std::unique_ptr<FontResource>> fonts_;
+    std::vector<std::unique_ptr<ImageResource>> images_;
+    std::vector<std::unique_ptr<PatternResource>> patterns_;
+    FontResource* currentFont_ = nullptr;
+    ImageResource* currentImage_ = nullptr;
 };
 
 }  // namespace korvi

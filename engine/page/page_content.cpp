@@ -1,14 +1,27 @@
 #include "engine/page/page_content.h"
 
+#include "engine/page/resource_dictionary.h"
+#include "engine/page/resources.h"
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
-#include "engine/pdf/stream_body.h"
+
+#include <algorithm>
 
 namespace korvi {
 
-PageContent::PageContent(DocumentWriter& writer, OutputStream& stream, std::int32_t parentObject, double width,
-                         double height)
-    : writer_(writer), stream_(stream), parentObject_(parentObject), width_(width), height_(height) {
+namespace {
+
+// Appends unless an entry with the same key is listed.
+template <typename T, typename Key>
+void addOnce(std::vector<T*>& list, T& item, Key key) {
+    if (std::none_of(list.begin(), list.end(), [&](const T* e) { return key(*e) == key(item); }))
+        list.push_back(&item);
+}
+
+}  // namespace
+
+PageContent::PageContent(DocumentWriter& writer, std::int32_t parentObject, double width, double height)
+    : writer_(writer), stream_(writer.stream()), parentObject_(parentObject), width_(width), height_(height) {
     pageObject_ = writer_.newObject();
     contentsObject_ = writer_.newObject();
     lengthObject_ = writer_.newObject();
@@ -17,25 +30,46 @@ PageContent::PageContent(DocumentWriter& writer, OutputStream& stream, std::int3
     stream_.printf("/Filter /FlateDecode\r\n");
     stream_.printf(">>\r\nstream\r\n");
     // The content stream is always compressed.
-    body_.emplace(writer_, stream_, contentsObject_, lengthObject_, FilterMode::Flate);
+    body_.emplace(writer_, contentsObject_, lengthObject_, FilterMode::Flate);
 }
 
-void PageContent::end() {
+void PageContent::save() {
     if (!body_) return;
+    stream_.write("q\r\n");
+    ++saveDepth_;
+}
+
+void PageContent::restore() {
+    if (!body_ || saveDepth_ <= 0) return;
+    stream_.write("Q\r\n");
+    --saveDepth_;
+}
+
+void PageContent::useFont(FontResource& font) {
+    addOnce(fonts_, font, [](const FontResource& f) { return f.objectNumber(); });
+}
+
+void PageContent::useImage(ImageResource& image) {
+    addOnce(images_, image, [](const ImageResource& i) { return i.objectNumber(); });
+}
+
+void PageContent::usePattern(PatternResource& pattern) {
+    addOnce(patterns_, pattern, [](const PatternResource& p) { return p.patternNumber(); });
+}
+
+void PageContent::end(const ColorManager& colour) {
+    if (!body_) return;
+    while (saveDepth_ > 0) restore();
     body_->end();
     body_.reset();
-    writePageObject();
+    writePageObject(colour);
 }
 
-void PageContent::writePageObject() {
+void PageContent::writePageObject(const ColorManager& colour) {
     writer_.beginObject(pageObject_, true);
     stream_.printf("<<\r\n/Type /Page\r\n");
     stream_.printf("/Parent %d 0 R\r\n", parentObject_);
-    // Fonts, images and patterns add their procedure sets and dictionaries
-    // here once pages can use them.
-    stream_.printf("/Resources\r\n<<\r\n/ProcSet [ /PDF ");
-    stream_.printf("]\r\n");
-    stream_.printf(">>\r\n");
+    const std::int32_t patternSpace = writeResourceDictionary(writer_, *this, colour);
     stream_.printf("/Contents %d 0 R\r\n", contentsObject_);
     stream_.printf("/MediaBox[ 0 0 ");
     stream_.writeReal(width_, 5);
@@ -43,6 +77,7 @@ void PageContent::writePageObject() {
     stream_.writeReal(height_, 5);
     stream_.printf(" ]\r\n>>\r\n");
     writer_.endObject();
+    if (patternSpace != 0) writePatternColourSpace(writer_, patternSpace, colour);
 }
 
 }  // namespace korvi

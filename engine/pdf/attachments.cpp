@@ -12,6 +12,10 @@
 
 namespace korvi {
 
+namespace {
+constexpr std::int64_t kChunkSize = 65536;
+}
+
 struct AttachmentSet::Attachment {
     std::u16string path;
     platform::File file;
@@ -46,7 +50,8 @@ std::vector<std::size_t> nameTreeOrder(std::size_t count) {
     return order;
 }
 
-void AttachmentSet::write(DocumentWriter& writer, OutputStream& stream, std::int32_t namesNumber) {
+void AttachmentSet::write(DocumentWriter& writer, std::int32_t namesNumber) {
+    OutputStream& stream = writer.stream();
     writer.beginObject(namesNumber, false);
     stream.printf("<<\r\n/EmbeddedFiles\r\n<</Names\r\n[");
     for (std::size_t k : nameTreeOrder(files_.size())) {
@@ -73,28 +78,32 @@ void AttachmentSet::write(DocumentWriter& writer, OutputStream& stream, std::int
     }
 
     for (auto& a : files_) {
-        // Read first: the dictionary gives the size of what is embedded.
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(a->file.size()));
-        const std::int32_t got = bytes.empty() ? 0 : a->file.read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        // The dictionary gives the size the file had when it was opened; no
+        // more than that is embedded.
+        const std::int64_t size = a->file.size();
         platform::LocalTime modified;
         if (!a->file.lastWriteTime(modified)) modified = platform::localNow();
-        a->file.close();
         const std::string date = pdfDate(modified, platform::standardBiasMinutes());
-        const auto size = static_cast<int>(bytes.size());
 
         writer.beginObject(a->embeddedNumber, false);
         const std::int32_t lengthNumber = writer.newObject();
-        stream.printf("<<\r\n/DL %d\r\n", size);
+        stream.printf("<<\r\n/DL %d\r\n", static_cast<int>(size));
         stream.printf("/Length %d 0 R\r\n", lengthNumber);
-        stream.printf("/Params<<\r\n/Size %d\r\n", size);
+        stream.printf("/Params<<\r\n/Size %d\r\n", static_cast<int>(size));
         stream.printf("/ModDate ");
         stream.writeLiteral(date.data(), date.size(), a->embeddedNumber, 0);
         stream.printf("\r\n>>\r\n");
         stream.printf("/Filter /FlateDecode\r\n>>\r\nstream\r\n");
-        StreamBody body(writer, stream, a->embeddedNumber, lengthNumber, FilterMode::Flate);
-        stream.write(bytes.data(), bytes.size());
-        std::vector<std::uint8_t>().swap(bytes);
+        StreamBody body(writer, a->embeddedNumber, lengthNumber, FilterMode::Flate);
+        std::vector<std::uint8_t> chunk(kChunkSize);
+        for (std::int64_t left = size; left > 0;) {
+            const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(left, kChunkSize));
+            const std::int32_t got = a->file.read(chunk.data(), want);
+            if (got <= 0) break;
+            stream.write(chunk.data(), static_cast<std::size_t>(got));
+            left -= got;
+        }
+        a->file.close();
         body.end();
     }
 }

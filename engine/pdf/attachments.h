@@ -10,7 +10,6 @@
 namespace korvi {
 
 class DocumentWriter;
-class OutputStream;
 
 class AttachmentSet {
 public:
@@ -22,8 +21,9 @@ public:
 
     bool empty() const;
     // The name dictionary as object namesNumber, then the file
-    // specifications, then each embedded file with its length object.
-    void write(DocumentWriter& writer, OutputStream& stream, std::int32_t namesNumber);
+    // specifications, then each embedded file with its length object. The
+    // files are streamed, never held whole in memory.
+    void write(DocumentWriter& writer, std::int32_t namesNumber);
 
 private:
     struct Attachment;

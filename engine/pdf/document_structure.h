@@ -3,15 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace korvi {
 
-class DocumentResources;
 class DocumentWriter;
-class OutputStream;
 
 struct DocumentInfo {
     std::u16string title, subject, author, keywords, creator, producer;
@@ -19,14 +16,11 @@ struct DocumentInfo {
 
 class DocumentStructure {
 public:
-    // With fullDocument the catalog is numbered first; the page tree root is
-    // numbered next in any case.
-    DocumentStructure(DocumentWriter& writer, OutputStream& stream, bool fullDocument);
-    ~DocumentStructure();
+    // With fullDocument the catalog is numbered at once, before any other object.
+    DocumentStructure(DocumentWriter& writer, bool fullDocument);
     DocumentStructure(const DocumentStructure&) = delete;
     DocumentStructure& operator=(const DocumentStructure&) = delete;
 
-    DocumentResources& resources() { return *resources_; }
     std::int32_t catalogNumber() const { return catalogNumber_; }
     void setCatalogNumber(std::int32_t n) { catalogNumber_ = n; }
 
@@ -37,16 +31,15 @@ public:
     void addAttachments(const std::vector<std::u16string>& paths);
     const std::vector<std::u16string>& attachments() const { return attachments_; }
 
-    // Page tree, document resources, catalog and attachments.
-    void writeStructure();
+    // The page tree root as object `number` with the page objects as kids;
+    // written even without pages, so that the catalog's /Pages names an object.
+    void writePageTree(std::int32_t number, const std::vector<std::int32_t>& kids);
+    // The catalog, pointing at the page tree, and the attachments.
+    void writeCatalog(std::int32_t pageTreeNumber);
 
 private:
-    void writePageTree();
-
     DocumentWriter& writer_;
-    OutputStream& stream_;
     std::int32_t catalogNumber_ = 0;
-    std::unique_ptr<DocumentResources> resources_;
     std::vector<std::u16string> attachments_;
 };
 

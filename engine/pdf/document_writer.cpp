@@ -1,6 +1,5 @@
 #include "engine/pdf/document_writer.h"
 
-#include "engine/pdf/document_structure.h"
 #include "engine/pdf/object_stream.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/security_handler.h"
@@ -60,7 +59,7 @@ void DocumentWriter::writeObjectStream() {
     if (!openObjectStream_) return;
     ObjectStreamBuilder* builder = openObjectStream_;
     openObjectStream_ = nullptr;
-    builder->write(*this, stream_);
+    builder->write(*this);
 }
 
 ObjectLocation DocumentWriter::locate(std::int32_t objectNumber) const {
@@ -86,16 +85,13 @@ void DocumentWriter::setIdentifier(const FileIdentifier& id) {
     if (security_) stream_.setFileKey(security_->computeKeys(id_));
 }
 
-void DocumentWriter::setStructure(std::unique_ptr<DocumentStructure> structure) { structure_ = std::move(structure); }
-
-void DocumentWriter::finishDocument(bool fullDocument) {
-    if (fullDocument && structure_) structure_->writeStructure();
+void DocumentWriter::finishDocument(std::optional<std::int32_t> root) {
     TrailerFields trailer;
-    if (structure_) trailer.root = structure_->catalogNumber();
+    trailer.root = root;
     trailer.info = infoNumber_;
     if (security_) {
         trailer.encrypt = newObject();
-        security_->writeEncryptionDictionary(*this, stream_, trailer.encrypt);
+        security_->writeEncryptionDictionary(*this, trailer.encrypt);
     }
     if (useObjectStreams_) {
         writeXrefStream(*this, trailer);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@ struct SecurityRecord;
 
 namespace korvi {
 
-class DocumentStructure;
 class ObjectStreamBuilder;
 class OutputStream;
 class SecurityHandler;
@@ -62,8 +62,9 @@ public:
     // Writes the open object stream, if any.
     void writeObjectStream();
     ObjectLocation locate(std::int32_t objectNumber) const;
-    // Structure (when full), encryption dictionary, cross-reference section.
-    void finishDocument(bool fullDocument);
+    // The encryption dictionary and the cross-reference section; the trailer
+    // names the catalog `root` when there is a document structure.
+    void finishDocument(std::optional<std::int32_t> root = std::nullopt);
 
     std::int32_t count() const { return static_cast<std::int32_t>(table_.size()); }
     // Entry of object number n (1..count).
@@ -83,9 +84,6 @@ public:
     void setInfoNumber(std::int32_t n) { infoNumber_ = n; }
     std::int32_t infoNumber() const { return infoNumber_; }
 
-    void setStructure(std::unique_ptr<DocumentStructure> structure);
-    DocumentStructure* structure() { return structure_.get(); }
-
 private:
     OutputStream& stream_;
     std::u16string path_;
@@ -93,7 +91,6 @@ private:
     std::vector<ObjectEntry> table_;
     bool useObjectStreams_;
     std::unique_ptr<SecurityHandler> security_;
-    std::unique_ptr<DocumentStructure> structure_;
     std::vector<std::unique_ptr<ObjectStreamBuilder>> objectStreams_;
     ObjectStreamBuilder* openObjectStream_ = nullptr;
     ObjectLocator locator_;

@@ -27,7 +27,8 @@ std::string ObjectStreamBuilder::indexText() const {
     return text + "\r\n";
 }
 
-void ObjectStreamBuilder::write(DocumentWriter& writer, OutputStream& stream) {
+void ObjectStreamBuilder::write(DocumentWriter& writer) {
+    OutputStream& stream = writer.stream();
     number_ = writer.newObject();
     writer.beginObject(number_, false);
     stream.printf("<<\r\n/Type /ObjStm\r\n");

@@ -9,7 +9,6 @@
 namespace korvi {
 
 class DocumentWriter;
-class OutputStream;
 
 struct ObjectStreamMember {
     std::int32_t number = 0;
@@ -34,7 +33,7 @@ public:
     // "number offset " per member, then "\r\n".
     std::string indexText() const;
     // Numbers and writes the object stream (deferred length, Flate).
-    void write(DocumentWriter& writer, OutputStream& stream);
+    void write(DocumentWriter& writer);
 
 private:
     std::vector<ObjectStreamMember> members_;

@@ -73,7 +73,35 @@ void OutputStream::printf(const char* format, ...) {
     write(text);
 }
 
-void OutputStream::writeReal(double value, int decimals) { write(formatReal(value, decimals)); }
+void OutputStream::writeReal(double value, int decimals) {
+    constexpr int kOnStack = 16;
+    if (decimals > kOnStack) {
+        write(formatReal(value, decimals));
+        return;
+    }
+    char text[maxRealChars(kOnStack)];
+    write(text, writeRealText(text, value, decimals));
+}
+
+void OutputStream::writeOperator(std::initializer_list<double> operands, std::string_view op) {
+    // Built on the stack: this is the hot path of every page.
+    constexpr int kDecimals = 5;
+    constexpr std::size_t kMaxOperands = 6;
+    char line[kMaxOperands * (maxRealChars(kDecimals) + 1) + 16];
+    std::size_t n = 0;
+    std::size_t count = 0;
+    for (double v : operands) {
+        if (++count > kMaxOperands) break;
+        n += writeRealText(line + n, v, kDecimals);
+        line[n++] = ' ';
+    }
+    const std::size_t opLength = op.size() < 12 ? op.size() : 12;
+    std::memcpy(line + n, op.data(), opLength);
+    n += opLength;
+    line[n++] = '\r';
+    line[n++] = '\n';
+    write(line, n);
+}
 
 void OutputStream::writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber,
                                 std::int32_t generation) {

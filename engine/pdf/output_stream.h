@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     // Formatted by the Windows wvsprintfA rules, then written.
     void printf(const char* format, ...) KORVI_FORMAT_CHECK(2, 3);
     void writeReal(double value, int decimals);
+    // One operator line: the operands with 5 decimals, each followed by a
+    // blank, then the operator and "\r\n". At most six operands.
+    void writeOperator(std::initializer_list<double> operands, std::string_view op);
     // text includes its delimiting parentheses; n of 0 or 1 writes nothing.
     void writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber, std::int32_t generation);
     void writeTextString(std::u16string_view text, std::int32_t objectNumber, std::int32_t generation);

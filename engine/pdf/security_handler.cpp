@@ -35,8 +35,8 @@ std::array<std::uint8_t, 16> SecurityHandler::computeKeys(const FileIdentifier& 
     return computeFileKey(record_->userPassword, ownerKey_, permissions_, id.data());
 }
 
-void SecurityHandler::writeEncryptionDictionary(DocumentWriter& writer, OutputStream& stream,
-                                                std::int32_t number) const {
+void SecurityHandler::writeEncryptionDictionary(DocumentWriter& writer, std::int32_t number) const {
+    OutputStream& stream = writer.stream();
     writer.beginObject(number, false);
     stream.printf("<<\r\n/Filter /Standard\r\n");
     stream.printf("/R 3\r\n");

@@ -32,7 +32,7 @@ public:
 
     // Object `number`: /Filter /Standard, /R 3, /O, /U (from the stream's
     // current file key), /P, /V 2, /Length 128.
-    void writeEncryptionDictionary(DocumentWriter& writer, OutputStream& stream, std::int32_t number) const;
+    void writeEncryptionDictionary(DocumentWriter& writer, std::int32_t number) const;
 
 private:
     std::unique_ptr<SecurityRecord> record_;

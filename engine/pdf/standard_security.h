@@ -2,7 +2,7 @@
 // (RC4, 128-bit key). Pure functions; the stream and writer hold the state.
 #pragma once
 
-#include "engine/api/korvicore.h"
+#include "engine/pdf/records.h"
 #include "engine/pdf/md5.h"
 #include "engine/pdf/rc4.h"
 

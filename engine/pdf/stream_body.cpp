@@ -4,9 +4,8 @@
 
 namespace korvi {
 
-StreamBody::StreamBody(DocumentWriter& writer, OutputStream& stream, std::int32_t number, std::int32_t lengthNumber,
-                       FilterMode filter)
-    : writer_(writer), stream_(stream), lengthNumber_(lengthNumber) {
+StreamBody::StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter)
+    : writer_(writer), stream_(writer.stream()), lengthNumber_(lengthNumber) {
     stream_.setMode(filter);
     stream_.encryptFor(number, 0);
     start_ = stream_.position();

@@ -14,8 +14,7 @@ class StreamBody {
 public:
     // Called right after "stream\r\n" of object `number`: selects the filter
     // and the object's key, and notes where the data begins.
-    StreamBody(DocumentWriter& writer, OutputStream& stream, std::int32_t number, std::int32_t lengthNumber,
-               FilterMode filter);
+    StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter);
     // Ends the filter and the encryption, the stream and its object, then
     // writes the length object.
     void end();

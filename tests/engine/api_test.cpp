@@ -113,31 +113,48 @@ TEST(EngineApi, PrintJobObjectNumbers) {
     EXPECT_NE(file.find("/Root 1 0 R\r\n/Info 3 0 R\r\n"), std::string::npos);
 }
 
-TEST(EngineApi, OtherColourModesAreWrittenAsDeviceRgb) {
-    ScratchDir dir;
-    const std::string path = dir.file("cmyk.pdf");
-    Options o;
-    o.colorMode = 2;
-    ASSERT_TRUE(apitest::writeSample(path, o, 1));
-    const std::string file = readFile(path);
-    EXPECT_NE(objectText(file, 3).find("/CreationDate"), std::string::npos);  // nothing numbered for colour
-    EXPECT_NE(inflateAll(streamData(file, 5)).find(" rg\r\n"), std::string::npos);
+// Every mode but device RGB numbers its two colour objects after the page
+// tree, so the information dictionary follows them.
+TEST(EngineApi, ColourModesNumberTheirObjectsBeforeTheInformation) {
+    const struct {
+        int mode;
+        int info;
+    } cases[] = {{0, 3}, {1, 5}, {2, 5}, {3, 5}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.file("colour.pdf");
+        Options o;
+        o.colorMode = c.mode;
+        ASSERT_TRUE(apitest::writeSample(path, o, 1));
+        const std::string file = readFile(path);
+        EXPECT_NE(objectText(file, c.info).find("/CreationDate"), std::string::npos) << c.mode;
+        EXPECT_NE(file.find("/Info " + std::to_string(c.info) + " 0 R"), std::string::npos) << c.mode;
+        EXPECT_NE(inflateAll(streamData(file, c.info + 2)).find(" rg\r\n"), std::string::npos) << c.mode;
+    }
 }
 
 std::string contentOfPage(const std::string& path, int contentsObject = 5) {
     return inflateAll(streamData(readFile(path), contentsObject));
 }
 
-TEST(EngineApi, FinalizeClosesOneOpenSaveLevel) {
+// The save level belongs to the page: levels left open are all closed, and
+// the next page starts balanced.
+TEST(EngineApi, EachPageClosesTheLevelsItLeftOpen) {
     ScratchDir dir;
     const std::string path = dir.file("q.pdf");
     KORVI_HANDLE h = apitest::open(path);
-    BeginNewPage(h, 100, 100);
+    BeginNewPage(h, 100, 100);  // page 4, contents 5, length 6
     DrawSave(h);
     DrawSave(h);
     EXPECT_EQ(FinalizeEx(h), 1);
+    BeginNewPage(h, 100, 100);  // page 7, contents 8, length 9
+    EndRepaint(h);
+    DrawSave(h);
+    EndRepaint(h);
+    EXPECT_EQ(FinalizeEx(h), 1);
     ASSERT_EQ(FreePaintHandlerEx(h), 1);
-    EXPECT_EQ(contentOfPage(path), "q\r\nq\r\nQ\r\n");
+    EXPECT_EQ(contentOfPage(path, 5), "q\r\nq\r\nQ\r\nQ\r\n");
+    EXPECT_EQ(contentOfPage(path, 8), "q\r\nQ\r\n");
 }
 
 TEST(EngineApi, DrawingWithoutAPageWritesNothing) {

@@ -2,6 +2,8 @@
 // and the file identifier.
 #include "engine/api/korvicore.h"
 #include "engine/pdf/document_writer.h"
+#include "engine/pdf/flate_coder.h"
+#include "engine/pdf/held_stream.h"
 #include "engine/pdf/md5.h"
 #include "engine/pdf/object_stream.h"
 #include "engine/pdf/output_stream.h"
@@ -31,7 +33,7 @@ struct Document {
         : stream(file, 0),
           writer((stream.write(kHeader, 16), stream), u"C:\\out\\doc.pdf", security, objectStreams) {}
     std::string finish() {
-        writer.finishDocument(false);
+        writer.finishDocument();
         stream.close();
         return file.bytes();
     }
@@ -347,6 +349,46 @@ TEST(Encryption, ANewIdentifierDerivesTheKeysAgain) {
     const korvi::Key32 ownerKey = korvi::computeOwnerKey("owner", "user");
     EXPECT_EQ(d.stream.fileKey(), korvi::computeFileKey("user", ownerKey, -4, id.data()));
     EXPECT_NE(d.finish().find(korvi::identifierLine(id)), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A held stream is coded apart from everything written meanwhile, and lands
+// in the file as one object under that object's key.
+TEST(HeldStream, CodedApartAndCopiedUnderItsOwnKey) {
+    SecurityRecord r{};
+    r.useOwnerPassword = 1;
+    std::snprintf(r.ownerPassword, sizeof r.ownerPassword, "owner");
+    const SecurityRecord* const records[] = {nullptr, &r};
+    for (const SecurityRecord* security : records) {
+        SCOPED_TRACE(security ? "encrypted" : "plain");
+        Document d(false, security);
+        korvi::HeldStream held;
+        held.setCoder(std::make_unique<korvi::FlateCoder>(held));
+        held.write("held ", 5);
+        // Something else goes on in the file while the stream is being made.
+        d.stream.setMode(korvi::FilterMode::Flate);
+        d.stream.write("page content");
+        d.stream.setMode(korvi::FilterMode::Plain);
+        d.stream.write("\r\n");
+        held.write("bytes", 5);
+        held.finish();
+        const int n = d.writer.newObject();
+        d.writer.beginObject(n, false);
+        d.stream.printf("<</Length %d>>\r\nstream\r\n", static_cast<int>(held.size()));
+        held.copyTo(d.writer, n);
+        d.stream.printf("\r\nendstream\r\n");
+        d.writer.endObject();
+        const korvi::FileKey key = d.stream.fileKey();
+        std::string data = enginetest::streamData(d.finish(), n);
+        if (security) {
+            korvi::Rc4State state = korvi::objectKey(key, n, 0);
+            korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(data.data()), data.size());
+        }
+        EXPECT_EQ(enginetest::inflateAll(data), "held bytes");
+    }
 }
 
 }  // namespace

@@ -41,8 +41,14 @@ TEST_F(OutputCheck, EveryLayoutIsAValidFile) {
     objectStreams.versionMinor = 5;
     Options merged;  // what the merge library starts from: no structure of the engine's own
     merged.fullDocument = 0;
+    Options colourSpaces;  // numbers reserved for colour objects
+    colourSpaces.colorMode = 3;
+    Options colourSpacesInStreams = objectStreams;
+    colourSpacesInStreams.colorMode = 1;
     const Layout layouts[] = {
         {"classic", {}, 3},
+        {"colour mode 3", colourSpaces, 2},
+        {"colour mode 1, object streams", colourSpacesInStreams, 2},
         {"no pages", {}, 0},
         {"object streams", objectStreams, 3},
         {"object streams, no pages", objectStreams, 0},

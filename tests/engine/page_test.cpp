@@ -1,8 +1,10 @@
 // Content-stream operators and the page object.
 #include "engine/api/korvicore.h"
+#include "engine/color/color_manager.h"
 #include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
+#include "engine/page/resources.h"
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/standard_security.h"
@@ -25,12 +27,12 @@ namespace ops = korvi::ops;
 // One page (page tree 1; page 2, contents 3, length 4) with whatever draw() writes.
 struct OnePage {
     explicit OnePage(double width, double height, const SecurityRecord* security = nullptr)
-        : stream(file, 0), writer(stream, u"p.pdf", security, false), resources(writer, stream) {
-        resources.beginPage(width, height);
+        : stream(file, 0), writer(stream, u"p.pdf", security, false), resources(writer), colour(writer, {}) {
+        resources.beginPage(width, height, colour);
     }
     PageContent& page() { return *resources.currentPage(); }
     std::string finish() {
-        resources.endPage();
+        resources.endPage(colour);
         stream.close();
         return file.bytes();
     }
@@ -38,6 +40,7 @@ struct OnePage {
     korvi::OutputStream stream;
     korvi::DocumentWriter writer;
     korvi::DocumentResources resources;
+    korvi::ColorManager colour;
 };
 
 std::string contentOf(const std::function<void(PageContent&)>& draw, double height = 792) {
@@ -73,13 +76,14 @@ TEST(ContentOperators, TextOfEachOperator) {
         {"stroke", [](PageContent& p) { ops::stroke(p); }, "S\r\n"},
         {"end path", [](PageContent& p) { ops::endPath(p); }, "n\r\n"},
         {"clip", [](PageContent& p) { ops::clip(p, 1); ops::clip(p, 0); }, "W n\r\nW* n\r\n"},
-        {"save restore", [](PageContent& p) { ops::save(p); ops::restore(p); }, "q\r\nQ\r\n"},
+        {"save restore", [](PageContent& p) { p.save(); p.restore(); }, "q\r\nQ\r\n"},
+        {"restore without save", [](PageContent& p) { p.restore(); p.save(); p.restore(); p.restore(); },
+         "q\r\nQ\r\n"},
+        {"levels left open are closed", [](PageContent& p) { p.save(); p.save(); ops::stroke(p); },
+         "q\r\nq\r\nS\r\nQ\r\nQ\r\n"},
         {"matrix unflipped",
          [](PageContent& p) { ops::concatMatrix(p, PdfMatrix{1, 0, 0, -1, 0, 792}); },
          "1.00000 0 0 -1.00000 0 792.00000 cm\r\n"},
-        {"red fill", [](PageContent& p) { ops::setFillColour(p, 0x0000FF); }, "1.00000 0 0 rg\r\n"},
-        {"stroke colour", [](PageContent& p) { ops::setStrokeColour(p, 0xFF804020); },
-         "0.12549 0.25098 0.50196 RG\r\n"},
         {"miter join",
          [](PageContent& p) { ops::setLineStyle(p, LineStyle{0, 2, 10, 0.5, 0, nullptr, 0}); },
          "0 j 2 J\r\n10.00000 M\r\n0.50000 w\r\n"},
@@ -94,6 +98,13 @@ TEST(ContentOperators, TextOfEachOperator) {
          "2 j 0 J\r\n1.00000 w\r\n"},
     };
     for (const OperatorCase& c : cases) EXPECT_EQ(contentOf(c.draw), c.text) << c.name;
+}
+
+TEST(ContentOperators, DeviceRgbColours) {
+    OnePage p(612, 792);
+    ops::setFillColour(p.page(), p.colour, 0x0000FF);
+    ops::setStrokeColour(p.page(), p.colour, 0xFF804020);
+    EXPECT_EQ(inflateAll(streamData(p.finish(), 3)), "1.00000 0 0 rg\r\n0.12549 0.25098 0.50196 RG\r\n");
 }
 
 TEST(PageObject, EmptyPageWithItsMediaBox) {
@@ -131,6 +142,99 @@ TEST(PageObject, EncryptedContentStream) {
     korvi::Rc4State state = korvi::objectKey(key, 3, 0);
     korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(data.data()), data.size());
     EXPECT_EQ(inflateAll(data), "S\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Resources as the text and image code will add them, reduced to what a page
+// object reads from them.
+struct FakeFont final : korvi::FontResource {
+    FakeFont(std::int32_t i, std::int32_t n) : i_(i), n_(n) {}
+    std::int32_t objectNumber() const override { return n_; }
+    std::int32_t index() const override { return i_; }
+    void writeObjects(korvi::DocumentWriter&) override {}
+    std::int32_t i_, n_;
+};
+
+struct FakeImage final : korvi::ImageResource {
+    FakeImage(std::int32_t i, std::int32_t n, bool gray, bool table) : i_(i), n_(n), gray_(gray), table_(table) {}
+    std::int32_t objectNumber() const override { return n_; }
+    std::int32_t index() const override { return i_; }
+    bool isGray() const override { return gray_; }
+    bool hasColourTable() const override { return table_; }
+    void writeObjects(korvi::DocumentWriter&) override {}
+    std::int32_t i_, n_;
+    bool gray_, table_;
+};
+
+struct FakePattern final : korvi::PatternResource {
+    FakePattern(std::int32_t p, std::int32_t n, korvi::PatternKind k) : p_(p), n_(n), k_(k) {}
+    std::int32_t objectNumber() const override { return n_; }
+    std::int32_t patternNumber() const override { return p_; }
+    korvi::PatternKind kind() const override { return k_; }
+    void writeObjects(korvi::DocumentWriter&) override {}
+    std::int32_t p_, n_;
+    korvi::PatternKind k_;
+};
+
+std::string resourcesOf(const std::string& pageObject) {
+    const auto a = pageObject.find("/Resources");
+    const auto b = pageObject.find("/Contents");
+    return pageObject.substr(a, b - a);
+}
+
+TEST(PageResources, DictionaryFromWhatThePageUsed) {
+    FakeFont f1(1, 40), f2(2, 41);
+    FakeImage gray(1, 50, true, false), indexed(2, 51, false, true), rgb(3, 52, false, false);
+    FakePattern plain(1, 60, korvi::PatternKind::Plain), masked(2, 61, korvi::PatternKind::Masked);
+    const struct {
+        const char* name;
+        std::function<void(PageContent&)> use;
+        const char* resources;
+    } cases[] = {
+        {"nothing", [](PageContent&) {}, "/Resources\r\n<<\r\n/ProcSet [ /PDF ]\r\n>>\r\n"},
+        {"a font used twice is listed once",
+         [&](PageContent& p) {
+             p.useFont(f2);
+             p.useFont(f1);
+             p.useFont(f2);
+         },
+         "/Resources\r\n<<\r\n/ProcSet [ /PDF /Text ]\r\n/Font\r\n<<\r\n/TT2 41 0 R\r\n/TT1 40 0 R\r\n>>\r\n>>\r\n"},
+        {"grey image", [&](PageContent& p) { p.useImage(gray); },
+         "/Resources\r\n<<\r\n/ProcSet [ /PDF /ImageB /ImageC ]\r\n/XObject\r\n<<\r\n/Im1 50 0 R\r\n>>\r\n>>\r\n"},
+        {"indexed and colour images",
+         [&](PageContent& p) {
+             p.useImage(indexed);
+             p.useImage(rgb);
+             p.useImage(indexed);
+         },
+         "/Resources\r\n<<\r\n/ProcSet [ /PDF /ImageC /ImageI ]\r\n/XObject\r\n<<\r\n/Im2 51 0 R\r\n/Im3 52 0 R\r\n>>"
+         "\r\n>>\r\n"},
+        {"plain pattern", [&](PageContent& p) { p.usePattern(plain); },
+         "/Resources\r\n<<\r\n/ProcSet [ /PDF ]\r\n/ColorSpace\r\n<<\r\n/Cs0 /Pattern\r\n>>\r\n/Pattern\r\n<<\r\n"
+         "/P1 60 0 R\r\n>>\r\n>>\r\n"},
+        {"masked pattern numbers its colour space",
+         [&](PageContent& p) { p.usePattern(masked); },
+         "/Resources\r\n<<\r\n/ProcSet [ /PDF ]\r\n/ColorSpace\r\n<<\r\n/Cs2 5 0 R\r\n>>\r\n/Pattern\r\n<<\r\n"
+         "/P2 61 0 R\r\n>>\r\n>>\r\n"},
+    };
+    for (const auto& c : cases) {
+        OnePage p(100, 100);
+        c.use(p.page());
+        EXPECT_EQ(resourcesOf(objectText(p.finish(), 2)), c.resources) << c.name;
+    }
+}
+
+TEST(PageResources, MaskedPatternColourSpaceFollowsThePage) {
+    FakePattern masked(1, 61, korvi::PatternKind::Masked);
+    OnePage p(100, 100);
+    p.page().usePattern(masked);
+    p.page().usePattern(masked);
+    const std::string file = p.finish();
+    EXPECT_EQ(objectText(file, 5), "5 0 obj\r\n[/Pattern /DeviceRGB]\r\nendobj\r\n");
+    EXPECT_LT(file.find("2 0 obj"), file.find("5 0 obj"));
 }
 
 }  // namespace

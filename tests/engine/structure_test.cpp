@@ -1,4 +1,5 @@
 // Information dictionary, dates, page tree, catalog and attachments.
+#include "engine/color/color_manager.h"
 #include "engine/page/document_resources.h"
 #include "engine/pdf/attachments.h"
 #include "engine/pdf/document_structure.h"
@@ -23,20 +24,30 @@ using enginetest::streamData;
 
 const char kDate[] = "(D:20101231235959+01'00')";
 
-// A print job's document: catalog 1, page tree 2.
+// A print job's document: catalog 1, page tree 2, ended as the engine ends it.
 struct Job {
-    Job() : stream(file, 0), writer((stream.write("%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n", 16), stream), u"x.pdf", nullptr, false) {
-        writer.setStructure(std::make_unique<korvi::DocumentStructure>(writer, stream, true));
-    }
-    korvi::DocumentStructure& structure() { return *writer.structure(); }
+    Job()
+        : stream(file, 0),
+          writer((stream.write("%PDF-1.4\r%\xE2\xE3\xCF\xD3\r\n", 16), stream), u"x.pdf", nullptr, false),
+          structure_(writer, true),
+          resources(writer),
+          colour(writer, {}) {}
+    korvi::DocumentStructure& structure() { return structure_; }
     std::string finish() {
-        writer.finishDocument(true);
+        resources.endPage(colour);
+        structure_.writePageTree(resources.pageTreeObject(), resources.pageObjects());
+        resources.writeResources(colour);
+        structure_.writeCatalog(resources.pageTreeObject());
+        writer.finishDocument(structure_.catalogNumber());
         stream.close();
         return file.bytes();
     }
     MemoryFile file;
     korvi::OutputStream stream;
     korvi::DocumentWriter writer;
+    korvi::DocumentStructure structure_;
+    korvi::DocumentResources resources;
+    korvi::ColorManager colour;
 };
 
 TEST(PdfDate, BiasGivesTheZoneSuffix) {
@@ -76,12 +87,12 @@ TEST(InfoDictionary, TextsInTheirOrderAsHexStrings) {
 
 TEST(PageTree, FlatListOfThePages) {
     Job job;
-    job.structure().resources().beginPage(100, 100);  // 3, 4, 5
+    job.resources.beginPage(100, 100, job.colour);  // 3, 4, 5
     job.writer.newObject();
     job.writer.newObject();
     job.writer.newObject();  // 6-8 used by something else
-    job.structure().resources().beginPage(100, 100);  // 9, 10, 11
-    job.structure().resources().endPage();
+    job.resources.beginPage(100, 100, job.colour);  // 9, 10, 11
+    job.resources.endPage(job.colour);
     const std::string file = job.finish();
     EXPECT_EQ(objectText(file, 2), "2 0 obj\r\n<<\r\n/Kids[ 3 0 R 9 0 R ]\r\n/Count 2\r\n/Type /Pages\r\n>>\r\nendobj\r\n");
     EXPECT_EQ(objectText(file, 1), "1 0 obj\r\n<<\r\n/Pages 2 0 R\r\n/Type /Catalog\r\n>>\r\nendobj\r\n");

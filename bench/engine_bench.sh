@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The engine against its deflate floor: PAGES pages of path operators written
+# through the engine's exports, against the same content bytes deflated alone
+# at the same level. Both run RUNS times in turn; the median wall times and
+# their ratio are reported.
+#
+#   bash bench/engine_bench.sh [BUILD_DIR] [PAGES] [RUNS]
+set -euo pipefail
+build=${1:-build/host}
+pages=${2:-5000}
+runs=${3:-7}
+make_pages=$build/bench/bench_make_pages
+floor=$build/bench/bench_deflate_floor
+for tool in "$make_pages" "$floor"; do
+  [ -x "$tool" ] || { echo "engine_bench: build $tool first" >&2; exit 1; }
+done
+command -v /usr/bin/time >/dev/null || { echo "engine_bench: /usr/bin/time is missing (Debian: time)" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$make_pages" "$work/engine.pdf" "$pages"
+python3 "$here/page_contents.py" "$work/engine.pdf" "$work/content.bin"
+
+seconds() { /usr/bin/time -f %e -o "$work/t" "$@" >/dev/null && cat "$work/t"; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+: >"$work/engine"; : >"$work/floor"
+for _ in $(seq "$runs"); do
+  seconds "$make_pages" "$work/engine.pdf" "$pages" >>"$work/engine"
+  seconds "$floor" "$work/content.bin" "$work/floor.bin" >>"$work/floor"
+done
+e=$(median <"$work/engine"); f=$(median <"$work/floor")
+echo "pages $pages, content $(stat -c %s "$work/content.bin") bytes, file $(stat -c %s "$work/engine.pdf") bytes"
+echo "engine ${e}s, deflate floor ${f}s (medians of $runs), ratio $(awk -v e="$e" -v f="$f" 'BEGIN { printf "%.2f", (f > 0 ? e / f : 0) }')"

@@ -1,0 +1,80 @@
+// One PDF file being written: the context that every part of the engine
+// reaches. It owns, side by side, the file, the output stream, the object
+// writer, the document structure, the colour manager and the resources.
+#pragma once
+
+#include "engine/color/color_manager.h"
+#include "engine/pdf/document_structure.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SecurityRecord;
+
+namespace korvi {
+
+class DocumentResources;
+class DocumentWriter;
+class OutputFile;
+class OutputStream;
+class PageContent;
+
+struct DocumentOptions {
+    std::u16string path;           // the file to create (an existing one is replaced)
+    bool fullDocument = true;      // the engine writes info, page tree and catalog itself
+    std::int32_t versionMinor = 4;
+    std::int32_t streamTag = 0;    // names the job's temporary files
+    bool useObjectStreams = false;
+    const SecurityRecord* security = nullptr;  // read during create only
+    ColorSettings colour;
+    DocumentInfo info;             // written at once with fullDocument
+};
+
+class Document {
+public:
+    // Creates the file and writes the header; with fullDocument also the
+    // information dictionary. Null when the file cannot be created.
+    static std::unique_ptr<Document> create(const DocumentOptions& options);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    OutputStream& stream() { return *stream_; }
+    DocumentWriter& writer() { return *writer_; }
+    DocumentStructure& structure() { return *structure_; }
+    ColorManager& colour() { return *colour_; }
+    DocumentResources& resources() { return *resources_; }
+    bool fullDocument() const { return fullDocument_; }
+
+    // Starts a page (ending one still open).
+    PageContent& beginPage(double width, double height);
+    // The open page, or null.
+    PageContent* page();
+    // Ends the open page. False when no page was open or the file has failed.
+    bool endPage();
+
+    // Something went wrong that the file cannot show (an exhausted allocation
+    // in the middle of an object): the document will be reported incomplete.
+    void markFailed() { failed_ = true; }
+    bool failed() const;
+
+    // Ends an open page, writes the end of the document and closes the file.
+    // True when every byte reached the file and it closed cleanly.
+    bool finish();
+
+private:
+    Document() = default;
+
+    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<OutputStream> stream_;
+    std::unique_ptr<DocumentWriter> writer_;
+    std::unique_ptr<DocumentStructure> structure_;
+    std::unique_ptr<DocumentResources> resources_;
+    std::unique_ptr<ColorManager> colour_;
+    bool fullDocument_ = true;
+    bool failed_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace korvi

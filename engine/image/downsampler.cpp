@@ -1,0 +1,240 @@
+#include "engine/image/downsampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace korvi {
+
+std::size_t rowBytes(std::int32_t bitsPerPixel, std::int32_t width) {
+    return (static_cast<std::size_t>(bitsPerPixel) * static_cast<std::size_t>(std::max(width, 0)) + 7) / 8;
+}
+
+ImageShape clampedShape(ImageShape shape) {
+    shape.sourceWidth = std::max(shape.sourceWidth, 1);
+    shape.sourceHeight = std::max(shape.sourceHeight, 1);
+    shape.targetWidth = std::clamp(shape.targetWidth, 1, shape.sourceWidth);
+    shape.targetHeight = std::clamp(shape.targetHeight, 1, shape.sourceHeight);
+    return shape;
+}
+
+namespace {
+
+double fraction(double v) { return v - std::trunc(v); }
+
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
+
+}  // namespace
+
+Downsampler::Downsampler(DownsampleMethod method, const ImageShape& shape, std::vector<std::uint32_t> palette)
+    : method_(method),
+      shape_(clampedShape(shape)),
+      palette_(std::move(palette)),
+      channelCount_(shape_.bitsPerPixel == 32 ? 4 : 3),
+      sourceRowBytes_(rowBytes(shape_.bitsPerPixel, shape_.sourceWidth)),
+      input_(sourceRowBytes_),
+      output_(rowBytes(shape_.bitsPerPixel, shape_.targetWidth)) {}
+
+// c: where source row r ends, in output rows.
+double Downsampler::rowPosition(std::int32_t r) const {
+    const std::int32_t H = shape_.sourceHeight, h = shape_.targetHeight;
+    if (H == h) return r;
+    if (shape_.bitsPerPixel == 32) return static_cast<double>(r) * h / H;
+    return static_cast<double>(r) / H * h;
+}
+
+void Downsampler::pushRow(const std::uint8_t* row, std::size_t n, const RowSink& out) {
+    if (rowsReceived_ > shape_.sourceHeight) return;
+    const std::size_t copied = std::min(n, sourceRowBytes_);
+    std::memcpy(input_.data(), row, copied);
+    std::fill(input_.begin() + static_cast<std::ptrdiff_t>(copied), input_.end(), 0);
+    const double c = rowPosition(rowsReceived_);
+    const bool sameSize =
+        shape_.sourceWidth == shape_.targetWidth && shape_.sourceHeight == shape_.targetHeight;
+    if (method_ == DownsampleMethod::None || sameSize) {
+        out(input_.data(), input_.size());
+        ++nextOutputRow_;
+    } else if (method_ == DownsampleMethod::Subsample) {
+        if (shape_.sourceHeight == shape_.targetHeight || std::trunc(c) >= nextOutputRow_) subsample(input_.data(), out);
+    } else {
+        blend(input_.data(), c, out);
+    }
+    ++rowsReceived_;
+}
+
+void Downsampler::subsample(const std::uint8_t* row, const RowSink& out) {
+    const std::int32_t W = shape_.sourceWidth, w = shape_.targetWidth, bits = shape_.bitsPerPixel;
+    std::fill(output_.begin(), output_.end(), 0);
+    for (std::int32_t x = 0; x < w; ++x) {
+        const std::int64_t s = static_cast<std::int64_t>(x) * W / w;
+        if (bits >= 8) {
+            const std::size_t size = static_cast<std::size_t>(bits / 8);
+            std::memcpy(&output_[static_cast<std::size_t>(x) * size], &row[static_cast<std::size_t>(s) * size], size);
+        } else if (bits == 4) {
+            const std::uint8_t nibble = (s & 1) ? row[s / 2] & 0x0F : row[s / 2] >> 4;
+            output_[x / 2] |= static_cast<std::uint8_t>((x & 1) ? nibble : nibble << 4);
+        } else {
+            if (row[s / 8] & (0x80 >> (s % 8))) output_[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    out(output_.data(), output_.size());
+    ++nextOutputRow_;
+}
+
+// The colour of pixel x, one value per channel.
+void Downsampler::channels(const std::uint8_t* row, std::int32_t x, double* value) const {
+    const std::int32_t bits = shape_.bitsPerPixel;
+    if (bits >= 24) {
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8);
+        for (int i = 0; i < channelCount_; ++i) value[i] = p[i];
+        return;
+    }
+    std::uint32_t index;
+    if (bits == 8) {
+        index = row[x];
+    } else if (bits == 4) {
+        index = (x & 1) ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+    } else {
+        index = (row[x / 8] >> (7 - x % 8)) & 1u;
+    }
+    if (palette_.empty()) {
+        value[0] = value[1] = value[2] = index;
+        return;
+    }
+    const std::uint32_t entry = palette_[std::min<std::size_t>(index, palette_.size() - 1)];
+    value[0] = entry & 0xFF;
+    value[1] = (entry >> 8) & 0xFF;
+    value[2] = (entry >> 16) & 0xFF;
+}
+
+std::uint8_t Downsampler::nearestIndex(const int* colour) const {
+    if (palette_.empty()) {
+        const double sum = double(colour[0]) * colour[0] + double(colour[1]) * colour[1] + double(colour[2]) * colour[2];
+        return toByte(std::trunc(std::sqrt(sum / 3) + 0.5));
+    }
+    std::size_t best = 0;
+    std::int64_t bestDistance = INT64_MAX;
+    // Indices beyond what the depth can hold are never chosen.
+    const std::size_t usable = std::min<std::size_t>(palette_.size(), std::size_t{1} << shape_.bitsPerPixel);
+    for (std::size_t i = 0; i < usable; ++i) {
+        std::int64_t distance = 0;
+        for (int k = 0; k < 3; ++k) {
+            const std::int64_t d = static_cast<std::int64_t>((palette_[i] >> (8 * k)) & 0xFF) - colour[k];
+            distance += d * d;
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+void Downsampler::store(std::int32_t x, const double* value, bool roundHalfUp) {
+    const std::int32_t bits = shape_.bitsPerPixel;
+    const double bias = roundHalfUp ? 0.5 : 0.0;
+    if (bits >= 24) {
+        std::uint8_t* p = &output_[static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8)];
+        for (int i = 0; i < channelCount_; ++i) p[i] = toByte(std::trunc(value[i] + bias));
+        return;
+    }
+    int colour[3];
+    for (int i = 0; i < 3; ++i) colour[i] = toByte(std::trunc(value[i] + bias));
+    const std::uint8_t index = nearestIndex(colour);
+    if (bits == 8) {
+        output_[x] = index;
+    } else if (bits == 4) {
+        output_[x / 2] |= static_cast<std::uint8_t>((x & 1) ? index & 0x0F : (index & 0x0F) << 4);
+    } else if (index != 0) {
+        output_[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+}
+
+// Average and bicubic. The output row k covers source rows from the carried
+// boundary row to the row where c reaches k; partial rows at either end
+// count with the part of them that lies inside.
+void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
+    const std::int32_t W = shape_.sourceWidth, H = shape_.sourceHeight;
+    const std::int32_t w = shape_.targetWidth, h = shape_.targetHeight;
+    const std::int32_t r = rowsReceived_;
+    const double rowsPerOutput = static_cast<double>(H) / h;
+    if (H != h && c < nextOutputRow_ && r != H) {
+        pending_.emplace_back(row, row + sourceRowBytes_);
+        return;
+    }
+    std::vector<const std::uint8_t*> sequence;
+    for (const auto& p : pending_) sequence.push_back(p.data());
+    sequence.push_back(row);
+    std::vector<double> rowWeight(sequence.size(), 1.0);
+    rowWeight.front() = carryBoundary_ == 0.0 ? 1.0 : fraction(carryBoundary_) * rowsPerOutput;
+    if (sequence.size() > 1) rowWeight.back() = 1.0 - fraction(c) * rowsPerOutput;
+
+    const bool bicubic = method_ == DownsampleMethod::Bicubic;
+    const bool eightBit = shape_.bitsPerPixel == 8;
+    // The interpolation rows: half an output row below the first row.
+    const double A = std::trunc(carryBoundary_);
+    const double u = (H * A / h - H * (A - 1) / h) / 2;
+    const std::size_t ia = static_cast<std::size_t>(std::trunc(u));
+    const double fy = u - std::trunc(u);
+    const std::uint8_t* rowA = ia < pending_.size() ? sequence[ia] : row;
+    const std::uint8_t* rowB = ia + 1 < pending_.size() ? sequence[ia + 1] : row;
+
+    std::fill(output_.begin(), output_.end(), 0);
+    double left = 0.0;
+    for (std::int32_t x = 0; x < w; ++x) {
+        const double right = x == w - 1 ? W - 1 : static_cast<double>(x + 1) * W / w;
+        const std::int32_t i0 = static_cast<std::int32_t>(left);
+        const std::int32_t i1 = static_cast<std::int32_t>(right);
+        double average[4] = {};
+        double pixel[4];
+        for (std::size_t s = 0; s < sequence.size(); ++s) {
+            double sum[4] = {};
+            double span = right - left;
+            if (span <= 1e-9) {
+                // A column of no width (the last one when nothing shrinks
+                // across) is its left pixel.
+                channels(sequence[s], std::min(i0, W - 1), sum);
+                span = 1.0;
+            } else {
+                for (std::int32_t i = i0; i <= i1 && i < W; ++i) {
+                    const double weight = i == i0 ? std::min<double>(i0 + 1, right) - left : i == i1 ? right - i1 : 1.0;
+                    if (weight <= 0.0) continue;
+                    channels(sequence[s], i, pixel);
+                    for (int k = 0; k < channelCount_; ++k) sum[k] += weight * pixel[k];
+                }
+            }
+            for (int k = 0; k < channelCount_; ++k) average[k] += rowWeight[s] * sum[k] / span;
+        }
+        for (int k = 0; k < channelCount_; ++k) average[k] /= rowsPerOutput;
+
+        double value[4];
+        if (bicubic) {
+            const double xc = (left + right) / 2;
+            const std::int32_t C = std::min(static_cast<std::int32_t>(xc), W - 1);
+            const std::int32_t C1 = std::min(C + 1, W - 1);
+            const double fx = xc - std::trunc(xc);
+            double a0[4], a1[4], b0[4], b1[4];
+            channels(rowA, C, a0);
+            channels(rowA, C1, a1);
+            channels(rowB, C, b0);
+            channels(rowB, C1, b1);
+            const double bilinearShare = eightBit ? 0.3 : 0.7;
+            for (int k = 0; k < channelCount_; ++k) {
+                const double bil = fy * fx * a0[k] + fy * (1 - fx) * a1[k] + (1 - fy) * fx * b0[k] +
+                                   (1 - fy) * (1 - fx) * b1[k];
+                value[k] = bilinearShare * bil + (1 - bilinearShare) * average[k];
+            }
+        } else {
+            std::copy(average, average + 4, value);
+        }
+        store(x, value, !eightBit);
+        left = right;
+    }
+    out(output_.data(), output_.size());
+    ++nextOutputRow_;
+    pending_.clear();
+    if (r != H) pending_.emplace_back(row, row + sourceRowBytes_);
+    carryBoundary_ = c;
+}
+
+}  // namespace korvi

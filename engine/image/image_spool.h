@@ -1,0 +1,54 @@
+// Where the coded data of one image waits until the end of the document: a
+// temporary file of its own, named so that no other image or job can get the
+// same one, deleted with the spool. When no such file can be created the data
+// is held in memory instead; when the file fails later the spool reports the
+// data lost, and the document must not refer to it as if it were whole.
+#pragma once
+
+#include "engine/pdf/stream_coder.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korvi {
+
+class ImageSpool final : public ByteSink {
+public:
+    using BlockSink = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+    ImageSpool();
+    ~ImageSpool();
+    ImageSpool(const ImageSpool&) = delete;
+    ImageSpool& operator=(const ImageSpool&) = delete;
+
+    void rawWrite(const void* bytes, std::size_t n) override;
+    // Drops everything written so far (the image is coded again another way).
+    void clear();
+    // Writes out what is buffered. False when any data was lost.
+    bool finish();
+
+    std::uint64_t size() const { return size_; }
+    bool inMemory() const;
+    bool failed() const { return failed_; }
+    // Hands the data over from its start, in blocks. False when it could not
+    // all be read back.
+    bool read(const BlockSink& sink);
+    // The same bytes as other's.
+    bool sameData(ImageSpool& other);
+
+private:
+    bool readBlock(std::uint64_t offset, std::uint8_t* out, std::size_t n);
+
+    struct File;
+    std::unique_ptr<File> file_;  // null: in memory
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t buffered_ = 0;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+    std::vector<std::uint8_t> memory_;
+};
+
+}  // namespace korvi

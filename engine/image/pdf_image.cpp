@@ -1,0 +1,260 @@
+#include "engine/image/pdf_image.h"
+
+#include "engine/document/document.h"
+#include "engine/image/ccitt_coder.h"
+#include "engine/image/downsampler.h"
+#include "engine/image/image_colour.h"
+#include "engine/image/image_filter.h"
+#include "engine/image/jpeg_coder.h"
+#include "engine/image/jpx_coder.h"
+#include "engine/image/run_length_coder.h"
+#include "engine/page/document_resources.h"
+#include "engine/page/page_content.h"
+#include "engine/pdf/document_writer.h"
+#include "engine/pdf/flate_coder.h"
+#include "engine/pdf/stream_body.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvi {
+
+namespace {
+
+// A lookup table holds at most 256 entries; more are never read.
+constexpr std::int32_t kMaxPalette = 256;
+
+bool canDownsample(std::int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+
+std::int32_t componentsOf(std::int32_t bits, bool isGray) { return bits == 32 ? 4 : isGray ? 1 : 3; }
+
+ImageClassSettings settingsOr(const ImageClassSettings* settings) {
+    if (settings) return *settings;
+    ImageClassSettings flate{};
+    flate.compression = 1;
+    flate.quality = 80;
+    return flate;
+}
+
+}  // namespace
+
+PdfImage::PdfImage(Document& document) : document_(document) {}
+
+PdfImage::~PdfImage() = default;
+
+std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest& request,
+                                          const ImageClassSettings* colour, const ImageClassSettings* gray,
+                                          const ImageClassSettings* mono) {
+    std::unique_ptr<PdfImage> image(new PdfImage(document));
+    ColorManager& colourManager = document.colour();
+    image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
+    image->bits_ = request.bitsPerPixel;
+    if (image->bits_ == 24 && image_colour::promotesToCmyk(colourManager)) image->bits_ = 32;
+    image->isGray_ = request.isGray != 0 && image->bits_ == 8;
+
+    // The grey ramp of a grey image is written as grey; other palette images
+    // keep their colour table. Indices without one are grey levels.
+    if (image->bits_ <= 8 && !image->isGray_ && request.paletteCount > 0) {
+        const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
+        const std::int32_t count = std::min(request.paletteCount, kMaxPalette);
+        image->palette_ = image_colour::convertPalette(colourManager, {entries, entries + count});
+    }
+
+    ImageShape shape = clampedShape({request.sourceWidth, request.sourceHeight, request.targetWidth,
+                                     request.targetHeight, image->bits_});
+    const bool sameSize = shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight;
+    const auto method = static_cast<DownsampleMethod>(request.downsampleMethod);
+    const bool resample = !sameSize && canDownsample(image->bits_) && request.downsampleMethod >= 1 &&
+                          request.downsampleMethod <= 3;
+    if (resample) {
+        // Palette pixels are resampled in the colour of their own table.
+        std::vector<std::uint32_t> table;
+        if (image->bits_ <= 8 && request.paletteCount > 0) {
+            const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
+            table.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
+        }
+        image->downsampler_ = std::make_unique<Downsampler>(method, shape, std::move(table));
+        image->width_ = shape.targetWidth;
+        image->height_ = shape.targetHeight;
+    } else {
+        // Rows that are not resampled are written at the size they come in.
+        image->width_ = shape.sourceWidth;
+        image->height_ = shape.sourceHeight;
+    }
+    image->row_.assign(rowBytes(image->bits_, image->width_), 0);
+
+    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
+    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
+                                                   : kind == ImageClass::BlackAndWhite ? mono
+                                                                                       : colour);
+    const FilterMode filter =
+        chooseImageFilter(image->bits_, image->isGray_, settings.compression, image->width_, image->height_);
+    image->startCoder(filter, settings.quality);
+    return image;
+}
+
+void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
+    filter_ = filter;
+    const std::int32_t components = componentsOf(bits_, isGray_);
+    switch (filter) {
+    case FilterMode::Plain: coder_.reset(); break;
+    case FilterMode::Dct: coder_ = std::make_unique<JpegCoder>(spool_, JpegParams{width_, height_, components, quality}); break;
+    case FilterMode::Jpx:
+        coder_ = std::make_unique<JpxCoder>(spool_, JpxParams{width_, height_, components, quality});
+        break;
+    case FilterMode::CcittGroup3: coder_ = std::make_unique<CcittGroup3Coder>(spool_, width_); break;
+    case FilterMode::CcittGroup4: coder_ = std::make_unique<CcittGroup4Coder>(spool_, width_); break;
+    case FilterMode::RunLength: coder_ = std::make_unique<RunLengthCoder>(spool_); break;
+    default:
+        filter_ = FilterMode::Flate;
+        coder_ = std::make_unique<FlateCoder>(spool_);
+        break;
+    }
+    if (coder_) coder_->start();
+    // The JPEG library refuses some images outright (too large a side, for
+    // one): nothing is lost yet, so such an image is written with Flate.
+    if (auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) {
+        spool_.clear();
+        filter_ = FilterMode::Flate;
+        coder_ = std::make_unique<FlateCoder>(spool_);
+    }
+}
+
+void PdfImage::addRow(const std::uint8_t* row, std::size_t length) {
+    if (!row || length == 0) return;
+    if (downsampler_) {
+        downsampler_->pushRow(row, length, [this](const std::uint8_t* out, std::size_t n) { emitRow(out, n); });
+    } else {
+        emitRow(row, length);
+    }
+}
+
+void PdfImage::emitRow(const std::uint8_t* row, std::size_t n) {
+    if (rowsOut_ >= height_) return;
+    const std::size_t copied = std::min(n, row_.size());
+    std::memcpy(row_.data(), row, copied);
+    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(copied), row_.end(), 0);
+    if (bits_ >= 24) image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
+    if (coder_) {
+        coder_->write(row_.data(), row_.size());
+    } else {
+        spool_.rawWrite(row_.data(), row_.size());
+    }
+    ++rowsOut_;
+}
+
+bool PdfImage::finishCoding() {
+    // Rows the driver did not deliver are blank, so the data always
+    // describes the whole image.
+    std::vector<std::uint8_t> blank(row_.size(), 0);
+    while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
+    if (coder_) coder_->finish();
+    if (auto* jpx = dynamic_cast<JpxCoder*>(coder_.get()); jpx && jpx->failed()) {
+        // Nothing was delivered; the samples are still there for Flate.
+        spool_.clear();
+        FlateCoder flate(spool_);
+        for (std::int32_t y = 0; y < height_; ++y) {
+            const std::vector<std::uint8_t> held = jpx->heldRow(y);
+            flate.write(held.data(), held.size());
+        }
+        flate.finish();
+        filter_ = FilterMode::Flate;
+    }
+    const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get());
+    const bool lost = jpeg && jpeg->failed();
+    coder_.reset();
+    downsampler_.reset();
+    return spool_.finish() && !lost;
+}
+
+bool PdfImage::sameAs(PdfImage& other) {
+    return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
+           filter_ == other.filter_ && palette_ == other.palette_ && spool_.sameData(other.spool_);
+}
+
+PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
+    if (!image) return nullptr;
+    if (!image->finishCoding()) {
+        document.markFailed();
+        return nullptr;
+    }
+    DocumentResources& resources = document.resources();
+    for (const auto& kept : resources.images()) {
+        auto* earlier = dynamic_cast<PdfImage*>(kept.get());
+        if (earlier && earlier->sameAs(*image)) return earlier;
+    }
+    image->objectNumber_ = document.writer().newObject();
+    return static_cast<PdfImage*>(&resources.addImage(std::move(image)));
+}
+
+void PdfImage::place(PageContent& page, const ImagePlacement& placement) {
+    OutputStream& out = page.stream();
+    page.save();
+    for (const double v : {placement.a, placement.b, placement.c, placement.d, placement.e}) {
+        out.writeReal(v, 5);
+        out.write(" ");
+    }
+    out.writeReal(page.height() - placement.f, 5);
+    out.printf(" cm\r\n/Im%d Do\r\n", index_);
+    page.restore();
+    page.useImage(*this);
+}
+
+void PdfImage::writeObjects(DocumentWriter& writer) {
+    OutputStream& out = writer.stream();
+    const bool whole = spool_.finish();
+    const auto size = static_cast<std::int32_t>(spool_.size());
+    writer.beginObject(objectNumber_, false);
+    const std::int32_t colourSpace = writer.newObject();
+    out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n", size);
+    out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
+    writeFilterEntries(out, filter_, width_);
+    out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
+    out.encryptFor(objectNumber_, 0);
+    std::int64_t copied = 0;
+    const bool readBack = whole && spool_.read([&](const std::uint8_t* bytes, std::size_t n) {
+        out.rawWrite(bytes, n);
+        copied += static_cast<std::int64_t>(n);
+    });
+    if (!readBack) {
+        // The file keeps its promised length, but the document is reported
+        // incomplete: the image's data could not be read back.
+        const std::vector<std::uint8_t> zeros(4096, 0);
+        for (std::int64_t left = size - copied; left > 0; left -= 4096)
+            out.rawWrite(zeros.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
+        document_.markFailed();
+    }
+    out.stopEncrypting();
+    out.printf("\r\nendstream\r\n");
+    writer.endObject();
+    writeColourSpace(writer, colourSpace);
+}
+
+void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
+    OutputStream& out = writer.stream();
+    const ColorManager& colour = document_.colour();
+    writer.beginObject(number, true);
+    if (palette_.empty()) {
+        // Direct colour; indices without a table are grey levels (1 bit is black and white).
+        const std::int32_t components = bits_ <= 8 ? 1 : componentsOf(bits_, false);
+        out.printf("%s\r\n", image_colour::directSpace(colour, components));
+        writer.endObject();
+        return;
+    }
+    const auto hival = static_cast<std::int32_t>(palette_.size()) - 1;
+    const std::int32_t table = writer.newObject();
+    out.printf("[ /Indexed %s %d %d 0 R ]\r\n", image_colour::indexedBase(colour), hival, table);
+    writer.endObject();
+
+    writer.beginObject(table, false);
+    const std::int32_t length = writer.newObject();
+    out.printf("<<\r\n/Length %d 0 R\r\n/Filter /FlateDecode\r\n>>\r\nstream\r\n", length);
+    StreamBody body(writer, table, length, FilterMode::Flate);
+    std::vector<std::uint8_t> entries;
+    for (const std::uint32_t entry : palette_)
+        entries.insert(entries.end(), {std::uint8_t(entry), std::uint8_t(entry >> 8), std::uint8_t(entry >> 16)});
+    out.write(entries.data(), entries.size());
+    body.end();
+}
+
+}  // namespace korvi
