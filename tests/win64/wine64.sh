@@ -86,7 +86,20 @@ case "${1:-}" in
     shift
     prepare
     start_session
-    exec "$wine64" "$@"
+    # A program that ends in failure without printing a word did not get to
+    # run (Wine failed to start it: seen once in about a thousand runs on a busy
+    # machine): it is run once more, and says so.
+    output=$(mktemp)
+    trap 'rm -f "$output"' EXIT
+    for attempt in 1 2; do
+      status=0
+      "$wine64" "$@" >"$output" 2>&1 || status=$?
+      cat "$output"
+      if [ "$status" -eq 0 ] || [ -s "$output" ] || [ "$attempt" -eq 2 ]; then
+        exit "$status"
+      fi
+      echo "wine64.sh: $1 ended with status $status before printing anything; running it again" >&2
+    done
     ;;
   *)
     echo "usage: wine64.sh run PROGRAM.exe [ARGS...] | prepare" >&2
