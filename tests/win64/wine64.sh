@@ -70,7 +70,7 @@ start_session() {
   exec 9>"$prefix.lock"
   flock 9
   if /usr/lib/wine/wineserver64 -p30 </dev/null >/dev/null 2>&1; then
-    "$wine64" wineboot.exe </dev/null >/dev/null 2>&1 || true
+    timeout "$budget" "$wine64" wineboot.exe </dev/null >/dev/null 2>&1 || true
   fi
   flock -u 9
   exec 9>&-
