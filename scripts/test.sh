@@ -35,6 +35,21 @@ else
   bash scripts/setup.sh
 fi
 
+# skipped_reasons PRESET: each test the last ctest run of the preset skipped,
+# with the reason it printed.
+skipped_reasons() {
+  local dir="build/$1"
+  [ -f "$dir/ctest-summary.log" ] || return 0
+  sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \(Skipped\)$/\1/p' "$dir/ctest-summary.log" | while read -r name; do
+    awk -v name="$name" '
+      $0 ~ /^[0-9]+\/[0-9]+ Test: / { current = substr($0, index($0, "Test: ") + 6); reason = ""; prev = ""; out = 0 }
+      /^Output:/ { out = 1 }
+      current == name && out && reason == "" && (/SKIPPED/ || prev ~ /: Skipped$/) { reason = $0 }
+      current == name && /^<end of output>/ { print "  skipped " name ": " (reason == "" ? "(no reason printed)" : reason); exit }
+      { prev = $0 }' "$dir/Testing/Temporary/LastTest.log"
+  done
+}
+
 status=0
 summary=()
 for p in "${presets[@]}"; do
@@ -49,16 +64,15 @@ for p in "${presets[@]}"; do
     status=1
   fi
   if [ "$p" = win64 ] && [ -f build/win64/ctest-summary.log ]; then
-    # The tests labelled wine64 are programs run under wine64; count those that ran.
-    names=$(ctest --test-dir build/win64 -N -L wine64 | sed -nE 's/^ *Test +#[0-9]+: (.*)$/\1/p')
-    ran=$(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*(Passed|\*\*\*Failed).*/\1/p' \
-            build/win64/ctest-summary.log | grep -cxF -f <(printf '%s\n' "$names") || true)
-    result="$result, $ran tests run under wine64"
+    # ctest's label summary counts the tests labelled wine64: programs run under wine64.
+    ran=$(sed -nE 's/^wine64 += .*\(([0-9]+) tests?\)$/\1/p' build/win64/ctest-summary.log)
+    result="$result, ${ran:-0} tests run under wine64"
   fi
   summary+=("$(printf '%-10s %5d s  %s' "$p" $((SECONDS - started)) "$result")")
 done
 
 echo "==== summary"
 printf '%s\n' "${summary[@]}"
+for p in "${presets[@]}"; do skipped_reasons "$p"; done
 [ "$wine32" -eq 1 ] || echo "(the 32-bit Wine tests were left out: bash scripts/test.sh --wine32 runs them)"
 exit $status
