@@ -15,11 +15,16 @@ set(VELMO_WIN32_STATIC_RUNTIME -static-libgcc -static-libstdc++ -static)
 # our own. Its import library is rebuilt so that callers compiled with
 # __stdcall (which refer to _Name@N) link against the undecorated exports.
 function(velmo_windows_dll target def_file)
-  if(VELMO_TARGET STREQUAL "win32")
+  if(WIN32)
     set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll")
     target_sources(${target} PRIVATE ${def_file})
     target_link_options(${target} PRIVATE ${VELMO_WIN32_STATIC_RUNTIME}
       -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+    # 64-bit code has one calling convention and no decorated names: the
+    # linker's import library is right as it is.
+    if(VELMO_BUILD STREQUAL "win64")
+      return()
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DDEF=${def_file}
               -DIMPLIB=$<TARGET_LINKER_FILE:${target}> -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
@@ -52,16 +57,16 @@ endfunction()
 
 # velmo_windows_exe(target): same static linking for programs.
 function(velmo_windows_exe target)
-  if(VELMO_TARGET STREQUAL "win32")
+  if(WIN32)
     target_link_options(${target} PRIVATE ${VELMO_WIN32_STATIC_RUNTIME})
   endif()
 endfunction()
 
-# velmo_check_pe(target def_file): in the win32 build, tests that the binary
+# velmo_check_pe(target def_file): in the win32 build (the deliverables), tests that the binary
 # imports only Windows system DLLs and korvicore.dll and, given a .def file
 # (pass "" for a program), that its export table is exactly that list.
 function(velmo_check_pe target def_file)
-  if(NOT VELMO_TARGET STREQUAL "win32")
+  if(NOT VELMO_BUILD STREQUAL "win32")
     return()
   endif()
   add_test(NAME ${target}.imports
@@ -89,11 +94,12 @@ endfunction()
 # (WINEPREFIX) and one booted Wine session (the fixture wine_session of
 # tests/win32), and runs alone. The command's script sources
 # tests/win32/wine_env.sh (its path is in VELMO_WINE_ENV), calls wine_prepare
-# and exits 77 to report itself skipped.
+# and exits 77 to report itself skipped. These tests carry the label wine32 and
+# run only with VELMO_WINE32=1 (bash scripts/test.sh --wine32).
 set(VELMO_WINE_ENVIRONMENT
   "WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;VELMO_WINE_ENV=${VELMO_CMAKE_DIR}/../tests/win32/wine_env.sh")
 function(velmo_add_wine_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK wineprefix
-    FIXTURES_REQUIRED wine_session ENVIRONMENT "${VELMO_WINE_ENVIRONMENT}")
+    FIXTURES_REQUIRED wine_session ENVIRONMENT "${VELMO_WINE_ENVIRONMENT}" LABELS wine32)
 endfunction()

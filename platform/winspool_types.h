@@ -98,6 +98,7 @@ constexpr DWORD CDM_CONVERT351 = 0x02;
 constexpr DWORD CDM_DRIVER_DEFAULT = 0x04;
 
 static_assert(sizeof(POINT) == 8);
+// These records hold pointers: their whole sizes are those of the 32-bit target.
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 28);
 static_assert(sizeof(DEVQUERYPRINT_INFO) == 24);

@@ -55,3 +55,11 @@ static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4, "Windows integer widths")
 // A UTF-16 string on either target.
 using WString = std::basic_string<WCHAR>;
 using WStringView = std::basic_string_view<WCHAR>;
+
+// A string literal of WCHAR units on either target: UTF16("report.pdf").
+// (WCHAR is wchar_t in the Windows headers and char16_t on the host.)
+#ifdef _WIN32
+#define UTF16(text) L##text
+#else
+#define UTF16(text) u##text
+#endif

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the win32 target need.
-# Safe to run again; needs root (or sudo).
+# Installs every Debian package the build and the tests need. Safe to run
+# again; needs root (or sudo).
+#
+#   bash scripts/setup.sh [--wine32]
+#
+# --wine32 adds the 32-bit Wine (i386 architecture) for the 32-bit Wine tests
+# (bash scripts/test.sh --wine32), and qemu where the kernel does not run
+# 32-bit programs itself.
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+wine32=0
+case "${1:-}" in
+  --wine32) wine32=1 ;;
+  "") ;;
+  *) echo "usage: bash scripts/setup.sh [--wine32]" >&2; exit 2 ;;
+esac
 
 packages=(
   # host build and tests
@@ -19,41 +32,44 @@ packages=(
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
-  # win32 deliverables and their tests under Wine
-  g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32
+  # win32 deliverables (MinGW-w64, zlib for it)
+  g++-mingw-w64-i686 libz-mingw-w64-dev
+  # win64 test build: the 64-bit toolchain, GoogleTest's sources, wine64
+  g++-mingw-w64-x86-64 googletest wine64
   # image codecs: the host's, and the sources the Windows targets build them from
   libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
   # the independent rendering EMF pictures are compared with (tests/emf/compare_raster.sh);
   # the producers that made tests/emf/files are not needed to test
   emf2svg librsvg2-bin
 )
+[ "$wine32" -eq 1 ] && packages+=(wine wine32:i386)
 
 missing=()
 for p in "${packages[@]}"; do
-  # wine32 is an i386 package; the others are native.
-  name="$p"; [ "$p" = "wine32" ] && name="wine32:i386"
-  dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages are installed"
 else
   echo "setup: installing ${missing[*]}"
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$wine32" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
   fi
+  # A fresh machine knows no package lists yet.
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Wine's loader is a 32-bit Linux program. Some kernels run with their 32-bit
-# support switched off; there qemu's user-mode emulator runs such programs,
-# registered with binfmt_misc (until the next reboot). Without it the Wine
-# tests report themselves skipped.
-if ! wine --version >/dev/null 2>&1; then
+[ "$wine32" -eq 1 ] || exit 0
+
+# Wine's 32-bit loader is a 32-bit Linux program. Some kernels run with their
+# 32-bit support switched off; there qemu's user-mode emulator runs such
+# programs, registered with binfmt_misc (until the next reboot). Without it the
+# 32-bit Wine tests report themselves skipped.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   echo "setup: this machine does not run 32-bit programs; registering qemu-i386 for them"
   if [ ! -x /usr/bin/qemu-i386-static ]; then
-    $SUDO apt-get update
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends qemu-user-static
   fi
   binfmt=/proc/sys/fs/binfmt_misc
@@ -65,5 +81,5 @@ if ! wine --version >/dev/null 2>&1; then
     mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
     echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" | $SUDO tee "$binfmt/register" >/dev/null || true
   fi
-  wine --version >/dev/null 2>&1 || echo "setup: 32-bit programs still do not run; the Wine tests will be skipped"
+  /usr/lib/wine/wine --version >/dev/null 2>&1 || echo "setup: 32-bit programs still do not run; the 32-bit Wine tests will be skipped"
 fi

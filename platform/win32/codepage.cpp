@@ -2,12 +2,43 @@
 
 namespace platform {
 
+namespace {
+
+bool isPairAt(WStringView text, std::size_t i) {
+    return text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+           text[i + 1] < 0xE000;
+}
+
+// A run without surrogate pairs. No best fit: a character without an exact
+// mapping becomes "?", not a look-alike.
+void appendRun(WStringView run, std::string& out) {
+    if (run.empty()) return;
+    const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, run.data(), static_cast<int>(run.size()),
+                                        nullptr, 0, "?", nullptr);
+    if (n <= 0) {
+        out.append(run.size(), '?');
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n));
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, run.data(), static_cast<int>(run.size()), out.data() + at, n,
+                          "?", nullptr);
+}
+
+}  // namespace
+
 std::string toAnsi(WStringView text) {
-    if (text.empty()) return std::string();
-    int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, "?", nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, "?", nullptr);
+    // A surrogate pair is one character, which no ANSI code page maps: one "?"
+    // (the conversion itself would give one per half).
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isPairAt(text, i)) continue;
+        appendRun(text.substr(start, i - start), out);
+        out.push_back('?');
+        start = ++i + 1;
+    }
+    appendRun(text.substr(start), out);
     return out;
 }
 

@@ -13,15 +13,15 @@ using namespace pooltest;
 
 namespace {
 
-std::u16string wide(const WCHAR* text, std::size_t max) {
-    std::u16string out;
-    for (std::size_t i = 0; i < max && text[i]; ++i) out.push_back(static_cast<char16_t>(text[i]));
+WString wide(const WCHAR* text, std::size_t max) {
+    WString out;
+    for (std::size_t i = 0; i < max && text[i]; ++i) out.push_back(text[i]);
     return out;
 }
 
 TEST(DefaultDevmode, PublicFields) {
     DriverDevmode dm = defaults();
-    EXPECT_EQ(wide(dm.dm.dmDeviceName, 32), u"VelmoPDF");
+    EXPECT_EQ(wide(dm.dm.dmDeviceName, 32), UTF16("VelmoPDF"));
     EXPECT_EQ(dm.dm.dmSpecVersion, 0x401);
     EXPECT_EQ(dm.dm.dmDriverVersion, 0x400);
     EXPECT_EQ(dm.dm.dmSize, 220);
@@ -39,7 +39,7 @@ TEST(DefaultDevmode, PublicFields) {
     EXPECT_EQ(dm.dm.dmDuplex, 1);
     EXPECT_EQ(dm.dm.dmTTOption, 3);
     EXPECT_EQ(dm.dm.dmCollate, 0);
-    EXPECT_EQ(wide(dm.dm.dmFormName, 32), u"Auto");
+    EXPECT_EQ(wide(dm.dm.dmFormName, 32), UTF16("Auto"));
     EXPECT_EQ(dm.dm.dmLogPixels, 0);
     EXPECT_EQ(dm.dm.dmPanningHeight, 0u);
     EXPECT_TRUE(IsDriverDevmode(&dm.dm));
@@ -76,9 +76,9 @@ TEST(DefaultDevmode, PoolOffsetsAndContents) {
     for (int i = 0; i < kPoolEntryCount; ++i) EXPECT_EQ(offsetOf(s, i), expected[i]) << "entry " << i;
 
     EXPECT_EQ(poolBytesAt(s, 0, 6), Bytes(6, 0));
-    Bytes noEmbed = list({u"Arial", u"Arial Narrow", u"Arial Unicode MS", u"Century Gothic", u"Courier New",
-                          u"Georgia", u"Impact", u"Lucida Console", u"Tahoma", u"Times New Roman", u"Trebuchet MS",
-                          u"Verdana"});
+    Bytes noEmbed = list({UTF16("Arial"), UTF16("Arial Narrow"), UTF16("Arial Unicode MS"), UTF16("Century Gothic"), UTF16("Courier New"),
+                          UTF16("Georgia"), UTF16("Impact"), UTF16("Lucida Console"), UTF16("Tahoma"), UTF16("Times New Roman"), UTF16("Trebuchet MS"),
+                          UTF16("Verdana")});
     EXPECT_EQ(poolBytesAt(s, 6, noEmbed.size()), noEmbed);
     EXPECT_EQ(poolBytesAt(s, 282, 18), ansi("sRGB IEC61966-2.1"));
     EXPECT_EQ(poolBytesAt(s, 300, 26), ansi("U.S. Web Coated (SWOP) v2"));
@@ -92,8 +92,8 @@ TEST(DefaultDevmode, TypedReadsOfTheDefaults) {
     EXPECT_TRUE(poolList(dm.settings, PoolEntry::EmbedList).empty());
     std::vector<WString> noEmbed = poolList(dm.settings, PoolEntry::NoEmbedList);
     ASSERT_EQ(noEmbed.size(), 12u);
-    EXPECT_EQ(noEmbed.front(), WString(u"Arial"));
-    EXPECT_EQ(noEmbed.back(), WString(u"Verdana"));
+    EXPECT_EQ(noEmbed.front(), WString(UTF16("Arial")));
+    EXPECT_EQ(noEmbed.back(), WString(UTF16("Verdana")));
     EXPECT_EQ(poolAnsiString(dm.settings, PoolEntry::CmykProfile), "U.S. Web Coated (SWOP) v2");
     EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFolder), WString());
 }
@@ -214,7 +214,7 @@ TEST(MergeDevmode, Cases) {
              for (WCHAR& c : s.dm.dmFormName) c = 'F';
          },
          [](const DriverDevmode&, const DriverDevmode& t) {
-             EXPECT_EQ(wide(t.dm.dmFormName, 32), std::u16string(31, u'F'));
+             EXPECT_EQ(wide(t.dm.dmFormName, 32), WString(31, UTF16('F')));
          }},
         {"private part with a zero first byte is ignored",
          [](SourceDevmode& s) {

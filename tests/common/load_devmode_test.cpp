@@ -18,7 +18,7 @@ using testsupport::writeFile;
 
 namespace {
 
-const WString kPrinter = u"VelmoPDF Pro";
+const WString kPrinter = UTF16("VelmoPDF Pro");
 
 // The printer, closed at the end of the scope.
 struct OpenPrinter {
@@ -32,9 +32,9 @@ TEST(PrinterStore, DefaultPrinterExistsOnFirstUse) {
     OpenPrinter printer;
     ASSERT_NE(printer.handle, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(store.printerFolder()));
-    EXPECT_EQ(OpenPrinter(u"Another Printer").handle, nullptr);
-    EXPECT_EQ(OpenPrinter(u"..").handle, nullptr);
-    EXPECT_EQ(OpenPrinter(u"").handle, nullptr);
+    EXPECT_EQ(OpenPrinter(UTF16("Another Printer")).handle, nullptr);
+    EXPECT_EQ(OpenPrinter(UTF16("..")).handle, nullptr);
+    EXPECT_EQ(OpenPrinter(UTF16("")).handle, nullptr);
 }
 
 TEST(PrinterStore, FolderFromTheEnvironment) {
@@ -83,12 +83,12 @@ TEST(LoadPrinterDevmode, StoredRecords) {
          [&](const ScratchStore& s) {
              DriverDevmode dm = defaults();
              dm.dm.dmScale = 55;
-             setPoolString(dm.settings, PoolEntry::OutputFolder, u"/tmp/out");
+             setPoolString(dm.settings, PoolEntry::OutputFolder, UTF16("/tmp/out"));
              storeBytes(s, recordText(dm));
          },
          [](DriverDevmode& dm) {
              dm.dm.dmScale = 55;
-             setPoolString(dm.settings, PoolEntry::OutputFolder, u"/tmp/out");
+             setPoolString(dm.settings, PoolEntry::OutputFolder, UTF16("/tmp/out"));
          }},
         {"another driver's record gives the defaults",
          [&](const ScratchStore& s) {

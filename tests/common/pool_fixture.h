@@ -20,9 +20,9 @@ inline DriverDevmode defaults() {
     return dm;
 }
 
-inline Bytes utf16(const std::u16string& text) {
+inline Bytes utf16(const WString& text) {
     Bytes b;
-    for (char16_t c : text) {
+    for (WCHAR c : text) {
         b.push_back(static_cast<std::uint8_t>(c & 0xFF));
         b.push_back(static_cast<std::uint8_t>(c >> 8));
     }
@@ -37,9 +37,9 @@ inline Bytes ansi(const std::string& text) {
     return b;
 }
 
-inline Bytes list(const std::vector<std::u16string>& items) {
+inline Bytes list(const std::vector<WString>& items) {
     Bytes b;
-    for (const std::u16string& item : items) {
+    for (const WString& item : items) {
         Bytes one = utf16(item);
         b.insert(b.end(), one.begin(), one.end());
     }

@@ -25,9 +25,9 @@ public:
     // fills up and refusals happen.
     int length() { return pick(0, 9) == 0 ? pick(200, 2200) : pick(0, 40); }
 
-    std::u16string text(int n) {
-        std::u16string out;
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(pick(1, 0xFFFF)));
+    WString text(int n) {
+        WString out;
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<WCHAR>(pick(1, 0xFFFF)));
         return out;
     }
 
@@ -41,7 +41,7 @@ public:
             return ansi(s);
         }
         case PoolEntryKind::List: {
-            std::vector<std::u16string> items;
+            std::vector<WString> items;
             for (int i = pick(0, 3) == 0 ? 0 : pick(1, 12); i > 0; --i) items.push_back(text(pick(1, length() + 1)));
             return list(items);
         }

@@ -51,11 +51,11 @@ TEST(SettingsText, AcceptedAssignments) {
          }},
         {"outputFolder=/home/me/PDF files",
          [](const DriverDevmode& dm) {
-             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFolder), WString(u"/home/me/PDF files"));
+             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFolder), WString(UTF16("/home/me/PDF files")));
          }},
         {"outputFile=/tmp/Bericht \xC3\xBC.pdf",
          [](const DriverDevmode& dm) {
-             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFile), WString(u"/tmp/Bericht \u00FC.pdf"));
+             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFile), WString(UTF16("/tmp/Bericht \u00FC.pdf")));
          }},
         {"rgbProfile=Adobe RGB (1998)",
          [](const DriverDevmode& dm) {
@@ -64,7 +64,7 @@ TEST(SettingsText, AcceptedAssignments) {
         {"noEmbedList=Arial,Times New Roman",
          [](const DriverDevmode& dm) {
              EXPECT_EQ(poolList(dm.settings, PoolEntry::NoEmbedList),
-                       (std::vector<WString>{u"Arial", u"Times New Roman"}));
+                       (std::vector<WString>{UTF16("Arial"), UTF16("Times New Roman")}));
          }},
         {"noEmbedList=",
          [](const DriverDevmode& dm) { EXPECT_TRUE(poolList(dm.settings, PoolEntry::NoEmbedList).empty()); }},

@@ -25,8 +25,7 @@ public:
 
 private:
     static void apply(const char* name, const std::optional<std::string>& value) {
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        testsupport::setEnv(name, value ? value->c_str() : nullptr);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

@@ -37,9 +37,9 @@ TEST(ListCharCount, Lists) {
     };
     const Case cases[] = {
         {"empty list", list({}), 2},
-        {"one name", list({u"Arial"}), 7},
-        {"two names", list({u"Arial", u"Tahoma"}), 14},
-        {"one character", list({u"x"}), 3},
+        {"one name", list({UTF16("Arial")}), 7},
+        {"two names", list({UTF16("Arial"), UTF16("Tahoma")}), 14},
+        {"one character", list({UTF16("x")}), 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ListCharCount(c.list.data()), c.chars) << c.name;
@@ -48,7 +48,7 @@ TEST(ListCharCount, Lists) {
         std::memcpy(odd.data() + 1, c.list.data(), c.list.size());
         EXPECT_EQ(ListCharCount(odd.data() + 1), c.chars) << c.name << " (unaligned)";
     }
-    EXPECT_EQ(list({u"Arial"}).size(), 14u);
+    EXPECT_EQ(list({UTF16("Arial")}).size(), 14u);
     EXPECT_EQ(list({}), Bytes(4, 0));
 }
 
@@ -59,12 +59,12 @@ TEST(ReplacePoolEntry, MovesOnlyTheEntriesAfterTheReplacedOne) {
         Bytes data;
     };
     const Case cases[] = {
-        {"longer embed list", PoolEntry::EmbedList, list({u"Wingdings", u"Symbol"})},
-        {"shorter no-embed list", PoolEntry::NoEmbedList, list({u"Arial"})},
+        {"longer embed list", PoolEntry::EmbedList, list({UTF16("Wingdings"), UTF16("Symbol")})},
+        {"shorter no-embed list", PoolEntry::NoEmbedList, list({UTF16("Arial")})},
         {"RGB description of odd length", PoolEntry::RgbProfile, ansi("odd")},
-        {"longer title", PoolEntry::Title, utf16(u"Quarterly report")},
-        {"empty output folder stays empty", PoolEntry::OutputFolder, utf16(u"")},
-        {"attachments list at the end", PoolEntry::Attachments, list({u"C:\\a.txt", u"C:\\b.png"})},
+        {"longer title", PoolEntry::Title, utf16(UTF16("Quarterly report"))},
+        {"empty output folder stays empty", PoolEntry::OutputFolder, utf16(UTF16(""))},
+        {"attachments list at the end", PoolEntry::Attachments, list({UTF16("C:\\a.txt"), UTF16("C:\\b.png")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST(ReplacePoolEntry, OffsetOfNoEntryOnlyReterminates) {
     dm.settings.stringPool.bytes[350] = 0x41;  // junk after the last entry
     dm.settings.stringPool.bytes[4095] = 0x42;
     const auto before = offsets(dm.settings);
-    Bytes data = utf16(u"ignored");
+    Bytes data = utf16(UTF16("ignored"));
     EXPECT_TRUE(ReplacePoolEntry(dm.settings, 7, data.data(), static_cast<std::uint32_t>(data.size())));
     EXPECT_EQ(offsets(dm.settings), before);
     EXPECT_EQ(poolBytesAt(dm.settings, 350, 4), Bytes(4, 0));
@@ -111,16 +111,16 @@ TEST(ReplacePoolEntry, RefusalLeavesEveryByte) {
         PoolEntry entry;
         Bytes data;
     };
-    Bytes noTerminator = utf16(u"abc");
+    Bytes noTerminator = utf16(UTF16("abc"));
     noTerminator.resize(noTerminator.size() - 2);
-    Bytes oddUtf16 = utf16(u"abc");
+    Bytes oddUtf16 = utf16(UTF16("abc"));
     oddUtf16.push_back(0);
-    Bytes listWithoutEnd = utf16(u"Arial");
+    Bytes listWithoutEnd = utf16(UTF16("Arial"));
     Bytes emptyListWithJunk = {0, 0, 'x', 0};
     const Case cases[] = {
-        {"list that does not fit", PoolEntry::EmbedList, list({std::u16string(1900, u'a'), std::u16string(200, u'b')})},
+        {"list that does not fit", PoolEntry::EmbedList, list({WString(1900, UTF16('a')), WString(200, UTF16('b'))})},
         {"last list two bytes too long", PoolEntry::Attachments,
-         list({std::u16string((kStringPoolSize - 346 - 4) / 2 - 1, u'z')})},
+         list({WString((kStringPoolSize - 346 - 4) / 2 - 1, UTF16('z'))})},
         {"string without terminator", PoolEntry::Title, noTerminator},
         {"string with bytes after the terminator", PoolEntry::Title, oddUtf16},
         {"list without its final zero", PoolEntry::Attachments, listWithoutEnd},
@@ -143,7 +143,7 @@ TEST(ReplacePoolEntry, FillsThePoolToTheLastByte) {
     // attachments list (4 bytes now) until the closing zeros end at 4096.
     const std::uint32_t room = kStringPoolSize - 346 - 4;  // bytes the list may take
     const std::size_t chars = room / 2 - 2;                  // its one string, terminator and final zero
-    Bytes data = list({std::u16string(chars, u'p')});
+    Bytes data = list({WString(chars, UTF16('p'))});
     ASSERT_EQ(data.size(), room);
     ASSERT_TRUE(replace(dm.settings, PoolEntry::Attachments, data));
     EXPECT_TRUE(isPoolPacked(dm.settings));
@@ -166,7 +166,7 @@ TEST(ReplacePoolEntry, DamagedPoolIsRefusedNotFollowed) {
         dm.settings.*c.field = c.value;
         std::memset(dm.settings.stringPool.bytes + 3000, 0x7F, 1096);  // nothing terminates up there
         const Bytes before = recordBytes(dm);
-        EXPECT_FALSE(setPoolString(dm.settings, PoolEntry::Author, u"someone"));
+        EXPECT_FALSE(setPoolString(dm.settings, PoolEntry::Author, UTF16("someone")));
         EXPECT_EQ(recordBytes(dm), before);
         EXPECT_FALSE(isPoolPacked(dm.settings));
     }
@@ -184,21 +184,21 @@ TEST(ReplacePoolEntry, DataInsideThePoolItself) {
 TEST(TypedPoolAccess, RoundTripsAndRefusals) {
     DriverDevmode dm = defaults();
     DriverSettings& s = dm.settings;
-    ASSERT_TRUE(setPoolString(s, PoolEntry::OutputFolder, u"C:\\PDF\\Out"));
+    ASSERT_TRUE(setPoolString(s, PoolEntry::OutputFolder, UTF16("C:\\PDF\\Out")));
     ASSERT_TRUE(setPoolAnsiString(s, PoolEntry::RgbProfile, "Adobe RGB (1998)"));
-    ASSERT_TRUE(setPoolList(s, PoolEntry::Attachments, {u"C:\\one.txt", u"D:\\two.jpg"}));
+    ASSERT_TRUE(setPoolList(s, PoolEntry::Attachments, {UTF16("C:\\one.txt"), UTF16("D:\\two.jpg")}));
     ASSERT_TRUE(setPoolList(s, PoolEntry::NoEmbedList, {}));
-    EXPECT_EQ(poolString(s, PoolEntry::OutputFolder), WString(u"C:\\PDF\\Out"));
+    EXPECT_EQ(poolString(s, PoolEntry::OutputFolder), WString(UTF16("C:\\PDF\\Out")));
     EXPECT_EQ(poolAnsiString(s, PoolEntry::RgbProfile), "Adobe RGB (1998)");
-    EXPECT_EQ(poolList(s, PoolEntry::Attachments), (std::vector<WString>{u"C:\\one.txt", u"D:\\two.jpg"}));
+    EXPECT_EQ(poolList(s, PoolEntry::Attachments), (std::vector<WString>{UTF16("C:\\one.txt"), UTF16("D:\\two.jpg")}));
     EXPECT_TRUE(poolList(s, PoolEntry::NoEmbedList).empty());
     EXPECT_TRUE(isPoolPacked(s));
 
     const Bytes before = recordBytes(dm);
-    EXPECT_FALSE(setPoolString(s, PoolEntry::EmbedList, u"wrong kind"));
+    EXPECT_FALSE(setPoolString(s, PoolEntry::EmbedList, UTF16("wrong kind")));
     EXPECT_FALSE(setPoolAnsiString(s, PoolEntry::Title, "wrong kind"));
-    EXPECT_FALSE(setPoolList(s, PoolEntry::Attachments, {u"a", u"", u"b"}));
-    EXPECT_FALSE(setPoolString(s, PoolEntry::Title, WString(u"with\0zero", 9)));
+    EXPECT_FALSE(setPoolList(s, PoolEntry::Attachments, {UTF16("a"), UTF16(""), UTF16("b")}));
+    EXPECT_FALSE(setPoolString(s, PoolEntry::Title, WString(UTF16("with\0zero"), 9)));
     EXPECT_EQ(recordBytes(dm), before);
 }
 

@@ -47,7 +47,8 @@ TEST(EngineApi, NullHandlesAndRecordsAreIgnored) {
     GetInMemBuffer(nullptr, 0);
     EXPECT_EQ(ReleaseHandler(nullptr, 0), nullptr);
     EXPECT_EQ(ReleasePaint(nullptr), nullptr);
-    TransferImage(nullptr, u"a\0");
+    const KORVI_WCHAR oneName[] = {'a', 0, 0};
+    TransferImage(nullptr, oneName);
     GDIPlusHook(nullptr, 1, 0);
     ReleaseDC(nullptr);
     BeginDraw(nullptr, 10);

@@ -10,9 +10,12 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -373,14 +376,17 @@ TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
 
 TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     testsupport::ScratchDir dir;
-    const char* saved = std::getenv("TMPDIR");
-    const std::string old = saved ? saved : "";
-    ::setenv("TMPDIR", (dir.path() + "/no/such/folder").c_str(), 1);
+    // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        testsupport::setEnv(name, (dir.path() + "/no/such/folder").c_str());
+    }
     Request request(9, 5, 8, {}, true);
     const auto rows = packedRows(9, 5, 8, [](int x, int y) { return x * 20 + y; });
     const Written w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
-    if (saved) ::setenv("TMPDIR", old.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    for (const auto& [name, value] : saved) testsupport::setEnv(name, value ? value->c_str() : nullptr);
     EXPECT_EQ(w.finished, 1);
     const imagetest::Raster r = imagetest::popplerImage(dir, w.path);
     ASSERT_EQ(r.width, 9);

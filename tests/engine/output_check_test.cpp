@@ -107,11 +107,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         const std::string path = dir.file("enc.pdf");
         testsupport::writeFile(dir.file("note.txt"), "attached and encrypted");
         ASSERT_TRUE(apitest::writeSample(path, o, 2, [&](KORVI_HANDLE h) {
-            const std::u16string list = [&] {
-                std::u16string s;
-                for (char ch : dir.file("note.txt")) s += static_cast<char16_t>(ch);
-                return s + u'\0';
-            }();
+            const testsupport::Utf16String list = testsupport::utf16(dir.file("note.txt")) + KORVI_WCHAR(0);
             TransferImage(h, list.c_str());
         }));
         const std::string bytes = readFile(path);
@@ -159,11 +155,9 @@ TEST_F(OutputCheck, AttachmentsAreListedAndGiveTheirBytes) {
     for (int k = 0; k < 70000; ++k) binary += static_cast<char>((k * 31) ^ (k >> 5));
     testsupport::writeFile(dir.file("data.bin"), binary);
     testsupport::writeFile(dir.file("report.txt"), "figures\r\n(draft)\n");
-    std::u16string list;
-    for (const std::string& p : {dir.file("report.txt"), dir.file("missing.txt"), dir.file("data.bin")}) {
-        for (char ch : p) list += static_cast<char16_t>(ch);
-        list += u'\0';
-    }
+    testsupport::Utf16String list;
+    for (const std::string& p : {dir.file("report.txt"), dir.file("missing.txt"), dir.file("data.bin")})
+        list += testsupport::utf16(p) + KORVI_WCHAR(0);
     for (bool objectStreams : {false, true}) {
         SCOPED_TRACE(objectStreams ? "object streams" : "classic");
         Options o;
@@ -186,12 +180,11 @@ TEST_F(OutputCheck, AttachmentsAreListedAndGiveTheirBytes) {
 }
 
 TEST_F(OutputCheck, TenAttachmentsFormAValidNameTree) {
-    std::u16string list;
+    testsupport::Utf16String list;
     for (int k = 1; k <= 11; ++k) {
         const std::string p = dir.file("f" + std::to_string(k) + ".txt");
         testsupport::writeFile(p, "content " + std::to_string(k));
-        for (char ch : p) list += static_cast<char16_t>(ch);
-        list += u'\0';
+        list += testsupport::utf16(p) + KORVI_WCHAR(0);
     }
     const std::string path = dir.file("many.pdf");
     ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { TransferImage(h, list.c_str()); }));

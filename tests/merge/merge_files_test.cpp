@@ -3,7 +3,6 @@
 // test time; every merge is checked by qpdf and rendered by poppler.
 #include "engine/api/korvicore.h"
 #include "merge/korvipdc.h"
-#include "platform/files.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +59,7 @@ bool runOk(const std::string& command) {
 void engineDocument(const std::string& path, bool objectStreams) {
     DocInfoBlock info;
     std::memset(&info, 0, sizeof info);
-    const WString wide = platform::fromUtf8(path);
+    const testsupport::Utf16String wide = testsupport::utf16(path);
     std::copy(wide.begin(), wide.end(), info.writePath);
     KORVI_HANDLE h = InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
     ASSERT_NE(h, nullptr);
@@ -208,7 +207,7 @@ const std::vector<std::string>& renderedSource(const std::string& path) {
 }
 
 int mergeFiles(const std::string& newPath, const std::string& existingPath, bool insert) {
-    const WString n = platform::fromUtf8(newPath), e = platform::fromUtf8(existingPath);
+    const testsupport::Utf16String n = testsupport::utf16(newPath), e = testsupport::utf16(existingPath);
     return MergePDF(n.c_str(), e.c_str(), insert ? 1 : 0);
 }
 
@@ -219,7 +218,10 @@ void checkEveryPair(bool insert) {
         for (const Source& added : inputs.all()) {
             SCOPED_TRACE(added.name + " into " + existing.name);
             const std::string target = work.file("target.pdf");
-            fs::copy_file(existing.path, target, fs::copy_options::overwrite_existing);
+            // Removed first: libstdc++ on Windows refuses overwrite_existing
+            // (without inode numbers every two files look like one).
+            fs::remove(target);
+            fs::copy_file(existing.path, target);
             ASSERT_EQ(mergeFiles(added.path, target, insert), 1);
             const testsupport::ToolResult check = run("qpdf --check " + quote(target));
             EXPECT_EQ(check.exitCode, 0) << check.output;
@@ -375,10 +377,10 @@ TEST(MergeFiles, NamesOutsideTheAnsiCodePage) {
     const Inputs& inputs = Inputs::get();
     testsupport::ScratchDir work;
     const std::string folder = work.file("Ordner \xE6\x96\x87\xE6\x9B\xB8");  // "文書"
-    fs::create_directory(folder);
+    fs::create_directory(testsupport::utf8Path(folder));
     const std::string added = folder + "/neu \xE2\x82\xAC \xCE\xA9.pdf", target = folder + "/\xD0\x90\xD0\xB1\xD0\xB2.pdf";
-    fs::copy_file(inputs.path("gs15"), added);
-    fs::copy_file(inputs.path("gs14"), target);
+    fs::copy_file(inputs.path("gs15"), testsupport::utf8Path(added));
+    fs::copy_file(inputs.path("gs14"), testsupport::utf8Path(target));
     ASSERT_EQ(mergeFiles(added, target, false), 1);
     EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
 }

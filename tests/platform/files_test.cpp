@@ -1,4 +1,3 @@
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/tool.h"
 
@@ -40,20 +39,6 @@ TEST(File, ReadSeekAndMissingFile) {
     EXPECT_GE(t.year, 2020);
     EXPECT_FALSE(platform::File::openRead(path(dir, "missing")).isOpen());
     EXPECT_FALSE(platform::File::openRead(platform::fromUtf8(dir.path())).isOpen()) << "a folder is not a file";
-}
-
-TEST(Clock, StandardBiasFollowsTimeZone) {
-    struct Case {
-        const char* tz;
-        int bias;
-    } cases[] = {{"UTC0", 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", -60}, {"EST5EDT,M3.2.0,M11.1.0", 300}};
-    const char* old = std::getenv("TZ");
-    std::string saved = old ? old : "";
-    for (const Case& c : cases) {
-        ::setenv("TZ", c.tz, 1);
-        EXPECT_EQ(platform::standardBiasMinutes(), c.bias) << c.tz;
-    }
-    if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
 }
 
 }  // namespace

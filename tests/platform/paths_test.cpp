@@ -5,19 +5,19 @@
 
 namespace {
 
-WString w(const char16_t* s) { return WString(s); }
+WString w(const WCHAR* s) { return WString(s); }
 
 TEST(Paths, FolderAndFileName) {
     struct Case {
-        const char16_t* path;
-        const char16_t* folder;
-        const char16_t* name;
+        const WCHAR* path;
+        const WCHAR* folder;
+        const WCHAR* name;
     } cases[] = {
-        {u"C:\\data\\report.txt", u"C:\\data\\", u"report.txt"},
-        {u"/tmp/a/b.pdf", u"/tmp/a/", u"b.pdf"},
-        {u"C:report.txt", u"", u"report.txt"},
-        {u"plain", u"", u"plain"},
-        {u"dir/", u"dir/", u""},
+        {UTF16("C:\\data\\report.txt"), UTF16("C:\\data\\"), UTF16("report.txt")},
+        {UTF16("/tmp/a/b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf")},
+        {UTF16("C:report.txt"), UTF16(""), UTF16("report.txt")},
+        {UTF16("plain"), UTF16(""), UTF16("plain")},
+        {UTF16("dir/"), UTF16("dir/"), UTF16("")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::folderOf(c.path), w(c.folder));
@@ -28,20 +28,22 @@ TEST(Paths, FolderAndFileName) {
 TEST(Paths, Utf8RoundTrip) {
     const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";
     WString wide = platform::fromUtf8(text);
-    EXPECT_EQ(wide, w(u"Grüße € \U0001F600"));
+    EXPECT_EQ(wide, w(UTF16("Grüße € \U0001F600")));
     EXPECT_EQ(platform::toUtf8(wide), text);
 }
 
 TEST(CodePage, AnsiUsesQuestionMarkForUnmappable) {
     struct Case {
-        const char16_t* text;
+        const WCHAR* text;
         const char* ansi;
     } cases[] = {
-        {u"report.txt", "report.txt"},
-        {u"Grüße", "Gr\xFC\xDF" "e"},
-        {u"€ and —", "\x80 and \x97"},
-        {u"日本", "??"},
-        {u"\U0001F600x", "?x"},
+        {UTF16("report.txt"), "report.txt"},
+        {UTF16("Grüße"), "Gr\xFC\xDF" "e"},
+        {UTF16("€ and —"), "\x80 and \x97"},
+        {UTF16("日本"), "??"},
+        {UTF16("\U0001F600x"), "?x"},
+        {UTF16("a\U0001F600\U0001F600b"), "a??b"},
+        {UTF16("\u0100bc"), "?bc"},  // no look-alike "A"
     };
     for (const Case& c : cases) EXPECT_EQ(platform::toAnsi(c.text), std::string(c.ansi)) << platform::toUtf8(c.text);
 }

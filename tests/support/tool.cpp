@@ -1,58 +1,60 @@
 #include "tests/support/tool.h"
 
-#include <array>
-#include <cstdio>
+#include "platform/files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace testsupport {
 
-ToolResult run(const std::string& command) {
-    ToolResult result;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) result.output.append(buf.data(), n);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+std::filesystem::path utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-bool haveTool(const std::string& name) { return run("command -v " + quote(name)).exitCode == 0; }
-
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(utf8Path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string quote(const std::string& text) {
+ScratchDir::ScratchDir() {
+    // A name no other test process picks: create_directory fails on an existing one.
+    static std::mt19937_64 names{std::random_device{}()};
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = temp / ("velmo-test-" + std::to_string(names() % 1000000000));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            const std::u8string name = candidate.u8string();
+            path_.assign(name.begin(), name.end());
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a scratch folder");
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(utf8Path(path_), ec);
+}
+
+std::string shellQuote(const std::string& text) {
     std::string q = "'";
     for (char c : text) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
-ScratchDir::ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmo-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a scratch folder");
-    path_ = tmpl;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
+Utf16String utf16(const std::string& utf8) { return platform::fromUtf8(utf8); }
 
 std::string buildDir() {
     const char* dir = std::getenv("VELMO_BUILD_DIR");

@@ -1,6 +1,7 @@
 // Test helpers: scratch folders and the external PDF tools that check our output.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -10,14 +11,30 @@ struct ToolResult {
     std::string output;  // standard output and standard error together
 };
 
-// Runs a shell command and collects what it prints.
+// Runs a shell command and collects what it prints (exit code -1 when it
+// cannot run at all).
 ToolResult run(const std::string& command);
 // True when the named program is on the PATH.
 bool haveTool(const std::string& name);
+// Paths in the tests are UTF-8 text; on Windows a plain std::string would be
+// read in the ANSI code page.
+std::filesystem::path utf8Path(const std::string& path);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
-// Single-quoted for the shell.
+// Single-quoted for the shell; under Wine a Windows path becomes its Linux name.
 std::string quote(const std::string& text);
+// Single-quoted for the shell, as it is.
+std::string shellQuote(const std::string& text);
+// UTF-16 text in the unit of the public C headers (korvicore.h, korvipdc.h),
+// for tests that cannot include the platform's headers beside them.
+#ifdef _WIN32
+using Utf16String = std::wstring;
+#else
+using Utf16String = std::u16string;
+#endif
+Utf16String utf16(const std::string& utf8);
+// Sets the environment variable, or removes it when `value` is null.
+void setEnv(const char* name, const char* value);
 
 // A fresh folder that is removed with everything in it at the end of the test.
 class ScratchDir {

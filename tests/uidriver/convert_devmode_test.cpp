@@ -140,7 +140,7 @@ TEST(DrvConvertDevMode, Convert) {
 class DriverDefault : public ::testing::Test {
 protected:
     pooltest::ScratchStore store;
-    WString printer = u"VelmoPDF Pro";
+    WString printer = UTF16("VelmoPDF Pro");
 };
 
 TEST_F(DriverDefault, SizesAndPrinters) {
@@ -148,16 +148,16 @@ TEST_F(DriverDefault, SizesAndPrinters) {
         const char* name;
         bool withOutput;
         LONG size;
-        const char16_t* printer;
+        const WCHAR* printer;
         BOOL result;
         DWORD error;
     };
     const Case cases[] = {
-        {"220 bytes are too few", true, 220, u"VelmoPDF Pro", FALSE, ERROR_INSUFFICIENT_BUFFER},
-        {"no output asks for the size", false, 9000, u"VelmoPDF Pro", FALSE, ERROR_INSUFFICIENT_BUFFER},
-        {"exactly the size", true, 4552, u"VelmoPDF Pro", TRUE, kSentinelError},
-        {"more than the size", true, 5000, u"VelmoPDF Pro", TRUE, kSentinelError},
-        {"unknown printer", true, 4552, u"Elsewhere", FALSE, kSentinelError},
+        {"220 bytes are too few", true, 220, UTF16("VelmoPDF Pro"), FALSE, ERROR_INSUFFICIENT_BUFFER},
+        {"no output asks for the size", false, 9000, UTF16("VelmoPDF Pro"), FALSE, ERROR_INSUFFICIENT_BUFFER},
+        {"exactly the size", true, 4552, UTF16("VelmoPDF Pro"), TRUE, kSentinelError},
+        {"more than the size", true, 5000, UTF16("VelmoPDF Pro"), TRUE, kSentinelError},
+        {"unknown printer", true, 4552, UTF16("Elsewhere"), FALSE, kSentinelError},
     };
     Buffer expected = driverDefaults();
     for (const Case& c : cases) {

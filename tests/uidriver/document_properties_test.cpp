@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         DriverDevmode stored = defaults();
         stored.dm.dmOrientation = 2;
-        printer_ = platform::openPrinter(u"VelmoPDF Pro");
+        printer_ = platform::openPrinter(UTF16("VelmoPDF Pro"));
         ASSERT_NE(printer_, nullptr);
         ASSERT_TRUE(platform::writePrinterDevmode(printer_, stored.dm));
         storedDefault = stored;

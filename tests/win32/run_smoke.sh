@@ -3,6 +3,7 @@
 #
 #   run_smoke.sh host SMOKE WORK_DIR
 #   run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR
+#   run_smoke.sh wine64 WINE64_SH SMOKE.exe WORK_DIR
 #
 # In wine mode the program runs under Wine in the prefix WINEPREFIX (default
 # WORK_DIR/wineprefix; see wine_env.sh) and finds korvicore.dll in DLL_DIR.
@@ -17,7 +18,9 @@ case "$mode" in
   host) [ $# -eq 3 ] || fail "usage: run_smoke.sh host SMOKE WORK_DIR"; smoke="$2"; work="$3" ;;
   wine) [ $# -eq 4 ] || fail "usage: run_smoke.sh wine SMOKE.exe DLL_DIR WORK_DIR"; smoke="$2"; dlldir="$3"; work="$4"
         export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" ;;
-  *) fail "usage: run_smoke.sh host|wine ..." ;;
+  # tests/win64/wine64.sh runs the program; korvicore.dll lies beside it.
+  wine64) [ $# -eq 4 ] || fail "usage: run_smoke.sh wine64 WINE64_SH SMOKE.exe WORK_DIR"; wine64="$2"; smoke="$3"; work="$4" ;;
+  *) fail "usage: run_smoke.sh host|wine|wine64 ..." ;;
 esac
 command -v qpdf >/dev/null || fail "qpdf is not installed (scripts/setup.sh installs it)"
 
@@ -31,6 +34,12 @@ run_smoke() {
   local started=$SECONDS
   if [ "$mode" = host ]; then
     "$smoke" "$attachment" "$out/classic.pdf" "$out/objstm.pdf"
+  elif [ "$mode" = wine64 ]; then
+    local status=0
+    bash "$wine64" run "$smoke" "$(windows_path "$attachment")" \
+      "$(windows_path "$out/classic.pdf")" "$(windows_path "$out/objstm.pdf")" || status=$?
+    [ "$status" -ne 77 ] || exit 77
+    [ "$status" -eq 0 ] || fail "the smoke program exited with $status"
   else
     wine_prepare
     started=$SECONDS

@@ -1,7 +1,8 @@
 # Sourced by the tests that run our Windows programs under Wine (bash).
 #
-#   wine_prepare       Exits 77 (the tests' "skipped") when Wine is missing or
-#                      cannot run 32-bit programs on this machine. Otherwise
+#   wine_prepare       Exits 77 (the tests' "skipped") unless VELMO_WINE32=1
+#                      (bash scripts/test.sh --wine32), and when Wine is missing
+#                      or cannot run 32-bit programs on this machine. Otherwise
 #                      creates the prefix named by WINEPREFIX on first use.
 #   windows_path PATH  The Windows name of a host path (drive Z: is the root).
 #
@@ -13,6 +14,12 @@
 # program itself): windows_path does the same.
 
 wine_prepare() {
+  # Where 32-bit programs run under an emulator, starting Wine takes 10 to 15
+  # minutes: these tests run only when asked for.
+  if [ "${VELMO_WINE32:-}" != 1 ]; then
+    echo "SKIPPED: a 32-bit Wine test; bash scripts/test.sh --wine32 runs it (the win64 preset runs the unit tests under wine64)"
+    exit 77
+  fi
   if ! command -v wine >/dev/null; then
     echo "SKIPPED: wine is not installed (scripts/setup.sh installs it)"
     exit 77
