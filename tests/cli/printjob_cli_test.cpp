@@ -121,4 +121,26 @@ TEST_F(VelmopdfPrintjob, StoredSettingsApply) {
     }
 }
 
+// A text too long for the document information is cut, and the user is told.
+TEST_F(VelmopdfPrintjob, SaysWhenATextIsCut) {
+    const std::string out = scratch.file("cut.pdf");
+    const auto r = velmopdf("-o " + quote(out) + " --title " + std::string(200, 't') + " --author Ann");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "velmopdf: the title is cut to its first 127 characters to fit the document information\n");
+    if (!testsupport::haveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed; the title cannot be checked";
+    const auto info = testsupport::run("pdfinfo " + quote(out));
+    EXPECT_TRUE(has(info.output, "Title:           " + std::string(127, 't') + "\n")) << info.output;
+}
+
+// Without arguments the command shows its use and exits as for a usage
+// error; --help names the exit codes.
+TEST_F(VelmopdfPrintjob, ExitCodesAreDocumented) {
+    const std::string self = quote(testsupport::buildDir() + "/cli/velmopdf");
+    EXPECT_EQ(testsupport::run(self).exitCode, 2);
+    const auto help = testsupport::run(self + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(has(help.output, "Exit status: 0 on success, 1 when the command failed, 2 for a usage error")) << help.output;
+    EXPECT_EQ(testsupport::run(self + " frobnicate").exitCode, 2);
+}
+
 }  // namespace

@@ -415,17 +415,26 @@ TEST(VelmopdfMerge, CommandLine) {
     struct Case {
         std::string args;
         const char* says;
+        int exitCode;  // 2 for a bad command line, 1 for a merge that fails
     };
-    for (const Case& c : {Case{"merge", "give NEW.pdf and EXISTING.pdf"},
-                          Case{"merge " + quote(target), "give NEW.pdf and EXISTING.pdf"},
-                          Case{"merge --append a b", "unknown option '--append'"},
-                          Case{"merge " + quote(notPdf) + " " + quote(target), "the new document: not a PDF file"}}) {
+    for (const Case& c : {Case{"merge", "give NEW.pdf and EXISTING.pdf", 2},
+                          Case{"merge " + quote(target), "give NEW.pdf and EXISTING.pdf", 2},
+                          Case{"merge --append a b", "unknown option '--append'", 2},
+                          Case{"merge " + quote(notPdf) + " " + quote(target), "the new document: not a PDF file", 1}}) {
         const testsupport::ToolResult r = run(velmopdf + " " + c.args);
-        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line: " << r.output;
     }
     EXPECT_TRUE(readFile(target) == before);
+
+    // After "--" a name that begins with "-" is a file.
+    fs::copy_file(inputs.path("gs15"), work.file("-new.pdf"));
+    const testsupport::ToolResult dashed = run("cd " + quote(work.path()) + " && " +
+                                               quote(fs::absolute(testsupport::buildDir() + "/cli/velmopdf").string()) +
+                                               " merge -- -new.pdf target.pdf");
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.output;
+    EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "4\n");
 }
 
 // Two merges into one file at the same time, as two processes: the second
