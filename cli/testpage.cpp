@@ -513,7 +513,7 @@ std::string reason() { return errno != 0 ? std::strerror(errno) : "the file coul
 int runTestpage(const Args& args) {
     if (wantsHelp(args)) {
         std::printf(
-            "Usage: velmopdf testpage [-o FILE] [--through-driver]\n\n"
+            "Usage: velmopdf testpage [-o FILE] [--colour MODE] [--through-driver]\n\n"
             "Writes the printer's test page as a one-page A4 PDF file (default testpage.pdf):\n"
             "millimetre rulers along the edges, line joins, caps and dash patterns, fills\n"
             "with both fill rules, a clip, colour swatches, line widths, images, and a strip\n"
