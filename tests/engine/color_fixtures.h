@@ -5,6 +5,7 @@
 #include "tests/common/store_env.h"
 #include "tests/support/tool.h"
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -29,7 +30,7 @@ public:
     // profile is the copy of sRGB.icc unless screen() says otherwise.
     explicit ColorStore(const std::vector<std::string>& profiles) {
         env.set("VELMOPDF_HOME", dir.path());
-        ::mkdir(folder().c_str(), 0700);
+        std::filesystem::create_directories(folder());
         int n = 0;
         for (const std::string& p : profiles) {
             const std::string base = p.substr(p.rfind('/') + 1);

@@ -398,7 +398,7 @@ TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     testsupport::ScratchDir temporary;
     const char* saved = std::getenv("TMPDIR");
     const std::string old = saved ? saved : "";
-    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    testsupport::setEnv("TMPDIR", temporary.path().c_str());
     auto files = [&] {
         return run("ls -A " + quote(temporary.path()) + " | wc -l").output;
     };
@@ -419,8 +419,7 @@ TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     EXPECT_EQ(FreePaintHandlerEx(a), 1);
     EXPECT_EQ(FreePaintHandlerEx(b), 1);
     const std::string after = files();
-    if (saved) ::setenv("TMPDIR", old.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    testsupport::setEnv("TMPDIR", saved ? old.c_str() : nullptr);
     EXPECT_EQ(std::stoi(during), 6);
     EXPECT_EQ(std::stoi(after), 0);
     for (const char* name : {"a.pdf", "b.pdf"}) {

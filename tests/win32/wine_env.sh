@@ -54,6 +54,8 @@ wine_prepare() {
     mkdir -p "$WINEPREFIX"
     local rc=0
     timeout "$VELMO_WINE_BUDGET" wineboot --init >"$WINEPREFIX.log" 2>&1 || rc=$?
+    # The registry files are written when the server ends.
+    [ "$rc" -ne 0 ] || timeout "$VELMO_WINE_BUDGET" wineserver -w || rc=$?
     if [ "$rc" -eq 124 ]; then
       wineserver -k 2>/dev/null || true
       touch "$WINEPREFIX.too-slow"
