@@ -2,7 +2,7 @@
 // engine's brush allocation; painting sets the fill colour of a brush, or
 // draws its hatch.
 #include "gfxdriver/draw_pieces.h"
-#include "gfxdriver/guard.h"
+#include "platform/entry_guard.h"
 
 #include <cmath>
 #include <cstring>
@@ -230,7 +230,7 @@ extern "C" {
 
 BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo,
                               ULONG iHatch) {
-    return guarded<BOOL>(FALSE, [&] { return realizeBrush(pbo, psoTarget, psoPattern, pxlo, iHatch); });
+    return velmo::guardEntry<BOOL>(FALSE, [&] { return realizeBrush(pbo, psoTarget, psoPattern, pxlo, iHatch); });
 }
 
 }  // extern "C"

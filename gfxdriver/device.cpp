@@ -3,7 +3,7 @@
 #include "common/driver_devmode.h"
 #include "gfxdriver/device_caps.h"
 #include "gfxdriver/driver_device.h"
-#include "gfxdriver/guard.h"
+#include "platform/entry_guard.h"
 #include "gfxdriver/font_cache.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ extern "C" {
 
 DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo,
                               DEVINFO* pdi, HDEV, LPWSTR, HANDLE hDriver) {
-    return guarded<DHPDEV>(nullptr, [&]() -> DHPDEV {
+    return velmo::guardEntry<DHPDEV>(nullptr, [&]() -> DHPDEV {
         auto* device = new (std::nothrow) DriverDevice{};
         if (!device) return nullptr;
         device->hDriver = hDriver;
@@ -70,13 +70,13 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps
 }
 
 void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-    guardedVoid([&] {
+    velmo::guardEntryVoid([&] {
         if (DriverDevice* device = fromHandle(dhpdev)) device->hdev = hdev;
     });
 }
 
 BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         DriverDevice* from = fromHandle(dhpdevOld);
         DriverDevice* to = fromHandle(dhpdevNew);
         if (!from || !to) return TRUE;
@@ -99,7 +99,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
 }
 
 void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
-    guardedVoid([&] {
+    velmo::guardEntryVoid([&] {
         DriverDevice* device = fromHandle(dhpdev);
         if (!device) return;
         // A device that still holds the job's engine closes its file rather than
@@ -110,7 +110,7 @@ void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
 }
 
 HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
-    return guarded<HSURF>(nullptr, [&]() -> HSURF {
+    return velmo::guardEntry<HSURF>(nullptr, [&]() -> HSURF {
         DriverDevice* device = fromHandle(dhpdev);
         if (!device) return nullptr;
         const PageGeometry geometry = deviceGeometry(*device);
@@ -127,7 +127,7 @@ HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
 }
 
 void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
-    guardedVoid([&] {
+    velmo::guardEntryVoid([&] {
         DriverDevice* device = fromHandle(dhpdev);
         if (!device || !device->surface) return;
         EngDeleteSurface(device->surface);
@@ -136,7 +136,7 @@ void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
 }
 
 ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
-    return guarded<ULONG>(0, [&]() -> ULONG { return FO_GLYPHBITS; });
+    return velmo::guardEntry<ULONG>(0, [&]() -> ULONG { return FO_GLYPHBITS; });
 }
 
 }  // extern "C"

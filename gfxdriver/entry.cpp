@@ -1,7 +1,7 @@
 // Loading: the three exports and the table of device-driver functions the
 // graphics engine calls.
 #include "gfxdriver/driver_device.h"
-#include "gfxdriver/guard.h"
+#include "platform/entry_guard.h"
 
 // The host library exports only these three names, as korvipdf.def does on win32.
 #ifdef _WIN32
@@ -62,7 +62,7 @@ static_assert(kDriverVersion == 0x20000);
 extern "C" {
 
 KORVIPDF_EXPORT BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         if (iEngineVersion < kDriverVersion || cj < sizeof(DRVENABLEDATA) || !pded) return FALSE;
         pded->iDriverVersion = kDriverVersion;
         pded->c = kFunctionCount;
@@ -72,7 +72,7 @@ KORVIPDF_EXPORT BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DR
 }
 
 KORVIPDF_EXPORT BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         if (dwMode != DRVQUERY_USERMODE) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;

@@ -3,7 +3,7 @@
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
-#include "gfxdriver/guard.h"
+#include "platform/entry_guard.h"
 #include "platform/fixed_string.h"
 
 #include <cstddef>
@@ -65,7 +65,7 @@ ULONG setAppendMode(DriverDevice& device, ULONG cjIn, const void* pvIn) {
 extern "C" {
 
 ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-    return guarded<ULONG>(0, [&]() -> ULONG {
+    return velmo::guardEntry<ULONG>(0, [&]() -> ULONG {
         if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_SET_APPEND_MODE) return 0;
         DriverDevice* device = deviceOf(pso);
         if (!device || !device->settings) return 0;
@@ -83,7 +83,7 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
 }
 
 ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG iEsc, CLIPOBJ*, RECTL*, ULONG cjIn, PVOID pvIn) {
-    return guarded<ULONG>(0, [&]() -> ULONG {
+    return velmo::guardEntry<ULONG>(0, [&]() -> ULONG {
         if (iEsc != QUERYESCSUPPORT || !pvIn || cjIn < sizeof(std::uint16_t)) return 0;
         std::uint16_t queried;
         std::memcpy(&queried, pvIn, sizeof queried);

@@ -4,7 +4,7 @@
 #include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
-#include "gfxdriver/guard.h"
+#include "platform/entry_guard.h"
 #include "platform/fixed_string.h"
 
 #include <algorithm>
@@ -83,7 +83,7 @@ bool finishJobFile(DriverDevice& device) {
 extern "C" {
 
 BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         DriverDevice* device = deviceOf(pso);
         if (!device) return FALSE;
         device->jobId = dwJobId;
@@ -92,7 +92,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
 }
 
 BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         DriverDevice* device = deviceOf(pso);
         if (!device) return FALSE;
         if (!device->engineOpen) openEngine(*device);
@@ -107,7 +107,7 @@ BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
 }
 
 BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         DriverDevice* device = deviceOf(pso);
         if (!device) return FALSE;
         clearPageState(*device);
@@ -117,7 +117,7 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
 
 // An aborted document is finished like any other: its pages so far make a file.
 BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return velmo::guardEntry<BOOL>(FALSE, [&]() -> BOOL {
         DriverDevice* device = deviceOf(pso);
         if (!device) return FALSE;
         if (!device->engineOpen) return TRUE;

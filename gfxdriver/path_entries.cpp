@@ -1,7 +1,7 @@
 // DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath: the graphics engine's
 // path calls as engine calls.
 #include "gfxdriver/draw_pieces.h"
-#include "gfxdriver/guard.h"
+#include "platform/entry_guard.h"
 
 namespace {
 
@@ -92,18 +92,18 @@ extern "C" {
 
 BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
                             LINEATTRS* plineattrs, MIX) {
-    return guarded<BOOL>(FALSE, [&] { return strokePath(pso, ppo, pco, pxo, pbo, plineattrs); });
+    return velmo::guardEntry<BOOL>(FALSE, [&] { return strokePath(pso, ppo, pco, pxo, pbo, plineattrs); });
 }
 
 BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX,
                           FLONG flOptions) {
-    return guarded<BOOL>(FALSE, [&] { return fillPathEntry(pso, ppo, pco, pbo, pptlBrushOrg, flOptions); });
+    return velmo::guardEntry<BOOL>(FALSE, [&] { return fillPathEntry(pso, ppo, pco, pbo, pptlBrushOrg, flOptions); });
 }
 
 BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                                    LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                                    FLONG flOptions) {
-    return guarded<BOOL>(FALSE, [&] {
+    return velmo::guardEntry<BOOL>(FALSE, [&] {
         return strokeAndFill(pso, ppo, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
     });
 }

@@ -22,4 +22,13 @@ Result guardEntry(Result failed, Body&& body) noexcept {
     return failed;
 }
 
+// The same for an entry point without a result.
+template <typename Body>
+void guardEntryVoid(Body&& body) noexcept {
+    guardEntry(0, [&] {
+        body();
+        return 0;
+    });
+}
+
 }  // namespace velmo
