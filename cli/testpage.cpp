@@ -7,6 +7,7 @@
 #include "engine/api/korvicore.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
+#include "platform/fixed_string.h"
 
 #include <cerrno>
 #include <cmath>
@@ -450,25 +451,16 @@ void drawPage(KORVI_HANDLE h) {
     drawText(h, PageFonts{});
 }
 
-void copyText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& utf8) {
-    const WString text = platform::fromUtf8(utf8);
-    std::size_t n = std::min(text.size(), capacity - 1);
-    for (std::size_t k = 0; k < n; ++k) dest[k] = static_cast<KORVI_WCHAR>(text[k]);
-    dest[n] = 0;
-}
-
 // Writes the page to path; false with errno describing the failure.
 bool writeTestPage(const std::string& path, int colourMode) {
     DocInfoBlock info{};
-    copyText(info.title, std::size(info.title), "VelmoPDF Pro test page");
-    copyText(info.creator, std::size(info.creator), "VelmoPDF Pro");
-    copyText(info.producer, std::size(info.producer), "VelmoPDF Pro");
-    const WString wide = platform::fromUtf8(path);
-    if (wide.size() >= std::size(info.writePath)) {
+    velmo::writeSlot(info.title, platform::fromUtf8("VelmoPDF Pro test page"));
+    velmo::writeSlot(info.creator, platform::fromUtf8("VelmoPDF Pro"));
+    velmo::writeSlot(info.producer, platform::fromUtf8("VelmoPDF Pro"));
+    if (!velmo::writeSlot(info.writePath, platform::fromUtf8(path))) {
         errno = ENAMETOOLONG;
         return false;
     }
-    copyText(info.writePath, std::size(info.writePath), path);
     errno = 0;
     // Profiles of the seeded colour folder, so that every mode shows its conversion.
     KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, colourMode, 3, "Compatible with Adobe RGB (1998)",
