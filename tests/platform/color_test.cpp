@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -169,14 +169,14 @@ TEST(ColorFolder, SeededOnFirstUseWithRgbAndCmykProfiles) {
     }
     // The seed copies are whole: the same bytes as the packaged profile.
     EXPECT_EQ(testsupport::readFile(store.dir.file("color/sRGB.icc")),
-              testsupport::readFile("/usr/share/color/icc/sRGB.icc"));
+              testsupport::readFile(testsupport::systemFile("/usr/share/color/icc/sRGB.icc")));
 }
 
 TEST(ColorFolder, AnExistingFolderIsTheUsersAndIsNotSeededAgain) {
     HostStore store;
-    ASSERT_EQ(::mkdir(store.dir.file("color").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(store.dir.file("color")));
     testsupport::writeFile(store.dir.file("color/b.icc"), "not a profile");
-    testsupport::writeFile(store.dir.file("color/a.icc"), testsupport::readFile("/usr/share/color/icc/sRGB.icc"));
+    testsupport::writeFile(store.dir.file("color/a.icc"), testsupport::readFile(testsupport::systemFile("/usr/share/color/icc/sRGB.icc")));
     const std::vector<WString> paths = platform::listColorFolder();
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(platform::toUtf8(paths[0]), store.dir.file("color/a.icc"));
@@ -201,7 +201,9 @@ TEST(ColorFolder, ScreenProfileIsSrgbUnlessTheUserNamesAnother) {
 }
 
 TEST(ColorTransform, RefusesWhatIsNotRgbToRgbOrCmyk) {
-    const auto open = [](const char* path) { return platform::ColorProfile::open(platform::fromUtf8(path)); };
+    const auto open = [](const char* path) {
+        return platform::ColorProfile::open(platform::fromUtf8(testsupport::systemFile(path)));
+    };
     const platform::ColorProfile srgb = platform::ColorProfile::standardRgb();
     const platform::ColorProfile cmyk = open("/usr/share/color/icc/ghostscript/default_cmyk.icc");
     const platform::ColorProfile gray = open("/usr/share/color/icc/Gray.icc");
