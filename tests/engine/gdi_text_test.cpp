@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -19,8 +20,10 @@ using gditest::GdiFace;
 using testsupport::quote;
 using testsupport::run;
 
-// A run of `size`-point text from (x, y), each glyph at the end of the last.
-std::vector<GlyphPlacement> layOut(const GdiFace& face, const std::wstring& text, double x, double y, double size) {
+// A run of `size`-point text from (x, y), each glyph at the end of the last;
+// a vertical face's glyphs one em apart downwards.
+std::vector<GlyphPlacement> layOut(const GdiFace& face, const std::wstring& text, double x, double y, double size,
+                                   bool vertical) {
     std::vector<GlyphPlacement> glyphs;
     for (wchar_t c : text) {
         GlyphPlacement g{};
@@ -31,7 +34,7 @@ std::vector<GlyphPlacement> layOut(const GdiFace& face, const std::wstring& text
         g.x = x;
         g.y = y;
         glyphs.push_back(g);
-        x += g.advance * size / 1000;
+        (vertical ? y : x) += (vertical ? 1000 : g.advance) * size / 1000;
     }
     return glyphs;
 }
@@ -106,6 +109,8 @@ TEST(GdiText, FontsSelectedThroughGdiAreEmbeddedAndReadBack) {
         // One face of a font collection, read through GDI.
         {"Japanese, TrueType outlines of a collection", L"WenQuanYi Micro Hei", "WenQuanYiMicroHei", 128, false, true,
          false, L"\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8", "CID TrueType Identity-H yes yes yes"},
+        {"Japanese, vertical face", L"@WenQuanYi Micro Hei", "WenQuanYiMicroHei", 128, false, true,
+         false, L"\u65e5\u672c\u8a9e", "CID TrueType Identity-V yes yes yes"},
         {"Japanese, CFF outlines", L"Noto Sans CJK JP", "NotoSansCJKjp-Regular", 128, false, true, true,
          L"\u65e5\u672c\u8a9e", "CID Type 0C Identity-H yes no yes"},
     };
@@ -121,9 +126,11 @@ TEST(GdiText, FontsSelectedThroughGdiAreEmbeddedAndReadBack) {
         BeginNewPage(h, 400, 300);
         const FontRequest r = requestFor(face, c.face, c.postScriptName, c.charSet, c.needsUnicode, c.cff);
         ASSERT_EQ(GInterpret(h, &r, 1, c.subset ? 1 : 0, 100), 1);
-        std::vector<GlyphPlacement> glyphs = layOut(face, c.text, 20, 60, 18);
+        // A vertical face's run is turned a quarter, as the driver passes it.
+        const bool vertical = c.face[0] == L'@';
+        std::vector<GlyphPlacement> glyphs = layOut(face, c.text, 20, 60, 18, vertical);
         for (const GlyphPlacement& g : glyphs) ASSERT_NE(g.glyph, 0) << "no glyph for U+" << std::hex << g.unicode;
-        const TextTransform t{18, 0, 0, 18, 0, 0};
+        const TextTransform t = vertical ? TextTransform{0, 18, -18, 0, 0, 0} : TextTransform{18, 0, 0, 18, 0, 0};
         ASSERT_EQ(TransferEx(h, &t, glyphs.data(), static_cast<int32_t>(glyphs.size()), 0), 1);
         ASSERT_EQ(FinalizeEx(h), 1);
         ASSERT_EQ(FreePaintHandlerEx(h), 1);
@@ -138,7 +145,10 @@ TEST(GdiText, FontsSelectedThroughGdiAreEmbeddedAndReadBack) {
         EXPECT_EQ(row, c.fonts);
         EXPECT_EQ(name.find('+'), c.subset && !c.cff ? 6u : std::string::npos) << name;
         const auto text = run("pdftotext -raw " + quote(path) + " -");
-        EXPECT_EQ(text.output.substr(0, text.output.find_first_of("\n\f")), utf8(c.text));
+        // A vertical run comes back one character a line.
+        std::string back = text.output.substr(0, text.output.find('\f'));
+        back.erase(std::remove(back.begin(), back.end(), '\n'), back.end());
+        EXPECT_EQ(back, utf8(c.text));
     }
 }
 
