@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -89,7 +90,7 @@ std::vector<std::string> fontRow(const std::string& path, std::string& name) {
 }
 
 TEST(GdiText, FontsSelectedThroughGdiAreEmbeddedAndReadBack) {
-    for (const char* tool : {"qpdf", "pdffonts", "pdftotext"})
+    for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "mutool"})
         if (!testsupport::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     struct Case {
         const char* what;
@@ -145,6 +146,17 @@ TEST(GdiText, FontsSelectedThroughGdiAreEmbeddedAndReadBack) {
         EXPECT_EQ(row, c.fonts);
         EXPECT_EQ(name.find('+'), c.subset && !c.cff ? 6u : std::string::npos) << name;
         const auto text = run("pdftotext -raw " + quote(path) + " -");
+        // The program rebuilt from GDI's table data: fontTools reads every table.
+        if (!c.cff) {
+            const std::string folder = dir.file("fonts" + std::to_string(n));
+            std::filesystem::create_directory(testsupport::utf8Path(folder));
+            const auto tables = run("cd " + quote(folder) + " && mutool extract " +
+                                    quote(path) + " >/dev/null && /usr/bin/python3 -c " +
+                                    quote("import glob\nfrom fontTools.ttLib import TTFont\n"
+                                          "fonts = glob.glob('*.ttf')\nassert len(fonts) == 1, fonts\n"
+                                          "f = TTFont(fonts[0])\nfor t in f.keys(): f[t]"));
+            EXPECT_EQ(tables.exitCode, 0) << tables.output;
+        }
         // A vertical run comes back one character a line.
         std::string back = text.output.substr(0, text.output.find('\f'));
         back.erase(std::remove(back.begin(), back.end(), '\n'), back.end());
