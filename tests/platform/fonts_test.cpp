@@ -24,6 +24,15 @@ FontSpec specFor(const char16_t* face, LONG weight = 400, bool italic = false) {
 
 constexpr std::uint32_t kHead = 0x68656164;  // 'head'
 
+// Where the rounded ascent and descent (936.5 and 235.8) add up to more than
+// the rounded cell height (1172.4), the host keeps the cell the sum of the
+// two, as TEXTMETRIC's height is, while Wine scales the unrounded leading.
+#ifdef _WIN32
+constexpr int kWqyInternalLeading = 172;
+#else
+constexpr int kWqyInternalLeading = 173;
+#endif
+
 TEST(SystemFont, TablesMetricsAndWidthsAtOneThousandUnitsPerEm) {
     struct Case {
         const char* what;
@@ -39,6 +48,11 @@ TEST(SystemFont, TablesMetricsAndWidthsAtOneThousandUnitsPerEm) {
         {"Liberation Serif bold italic", specFor(u"Liberation Serif", 700, true),
          "liberation2/LiberationSerif-BoldItalic.ttf", {891, 216, 107, 42, 557, 1852}, -163, 667, 444},
         {"DejaVu Sans", specFor(u"DejaVu Sans"), "dejavu/DejaVuSans.ttf", {928, 236, 164, 0, 507, 2814}, 0, 684, 615},
+        // One face of a collection: the whole collection is its data.
+        {"WenQuanYi Micro Hei", specFor(u"WenQuanYi Micro Hei"), "wqy/wqy-microhei.ttc",
+         {937, 236, kWqyInternalLeading, 0, 697, 1727}, 0, 608, 535},
+        {"Noto Sans CJK JP, CFF outlines", specFor(u"Noto Sans CJK JP"), "../opentype/noto/NotoSansCJK-Regular.ttc",
+         {1160, 288, 448, 0, 979, 3930}, 0, 608, 554},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
