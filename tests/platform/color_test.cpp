@@ -200,6 +200,42 @@ TEST(ColorFolder, ScreenProfileIsSrgbUnlessTheUserNamesAnother) {
     EXPECT_FALSE(platform::screenProfilePath(path));
 }
 
+// Debian's profiles read alike through LittleCMS and through mscms (wine64).
+TEST(ColorProfile, HeaderDescriptionAndBytesOfProfileFiles) {
+    testsupport::ScratchDir dir;
+    testsupport::writeFile(dir.file("junk.icc"), std::string(300, 'j'));
+    struct Case {
+        std::string path;
+        bool readable;
+        ProfileSpace space;
+        const char* description;
+    } cases[] = {
+        {testsupport::systemFile("/usr/share/color/icc/sRGB.icc"), true, ProfileSpace::Rgb, "sRGB"},
+        {testsupport::systemFile("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc"), true, ProfileSpace::Rgb,
+         "Compatible with Adobe RGB (1998)"},
+        {testsupport::systemFile("/usr/share/color/icc/ghostscript/default_cmyk.icc"), true, ProfileSpace::Cmyk,
+         "Artifex CMYK SWOP Profile"},
+        {testsupport::systemFile("/usr/share/color/icc/Gray.icc"), true, ProfileSpace::Other, nullptr},
+        // Not a profile: either it does not open or its header cannot be read.
+        {dir.file("junk.icc"), false, ProfileSpace::Other, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const platform::ColorProfile profile = platform::ColorProfile::open(platform::fromUtf8(c.path));
+        ProfileSpace space = ProfileSpace::Other;
+        EXPECT_EQ(profile.headerSpace(space), c.readable);
+        if (!c.readable) continue;
+        EXPECT_EQ(space, c.space);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(profile.bytes(bytes));
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == testsupport::readFile(c.path)) << "not the file's bytes";
+        if (!c.description) continue;
+        std::string text;
+        EXPECT_TRUE(profile.description(text));
+        EXPECT_EQ(text, c.description);
+    }
+}
+
 TEST(ColorTransform, RefusesWhatIsNotRgbToRgbOrCmyk) {
     const auto open = [](const char* path) {
         return platform::ColorProfile::open(platform::fromUtf8(testsupport::systemFile(path)));
