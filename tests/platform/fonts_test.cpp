@@ -83,3 +83,11 @@ TEST(SystemFont, TablesMetricsAndWidthsAtOneThousandUnitsPerEm) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// fontconfig keeps blocks of its parsed configuration that it never frees;
+// LeakSanitizer (host-asan) would report them at the program's exit.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
