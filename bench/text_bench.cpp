@@ -139,9 +139,12 @@ KORVI_HANDLE openDocument(const std::string& path) {
     return InitializePDFFile(&info, 1, 4, 0, 0, 0, "", "", nullptr, 0);
 }
 
+// Milliseconds.
 struct PageRun {
-    double pages = 0;  // ms
-    double total = 0;  // ms, the end of the file included
+    double runs = 0;      // the text calls: fonts selected, runs written into the content
+    double pageEnds = 0;  // FinalizeEx: the content stream's compression and the page object
+    double pages = 0;     // the whole of the pages
+    double total = 0;     // the end of the file included
 };
 
 int textPages(const std::string& path, int rounds) {
@@ -168,8 +171,10 @@ int textPages(const std::string& path, int rounds) {
         KORVI_HANDLE h = openDocument(path);
         if (!h) return std::nullopt;
         std::vector<GlyphPlacement> run;
+        PageRun timing;
         for (int page = 0; page < 1000; ++page) {
             BeginNewPage(h, 595, 842);
+            const auto runs = Clock::now();
             for (int k = 0; k < 50; ++k) {
                 run.assign(lines[k].begin(), lines[k].end());  // the engine turns y over in place
                 DrawSave(h);
@@ -178,16 +183,18 @@ int textPages(const std::string& path, int rounds) {
                 TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
                 EndRepaint(h);
             }
+            const auto ending = Clock::now();
             FinalizeEx(h);
+            timing.runs += std::chrono::duration<double, std::milli>(ending - runs).count();
+            timing.pageEnds += millisecondsSince(ending);
         }
-        PageRun timing;
         timing.pages = millisecondsSince(start);
         if (!FreePaintHandlerEx(h)) return std::nullopt;
         timing.total = millisecondsSince(start);
         return timing;
     };
 
-    std::vector<double> engine, pagesOnly, perPage, whole;
+    std::vector<double> engine, pagesOnly, runs, pageEnds, perPage, whole;
     Contents contents;
     std::string all;
     std::size_t fileSize = 0, perPageSize = 0, wholeSize = 0;
@@ -199,6 +206,8 @@ int textPages(const std::string& path, int rounds) {
         }
         engine.push_back(run->total);
         pagesOnly.push_back(run->pages);
+        runs.push_back(run->runs);
+        pageEnds.push_back(run->pageEnds);
         if (round == 0) {
             const std::string file = readAll(path);
             fileSize = file.size();
@@ -218,6 +227,8 @@ int textPages(const std::string& path, int rounds) {
     std::printf("  time: engine %.1f ms (pages %.1f ms, fonts and end of file %.1f ms); deflate floor %.1f ms per page "
                 "(%.1f ms as one stream)\n",
                 e, median(pagesOnly), e - median(pagesOnly), f, w);
+    std::printf("  engine's pages: text calls %.1f ms, page ends (compression, page objects) %.1f ms\n", median(runs),
+                median(pageEnds));
     std::printf("  time ratio: %.2f (goal <= 1.5; %.2f against one stream)\n", e / f, e / w);
     std::printf("  size: file %zu bytes = content streams %zu + the rest %zu; content deflated per page %zu bytes "
                 "(%zu as one stream); file / deflated content %.2f\n",

@@ -13,22 +13,20 @@ namespace {
 // Writes the integer digits `digits` (n of them, no sign) with the point
 // placed d digits from the right, padding with zeros; returns the count. The
 // point is written even with no decimals ("1."), as the writer always has.
+// Plain loops: the numbers of a page are short, and this runs for each.
 std::size_t placePoint(char* out, const char* digits, std::size_t n, int d) {
     const auto decimals = static_cast<std::size_t>(d);
     char* p = out;
     if (n <= decimals) {
         *p++ = '0';
         *p++ = '.';
-        std::memset(p, '0', decimals - n);
-        p += decimals - n;
-        std::memcpy(p, digits, n);
-        return static_cast<std::size_t>(p + n - out);
+        for (std::size_t k = n; k < decimals; ++k) *p++ = '0';
+        for (std::size_t k = 0; k < n; ++k) *p++ = digits[k];
+        return static_cast<std::size_t>(p - out);
     }
-    std::memcpy(p, digits, n - decimals);
-    p += n - decimals;
+    for (std::size_t k = 0; k < n - decimals; ++k) *p++ = digits[k];
     *p++ = '.';
-    std::memcpy(p, digits + n - decimals, decimals);
-    p += decimals;
+    for (std::size_t k = n - decimals; k < n; ++k) *p++ = digits[k];
     return static_cast<std::size_t>(p - out);
 }
 
@@ -45,9 +43,47 @@ std::string exactTruncatedDigits(double x, int d) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
+// The common case, taken first: up to 8 decimals and a scaled value that
+// fits 32 bits (every coordinate, colour and text adjustment of a page).
+// The scaling is the general one's, a single multiplication for these
+// counts, so the bytes are the same. 0 when the value does not qualify.
+std::size_t writeShortReal(char* out, double value, int d) {
+    static const double powers[9] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (d < 0 || d > 8) return 0;
+    const bool negative = value < 0;
+    const double scaled = (negative ? -value : value) * powers[d];
+    if (!(scaled < 4294967296.0)) return 0;  // also NaN
+    char* p = out;
+    if (negative) *p++ = '-';
+    auto v = static_cast<std::uint32_t>(scaled);
+    if (v == 0) {
+        *p++ = '0';
+        return static_cast<std::size_t>(p - out);
+    }
+    char digits[12];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    for (; v >= 100; v /= 100) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * v, 2);
+    } else {
+        *--first = static_cast<char>('0' + v);
+    }
+    return static_cast<std::size_t>(p - out) + placePoint(p, first, static_cast<std::size_t>(end - first), d);
+}
+
 }  // namespace
 
 std::size_t writeRealText(char* out, double value, int decimals) {
+    if (const std::size_t n = writeShortReal(out, value, decimals)) return n;
     if (!std::isfinite(value)) {
         *out = '0';
         return 1;
@@ -76,8 +112,10 @@ std::size_t writeRealText(char* out, double value, int decimals) {
             return static_cast<std::size_t>(p - out);
         }
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        return static_cast<std::size_t>(p - out) + placePoint(p, digits, static_cast<std::size_t>(end - digits), d);
+        char* const end = digits + sizeof digits;
+        char* first = end;
+        for (auto rest = static_cast<std::uint64_t>(v); rest != 0; rest /= 10) *--first = static_cast<char>('0' + rest % 10);
+        return static_cast<std::size_t>(p - out) + placePoint(p, first, static_cast<std::size_t>(end - first), d);
     }
     // Beyond that the scaling itself rounds: take the exact digits instead.
     const std::string digits = exactTruncatedDigits(value, d);
