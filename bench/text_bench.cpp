@@ -8,10 +8,11 @@
 //     objects or the cross-reference table, and none of the work of turning
 //     glyph placements into operators. It is measured two ways: one deflate
 //     stream per page (what a PDF must hold, and the floor the goal is read
-//     against), and all pages as one stream (a little cheaper: one
-//     deflater, no page boundaries). Engine and floors run ROUNDS times in
-//     turn; the medians are reported. The file's size is set against the
-//     deflated content too.
+//     against), and all pages as one stream (about a third cheaper: each
+//     page then finds its long matches in the page before it, where a page
+//     of its own starts cold). Engine and floors run ROUNDS times in turn;
+//     the medians are reported, and the best rounds apart. The file's size
+//     is set against the deflated content too.
 //  2. Subsetting the largest CJK TrueType font with 'glyf' outlines that
 //     setup installs (AR PL UMing, 20 MB) to 500 glyphs: the rebuild from
 //     tables in memory, and the whole end of a document through the engine
@@ -229,7 +230,12 @@ int textPages(const std::string& path, int rounds) {
                 e, median(pagesOnly), e - median(pagesOnly), f, w);
     std::printf("  engine's pages: text calls %.1f ms, page ends (compression, page objects) %.1f ms\n", median(runs),
                 median(pageEnds));
-    std::printf("  time ratio: %.2f (goal <= 1.5; %.2f against one stream)\n", e / f, e / w);
+    // On a shared machine the best round is the one least disturbed.
+    const double best = *std::min_element(engine.begin(), engine.end());
+    const double bestFloor = *std::min_element(perPage.begin(), perPage.end());
+    std::printf("  time ratio: %.2f (goal <= 1.5; %.2f against one stream); best rounds %.1f ms against %.1f ms, "
+                "%.2f\n",
+                e / f, e / w, best, bestFloor, best / bestFloor);
     std::printf("  size: file %zu bytes = content streams %zu + the rest %zu; content deflated per page %zu bytes "
                 "(%zu as one stream); file / deflated content %.2f\n",
                 fileSize, contents.streamBytes, fileSize - contents.streamBytes, perPageSize, wholeSize,
@@ -237,11 +243,17 @@ int textPages(const std::string& path, int rounds) {
     return 0;
 }
 
-// 500 CJK characters spread over the unified ideographs, as a long Chinese
-// document uses them.
-std::u16string cjkText() {
+// 500 CJK characters with distinct glyphs, spread over the unified
+// ideographs as a long Chinese document uses them.
+std::u16string cjkText(const glyphs::Face& face) {
     std::u16string text;
-    for (int k = 0; k < 500; ++k) text += static_cast<char16_t>(0x4E00 + 41 * k);
+    std::vector<bool> seen(0x10000, false);
+    for (char32_t c = 0x4E00; c <= 0x9FFF && text.size() < 500; c += 37) {
+        const std::uint16_t g = face.glyph(static_cast<char16_t>(c));
+        if (g == 0 || seen[g]) continue;
+        seen[g] = true;
+        text += static_cast<char16_t>(c);
+    }
     return text;
 }
 
@@ -254,14 +266,9 @@ int cjkSubset(const std::string& path, int rounds) {
         std::fprintf(stderr, "text_bench: %s is needed (fonts-arphic-uming, scripts/setup.sh)\n", family.c_str());
         return 1;
     }
-    const std::u16string text = cjkText();
+    const std::u16string text = cjkText(face);
     std::vector<std::uint16_t> used;
     for (char16_t c : text) used.push_back(face.glyph(c));
-    const std::size_t distinct = [&] {
-        auto sorted = used;
-        std::sort(sorted.begin(), sorted.end());
-        return static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
-    }();
 
     // The rebuild alone, from tables already in memory.
     const korvi::sfnt::Bytes font(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -298,7 +305,7 @@ int cjkSubset(const std::string& path, int rounds) {
         ending.push_back(millisecondsSince(start));
     }
     std::printf("CJK subset: %s (%.1f MB, %s) to %zu glyphs; medians of %d rounds\n", file.c_str(),
-                bytes.size() / 1048576.0, family.c_str(), distinct, rounds);
+                bytes.size() / 1048576.0, family.c_str(), used.size(), rounds);
     std::printf("  rebuild from memory %.1f ms (program %zu bytes, subset %s); end of document through the engine "
                 "%.1f ms, file %zu bytes (goal well under 100 ms)\n",
                 median(rebuild), program.bytes.size(), program.subset ? "yes" : "no", median(ending),

@@ -46,13 +46,11 @@ std::string exactTruncatedDigits(double x, int d) {
 // The common case, taken first: up to 8 decimals and a scaled value that
 // fits 32 bits (every coordinate, colour and text adjustment of a page).
 // The scaling is the general one's, a single multiplication for these
-// counts, so the bytes are the same. 0 when the value does not qualify.
+// counts, so the bytes are the same. The text is built backwards, point
+// included, in a small buffer and copied as one fixed block: `out` always
+// has room for it. 0 when the value does not qualify.
 std::size_t writeShortReal(char* out, double value, int d) {
     static const double powers[9] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     if (d < 0 || d > 8) return 0;
     const bool negative = value < 0;
     const double scaled = (negative ? -value : value) * powers[d];
@@ -64,20 +62,17 @@ std::size_t writeShortReal(char* out, double value, int d) {
         *p++ = '0';
         return static_cast<std::size_t>(p - out);
     }
-    char digits[12];
-    char* const end = digits + sizeof digits;
+    // At most 10 integer digits, the point and 8 decimals end at buffer + 24.
+    constexpr std::size_t kBlock = 24;
+    char buffer[2 * kBlock] = {};
+    char* const end = buffer + kBlock;
     char* first = end;
-    for (; v >= 100; v /= 100) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * (v % 100), 2);
-    }
-    if (v >= 10) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * v, 2);
-    } else {
-        *--first = static_cast<char>('0' + v);
-    }
-    return static_cast<std::size_t>(p - out) + placePoint(p, first, static_cast<std::size_t>(end - first), d);
+    for (int k = 0; k < d; ++k, v /= 10) *--first = static_cast<char>('0' + v % 10);
+    *--first = '.';
+    do *--first = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    std::memcpy(p, first, kBlock);
+    return static_cast<std::size_t>(p - out) + static_cast<std::size_t>(end - first);
 }
 
 }  // namespace

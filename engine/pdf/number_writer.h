@@ -17,7 +17,8 @@ constexpr std::size_t maxRealChars(int decimals) {
 }
 
 // Writes the text of value at `out`, which has room for maxRealChars(decimals)
-// characters, and returns how many it wrote; no terminator. E.g. 612 ->
+// characters, and returns how many it wrote; no terminator. Bytes of that
+// room past the text may be overwritten. E.g. 612 ->
 // "612.00000", 1.234567 -> "1.23456", 0.000004 -> "0", -0.000004 -> "-0" at 5
 // decimals. NaN and infinities give "0".
 std::size_t writeRealText(char* out, double value, int decimals);

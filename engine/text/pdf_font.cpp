@@ -127,7 +127,6 @@ bool PdfFont::sameAs(const FontRequest& other) const {
 }
 
 void PdfFont::recordFirstUse(const GlyphPlacement& entry, std::uint16_t key) {
-    if (seen_.empty()) seen_.assign(0x10000, false);
     seen_[key] = true;
     if (used_.size() == used_.capacity()) used_.reserve(used_.size() + 1024);
     used_.push_back(entry);

@@ -10,8 +10,8 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -51,14 +51,17 @@ const double kItalicShear = std::tan(0.26179939166666666);
 // so everything here writes through a pointer into room made beforehand.
 class RunText {
 public:
-    explicit RunText(std::size_t expected) : buffer_(expected, '\0') {}
+    explicit RunText(std::size_t expected)
+        : buffer_(std::make_unique_for_overwrite<char[]>(expected)), capacity_(expected) {}
 
-    // Room for at least n more characters.
+    // Room for at least n more characters, at the cursor.
     char* room(std::size_t n) {
-        if (buffer_.size() - used_ < n) buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
-        return buffer_.data() + used_;
+        if (capacity_ - used_ < n) grow(n);
+        return cursor();
     }
-    void wrote(std::size_t n) { used_ += n; }
+    char* cursor() { return buffer_.get() + used_; }
+    // The characters written at the cursor through room() end at `end`.
+    void wroteUpTo(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     void put(std::string_view text) {
         std::memcpy(room(text.size()), text.data(), text.size());
@@ -67,6 +70,10 @@ public:
     void put(char c) {
         *room(1) = c;
         ++used_;
+    }
+    void integer(int value) {
+        char* at = room(16);
+        wroteUpTo(std::to_chars(at, at + 16, value).ptr);
     }
     void real(double value, int decimals) { used_ += writeRealText(room(maxRealChars(decimals)), value, decimals); }
     // Numbers with 5 decimals, blank-separated, then the operator.
@@ -79,10 +86,19 @@ public:
         }
         put(op);
     }
-    std::string_view text() const { return {buffer_.data(), used_}; }
+    std::string_view text() const { return {buffer_.get(), used_}; }
 
 private:
-    std::string buffer_;
+    [[gnu::noinline]] void grow(std::size_t n) {
+        const std::size_t capacity = std::max(capacity_ * 2, used_ + n);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(bigger.get(), buffer_.get(), used_);
+        buffer_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t used_ = 0;
 };
 
@@ -135,9 +151,8 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
                   std::size_t count, const RunStyle& style) {
     if (count == 0) return;
     RunText text(count * 8 + 2 * kGlyphRoom);
-    char index[16];
     text.put("BT\r\n/TT");
-    text.put(std::string_view(index, static_cast<std::size_t>(std::snprintf(index, sizeof index, "%d", font.index()))));
+    text.integer(font.index());
     text.put(" 1 Tf\r\n");
     text.numbers({t.m0, -t.m1, -t.m2, t.m3, t.dx + entries[0].x, t.dy + entries[0].y}, " cm\r\n");
 
@@ -212,7 +227,7 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
                 acc = 0;
             }
         }
-        text.wrote(static_cast<std::size_t>(p - text.room(0)));
+        text.wroteUpTo(p);
     }
     text.put(close);
     text.put("] TJ\r\nET\r\n");
