@@ -19,7 +19,9 @@
 //     (tables read through the host's font services, subset, compressed and
 //     written). Goal: well under 100 ms.
 //
-//   text_bench [OUT.pdf] [ROUNDS]      (the CJK document goes to OUT-cjk.pdf)
+//   text_bench [OUT.pdf] [ROUNDS]
+// The pages are written again with object streams to OUT-objstm.pdf, and the
+// CJK document goes to OUT-cjk.pdf.
 #include "cli/glyph_layout.h"
 #include "engine/api/korvicore.h"
 #include "engine/text/font_program.h"
@@ -134,10 +136,12 @@ void setText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& ascii) 
     dest[n] = 0;
 }
 
-KORVI_HANDLE openDocument(const std::string& path) {
+// A print job's document: PDF 1.4 without object streams, unless asked for
+// (the "ultra compression" setting: 1.5 with object streams).
+KORVI_HANDLE openDocument(const std::string& path, bool objectStreams = false) {
     DocInfoBlock info{};
     setText(info.writePath, std::size(info.writePath), path);
-    return InitializePDFFile(&info, 1, 4, 0, 0, 0, "", "", nullptr, 0);
+    return InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
 }
 
 // Milliseconds.
@@ -167,9 +171,9 @@ int textPages(const std::string& path, int rounds) {
         lines.push_back(glyphs::layOut(k % 2 ? serif : sans, words[k % 2], 40, 40 + 15 * k, 10, k % 5 * 0.01));
     const TextTransform t = glyphs::scaled(10);
 
-    const auto writeOnce = [&]() -> std::optional<PageRun> {
+    const auto writeOnce = [&](const std::string& file, bool objectStreams) -> std::optional<PageRun> {
         const auto start = Clock::now();
-        KORVI_HANDLE h = openDocument(path);
+        KORVI_HANDLE h = openDocument(file, objectStreams);
         if (!h) return std::nullopt;
         std::vector<GlyphPlacement> run;
         PageRun timing;
@@ -200,7 +204,7 @@ int textPages(const std::string& path, int rounds) {
     std::string all;
     std::size_t fileSize = 0, perPageSize = 0, wholeSize = 0;
     for (int round = 0; round < rounds; ++round) {
-        const auto run = writeOnce();
+        const auto run = writeOnce(path, false);
         if (!run) {
             std::fprintf(stderr, "text_bench: the engine failed to write %s\n", path.c_str());
             return 1;
@@ -222,6 +226,12 @@ int textPages(const std::string& path, int rounds) {
         wholeSize = deflateWhole(all);
         whole.push_back(millisecondsSince(start));
     }
+    // The same pages with object streams, for their size.
+    const std::size_t dot = path.rfind(".pdf");
+    const std::string packedPath = (dot == std::string::npos ? path : path.substr(0, dot)) + "-objstm.pdf";
+    if (!writeOnce(packedPath, true)) return 1;
+    const std::size_t packedSize = readAll(packedPath).size();
+
     const double e = median(engine), f = median(perPage), w = median(whole);
     std::printf("text pages: 1000 pages x 50 lines, %zu content streams of %zu bytes in all; medians of %d rounds\n",
                 contents.pages.size(), contents.bytes, rounds);
@@ -240,6 +250,8 @@ int textPages(const std::string& path, int rounds) {
                 "(%zu as one stream); file / deflated content %.2f\n",
                 fileSize, contents.streamBytes, fileSize - contents.streamBytes, perPageSize, wholeSize,
                 static_cast<double>(fileSize) / static_cast<double>(perPageSize));
+    std::printf("  size with object streams: file %zu bytes; file / deflated content %.2f\n", packedSize,
+                static_cast<double>(packedSize) / static_cast<double>(perPageSize));
     return 0;
 }
 
