@@ -308,8 +308,12 @@ int cjkSubset(const std::string& path, int rounds) {
         BeginNewPage(h, 595, 842);
         GInterpret(h, &request, 1, 1, 100);
         for (std::size_t line = 0; line < text.size(); line += 25) {
+            // Each run in a block of its own, as the driver draws text: the
+            // run's "cm" holds until the block ends.
             auto run = glyphs::layOut(face, text.substr(line, 25), 40, 40 + 30 * (line / 25), 20);
+            DrawSave(h);
             TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
+            EndRepaint(h);
         }
         FinalizeEx(h);
         const auto start = Clock::now();
