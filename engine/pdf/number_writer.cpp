@@ -43,42 +43,9 @@ std::string exactTruncatedDigits(double x, int d) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-// The common case, taken first: up to 8 decimals and a scaled value that
-// fits 32 bits (every coordinate, colour and text adjustment of a page).
-// The scaling is the general one's, a single multiplication for these
-// counts, so the bytes are the same. The text is built backwards, point
-// included, in a small buffer and copied as one fixed block: `out` always
-// has room for it. 0 when the value does not qualify.
-std::size_t writeShortReal(char* out, double value, int d) {
-    static const double powers[9] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    if (d < 0 || d > 8) return 0;
-    const bool negative = value < 0;
-    const double scaled = (negative ? -value : value) * powers[d];
-    if (!(scaled < 4294967296.0)) return 0;  // also NaN
-    char* p = out;
-    if (negative) *p++ = '-';
-    auto v = static_cast<std::uint32_t>(scaled);
-    if (v == 0) {
-        *p++ = '0';
-        return static_cast<std::size_t>(p - out);
-    }
-    // At most 10 integer digits, the point and 8 decimals end at buffer + 24.
-    constexpr std::size_t kBlock = 24;
-    char buffer[2 * kBlock] = {};
-    char* const end = buffer + kBlock;
-    char* first = end;
-    for (int k = 0; k < d; ++k, v /= 10) *--first = static_cast<char>('0' + v % 10);
-    *--first = '.';
-    do *--first = static_cast<char>('0' + v % 10);
-    while ((v /= 10) != 0);
-    std::memcpy(p, first, kBlock);
-    return static_cast<std::size_t>(p - out) + static_cast<std::size_t>(end - first);
-}
-
 }  // namespace
 
-std::size_t writeRealText(char* out, double value, int decimals) {
-    if (const std::size_t n = writeShortReal(out, value, decimals)) return n;
+std::size_t detail::writeLongReal(char* out, double value, int decimals) {
     if (!std::isfinite(value)) {
         *out = '0';
         return 1;
