@@ -114,9 +114,8 @@ public:
         v_ = sx_ != 0 ? -t.m2 / sx_ : 0;
         k_ = (sx_ != 0 ? u_ * (t.m0 / sx_) : 0) - (sy_ != 0 ? v_ * (-t.m1 / sy_) : 0);
     }
-    bool flat() const { return k_ == 0 || sx_ == 0; }
     // A glyph's origin along the writing direction, the measure of `gap`.
-    double along(const GlyphPlacement& g) const { return (u_ * g.x - v_ * g.y) / k_; }
+    double along(const GlyphPlacement& g) const { return flat() ? 0 : (u_ * g.x - v_ * g.y) / k_; }
     // The gap after glyph `a` when the next glyph lies `next` along, `here`
     // being a's own; each position is computed once per glyph.
     double gap(const GlyphPlacement& a, double here, double next) const {
@@ -127,6 +126,8 @@ public:
     }
 
 private:
+    bool flat() const { return k_ == 0 || sx_ == 0; }
+
     double sx_, sy_, u_ = 0, v_ = 0, k_ = 0;
     bool vertical_;
 };
@@ -189,7 +190,7 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
     text.put('[');
     text.put(open);
     double acc = 0;
-    double here = meter.flat() ? 0 : meter.along(entries[0]);
+    double here = meter.along(entries[0]);
     for (std::size_t i = 0; i < count; ++i) {
         GlyphPlacement& g = entries[i];
         char* p;
@@ -217,7 +218,7 @@ void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, Glyp
             *p++ = static_cast<char>(code);
         }
         if (i + 1 < count) {
-            const double next = meter.flat() ? 0 : meter.along(entries[i + 1]);
+            const double next = meter.along(entries[i + 1]);
             acc += meter.gap(g, here, next);
             here = next;
             if (std::fabs(acc) > 1) {
