@@ -72,6 +72,33 @@ TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {
     }
 }
 
+// Pictures and the test page print with the printer's stored settings, as an
+// application's device context does: object streams once they are switched on.
+TEST_F(VelmopdfPrint, StoredSettingsApply) {
+    const std::string self = "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                             quote(testsupport::buildDir() + "/cli/velmopdf");
+    const std::string out = scratch.file("stored.pdf");
+    const std::string commands[] = {
+        self + " print " + quote(picture("gdi_fills.emf")) + " -o " + quote(out),
+        self + " testpage --through-driver -o " + quote(out),
+    };
+    for (const bool objectStreams : {false, true}) {
+        if (objectStreams) {
+            ASSERT_EQ(testsupport::run(self + " settings set ultraCompression=1").exitCode, 0);
+        }
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(command);
+            const auto r = testsupport::run(command);
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            const std::string pdf = testsupport::readFile(out);
+            EXPECT_EQ(has(pdf, "/Type /ObjStm"), objectStreams);
+            if (testsupport::haveTool("qpdf")) {
+                EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
+            }
+        }
+    }
+}
+
 TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
     testsupport::writeFile(scratch.file("empty.emf"), "");
     testsupport::writeFile(scratch.file("doc.pdf"), std::string(200, '%'));
