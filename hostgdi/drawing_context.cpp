@@ -361,6 +361,11 @@ void DrawingContext::addArc(HostPath& path, double l, double t, double r, double
         sweep = std::fmod(sweep + 4 * kPi, 2 * kPi);
         if (sweep <= 1e-9) sweep = 2 * kPi;
     }
+    addArcSweep(path, cx, cy, a, e, a0, sweep, kind);
+}
+
+void DrawingContext::addArcSweep(HostPath& path, double cx, double cy, double a, double e, double a0, double sweep,
+                                 int kind) {
     auto point = [&](double ang) { return PointD{cx + a * std::cos(ang), cy - e * std::sin(ang)}; };
     auto slope = [&](double ang) { return PointD{-a * std::sin(ang), -e * std::cos(ang)}; };
     const PointD first = point(a0);
@@ -472,22 +477,20 @@ void DrawingContext::removeClip() {
     updateClipObject();
 }
 
-namespace {
-RECTL deviceRect(const Matrix& m, double l, double t, double r, double b) {
+RECTL DrawingContext::surfaceRect(const Matrix& m, double l, double t, double r, double b) {
     const PointD c[4] = {m.apply({l, t}), m.apply({r, t}), m.apply({r, b}), m.apply({l, b})};
     double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (const PointD& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     auto round = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e7, 1e7))); };
     return RECTL{round(x0), round(y0), round(x1), round(y1)};
 }
-}  // namespace
 
 void DrawingContext::intersectClipRect(double l, double t, double r, double b) {
-    applyClip(Region(deviceRect(toDevice(), l, t, r, b)), RegionOp::And);
+    applyClip(Region(surfaceRect(toDevice(), l, t, r, b)), RegionOp::And);
 }
 
 void DrawingContext::excludeClipRect(double l, double t, double r, double b) {
-    applyClip(Region(deviceRect(toDevice(), l, t, r, b)), RegionOp::Diff);
+    applyClip(Region(surfaceRect(toDevice(), l, t, r, b)), RegionOp::Diff);
 }
 
 void DrawingContext::selectClipRegion(const std::vector<RECTL>& rects, RegionOp op) {
@@ -495,9 +498,7 @@ void DrawingContext::selectClipRegion(const std::vector<RECTL>& rects, RegionOp 
         removeClip();
         return;
     }
-    std::vector<RECTL> device;
-    for (const RECTL& r : rects) device.push_back(deviceRect(toSurface_, r.left, r.top, r.right, r.bottom));
-    applyClip(Region::fromRects(device), op);
+    applyClip(surfaceRegion(rects), op);
 }
 
 void DrawingContext::updateClipObject() {
@@ -509,8 +510,9 @@ void DrawingContext::updateClipObject() {
 
 // ---- The driver's path calls ----------------------------------------------
 
-bool DrawingContext::draw(HostPath& path, bool stroke, bool fill) {
+bool DrawingContext::draw(HostPath& path, bool stroke, bool fill, bool withMix) {
     path.finish();
+    const MIX mix = withMix ? MIX(state_.rop2 | state_.rop2 << 8) : MIX(R2_COPYPEN | R2_COPYPEN << 8);
     const Pen& pen = state_.pen;
     const Brush& brush = state_.brush;
     stroke = stroke && (pen.style & PS_STYLE_MASK) != PS_NULL;
@@ -587,18 +589,18 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill) {
     bool ok = true;
     if (stroke && fill && clip_.co.iDComplexity == DC_TRIVIAL && (hooks & HOOK_STROKEANDFILLPATH)) {
         auto* call = driver.entry<decltype(DrvStrokeAndFillPath)>(INDEX_DrvStrokeAndFillPath);
-        ok = call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &la, &fillBrush.bo, &origin, 0x0D0D,
+        ok = call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &la, &fillBrush.bo, &origin, mix,
                           state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
     } else {
         // The stroke-and-fill call takes no clip: under a clip, fill then stroke.
         if (fill && (hooks & HOOK_FILLPATH)) {
             auto* call = driver.entry<decltype(DrvFillPath)>(INDEX_DrvFillPath);
-            ok = call && call(so, &path.po, &clip_.co, &fillBrush.bo, &origin, 0x0D0D,
+            ok = call && call(so, &path.po, &clip_.co, &fillBrush.bo, &origin, mix,
                               state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
         }
         if (stroke && (hooks & HOOK_STROKEPATH)) {
             auto* call = driver.entry<decltype(DrvStrokePath)>(INDEX_DrvStrokePath);
-            ok = (call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &origin, &la, 0x0D0D)) && ok;
+            ok = (call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &origin, &la, mix)) && ok;
         }
     }
     if (!ok) ++failedCalls_;
