@@ -80,10 +80,12 @@ void DrawingContext::setReference(double pxPerMmX, double pxPerMmY, const Matrix
     pixelsPerMmX_ = pxPerMmX > 0 ? pxPerMmX : 1;
     pixelsPerMmY_ = pxPerMmY > 0 ? pxPerMmY : 1;
     toSurface_ = toSurface;
+    transformChanged();
 }
 
 void DrawingContext::resetState() {
     state_ = State{};
+    transformChanged();
     saved_.clear();
     path_.reset();
     recording_ = figureOpen_ = false;
@@ -95,6 +97,7 @@ void DrawingContext::resetState() {
 bool DrawingContext::setWorldTransform(const Matrix& m) {
     if (!m.invertible()) return false;
     state_.world = m;
+    transformChanged();
     return true;
 }
 
@@ -113,6 +116,7 @@ bool DrawingContext::modifyWorldTransform(const Matrix& m, int mode) {
 void DrawingContext::setMapMode(int mode) {
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
     state_.mapMode = mode;
+    transformChanged();
     if (mode == MM_ISOTROPIC) {
         // As GDI does: isotropic starts from the metric units of MM_LOMETRIC.
         state_.windowExt = {10, 10};
@@ -120,15 +124,24 @@ void DrawingContext::setMapMode(int mode) {
     }
 }
 
-void DrawingContext::setWindowOrg(double x, double y) { state_.windowOrg = {x, y}; }
-void DrawingContext::setViewportOrg(double x, double y) { state_.viewportOrg = {x, y}; }
+void DrawingContext::setWindowOrg(double x, double y) {
+    state_.windowOrg = {x, y};
+    transformChanged();
+}
+
+void DrawingContext::setViewportOrg(double x, double y) {
+    state_.viewportOrg = {x, y};
+    transformChanged();
+}
 
 void DrawingContext::setWindowExt(double cx, double cy) {
     if (state_.mapMode >= MM_ISOTROPIC && cx != 0 && cy != 0) state_.windowExt = {cx, cy};
+    transformChanged();
 }
 
 void DrawingContext::setViewportExt(double cx, double cy) {
     if (state_.mapMode >= MM_ISOTROPIC && cx != 0 && cy != 0) state_.viewportExt = {cx, cy};
+    transformChanged();
 }
 
 void DrawingContext::scaleWindowExt(double xn, double xd, double yn, double yd) {
@@ -166,7 +179,13 @@ Matrix DrawingContext::pageTransform() const {
                   state_.viewportOrg.y - state_.windowOrg.y * sy};
 }
 
-Matrix DrawingContext::toDevice() const { return state_.world.then(pageTransform()).then(toSurface_); }
+Matrix DrawingContext::toDevice() const {
+    if (!deviceKnown_) {
+        device_ = state_.world.then(pageTransform()).then(toSurface_);
+        deviceKnown_ = true;
+    }
+    return device_;
+}
 
 POINTFIX DrawingContext::fix(PointD logical) const {
     const PointD d = toDevice().apply(logical);
@@ -185,6 +204,7 @@ bool DrawingContext::restore(int which) {
     const long index = which < 0 ? depth + which : which - 1;  // the state to return to
     if (which == 0 || index < 0 || index >= depth) return false;
     state_ = saved_[index];
+    transformChanged();
     saved_.resize(index);
     updateClipObject();
     return true;
@@ -550,7 +570,7 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill, bool withMix) 
     // The pen: cosmetic (one device pixel, fixed styles) or geometric.
     HostBrush penBrush;
     penBrush.bo.iSolidColor = pen.color & 0xFFFFFF;
-    HostXform xform;
+    HostXform& xform = xform_;
     const Matrix m = toDevice();
     xform.m = XFORML{float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)};
     const double scale = std::sqrt(std::abs(m.m11 * m.m22 - m.m12 * m.m21));

@@ -182,6 +182,9 @@ private:
     };
 
     Matrix pageTransform() const;
+    // Every change of the transforms, the mapping or the reference device
+    // comes through here, so that toDevice() can keep its last answer.
+    void transformChanged() { deviceKnown_ = false; }
     POINTFIX fix(PointD logical) const;
     // The figure builders add to `path` in device coordinates.
     void addPolyline(HostPath& path, const std::vector<PointD>& points, bool close);
@@ -208,10 +211,13 @@ private:
     std::vector<State> saved_;
     double pixelsPerMmX_ = 0, pixelsPerMmY_ = 0;
     Matrix toSurface_;
+    mutable Matrix device_;  // toDevice() while deviceKnown_
+    mutable bool deviceKnown_ = false;
     std::unique_ptr<HostPath> path_;  // the path being recorded or the last one ended
     bool recording_ = false;
     bool figureOpen_ = false;
     HostClip clip_;
+    HostXform xform_;  // the pen's transform, set for each drawing call
     std::size_t failedCalls_ = 0;
 };
 
