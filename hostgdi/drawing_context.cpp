@@ -264,7 +264,9 @@ bool DrawingContext::selectClipPath(RegionOp op) {
 
 HostPath& DrawingContext::target(std::unique_ptr<HostPath>& local) {
     if (recording_ && path_) return *path_;
-    local = std::make_unique<HostPath>();
+    // The path of the last call, emptied: one path object serves every call.
+    local = spare_ ? std::move(spare_) : std::make_unique<HostPath>();
+    local->clear();
     return *local;
 }
 
@@ -275,8 +277,15 @@ bool DrawingContext::ensureFigure(HostPath& path) {
 }
 
 // Outside a path bracket the figure is drawn at once.
-bool DrawingContext::finishOpen(std::unique_ptr<HostPath>& local) { return local ? draw(*local, true, false) : true; }
-bool DrawingContext::finishClosed(std::unique_ptr<HostPath>& local) { return local ? draw(*local, true, true) : true; }
+bool DrawingContext::finishOpen(std::unique_ptr<HostPath>& local) { return finish(local, false); }
+bool DrawingContext::finishClosed(std::unique_ptr<HostPath>& local) { return finish(local, true); }
+
+bool DrawingContext::finish(std::unique_ptr<HostPath>& local, bool fill) {
+    if (!local) return true;
+    const bool ok = draw(*local, true, fill);
+    spare_ = std::move(local);
+    return ok;
+}
 
 void DrawingContext::addPolyline(HostPath& path, const std::vector<PointD>& points, bool close) {
     if (points.empty()) return;

@@ -195,6 +195,7 @@ private:
     HostPath& target(std::unique_ptr<HostPath>& local);
     bool finishOpen(std::unique_ptr<HostPath>& local);
     bool finishClosed(std::unique_ptr<HostPath>& local);
+    bool finish(std::unique_ptr<HostPath>& local, bool fill);
     // withMix: the selected mix; otherwise the brush is copied as it is.
     bool draw(HostPath& path, bool stroke, bool fill, bool withMix = true);
     Region sheetRegion() const;
@@ -214,6 +215,7 @@ private:
     mutable Matrix device_;  // toDevice() while deviceKnown_
     mutable bool deviceKnown_ = false;
     std::unique_ptr<HostPath> path_;  // the path being recorded or the last one ended
+    std::unique_ptr<HostPath> spare_;  // a path for the next figure drawn at once
     bool recording_ = false;
     bool figureOpen_ = false;
     HostClip clip_;
