@@ -105,7 +105,8 @@ TEST_F(RegionRecords, RegionsAndPixelsArePaintedWithTheirBrushes) {
 }
 
 // A mix the driver can honour draws in its colour or not at all; the ones
-// that combine with what is on the page draw as the pen.
+// that combine with what is on the page draw as the pen. A fill, a stroke,
+// and a shape with both (the driver's three path entries).
 TEST_F(RegionRecords, MixesColourOrLeaveAlone) {
     const struct {
         std::uint32_t rop2;
@@ -126,14 +127,16 @@ TEST_F(RegionRecords, MixesColourOrLeaveAlone) {
             .add(emftest::kRectangle, {100, 100, 200, 200})
             .add(emftest::kSelectObject, {kBlackPen})
             .add(emftest::kMoveTo, {0, 0})
-            .add(emftest::kLineTo, {100, 100});
+            .add(emftest::kLineTo, {100, 100})
+            .add(emftest::kEllipse, {300, 300, 400, 400});
         const std::string content = play(emf, report);
         EXPECT_EQ(report.malformed + report.skippedTotal(), 0u);
         if (c.fill) {
             EXPECT_NE(content.find("\n" + std::string(c.fill) + "\nf*\n"), std::string::npos) << content;
+            EXPECT_NE(content.find("\n" + std::string(c.fill) + "\nB*\n"), std::string::npos) << content;
             EXPECT_EQ(countLines(content, "S"), 1) << content;
         } else {
-            EXPECT_EQ(countLines(content, "f*") + countLines(content, "S"), 0) << content;
+            EXPECT_EQ(countLines(content, "f*") + countLines(content, "S") + countLines(content, "B*"), 0) << content;
         }
     }
     // A region filled with a brush of its own ignores the mix.
