@@ -9,9 +9,10 @@ namespace {
 // and the inverse of the pen draw in that colour. The others combine with
 // what is already on the page, which a PDF cannot read back: they draw as the
 // pen itself.
-constexpr ULONG kR2Black = 1, kR2NotCopyPen = 4, kR2Nop = 11, kR2White = 16;
+constexpr ULONG kR2Black = 1, kR2NotCopyPen = 4, kR2White = 16;
 
-bool drawsNothing(MIX mix) { return (mix & 0xFF) == kR2Nop; }
+// The foreground half leaves the destination unchanged.
+bool drawsNothing(MIX mix) { return (mix & 0xFF) == (kMixLeaveAlone & 0xFF); }
 
 // The brush as the mix's foreground draws it; a solid brush of another colour
 // is made in `scratch`.
@@ -93,7 +94,7 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
                    POINTL* origin, MIX mixFill, FLONG fillMode) {
     DriverDevice* device = deviceOf(pso);
     if (!device || !device->engine) return FALSE;
-    if (mixFill == kMixLeaveAlone || drawsNothing(mixFill)) return TRUE;
+    if (drawsNothing(mixFill)) return TRUE;
     BRUSHOBJ strokeScratch, fillScratch;
     stroke = mixed(stroke, mixFill, strokeScratch);
     fill = mixed(fill, mixFill, fillScratch);
