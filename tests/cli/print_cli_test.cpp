@@ -39,6 +39,7 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
         {"gdi_fills.emf", "283.465 x 226.772"},     {"gdi_clipping.emf", "283.465 x 226.772"},
         {"gdi_transforms.emf", "283.465 x 226.772"}, {"gdi_mapping.emf", "283.465 x 226.772"},
         {"inkscape_shapes.emf", "342.992 x 255.118"}, {"libreoffice_shapes.emf", "264.472 x 179.433"},
+        {"inkscape_clipped.emf", "342.992 x 255.118"},
     };
     std::string all;
     for (const auto& c : cases) {
@@ -57,8 +58,20 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
     const auto r = velmopdf(all + " -o " + quote(out) + " --paper A4");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto info = testsupport::run("pdfinfo " + quote(out));
-    EXPECT_TRUE(has(info.output, "Pages:           8")) << info.output;
+    EXPECT_TRUE(has(info.output, "Pages:           9")) << info.output;
     EXPECT_TRUE(has(info.output, "Page size:       595.276 x 841.89")) << info.output;
+}
+
+// Inkscape's clip path (a circle, selected between saved states) clips the
+// picture's drawing, and its mix record is played rather than skipped.
+TEST_F(VelmopdfPrint, ClipPathsOfOtherProducersReachThePage) {
+    if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
+    const std::string out = scratch.file("clipped.pdf"), plain = scratch.file("plain.pdf");
+    const auto r = velmopdf(quote(picture("inkscape_clipped.emf")) + " -o " + quote(out) + " --verbose");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(has(r.output, "SETROP2")) << r.output;
+    ASSERT_EQ(testsupport::run("qpdf --qdf --object-streams=disable " + quote(out) + " " + quote(plain)).exitCode, 0);
+    EXPECT_TRUE(has(testsupport::readFile(plain), "W* n")) << "no clip on the page";
 }
 
 TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {
