@@ -6,8 +6,8 @@ namespace {
 using hostgdi::PointD;
 
 enum : std::uint32_t {
-    SETPIXELV = 15, SETROP2 = 20, OFFSETCLIPRGN = 26, ANGLEARC = 41, POLYDRAW = 56, FILLRGN = 71, FRAMERGN = 72, PAINTRGN = 74,
-    POLYDRAW16 = 92,
+    SETPIXELV = 15, SETROP2 = 20, OFFSETCLIPRGN = 26, ANGLEARC = 41, POLYDRAW = 56, FILLRGN = 71, FRAMERGN = 72,
+    PAINTRGN = 74, POLYDRAW16 = 92,
 };
 
 // Region data: a header of 32 bytes (its size, type 1, the rectangle count,
@@ -75,7 +75,9 @@ bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const B
         }
         case SETPIXELV: {
             std::uint32_t colour;
-            return r.i32(8, x) && r.i32(12, y) && r.u32(16, colour) && (dc.setPixel({double(x), double(y)}, colour), true);
+            if (!r.i32(8, x) || !r.i32(12, y) || !r.u32(16, colour)) return false;
+            dc.setPixel({double(x), double(y)}, colour);
+            return true;
         }
         case OFFSETCLIPRGN:
             return r.i32(8, x) && r.i32(12, y) && (dc.offsetClip(x, y), true);

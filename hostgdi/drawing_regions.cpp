@@ -39,16 +39,9 @@ Region DrawingContext::surfaceRegion(const std::vector<RECTL>& rects) const {
 }
 
 bool DrawingContext::fillDeviceRegion(const Region& region, const Brush& brush, bool withMix) {
-    // Each rectangle a closed figure from its top-left corner going right; the
-    // rectangles never overlap, so either fill rule covers their union.
+    // The rectangles never overlap, so either fill rule covers their union.
     HostPath path;
-    for (const RECTL& r : region.rects()) {
-        path.moveTo(POINTFIX{r.left * 16, r.top * 16});
-        path.lineTo(POINTFIX{r.right * 16, r.top * 16});
-        path.lineTo(POINTFIX{r.right * 16, r.bottom * 16});
-        path.lineTo(POINTFIX{r.left * 16, r.bottom * 16});
-        path.closeFigure();
-    }
+    appendRegionPath(path, region.rects());
     const Brush kept = state_.brush;
     state_.brush = brush;
     const bool ok = draw(path, false, true, withMix);
