@@ -1,5 +1,7 @@
 #include "emf/emf_player.h"
 
+#include "emf/text_records.h"
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -56,7 +58,7 @@ std::optional<GdiObject> stockObject(std::uint32_t index) {
 
 class Player {
 public:
-    Player(hostgdi::DrawingContext& dc, PlayReport& report) : dc_(dc), report_(report) {}
+    Player(hostgdi::DrawingContext& dc, PlayReport& report) : dc_(dc), report_(report), text_(dc) {}
 
     // Plays one record; false when the record is too short for its contents
     // or names objects or values it cannot have.
@@ -76,6 +78,7 @@ private:
     hostgdi::DrawingContext& dc_;
     PlayReport& report_;
     std::unordered_map<std::uint32_t, GdiObject> objects_;
+    TextRecords text_;
 };
 
 bool Player::pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small,
@@ -145,6 +148,7 @@ bool Player::xform(const RecordReader& r, std::size_t at, hostgdi::Matrix& m) co
 }
 
 bool Player::select(std::uint32_t handle) {
+    if (text_.select(handle)) return true;
     std::optional<GdiObject> object;
     if (handle & kStockObject) {
         object = stockObject(handle & ~kStockObject);
@@ -169,6 +173,7 @@ bool Player::play(const Record& record, bool& known) {
     std::uint32_t u;
     std::int32_t i;
     const bool small = record.type >= POLYBEZIER16 && record.type <= POLYPOLYGON16;
+    if (TextRecords::handles(record.type)) return text_.play(record.type, r);
     switch (record.type) {
         case POLYBEZIER: case POLYBEZIER16:
             return points(r, 24, small, pts) && (dc_.polyBezier(pts), true);
@@ -224,7 +229,7 @@ bool Player::play(const Record& record, bool& known) {
             return xform(r, 8, m) && r.i32(32, i) && (dc_.modifyWorldTransform(m, i), true);
         }
         case SELECTOBJECT: return r.u32(8, u) && select(u);
-        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), true);
+        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), text_.erase(u), true);
         case CREATEPEN: {
             std::uint32_t handle, style, color;
             std::int32_t width;

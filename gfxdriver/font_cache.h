@@ -12,6 +12,10 @@ struct FontCache {
     std::vector<std::uint16_t> glyphs;          // 256 entries, or 65536 once full
     std::vector<std::uint16_t> glyphsVertical;  // the same after vertical substitution
     std::uint32_t full = 0;
+    // Once full: the smallest code of each glyph (0 when none), plain and
+    // vertical, so a glyph-index string finds its text without a search.
+    std::vector<std::uint16_t> codeOfGlyph;
+    std::vector<std::uint16_t> codeOfGlyphVertical;
     FontCache* next = nullptr;
 };
 

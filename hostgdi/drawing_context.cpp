@@ -472,7 +472,6 @@ void DrawingContext::removeClip() {
     updateClipObject();
 }
 
-namespace {
 RECTL deviceRect(const Matrix& m, double l, double t, double r, double b) {
     const PointD c[4] = {m.apply({l, t}), m.apply({r, t}), m.apply({r, b}), m.apply({l, b})};
     double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
@@ -480,7 +479,6 @@ RECTL deviceRect(const Matrix& m, double l, double t, double r, double b) {
     auto round = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e7, 1e7))); };
     return RECTL{round(x0), round(y0), round(x1), round(y1)};
 }
-}  // namespace
 
 void DrawingContext::intersectClipRect(double l, double t, double r, double b) {
     applyClip(Region(deviceRect(toDevice(), l, t, r, b)), RegionOp::And);
