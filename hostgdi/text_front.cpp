@@ -144,6 +144,11 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
                                 const std::vector<PointD>& advances) {
     if (!fonts_) fonts_ = std::make_shared<TextFonts>();
     const Matrix device = toDevice();
+    // A rectangle empty in its own axes (as {0, 0, -1, -1}) opaques and clips nothing.
+    const bool emptyRect = rect && ((rect->right - rect->left) * device.m11 <= 0 ||
+                                    (rect->bottom - rect->top) * device.m22 <= 0) &&
+                           device.m12 == 0 && device.m21 == 0;
+    if (emptyRect) rect = nullptr;
     std::optional<RECTL> deviceBox;
     if (rect) deviceBox = deviceRect(device, rect->left, rect->top, rect->right, rect->bottom);
     const bool opaqueRect = rect && (options & ETO_OPAQUE);
