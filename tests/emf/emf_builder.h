@@ -24,6 +24,13 @@ public:
         words_.insert(words_.end(), payload);
         return *this;
     }
+    EmfBuilder& addWords(std::uint32_t type, const std::vector<std::uint32_t>& payload) {
+        recordStarts_.push_back(words_.size() * 4);
+        words_.push_back(type);
+        words_.push_back(static_cast<std::uint32_t>(8 + payload.size() * 4));
+        words_.insert(words_.end(), payload.begin(), payload.end());
+        return *this;
+    }
     static std::uint32_t f(float v) {
         std::uint32_t u;
         std::memcpy(&u, &v, 4);
