@@ -25,6 +25,21 @@ namespace {
 
 constexpr BYTE kSymbolCharSet = 2;
 
+// The engine writes every single-byte font but a symbol font in the Windows
+// Latin encoding, so text of any other single-byte character set (Greek,
+// Cyrillic, Central European...) is coded as Latin text is: by its Latin
+// codes, or by Unicode when a character has none. Without this its codes
+// would all be 0 and its characters lost.
+bool codedAsLatin(BYTE charSet) {
+    switch (charSet) {
+        case kSymbolCharSet:
+        case 128: case 129: case 134: case 136:  // two-byte code pages
+            return false;
+        default:
+            return true;
+    }
+}
+
 std::string engineToAnsi(const std::u16string& text) {
     std::string out(text.size() * 2 + 2, '\0');
     ULONG written = 0;
@@ -222,7 +237,7 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
             else
                 unicode[i] = text[i];
         }
-        if (lf.lfCharSet == 0)
+        if (codedAsLatin(lf.lfCharSet))
             for (std::size_t i = 0; i < count && !needsUnicode; ++i)
                 needsUnicode = !textcalls::singleByteCode(unicode[i]).has_value();
         request.needsUnicode = needsUnicode ? 1 : 0;
@@ -286,7 +301,7 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
         e.unicode = unicode[i];
         e.glyph = glyphs[i];
         e.advance = static_cast<std::uint16_t>(widths[i]);
-        if (ifi->jWinCharSet == 0 && !needsUnicode) e.ansiCode = textcalls::singleByteCode(unicode[i]).value_or(0);
+        if (codedAsLatin(ifi->jWinCharSet) && !needsUnicode) e.ansiCode = textcalls::singleByteCode(unicode[i]).value_or(0);
         e.x = to.atDevice(positions[i].x);
         e.y = to.atDevice(positions[i].y);
     }

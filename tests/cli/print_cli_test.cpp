@@ -212,6 +212,14 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     const Raster a = readPpm(engine + ".ppm"), b = readPpm(driver + ".ppm");
     EXPECT_GT(agreement(a, b, 60 * 50 / 72, 385 * 50 / 72), 0.97);
     EXPECT_GT(agreement(a, b), 0.85);
+    // The driver's page carries the engine page's text, every script and the vertical line included.
+    const std::string engineText = testsupport::run("pdftotext -layout " + quote(engine) + " -").output;
+    const std::string driverText = testsupport::run("pdftotext -layout " + quote(driver) + " -").output;
+    for (const char* words : {"VelmoPDF Pro test page", "Bold", "Italic", "Dash patterns", "Ελληνικά: αβγδ",
+                              "Русский: абвг", "日本語の文章", "縦書きの行", "Every glyph sits where", "searchable."}) {
+        EXPECT_TRUE(has(engineText, words)) << words;
+        EXPECT_TRUE(has(driverText, words)) << words << "\n" << driverText;
+    }
 }
 
 }  // namespace
