@@ -51,7 +51,8 @@ std::string engineToAnsi(const std::u16string& text) {
 }
 
 const WCHAR* metricsName(const IFIMETRICS& ifi, PTRDIFF offset) {
-    if (offset <= 0 || static_cast<ULONG>(offset) >= ifi.cjThis) return u"";
+    static const WCHAR kNone[1] = {0};
+    if (offset <= 0 || static_cast<ULONG>(offset) >= ifi.cjThis) return kNone;
     return reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(&ifi) + offset);
 }
 

@@ -55,30 +55,40 @@ struct LoadedFont {
 
 using FontKey = std::tuple<std::u16string, LONG, bool, BYTE, LONG>;
 
+// The fonts loaded in this process, kept for its life: pictures and pages
+// come and go, their few fonts stay the same.
+class FontStore {
+public:
+    static FontStore& instance() {
+        static FontStore store;
+        return store;
+    }
+    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf);
+
+private:
+    FontStore() { FT_Init_FreeType(&library_); }
+    ~FontStore() {
+        loaded_.clear();
+        if (library_) FT_Done_FreeType(library_);
+    }
+
+    FT_Library library_ = nullptr;
+    std::map<FontKey, std::shared_ptr<LoadedFont>> loaded_;
+};
+
 }  // namespace
 
 struct DrawingContext::TextFonts {
-    FT_Library library = nullptr;
-    std::map<FontKey, std::shared_ptr<LoadedFont>> loaded;
     // Font objects by font and transform, so the driver sees one object per
     // realization as it does under GDI.
     std::map<std::pair<const LoadedFont*, std::array<float, 4>>, std::unique_ptr<HostFont>> realized;
-
-    TextFonts() { FT_Init_FreeType(&library); }
-    ~TextFonts() {
-        realized.clear();
-        loaded.clear();
-        if (library) FT_Done_FreeType(library);
-    }
-
-    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf);
 };
 
-std::shared_ptr<LoadedFont> DrawingContext::TextFonts::load(const LOGFONTW& lf) {
+std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
     const std::u16string requested = faceOf(lf);
     const FontKey key{requested, lf.lfWeight, lf.lfItalic != 0, lf.lfCharSet, lf.lfHeight > 0 ? 1 : 0};
-    if (auto it = loaded.find(key); it != loaded.end()) return it->second;
-    if (!library) return nullptr;
+    if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
+    if (!library_) return nullptr;
     platform::FontSpec spec;
     spec.height = -1000;
     spec.weight = lf.lfWeight > 0 ? lf.lfWeight : 400;
@@ -94,7 +104,7 @@ std::shared_ptr<LoadedFont> DrawingContext::TextFonts::load(const LOGFONTW& lf) 
     font->file = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
     const int number = system->faceNumber();
     font->faceIndex = static_cast<ULONG>(2 * number + 1);
-    if (FT_New_Memory_Face(library, font->file->data(), static_cast<FT_Long>(font->file->size()), number,
+    if (FT_New_Memory_Face(library_, font->file->data(), static_cast<FT_Long>(font->file->size()), number,
                            &font->face) != 0 ||
         !FT_IS_SFNT(font->face)) {
         font->face = nullptr;
@@ -129,7 +139,7 @@ std::shared_ptr<LoadedFont> DrawingContext::TextFonts::load(const LOGFONTW& lf) 
     // Bold and italic the file lacks are simulated, as GDI does.
     if (lf.lfWeight >= kBoldWeight && f.weight < kBoldWeight) font->simulations |= FO_SIM_BOLD;
     if (lf.lfItalic && !italic) font->simulations |= FO_SIM_ITALIC;
-    loaded[key] = font;
+    loaded_[key] = font;
     return font;
 }
 
@@ -154,7 +164,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     const bool opaqueRect = rect && (options & ETO_OPAQUE);
     if (text.empty() && !opaqueRect) return true;
     const LOGFONTW& lf = state_.font;
-    const std::shared_ptr<LoadedFont> font = fonts_->load(lf);
+    const std::shared_ptr<LoadedFont> font = FontStore::instance().load(lf);
     if (!font) {
         ++failedCalls_;
         return false;
