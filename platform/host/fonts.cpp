@@ -1,6 +1,7 @@
 #include "platform/fonts.h"
 
 #include "platform/codepage.h"
+#include "platform/host/fontconfig_leaks.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
