@@ -357,3 +357,37 @@ TEST_F(EmfText, RecordsTooShortForWhatTheySayAreSkippedNeverRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The glyph codes of each run ("<...>" of a two-byte font), in order.
+std::vector<std::string> runCodes(const std::string& content) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; (at = content.find("] TJ", at)) != std::string::npos; ++at) {
+        const std::size_t open = content.rfind('[', at);
+        out.push_back(content.substr(open, at - open));
+    }
+    return out;
+}
+
+TEST_F(TextFront, VerticalFaceTakesTheVerticalFormsOfItsFontForNonLatinText) {
+    // Noto Sans CJK: one face of a collection, CFF outlines, vertical forms by
+    // its 'vert' feature (the ideographic comma and full stop among them).
+    std::string content = draw([&](DrawingContext& dc) {
+        for (const char16_t* face : {u"Noto Sans CJK JP", u"@Noto Sans CJK JP"}) {
+            LOGFONTW lf = logFont(face, -100);
+            lf.lfCharSet = 128;
+            dc.selectFont(lf);
+            dc.extTextOut({100, 300}, 0, nullptr, u"\u65e5\u3001\u3002", {});
+        }
+    });
+    const auto codes = runCodes(content);
+    ASSERT_EQ(codes.size(), 2u) << content;
+    EXPECT_NE(codes[0], codes[1]) << content;
+    // The ideograph has no vertical form: both runs begin with the same glyph.
+    EXPECT_EQ(codes[0].substr(0, 6), codes[1].substr(0, 6)) << codes[0] << " " << codes[1];
+    const std::string text = testsupport::run("pdftotext " + testsupport::quote(lastPdf_) + " -").output;
+    EXPECT_NE(text.find("\xe3\x80\x81"), std::string::npos) << text;  // U+3001 comes back from either form
+}
+
+}  // namespace
