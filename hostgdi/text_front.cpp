@@ -45,11 +45,25 @@ struct LoadedFont {
     ~LoadedFont() {
         if (face) FT_Done_Face(face);
     }
-    // Advance of a glyph in font units.
-    double advance(FT_UInt glyph) const {
+    // The advance in font units of a character (or, `byIndex`, a glyph),
+    // remembered for the characters and glyphs of the first plane's Latin block.
+    double advance(char16_t code, bool byIndex) {
+        const bool kept = code < 256;
+        std::int32_t& slot = (byIndex ? byGlyph_ : byCharacter_)[kept ? code : 0];
+        if (kept && slot >= 0) return slot;
+        const FT_UInt glyph = byIndex ? code : FT_Get_Char_Index(face, code);
         FT_Fixed a = 0;
         FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &a);
+        if (kept) slot = static_cast<std::int32_t>(a);
         return static_cast<double>(a);
+    }
+
+private:
+    std::array<std::int32_t, 256> byCharacter_ = filled(), byGlyph_ = filled();
+    static std::array<std::int32_t, 256> filled() {
+        std::array<std::int32_t, 256> a;
+        a.fill(-1);
+        return a;
     }
 };
 
@@ -82,6 +96,17 @@ struct DrawingContext::TextFonts {
     // Font objects by font and transform, so the driver sees one object per
     // realization as it does under GDI.
     std::map<std::pair<const LoadedFont*, std::array<float, 4>>, std::unique_ptr<HostFont>> realized;
+    // The font of the last string: strings mostly follow one another in one font.
+    LOGFONTW lastRequest{};
+    std::shared_ptr<LoadedFont> last;
+
+    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf) {
+        if (!last || std::memcmp(&lf, &lastRequest, sizeof lf) != 0) {
+            last = FontStore::instance().load(lf);
+            lastRequest = lf;
+        }
+        return last;
+    }
 };
 
 std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
@@ -164,7 +189,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     const bool opaqueRect = rect && (options & ETO_OPAQUE);
     if (text.empty() && !opaqueRect) return true;
     const LOGFONTW& lf = state_.font;
-    const std::shared_ptr<LoadedFont> font = FontStore::instance().load(lf);
+    const std::shared_ptr<LoadedFont> font = fonts_->load(lf);
     if (!font) {
         ++failedCalls_;
         return false;
@@ -212,8 +237,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
             }
             continue;
         }
-        const FT_UInt glyph = glyphIndices ? text[i] : FT_Get_Char_Index(font->face, text[i]);
-        double w = font->advance(glyph) * emWidth / upem + state_.charExtra;
+        double w = font->advance(text[i], glyphIndices) * emWidth / upem + state_.charExtra;
         if (!glyphIndices && text[i] == u' ' && state_.breakCount > 0 && breaks > 0) w += state_.breakExtra / breaks;
         pen.x += w * along.x;
         pen.y += w * along.y;

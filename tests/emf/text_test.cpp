@@ -27,6 +27,14 @@ LOGFONTW logFont(const std::u16string& face, LONG height, LONG weight = 400, boo
     return lf;
 }
 
+// Liberation Sans of an em height and an average character width (its
+// average is 1187 of 2048 units).
+LOGFONTW widened(LONG height, LONG width) {
+    LOGFONTW lf = logFont(u"Liberation Sans", height);
+    lf.lfWidth = width;
+    return lf;
+}
+
 // The six numbers of each run's "cm" (the glyph matrix and the first glyph's origin).
 std::vector<std::vector<double>> runMatrices(const std::string& content) {
     std::vector<std::vector<double>> out;
@@ -154,6 +162,8 @@ TEST_F(TextFront, EscapementMappingModeAndSimulatedFacesShapeTheGlyphMatrix) {
          "283.4645"},
         {"a cell height is ascent plus descent", logFont(u"Liberation Sans", 2288), MM_TEXT,
          "2048.00000 0 0 2048.00000 "},
+        {"a width is the average character's: twice it doubles the glyphs' width", widened(-100, 115), MM_TEXT,
+         "198.416"},
         {"bold the face lacks is simulated", logFont(u"DejaVu Math TeX Gyre", -100, 700), MM_TEXT, "2 Tr"},
         {"italic the face lacks is simulated", logFont(u"DejaVu Math TeX Gyre", -100, 400, true), MM_TEXT,
          "1.00000 0 0.2679"},
