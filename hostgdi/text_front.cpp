@@ -185,7 +185,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
                            device.m12 == 0 && device.m21 == 0;
     if (emptyRect) rect = nullptr;
     std::optional<RECTL> deviceBox;
-    if (rect) deviceBox = deviceRect(device, rect->left, rect->top, rect->right, rect->bottom);
+    if (rect) deviceBox = surfaceRect(device, rect->left, rect->top, rect->right, rect->bottom);
     const bool opaqueRect = rect && (options & ETO_OPAQUE);
     if (text.empty() && !opaqueRect) return true;
     const LOGFONTW& lf = state_.font;
