@@ -93,7 +93,7 @@ std::vector<std::string> pageLines(const std::string& pdf) {
     return lines;
 }
 
-TEST_F(VelmopdfPrint, TextOfOtherProducersComesBackInReadingOrderWithItsFontsEmbedded) {
+TEST_F(VelmopdfPrint, TextOfOtherProducersComesBackInReadingOrderEmbeddedAsTheSettingsSay) {
     if (!testsupport::haveTool("pdftotext") || !testsupport::haveTool("pdffonts")) GTEST_SKIP() << "poppler needed";
     const struct {
         const char* file;
@@ -125,6 +125,25 @@ TEST_F(VelmopdfPrint, TextOfOtherProducersComesBackInReadingOrderWithItsFontsEmb
         EXPECT_FALSE(fonts.empty());
         for (const auto& [row, embedded] : fonts) EXPECT_EQ(embedded, "yes") << row;
     }
+    // Faces the stored no-embed list names are left out, unless their text
+    // needs Unicode coding. The Writer page names its face as the PDF it came
+    // through did, "LiberationSerif", and names compare exactly.
+    ASSERT_EQ(testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                               quote(testsupport::buildDir() + "/cli/velmopdf") +
+                               " settings set 'noEmbedList=Liberation Serif,LiberationSerif'")
+                  .exitCode,
+              0);
+    const std::string out = scratch.file("listed.pdf");
+    ASSERT_EQ(velmopdf(quote(picture("libreoffice_writer_text.emf")) + " -o " + quote(out)).exitCode, 0);
+    int notEmbedded = 0, embeddedCid = 0;
+    for (const auto& [row, embedded] : fontRows(out)) {
+        if (has(row, "Identity-H"))
+            embeddedCid += embedded == "yes";
+        else
+            notEmbedded += embedded == "no";
+    }
+    EXPECT_EQ(notEmbedded, 2);  // regular and bold
+    EXPECT_EQ(embeddedCid, 1);  // the run with the omega
 }
 
 // Inkscape's clip path (a circle, selected between saved states) clips the
