@@ -128,11 +128,19 @@ bool makeFull(FontCache& node, const FontTables& t) {
     return true;
 }
 
-// The positions of the string's glyphs in device units.
-bool glyphPositions(STROBJ* pstro, std::vector<POINTL>& out) {
-    out.clear();
+// The glyphs of the string: their positions in device units and their handles.
+struct Glyphs {
+    std::vector<POINTL> positions;
+    std::u16string handles;
+};
+
+bool stringGlyphs(STROBJ* pstro, Glyphs& out) {
+    auto add = [&](const GLYPHPOS& g) {
+        out.positions.push_back(g.ptl);
+        out.handles += static_cast<char16_t>(g.hg);
+    };
     if (pstro->pgp) {
-        for (ULONG k = 0; k < pstro->cGlyphs; ++k) out.push_back(pstro->pgp[k].ptl);
+        for (ULONG k = 0; k < pstro->cGlyphs; ++k) add(pstro->pgp[k]);
         return true;
     }
     STROBJ_vEnumStart(pstro);
@@ -142,9 +150,9 @@ bool glyphPositions(STROBJ* pstro, std::vector<POINTL>& out) {
         GLYPHPOS* batch = nullptr;
         more = STROBJ_bEnum(pstro, &count, &batch);
         if (count && !batch) return false;
-        for (ULONG k = 0; k < count && out.size() < pstro->cGlyphs; ++k) out.push_back(batch[k].ptl);
-    } while (more && out.size() < pstro->cGlyphs);
-    return out.size() == pstro->cGlyphs;
+        for (ULONG k = 0; k < count && out.positions.size() < pstro->cGlyphs; ++k) add(batch[k]);
+    } while (more && out.positions.size() < pstro->cGlyphs);
+    return out.positions.size() == pstro->cGlyphs;
 }
 
 bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclOpaque, BRUSHOBJ* pboFore,
@@ -165,9 +173,15 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
         }
     }
     const std::size_t count = pstro->cGlyphs;
-    const bool hasText = pstro->pwszOrg != nullptr && count > 0;
     const bool glyphIndices = (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0;
-    const std::u16string text = hasText ? std::u16string(pstro->pwszOrg, pstro->pwszOrg + count) : std::u16string();
+    // A glyph-index string may come without its indices in the original
+    // string: they are then the glyph handles of its positions.
+    Glyphs glyphsOfString;
+    if (count > 0 && !stringGlyphs(pstro, glyphsOfString)) return false;
+    const bool hasText = count > 0 && (pstro->pwszOrg != nullptr || glyphIndices);
+    const std::u16string text = !hasText                 ? std::u16string()
+                                : pstro->pwszOrg != nullptr ? std::u16string(pstro->pwszOrg, pstro->pwszOrg + count)
+                                                            : glyphsOfString.handles;
 
     FontRequest request{};
     FontTables tables;
@@ -294,8 +308,7 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
                                   static_cast<float>(m.eM21 * k), static_cast<float>(m.eM22 * k),
                                   static_cast<float>(m.eDx * k), static_cast<float>(m.eDy * k)};
 
-    std::vector<POINTL> positions;
-    if (!glyphPositions(pstro, positions)) return false;
+    const std::vector<POINTL>& positions = glyphsOfString.positions;
     std::vector<GlyphPlacement> entries(count);
     for (std::size_t i = 0; i < count; ++i) {
         GlyphPlacement& e = entries[i];

@@ -197,13 +197,23 @@ TEST_F(TextCalls, GlyphIndexStringsGiveBackTheirTextFromTheReverseMap) {
     for (char16_t c : text) glyphs += static_cast<char16_t>(FT_Get_Char_Index(face, c));
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    for (const bool expose : {true, false}) {
-        SCOPED_TRACE(expose ? "positions in the string object" : "positions enumerated");
+    const struct {
+        const char* name;
+        bool expose;
+        bool original;  // the indices also in the original string
+    } cases[] = {
+        {"positions in the string object", true, true},
+        {"positions enumerated", false, true},
+        {"indices only as the positions' glyph handles", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
             auto font = fontOf(liberationSans(), factsFor(u"Liberation Sans"));
             std::vector<POINTL> at;
             for (std::size_t k = 0; k < glyphs.size(); ++k) at.push_back(POINTL{LONG(10 + 40 * k), 300});
-            HostString indices(glyphs, at, true, expose);
+            HostString indices(glyphs, at, true, c.expose);
+            if (!c.original) indices.so.pwszOrg = nullptr;
             EXPECT_TRUE(textOut(so, indices, *font));
         });
         std::string shown = pdftext(lastPdf_);
