@@ -128,16 +128,39 @@ bool makeFull(FontCache& node, const FontTables& t) {
     return true;
 }
 
+constexpr std::size_t kFileHead = 1024;
+
+std::size_t headLength(ULONG size) { return size < kFileHead ? size : kFileHead; }
+
+// The node whose file this is (same size, face and first bytes), or null.
+FontCache* nodeOfFile(DriverDevice& device, const void* view, ULONG size, ULONG face) {
+    for (FontCache* n = device.fontCache; n; n = n->next)
+        if (n->fileSize == size && n->fileFace == face && n->fileHead.size() == headLength(size) &&
+            std::memcmp(n->fileHead.data(), view, n->fileHead.size()) == 0)
+            return n;
+    return nullptr;
+}
+
+FontCache::Location locationIn(const void* view, const Table& table) {
+    return FontCache::Location{
+        static_cast<std::uint32_t>(table.data() - static_cast<const std::uint8_t*>(view)), table.size()};
+}
+
+Table tableAt(const void* view, FontCache::Location at) {
+    return Table(static_cast<const std::uint8_t*>(view) + at.offset, at.length);
+}
+
 // The glyphs of the string: their positions in device units and their handles.
 struct Glyphs {
     std::vector<POINTL> positions;
     std::u16string handles;
 };
 
-bool stringGlyphs(STROBJ* pstro, Glyphs& out) {
+bool stringGlyphs(STROBJ* pstro, bool withHandles, Glyphs& out) {
+    out.positions.reserve(pstro->cGlyphs);
     auto add = [&](const GLYPHPOS& g) {
         out.positions.push_back(g.ptl);
-        out.handles += static_cast<char16_t>(g.hg);
+        if (withHandles) out.handles += static_cast<char16_t>(g.hg);
     };
     if (pstro->pgp) {
         for (ULONG k = 0; k < pstro->cGlyphs; ++k) add(pstro->pgp[k]);
@@ -177,7 +200,7 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
     // A glyph-index string may come without its indices in the original
     // string: they are then the glyph handles of its positions.
     Glyphs glyphsOfString;
-    if (count > 0 && !stringGlyphs(pstro, glyphsOfString)) return false;
+    if (count > 0 && !stringGlyphs(pstro, glyphIndices && !pstro->pwszOrg, glyphsOfString)) return false;
     const bool hasText = count > 0 && (pstro->pwszOrg != nullptr || glyphIndices);
     const std::u16string text = !hasText                 ? std::u16string()
                                 : pstro->pwszOrg != nullptr ? std::u16string(pstro->pwszOrg, pstro->pwszOrg + count)
@@ -194,8 +217,7 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
         const void* view = FONTOBJ_pvTrueTypeFontFile(pfo, &size);
         if (!view || size == 0 || !ifi) return false;
         const FontFile file(view, size, static_cast<std::int32_t>(pfo->iFace));
-        const auto nameTable = file.table("name");
-        if (!nameTable) return false;
+        node = nodeOfFile(*device, view, size, pfo->iFace);
 
         const std::u16string family = nameText(metricsName(*ifi, ifi->dpwszFamilyName));
         const std::u16string face = nameText(metricsName(*ifi, ifi->dpwszFaceName));
@@ -215,22 +237,31 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
         vertical = !face.empty() && face[0] == u'@' && !requested.empty() && requested[0] == u'@';
 
         const bool eudc = family == u"EUDC";
-        std::string psName = "EUDC";
-        if (!eudc) {
-            const auto fromTable = fonttables::postScriptName(*nameTable, engineToAnsi);
-            if (!fromTable) return false;
-            psName = fromTable->empty() ? engineToAnsi(family) : *fromTable;
-            if (!psName.empty() && psName.back() == '-') psName.pop_back();
+        std::optional<Table> hhea, hmtx, cmap;
+        if (node) {
+            // A file drawn before: its name and tables as they were found then.
+            std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", node->name);
+            request.cffOutlines = node->cffOutlines;
+            hhea = tableAt(view, node->hhea), hmtx = tableAt(view, node->hmtx), cmap = tableAt(view, node->cmap);
+        } else {
+            const auto nameTable = file.table("name");
+            if (!nameTable) return false;
+            std::string psName = "EUDC";
+            if (!eudc) {
+                const auto fromTable = fonttables::postScriptName(*nameTable, engineToAnsi);
+                if (!fromTable) return false;
+                psName = fromTable->empty() ? engineToAnsi(family) : *fromTable;
+                if (!psName.empty() && psName.back() == '-') psName.pop_back();
+            }
+            std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", psName.c_str());
+            request.cffOutlines = !file.table("glyf") && file.table("CFF ") ? 1 : 0;
+            hhea = file.table("hhea"), hmtx = file.table("hmtx"), cmap = file.table("cmap");
+            if (!hhea || !hmtx || !cmap) return false;
         }
-        std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", psName.c_str());
         request.unitsPerEm = ifi->fwdUnitsPerEm;
         request.ascender = ifi->fwdWinAscender;
         request.simulatedBold = (pfo->flFontType & FO_SIM_BOLD) ? 1 : 0;
         request.simulatedItalic = (pfo->flFontType & FO_SIM_ITALIC) ? 1 : 0;
-        request.cffOutlines = !file.table("glyf") && file.table("CFF ") ? 1 : 0;
-
-        const auto hhea = file.table("hhea"), hmtx = file.table("hmtx"), cmap = file.table("cmap");
-        if (!hhea || !hmtx || !cmap) return false;
         const bool fixedPitch = (ifi->flInfo & FM_INFO_OPTICALLY_FIXED_PITCH) && !(ifi->flInfo & FM_INFO_DBCS_FIXED_PITCH);
         tables.advances = Advances::read(*hhea, *hmtx, ifi->fwdUnitsPerEm, fixedPitch);
         tables.charMap = CharMap::choose(*cmap, engineToAnsi);
@@ -242,8 +273,17 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
                 if (!(tables.vertical = VerticalForms::fromMort(*mort))) return false;
             }
         }
-        node = findNode(*device, request.postScriptName);
-        if (!node && !(node = createNode(*device, request.postScriptName, tables))) return false;
+        if (!node) {
+            node = findNode(*device, request.postScriptName);
+            if (!node && !(node = createNode(*device, request.postScriptName, tables))) return false;
+            const auto* bytes = static_cast<const std::uint8_t*>(view);
+            node->fileHead.assign(bytes, bytes + headLength(size));
+            node->fileSize = size;
+            node->fileFace = pfo->iFace;
+            node->cffOutlines = request.cffOutlines;
+            node->hhea = locationIn(view, *hhea), node->hmtx = locationIn(view, *hmtx);
+            node->cmap = locationIn(view, *cmap);
+        }
         if (glyphIndices && !makeFull(*node, tables)) return false;
 
         for (std::size_t i = 0; i < count; ++i) {
@@ -257,7 +297,13 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
                 needsUnicode = !textcalls::singleByteCode(unicode[i]).has_value();
         request.needsUnicode = needsUnicode ? 1 : 0;
         const DriverSettings& settings = device->settings->settings;
-        const int embed = needsUnicode ? 1 : textcalls::embedDecision(settings, family) ? 1 : 0;
+        // The lists are read once per font and face: a font keeps the embedding of its first selection.
+        if (!node->embedKnown || node->embedFamily != family) {
+            node->embedKnown = true;
+            node->embedFamily = family;
+            node->embedded = textcalls::embedDecision(settings, family) ? 1 : 0;
+        }
+        const int embed = needsUnicode ? 1 : node->embedded;
         if (!GInterpret(h, &request, embed, settings.subsetFonts, settings.subsetThreshold)) return false;
         if (eudc) EmbedAllTypeFont(h, view, size, static_cast<std::int32_t>(pfo->iFace));
     }
