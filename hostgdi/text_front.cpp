@@ -96,16 +96,16 @@ struct DrawingContext::TextFonts {
     // Font objects by font and transform, so the driver sees one object per
     // realization as it does under GDI.
     std::map<std::pair<const LoadedFont*, std::array<float, 4>>, std::unique_ptr<HostFont>> realized;
-    // The font of the last string: strings mostly follow one another in one font.
-    LOGFONTW lastRequest{};
-    std::shared_ptr<LoadedFont> last;
+    // The fonts of this context by their requests, searched before the
+    // process's store: a page uses a few fonts many times.
+    std::vector<std::pair<LOGFONTW, std::shared_ptr<LoadedFont>>> recent;
 
     std::shared_ptr<LoadedFont> load(const LOGFONTW& lf) {
-        if (!last || std::memcmp(&lf, &lastRequest, sizeof lf) != 0) {
-            last = FontStore::instance().load(lf);
-            lastRequest = lf;
-        }
-        return last;
+        for (const auto& [request, font] : recent)
+            if (std::memcmp(&lf, &request, sizeof lf) == 0) return font;
+        auto font = FontStore::instance().load(lf);
+        if (font && recent.size() < 16) recent.emplace_back(lf, font);
+        return font;
     }
 };
 
@@ -262,6 +262,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     if (state_.breakCount > 0) state_.breakExtra = 0, state_.breakCount = 0;  // spent on this string
 
     std::vector<POINTL> origins;
+    origins.reserve(offsets.size());
     for (const PointD& o : offsets) {
         const PointD d = device.apply({base.x + o.x, base.y + o.y});
         origins.push_back(POINTL{static_cast<LONG>(std::lround(std::clamp(d.x, -1e7, 1e7))),
