@@ -1,5 +1,7 @@
 #include "cli/glyph_layout.h"
 
+#include "platform/host/fontconfig_leaks.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -96,12 +98,3 @@ TextTransform scaled(double size) {
 }
 
 }  // namespace glyphs
-
-// fontconfig keeps blocks of its parsed configuration that it never frees;
-// LeakSanitizer (host-asan) would report them at the exit of every program
-// that lays text out.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// ...and says nothing about them, so the programs' own output stays clean.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}

@@ -8,6 +8,7 @@
 #include "hostgdi/printer_dc.h"
 
 #include <cmath>
+#include <string>
 #include <iterator>
 
 namespace cli {
@@ -182,6 +183,58 @@ void lineWidths(DrawingContext& dc, double top) {
     }
 }
 
+// One run from its baseline's start, as an application writes text.
+struct RunStyle {
+    double size = 10;
+    COLORREF colour = kBlack;
+    LONG weight = 400;
+    bool italic = false;
+    double extra = 0;        // points between glyphs beyond their advances
+    bool vertical = false;   // an "@" face turned to run down the page
+};
+
+void text(DrawingContext& dc, const std::u16string& face, BYTE charSet, const std::u16string& words, double x,
+          double y, const RunStyle& style = {}) {
+    LOGFONTW lf{};
+    lf.lfHeight = -static_cast<LONG>(std::lround(style.size));
+    lf.lfWeight = style.weight;
+    lf.lfItalic = style.italic ? 1 : 0;
+    lf.lfCharSet = charSet;
+    lf.lfEscapement = lf.lfOrientation = style.vertical ? 2700 : 0;
+    for (std::size_t k = 0; k < face.size() && k < 31; ++k) lf.lfFaceName[k] = face[k];
+    dc.selectFont(lf);
+    dc.setTextColor(style.colour);
+    dc.setTextCharacterExtra(style.extra);
+    dc.extTextOut({x, y}, 0, nullptr, words, {});
+}
+
+void texts(DrawingContext& dc) {
+    dc.setBkMode(hostgdi::TRANSPARENT);
+    dc.setTextAlign(hostgdi::TA_LEFT | hostgdi::TA_BASELINE);
+    const std::u16string sans = u"Liberation Sans";
+    text(dc, sans, 0, u"VelmoPDF Pro test page", 60, 48, {16});
+    text(dc, sans, 0, u"Bold", 400, 48, {16, kBlue, 700});
+    text(dc, sans, 0, u"Italic", 450, 48, {16, kBlue, 400, true});
+    const struct {
+        double y;
+        const char16_t* label;
+    } labels[] = {{142, u"Line joins (miter, round, bevel) and caps"}, {238, u"Dash patterns"},
+                  {378, u"Fill rules: nonzero and even-odd"},   {538, u"Clipping"},
+                  {652, u"Colours and a grey ramp"},             {800, u"Line widths from 0.1 to 8 points"}};
+    for (const auto& l : labels) text(dc, sans, 0, l.label, 60, l.y, {7, kGrey});
+    const std::u16string dejavu = u"DejaVu Sans";
+    text(dc, dejavu, 161, u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: \u03b1\u03b2\u03b3\u03b4", 420, 420,
+         {9});
+    text(dc, dejavu, 204, u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439: \u0430\u0431\u0432\u0433", 420, 436,
+         {9});
+    text(dc, u"WenQuanYi Micro Hei", 128, u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0", 420, 454, {9});
+    const char16_t* paragraph[] = {u"Every glyph sits where", u"the application put it,", u"and the text stays",
+                                   u"searchable."};
+    for (int k = 0; k < 4; ++k) text(dc, sans, 0, paragraph[k], 420, 474 + 11 * k, {8, kBlack, 400, false, 0.35});
+    text(dc, u"@WenQuanYi Micro Hei", 128, u"\u7e26\u66f8\u304d\u306e\u884c", 548, 410,
+         {10, kBlue, 400, false, 0, true});
+}
+
 }  // namespace
 
 void drawTestPageFront(hostgdi::PrinterDC& printer) {
@@ -204,6 +257,7 @@ void drawTestPageFront(hostgdi::PrinterDC& printer) {
     lineWidths(dc, 680);
     dc.selectPen(pen(1, kLightGrey));
     for (double y : {150.0, 245.0, 385.0, 545.0, 660.0}) line(dc, 50, y, kPageWidth - 50, y);
+    texts(dc);
 }
 
 }  // namespace cli

@@ -33,6 +33,12 @@ bool RecordReader::i16(std::size_t offset, std::int16_t& out) const {
     return true;
 }
 
+bool RecordReader::u8(std::size_t offset, std::uint8_t& out) const {
+    if (!has(offset, 1)) return false;
+    out = bytes_[offset];
+    return true;
+}
+
 bool RecordReader::f32(std::size_t offset, float& out) const {
     std::uint32_t v;
     if (!u32(offset, v)) return false;

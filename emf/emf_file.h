@@ -69,6 +69,7 @@ public:
     bool u32(std::size_t offset, std::uint32_t& out) const;
     bool i32(std::size_t offset, std::int32_t& out) const;
     bool i16(std::size_t offset, std::int16_t& out) const;
+    bool u8(std::size_t offset, std::uint8_t& out) const;
     bool f32(std::size_t offset, float& out) const;
 
 private:

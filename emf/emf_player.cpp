@@ -1,6 +1,7 @@
 #include "emf/emf_player.h"
 
 #include "emf/region_records.h"
+#include "emf/text_records.h"
 
 #include <array>
 #include <cmath>
@@ -58,7 +59,7 @@ std::optional<GdiObject> stockObject(std::uint32_t index) {
 
 class Player {
 public:
-    Player(hostgdi::DrawingContext& dc, PlayReport& report) : dc_(dc), report_(report) {}
+    Player(hostgdi::DrawingContext& dc, PlayReport& report) : dc_(dc), report_(report), text_(dc) {}
 
     // Plays one record; false when the record is too short for its contents
     // or names objects or values it cannot have.
@@ -80,6 +81,7 @@ private:
     hostgdi::DrawingContext& dc_;
     PlayReport& report_;
     std::unordered_map<std::uint32_t, GdiObject> objects_;
+    TextRecords text_;
 };
 
 bool Player::pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small,
@@ -161,6 +163,7 @@ std::optional<Brush> Player::brush(std::uint32_t handle) const {
 }
 
 bool Player::select(std::uint32_t handle) {
+    if (text_.select(handle)) return true;
     const std::optional<GdiObject> object = this->object(handle);
     if (!object) return false;
     if (object->isPen)
@@ -180,6 +183,7 @@ bool Player::play(const Record& record, bool& known) {
     std::uint32_t u;
     std::int32_t i;
     const bool small = record.type >= POLYBEZIER16 && record.type <= POLYPOLYGON16;
+    if (TextRecords::handles(record.type)) return text_.play(record.type, r);
     switch (record.type) {
         case POLYBEZIER: case POLYBEZIER16:
             return points(r, 24, small, pts) && (dc_.polyBezier(pts), true);
@@ -235,7 +239,7 @@ bool Player::play(const Record& record, bool& known) {
             return xform(r, 8, m) && r.i32(32, i) && (dc_.modifyWorldTransform(m, i), true);
         }
         case SELECTOBJECT: return r.u32(8, u) && select(u);
-        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), true);
+        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), text_.erase(u), true);
         case CREATEPEN: {
             std::uint32_t handle, style, color;
             std::int32_t width;

@@ -1,4 +1,4 @@
-// The text and bitmap entries of the table. Until they turn the engine's calls
+// The bitmap entries of the table. Until they turn the engine's calls
 // into PDF they draw nothing and answer FALSE, the interface's "not handled".
 #include "gfxdriver/driver_device.h"
 
@@ -15,9 +15,5 @@ BOOL APIENTRY DrvStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, C
 }
 
 BOOL APIENTRY DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return FALSE; }
-
-BOOL APIENTRY DrvTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-    return FALSE;
-}
 
 }  // extern "C"

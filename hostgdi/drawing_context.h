@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hostgdi {
@@ -32,6 +33,11 @@ enum : int {
 enum : int { ALTERNATE = 1, WINDING = 2 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
+enum : UINT {
+    TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_HORIZONTAL_MASK = 6,
+    TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24, TA_VERTICAL_MASK = 24,
+};
+enum : UINT { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_GLYPH_INDEX = 0x10, ETO_PDY = 0x2000 };
 enum : int { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4 };
 enum : BYTE { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
 enum : int { R2_BLACK = 1, R2_NOTCOPYPEN = 4, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
@@ -159,6 +165,21 @@ public:
     // One device pixel, at a logical point, in a colour.
     bool setPixel(PointD p, COLORREF color);
 
+    // Text (text_front.cpp). A font missing on this system is replaced by
+    // fontconfig's choice; its requested face name stays the font's name.
+    void selectFont(const LOGFONTW& font);
+    void setTextColor(COLORREF color) { state_.textColor = color; }
+    void setTextAlign(UINT align) { state_.textAlign = align; }
+    void setTextCharacterExtra(double extra) { state_.charExtra = extra; }
+    // `extra` logical units spread over the break characters of the next string.
+    void setTextJustification(double extra, int breaks);
+    // A string (glyph indices with ETO_GLYPH_INDEX) at `origin`, or at the
+    // current position with TA_UPDATECP. `advances`: each glyph's distance to
+    // the next in logical units (x and y with ETO_PDY); empty: the font's
+    // advances. `rect` is opaqued (ETO_OPAQUE) or clips (ETO_CLIPPED).
+    bool extTextOut(PointD origin, UINT options, const RECTL* rect, const std::u16string& text,
+                    const std::vector<PointD>& advances);
+
     // Driver calls that answered FALSE (GDI would draw those itself).
     std::size_t failedCalls() const { return failedCalls_; }
 
@@ -179,7 +200,14 @@ private:
         int rop2 = R2_COPYPEN;
         PointD position;
         std::optional<Region> clip;  // none: the whole surface
+        LOGFONTW font{};
+        COLORREF textColor = 0;
+        UINT textAlign = TA_LEFT | TA_TOP;
+        double charExtra = 0;
+        double breakExtra = 0;
+        int breakCount = 0;
     };
+    struct TextFonts;  // realized fonts (text_front.cpp)
 
     Matrix pageTransform() const;
     // Every change of the transforms, the mapping or the reference device
@@ -221,6 +249,7 @@ private:
     HostClip clip_;
     HostXform xform_;  // the pen's transform, set for each drawing call
     std::size_t failedCalls_ = 0;
+    std::shared_ptr<TextFonts> fonts_;
 };
 
 }  // namespace hostgdi

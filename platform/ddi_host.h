@@ -56,8 +56,6 @@ struct RECTL {
 
 // Drawing objects of the graphics engine. Those the path and brush entries
 // read are spelled out; the others come with the entries that read them.
-struct FONTOBJ;
-struct STROBJ;
 struct COLORADJUSTMENT;
 
 // 28.4 fixed point: device units times 16.
@@ -184,6 +182,86 @@ constexpr FLONG FP_WINDINGMODE = 2;
 // Hatch styles below this one; patterns from it on.
 constexpr ULONG HS_DDI_MAX = 6;
 constexpr ULONG DDI_ERROR = 0xFFFFFFFF;
+
+// Text: the font object (a realized font), its metrics, and the string
+// object with its glyph positions in device units.
+using HGLYPH = ULONG;
+using FWORD = SHORT;
+using PTRDIFF = LONG_PTR;
+
+struct FONTOBJ {
+    ULONG iUniq;
+    ULONG iFace;  // face in the file: 1 and 2 the first font of a collection, 3 and 4 the second...
+    ULONG cxMax;
+    FLONG flFontType;
+    ULONG_PTR iTTUniq;
+    ULONG_PTR iFile;
+    SIZEL sizLogResPpi;
+    ULONG ulStyleSize;
+    PVOID pvConsumer;
+    PVOID pvProducer;
+};
+
+// The leading fields of the font's metrics, in the Windows order; the names
+// are offsets from the start of the record to NUL-terminated UTF-16 text.
+struct IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    PTRDIFF dpwszFamilyName;
+    PTRDIFF dpwszStyleName;
+    PTRDIFF dpwszFaceName;
+    PTRDIFF dpwszUniqueName;
+    PTRDIFF dpFontSim;
+    LONG lEmbedId;
+    LONG lItalicAngle;
+    LONG lCharBias;
+    PTRDIFF dpCharSets;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    ULONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+    FWORD fwdUnitsPerEm;
+    FWORD fwdLowestPPEm;
+    FWORD fwdWinAscender;
+    FWORD fwdWinDescender;
+    FWORD fwdMacAscender;
+    FWORD fwdMacDescender;
+    FWORD fwdMacLineGap;
+    FWORD fwdTypoAscender;
+    FWORD fwdTypoDescender;
+    FWORD fwdTypoLineGap;
+    FWORD fwdAveCharWidth;
+    FWORD fwdMaxCharInc;
+};
+
+struct GLYPHPOS {
+    HGLYPH hg;
+    void* pgdf;
+    POINTL ptl;
+};
+
+struct STROBJ {
+    ULONG cGlyphs;
+    FLONG flAccel;
+    ULONG ulCharInc;
+    RECTL rclBkGround;
+    GLYPHPOS* pgp;  // null: the positions come by STROBJ_bEnum
+    LPWSTR pwszOrg;
+};
+
+// FONTOBJ.flFontType
+constexpr FLONG FO_TYPE_TRUETYPE = 0x4;
+constexpr FLONG FO_SIM_BOLD = 0x2000;
+constexpr FLONG FO_SIM_ITALIC = 0x4000;
+// IFIMETRICS.fsSelection, flInfo
+constexpr USHORT FM_SEL_ITALIC = 0x1;
+constexpr USHORT FM_SEL_BOLD = 0x20;
+constexpr ULONG FM_INFO_OPTICALLY_FIXED_PITCH = 0x00400000;
+constexpr ULONG FM_INFO_DBCS_FIXED_PITCH = 0x10000000;
+// STROBJ.flAccel
+constexpr FLONG SO_GLYPHINDEX_TEXTOUT = 0x100;
 
 struct LOGFONTW {
     LONG lfHeight;
@@ -416,6 +494,14 @@ HOSTGDI_SERVICE PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
 HOSTGDI_SERVICE PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
 HOSTGDI_SERVICE ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
 HOSTGDI_SERVICE ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// Fonts and strings.
+HOSTGDI_SERVICE PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);
+HOSTGDI_SERVICE IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
+HOSTGDI_SERVICE XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+HOSTGDI_SERVICE void STROBJ_vEnumStart(STROBJ* pstro);
+HOSTGDI_SERVICE BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
+HOSTGDI_SERVICE void EngUnicodeToMultiByteN(char* multiByte, ULONG maxBytes, ULONG* bytesWritten, WCHAR* unicode,
+                                            ULONG unicodeBytes);
 // SetLastError and GetLastError (platform/lasterror.h) come from
 // hostgdi_services too, as kernel32's do in the driver's process on Windows.
 

@@ -46,6 +46,8 @@ public:
     // A table by its big-endian tag, whole; tag 0 is the whole font file.
     // Nothing when the font lacks it.
     virtual std::optional<std::vector<std::uint8_t>> data(std::uint32_t tag) = 0;
+    // The font's number in a collection file (0 for a file of one font).
+    virtual int faceNumber() const { return 0; }
     virtual std::optional<FontMetrics> metrics() = 0;
     // Advance (A + B + C) of a character, in the units of the requested height.
     virtual std::optional<int> charWidth(char16_t character) = 0;

@@ -28,7 +28,7 @@ packages=(
   liblcms2-dev liblcms2-utils icc-profiles-free colord-data libgs-common
   # the host's font services, and the fonts the text tests name
   libfontconfig-dev libfreetype-dev
-  fonts-liberation2 fonts-dejavu-core fonts-noto-cjk fonts-wqy-microhei
+  fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-wqy-microhei
   # a 20 MB CJK TrueType font with glyf outlines, for the subsetting benchmark
   fonts-arphic-uming
   clang libclang-rt-14-dev

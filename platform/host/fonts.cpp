@@ -1,6 +1,7 @@
 #include "platform/fonts.h"
 
 #include "platform/codepage.h"
+#include "platform/host/fontconfig_leaks.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -94,6 +95,7 @@ std::optional<Match> matchFont(const FontSpec& spec) {
 class FreeTypeFont final : public SystemFont {
 public:
     FreeTypeFont(FT_Library library, FT_Face face, LONG height) : library_(library), face_(face), height_(height) {}
+    int faceNumber() const override { return static_cast<int>(face_->face_index & 0xFFFF); }
     ~FreeTypeFont() override {
         FT_Done_Face(face_);
         FT_Done_FreeType(library_);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +63,87 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
     const auto info = testsupport::run("pdfinfo " + quote(out));
     EXPECT_TRUE(has(info.output, "Pages:           10")) << info.output;
     EXPECT_TRUE(has(info.output, "Page size:       595.276 x 841.89")) << info.output;
+}
+
+// The fonts pdffonts lists, each with its "emb" column (yes or no).
+std::vector<std::pair<std::string, std::string>> fontRows(const std::string& pdf) {
+    std::istringstream in(testsupport::run("pdffonts " + quote(pdf)).output);
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string row;
+    for (int header = 0; header < 2 && std::getline(in, row); ++header) {
+    }
+    while (std::getline(in, row))
+        if (row.size() > 76) rows.emplace_back(row, row.substr(72, 3) == "yes" ? "yes" : "no");
+    return rows;
+}
+
+// The text of a page as pdftotext -layout gives it, each line without its spaces.
+std::vector<std::string> pageLines(const std::string& pdf) {
+    const auto r = testsupport::run("pdftotext -layout " + quote(pdf) + " -");
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : r.output + "\n") {
+        if (c == '\n') {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+        } else if (c != ' ' && c != '\f') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST_F(VelmopdfPrint, TextOfOtherProducersComesBackInReadingOrderEmbeddedAsTheSettingsSay) {
+    if (!testsupport::haveTool("pdftotext") || !testsupport::haveTool("pdffonts")) GTEST_SKIP() << "poppler needed";
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;  // in order, spaces left out; rotated text is not listed
+    } cases[] = {
+        {"gdi_text.emf",
+         {"TextOutWinLiberationSans", "ExtTextOutWspaced", "Bolditalicserif,right", "CentredmonoΓειάМир",
+          "DrawTextWwraps", "thislineofwords", "insideitsbox", "Opaquebackground"}},
+        {"libreoffice_draw_text.emf", {"HelloWorldcafé€", "SerifΩmegatext"}},
+        {"inkscape_text.emf", {"HelloWorldcafé€", "SerifΩmegatext"}},
+        {"libreoffice_writer_text.emf",
+         {"AWriterheading", "Thequickbrownfoxjumpsoverthelazydog.Prices:10€and5£;naïvecafé,Ωmega.",
+          "Secondparagraphwithalongerrunoftextthatwrapsontoasecondlineofthepagebecauseitis", "longenough."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = scratch.file(std::string(c.file) + ".pdf");
+        ASSERT_EQ(velmopdf(quote(picture(c.file)) + " -o " + quote(out)).exitCode, 0);
+        const auto lines = pageLines(out);
+        std::size_t next = 0;
+        for (const std::string& expected : c.lines) {
+            const auto at = std::find_if(lines.begin() + std::min(next, lines.size()), lines.end(),
+                                         [&](const std::string& l) { return has(l, expected); });
+            ASSERT_NE(at, lines.end()) << expected << " not found after line " << next;
+            next = static_cast<std::size_t>(at - lines.begin()) + 1;
+        }
+        // The default settings embed every face the no-embed list does not name.
+        const auto fonts = fontRows(out);
+        EXPECT_FALSE(fonts.empty());
+        for (const auto& [row, embedded] : fonts) EXPECT_EQ(embedded, "yes") << row;
+    }
+    // Faces the stored no-embed list names are left out, unless their text
+    // needs Unicode coding. The Writer page names its face as the PDF it came
+    // through did, "LiberationSerif", and names compare exactly.
+    ASSERT_EQ(testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                               quote(testsupport::buildDir() + "/cli/velmopdf") +
+                               " settings set 'noEmbedList=Liberation Serif,LiberationSerif'")
+                  .exitCode,
+              0);
+    const std::string out = scratch.file("listed.pdf");
+    ASSERT_EQ(velmopdf(quote(picture("libreoffice_writer_text.emf")) + " -o " + quote(out)).exitCode, 0);
+    int notEmbedded = 0, embeddedCid = 0;
+    for (const auto& [row, embedded] : fontRows(out)) {
+        if (has(row, "Identity-H"))
+            embeddedCid += embedded == "yes";
+        else
+            notEmbedded += embedded == "no";
+    }
+    EXPECT_EQ(notEmbedded, 2);  // regular and bold
+    EXPECT_EQ(embeddedCid, 1);  // the run with the omega
 }
 
 // Inkscape's clip path (a circle, selected between saved states) clips the
@@ -229,6 +312,14 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     const Raster a = readPpm(engine + ".ppm"), b = readPpm(driver + ".ppm");
     EXPECT_GT(agreement(a, b, 60 * 50 / 72, 385 * 50 / 72), 0.97);
     EXPECT_GT(agreement(a, b), 0.85);
+    // The driver's page carries the engine page's text, every script and the vertical line included.
+    const std::string engineText = testsupport::run("pdftotext -layout " + quote(engine) + " -").output;
+    const std::string driverText = testsupport::run("pdftotext -layout " + quote(driver) + " -").output;
+    for (const char* words : {"VelmoPDF Pro test page", "Bold", "Italic", "Dash patterns", "Ελληνικά: αβγδ",
+                              "Русский: абвг", "日本語の文章", "縦書きの行", "Every glyph sits where", "searchable."}) {
+        EXPECT_TRUE(has(engineText, words)) << words;
+        EXPECT_TRUE(has(driverText, words)) << words << "\n" << driverText;
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ protected:
         auto dc = createDC(dm);
         if (!dc) return {};
         const std::string path = handOver(*dc, "drawn.pdf");
+        lastPdf_ = path;
         EXPECT_GT(dc->startDoc(u"doc"), 0);
         EXPECT_GT(dc->startPage(), 0);
         draw(*dc, dc->surface());
@@ -60,6 +61,8 @@ protected:
         EXPECT_EQ(check.exitCode, 0) << check.output;
         return firstPageContent(path, path);
     }
+
+    std::string lastPdf_;  // the file of the last page drawn
 };
 
 }  // namespace gfxtest

@@ -240,6 +240,53 @@ void regions(HDC dc) {
     DeleteObject(red), DeleteObject(blue), DeleteObject(hatch);
 }
 
+HFONT font(const wchar_t* face, int height, int weight = FW_NORMAL, int escapement = 0, bool italic = false) {
+    return CreateFontW(height, 0, escapement, escapement, weight, italic, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face);
+}
+
+// Text in several fonts, sizes, rotations, alignments and scripts, through
+// ExtTextOutW (with and without advances), TextOutW and DrawTextW.
+void text(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    HFONT sans = font(L"Liberation Sans", -60);
+    HGDIOBJ old = SelectObject(dc, sans);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 50, 40, L"TextOutW in Liberation Sans", 27);
+    const wchar_t spaced[] = L"ExtTextOutW spaced";
+    INT dx[18];
+    for (int k = 0; k < 18; ++k) dx[k] = 40;
+    ExtTextOutW(dc, 50, 120, 0, nullptr, spaced, 18, dx);
+    HFONT serif = font(L"Liberation Serif", -45, FW_BOLD, 0, true);
+    SelectObject(dc, serif);
+    SetTextColor(dc, RGB(160, 0, 0));
+    SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
+    TextOutW(dc, 950, 260, L"Bold italic serif, right", 24);
+    SetTextAlign(dc, TA_CENTER | TA_TOP);
+    HFONT mono = font(L"DejaVu Sans Mono", -40);
+    SelectObject(dc, mono);
+    SetTextColor(dc, RGB(0, 0, 160));
+    TextOutW(dc, 500, 300, L"Centred mono \x0393\x03B5\x03B9\x03AC \x041C\x0438\x0440", 21);
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    HFONT turned = font(L"Liberation Sans", -50, FW_NORMAL, 300);
+    SelectObject(dc, turned);
+    SetTextColor(dc, RGB(0, 120, 0));
+    TextOutW(dc, 80, 700, L"Turned thirty degrees", 21);
+    SelectObject(dc, sans);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    RECT box{450, 450, 950, 700};
+    DrawTextW(dc, L"DrawTextW wraps this line of words inside its box", -1, &box, DT_WORDBREAK | DT_CENTER);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    TextOutW(dc, 450, 740, L"Opaque background", 17);
+    SelectObject(dc, old);
+    DeleteObject(sans);
+    DeleteObject(serif);
+    DeleteObject(mono);
+    DeleteObject(turned);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -251,5 +298,6 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_transforms.emf", transforms);
     record(dir + L"gdi_mapping.emf", mappingModes);
     record(dir + L"gdi_regions.emf", regions);
+    record(dir + L"gdi_text.emf", text);
     return 0;
 }

@@ -1,0 +1,49 @@
+#!/bin/bash
+# velmopdf print against Ghostscript's pdfwrite on one text: 1000 A4 pages of
+# 50 lines of text in two fonts, written as EMF pages and as PostScript by
+# bench_make_text_pages. Reports the processor time per page of each, the
+# file sizes, and velmopdf's peak memory for a tenth of the pages and for all
+# of them (flat memory: about the same).
+#   print_text_bench.sh BUILD_DIR [PAGES]
+set -euo pipefail
+build=$1
+pages=${2:-1000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VELMOPDF_HOME=$work/home
+mkdir -p "$work/emf"
+"$build/bench/bench_make_text_pages" "$pages" "$work/emf"
+files=()
+for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
+
+measure() {  # label, command...: prints processor seconds and peak kilobytes
+  local label=$1
+  shift
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+  read -r user system kb <"$work/time"
+  echo "$label $(python3 -c "print($user + $system)") $kb"
+}
+
+fonts=$(dirname "$(fc-match -f '%{file}' 'Liberation Sans')")
+read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4)
+read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTPATH="$fonts" -sDEVICE=pdfwrite \
+  -sOutputFile="$work/gs.pdf" "$work/emf/text.ps")
+tenth=$((pages / 10))
+read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4)
+qpdf --check "$work/ours.pdf" >/dev/null
+# Both files carry the same words.
+ours_words=$(pdftotext "$work/ours.pdf" - | wc -w)
+gs_words=$(pdftotext "$work/gs.pdf" - | wc -w)
+python3 - "$pages" "$ours" "$gs" "$ours_kb" "$gs_kb" "$small_kb" "$tenth" "$(stat -c %s "$work/ours.pdf")" \
+  "$(stat -c %s "$work/gs.pdf")" "$ours_words" "$gs_words" <<'PY'
+import sys
+pages, ours, gs, ours_kb, gs_kb, small_kb, tenth, ours_size, gs_size, ours_words, gs_words = sys.argv[1:]
+pages, ours, gs = int(pages), float(ours), float(gs)
+print(f"velmopdf print: {1000 * ours / pages:.3f} ms of processor time per page, peak {int(ours_kb) // 1024} MiB "
+      f"({int(small_kb) // 1024} MiB for {tenth} pages), {int(ours_size) / pages / 1024:.1f} KiB per page, "
+      f"{ours_words} words")
+print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms of processor time per page, peak {int(gs_kb) // 1024} MiB, "
+      f"{int(gs_size) / pages / 1024:.1f} KiB per page, {gs_words} words")
+print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 3); "
+      f"its file is {int(ours_size) / int(gs_size):.2f} times the size (goal: no larger)")
+PY

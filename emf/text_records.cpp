@@ -1,0 +1,146 @@
+#include "emf/text_records.h"
+
+#include "platform/codepage.h"
+
+#include <cstring>
+
+namespace emf {
+namespace {
+
+enum : std::uint32_t {
+    SETTEXTALIGN = 22, SETTEXTCOLOR = 24, EXTCREATEFONTINDIRECTW = 82, EXTTEXTOUTA = 83, EXTTEXTOUTW = 84,
+    POLYTEXTOUTA = 96, POLYTEXTOUTW = 97, SETTEXTJUSTIFICATION = 120,
+};
+
+constexpr std::uint32_t kStockObject = 0x80000000;
+constexpr std::uint32_t ETO_NO_RECT = 0x100;
+constexpr std::size_t kLogFontSize = 92;
+constexpr std::size_t kTextWithRect = 40;  // an EMRTEXT with its rectangle
+
+}  // namespace
+
+bool TextRecords::handles(std::uint32_t type) {
+    switch (type) {
+        case SETTEXTALIGN: case SETTEXTCOLOR: case EXTCREATEFONTINDIRECTW: case EXTTEXTOUTA: case EXTTEXTOUTW:
+        case POLYTEXTOUTA: case POLYTEXTOUTW: case SETTEXTJUSTIFICATION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TextRecords::play(std::uint32_t type, const RecordReader& r) {
+    std::uint32_t u;
+    std::int32_t a, b;
+    switch (type) {
+        case SETTEXTALIGN: return r.u32(8, u) && (dc_.setTextAlign(u), true);
+        case SETTEXTCOLOR: return r.u32(8, u) && (dc_.setTextColor(u & 0xFFFFFF), true);
+        case SETTEXTJUSTIFICATION: return r.i32(8, a) && r.i32(12, b) && (dc_.setTextJustification(a, b), true);
+        case EXTCREATEFONTINDIRECTW: {
+            // Every form (LOGFONTW, ENUMLOGFONTEXW, ENUMLOGFONTEXDVW) begins with the LOGFONTW.
+            std::uint32_t handle;
+            if (!r.u32(8, handle) || !r.has(12, kLogFontSize)) return false;
+            LOGFONTW lf{};
+            std::int32_t fields[5];
+            for (int k = 0; k < 5; ++k) r.i32(12 + 4 * k, fields[k]);
+            lf.lfHeight = fields[0], lf.lfWidth = fields[1], lf.lfEscapement = fields[2];
+            lf.lfOrientation = fields[3], lf.lfWeight = fields[4];
+            std::uint32_t bytes, bytes2;
+            r.u32(32, bytes), r.u32(36, bytes2);
+            lf.lfItalic = bytes & 0xFF, lf.lfUnderline = (bytes >> 8) & 0xFF;
+            lf.lfStrikeOut = (bytes >> 16) & 0xFF, lf.lfCharSet = bytes >> 24;
+            lf.lfOutPrecision = bytes2 & 0xFF, lf.lfClipPrecision = (bytes2 >> 8) & 0xFF;
+            lf.lfQuality = (bytes2 >> 16) & 0xFF, lf.lfPitchAndFamily = bytes2 >> 24;
+            for (int k = 0; k < 32; k += 2) {
+                r.u32(40 + 2 * k, u);
+                lf.lfFaceName[k] = static_cast<WCHAR>(u & 0xFFFF);
+                lf.lfFaceName[k + 1] = static_cast<WCHAR>(u >> 16);
+            }
+            lf.lfFaceName[31] = 0;
+            fonts_[handle] = lf;
+            return true;
+        }
+        case EXTTEXTOUTA:
+        case EXTTEXTOUTW:
+            return text(r, 36, type == EXTTEXTOUTW);
+        case POLYTEXTOUTA:
+        case POLYTEXTOUTW: {
+            std::uint32_t count;
+            if (!r.u32(36, count) || count > r.size() / kTextWithRect || !r.has(40, count * kTextWithRect))
+                return false;
+            bool whole = true;
+            for (std::uint32_t k = 0; k < count; ++k) whole = text(r, 40 + kTextWithRect * k, type == POLYTEXTOUTW) && whole;
+            return whole;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TextRecords::select(std::uint32_t handle) {
+    if (handle & kStockObject) {
+        const std::uint32_t index = handle & ~kStockObject;
+        // The stock fonts: OEM_FIXED_FONT to DEFAULT_GUI_FONT, but the palette.
+        if (index < 10 || index > 17 || index == 15) return false;
+        LOGFONTW lf{};
+        if (index == 10 || index == 11 || index == 16) lf.lfPitchAndFamily = 1;  // fixed pitch
+        dc_.selectFont(lf);
+        return true;
+    }
+    const auto it = fonts_.find(handle);
+    if (it == fonts_.end()) return false;
+    dc_.selectFont(it->second);
+    return true;
+}
+
+bool TextRecords::text(const RecordReader& r, std::size_t at, bool wide) {
+    std::int32_t x, y;
+    std::uint32_t count, stringAt, options, dxAt;
+    if (!r.i32(at, x) || !r.i32(at + 4, y) || !r.u32(at + 8, count) || !r.u32(at + 12, stringAt) ||
+        !r.u32(at + 16, options))
+        return false;
+    const bool hasRect = !(options & ETO_NO_RECT);
+    RECTL rect{};
+    if (hasRect && (!r.i32(at + 20, rect.left) || !r.i32(at + 24, rect.top) || !r.i32(at + 28, rect.right) ||
+                    !r.i32(at + 32, rect.bottom)))
+        return false;
+    if (!r.u32(at + (hasRect ? 36 : 20), dxAt)) return false;
+    if (count == 0) {
+        if (hasRect && (options & hostgdi::ETO_OPAQUE)) dc_.extTextOut({double(x), double(y)}, options, &rect, {}, {});
+        return true;
+    }
+    const std::size_t unit = wide ? 2 : 1;
+    if (count > r.size() / unit || !r.has(stringAt, count * unit)) return false;
+    std::u16string chars(count, u'\0');
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (wide) {
+            std::int16_t unit16;
+            r.i16(stringAt + 2 * std::size_t{k}, unit16);
+            chars[k] = static_cast<char16_t>(unit16);
+        } else {
+            std::uint8_t byte;
+            r.u8(stringAt + std::size_t{k}, byte);
+            const char16_t c = platform::fromCodePage(0, byte);
+            chars[k] = c ? c : u'?';
+        }
+    }
+    // The advances: one per glyph, or an x and a y with ETO_PDY; none when
+    // the record has no array (offset 0).
+    std::vector<hostgdi::PointD> advances;
+    if (dxAt != 0) {
+        const bool pairs = (options & hostgdi::ETO_PDY) != 0;
+        const std::size_t values = std::size_t{count} * (pairs ? 2 : 1);
+        if (values > r.size() / 4 || !r.has(dxAt, values * 4)) return false;
+        advances.resize(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::int32_t dx = 0, dy = 0;
+            r.i32(dxAt + 4 * std::size_t{k} * (pairs ? 2 : 1), dx);
+            if (pairs) r.i32(dxAt + 8 * std::size_t{k} + 4, dy);
+            advances[k] = {double(dx), double(dy)};
+        }
+    }
+    dc_.extTextOut({double(x), double(y)}, options & ~ETO_NO_RECT, hasRect ? &rect : nullptr, chars, advances);
+    return true;
+}
+
+}  // namespace emf
