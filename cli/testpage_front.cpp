@@ -39,8 +39,8 @@ Pen noPen() {
     return p;
 }
 
-Brush solid(COLORREF c) { return Brush{hostgdi::BS_SOLID, c, 0}; }
-const Brush kNoBrush{hostgdi::BS_NULL, 0, 0};
+Brush solid(COLORREF c) { return Brush{hostgdi::BS_SOLID, c, 0, nullptr, false}; }
+const Brush kNoBrush{hostgdi::BS_NULL, 0, 0, nullptr, false};
 
 void line(DrawingContext& dc, double x1, double y1, double x2, double y2) { dc.polyline({{x1, y1}, {x2, y2}}); }
 

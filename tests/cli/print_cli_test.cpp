@@ -1,5 +1,6 @@
 // velmopdf print on EMF files written by producers we did not write (the
 // real GDI under Wine, Inkscape, LibreOffice), and on files that are not pictures.
+#include "tests/support/raster.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -97,20 +98,8 @@ TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
     }
 }
 
-// The pixels of a binary PPM file (as pdftoppm writes it without -png).
-struct Raster {
-    int width = 0, height = 0;
-    std::string pixels;
-};
-
-Raster readPpm(const std::string& path) {
-    const std::string bytes = testsupport::readFile(path);
-    Raster r;
-    int maxValue = 0, used = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxValue, &used) != 3) return {};
-    r.pixels = bytes.substr(used + 1);
-    return r;
-}
+using testsupport::Raster;
+using testsupport::readPpm;
 
 // The share of pixels of rows [firstRow, endRow) whose three channels all
 // differ by less than 10%.
