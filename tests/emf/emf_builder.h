@@ -18,10 +18,13 @@ public:
                   std::uint32_t(height), 0x464D4520, 0x10000, 0, 0, 0, 0, 0, 0, 1000, 1000, 100, 100};
     }
     EmfBuilder& add(std::uint32_t type, std::initializer_list<std::uint32_t> payload) {
+        return add(type, std::vector<std::uint32_t>(payload));
+    }
+    EmfBuilder& add(std::uint32_t type, const std::vector<std::uint32_t>& payload) {
         recordStarts_.push_back(words_.size() * 4);
         words_.push_back(type);
         words_.push_back(static_cast<std::uint32_t>(8 + payload.size() * 4));
-        words_.insert(words_.end(), payload);
+        words_.insert(words_.end(), payload.begin(), payload.end());
         return *this;
     }
     static std::uint32_t f(float v) {
@@ -53,7 +56,8 @@ enum : std::uint32_t {
     kPolygon = 3, kPolyline = 4, kPolyPolygon = 8, kMoveTo = 27, kIntersectClip = 30, kSaveDC = 33,
     kRestoreDC = 34, kSetWorldTransform = 35, kSelectObject = 37, kCreatePen = 38, kCreateBrush = 39,
     kEllipse = 42, kRectangle = 43, kLineTo = 54, kBeginPath = 59, kEndPath = 60, kFillPath = 62,
-    kSelectClipPath = 67, kExtSelectClipRgn = 75, kExtTextOutW = 84, kSetMapMode = 17,
+    kSelectClipPath = 67, kExtSelectClipRgn = 75, kExtTextOutW = 84, kSetMapMode = 17, kBitBlt = 76,
+    kStretchDIBits = 81, kCreateMonoBrush = 93, kCreateDibPatternBrush = 94, kTransparentBlt = 116,
 };
 
 }  // namespace emftest
