@@ -6,6 +6,10 @@
 namespace hostgdi {
 namespace {
 
+// Run-length coded bitmaps are decoded into memory of their own: no more
+// than this.
+constexpr std::uint64_t kMaxDecodedBytes = 256u << 20;
+
 std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
@@ -26,6 +30,45 @@ std::uint32_t maskedColour(std::uint32_t value, const std::uint32_t* masks) {
         out |= c << (8 * k);
     }
     return out;
+}
+
+// Decodes run-length coded rows (8 or 4 bits a pixel, bottom row first)
+// into `out`, rows of `stride` bytes; codes past `size` or pixels past the
+// picture end the decoding (what was decoded stays, the rest is index 0).
+void decodeRunLength(const unsigned char* in, std::size_t size, int bits, LONG width, LONG height,
+                     std::size_t stride, unsigned char* out) {
+    LONG x = 0, y = 0;
+    auto put = [&](unsigned index) {
+        if (x >= width || y >= height) return;
+        unsigned char* row = out + stride * static_cast<std::size_t>(y);
+        if (bits == 8)
+            row[x] = static_cast<unsigned char>(index);
+        else
+            row[x / 2] |= static_cast<unsigned char>((index & 0xF) << (x % 2 ? 0 : 4));
+        ++x;
+    };
+    std::size_t at = 0;
+    while (at + 2 <= size && y < height) {
+        const unsigned count = in[at], value = in[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned k = 0; k < count; ++k) put(bits == 8 ? value : (k % 2 ? value & 0xF : value >> 4));
+        } else if (value == 0) {
+            x = 0, ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (at + 2 > size) break;
+            x += in[at], y += in[at + 1];
+            at += 2;
+        } else {
+            const std::size_t bytes = bits == 8 ? value : (value + 1) / 2;
+            if (at + bytes > size) break;
+            for (unsigned k = 0; k < value; ++k)
+                put(bits == 8 ? in[at + k] : (k % 2 ? in[at + k / 2] & 0xF : in[at + k / 2] >> 4));
+            at += (bytes + 1) / 2 * 2;  // padded to a word
+        }
+    }
 }
 
 }  // namespace
@@ -69,7 +112,8 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
     const int b = d.bitCount_;
     if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
         return fail(error, "unsupported bits per pixel"), std::nullopt;
-    if (compression != BI_RGB && !(compression == BI_BITFIELDS && (b == 16 || b == 32)) &&
+    const bool runLength = (compression == BI_RLE8 && b == 8) || (compression == BI_RLE4 && b == 4);
+    if (compression != BI_RGB && !runLength && !(compression == BI_BITFIELDS && (b == 16 || b == 32)) &&
         !(compression == BI_ALPHABITFIELDS && (b == 16 || b == 32)))
         return fail(error, "unsupported bitmap compression"), std::nullopt;
     if (d.width_ <= 0 || height == 0 || height == INT32_MIN) return fail(error, "empty bitmap"), std::nullopt;
@@ -80,7 +124,7 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
     std::size_t at = headerSize;
     if (b == 16) d.masks_[0] = 0x7C00, d.masks_[1] = 0x3E0, d.masks_[2] = 0x1F;
     if (b >= 24) d.masks_[0] = 0xFF0000, d.masks_[1] = 0xFF00, d.masks_[2] = 0xFF;
-    if (compression != BI_RGB) {
+    if (compression != BI_RGB && !runLength) {
         const std::size_t count = compression == BI_ALPHABITFIELDS ? 4 : 3;
         const std::size_t from = headerSize >= 52 ? 40 : headerSize;
         if (from + 12 > infoSize) return fail(error, "bitmap masks do not fit"), std::nullopt;
@@ -93,7 +137,10 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
     std::size_t colours = 0;
     if (b <= 8) colours = used && used < (1u << b) ? used : 1u << b;
     else colours = used;  // an optional table of a deep bitmap, skipped
-    if (usage == DIB_PAL_COLORS && b <= 8) {
+    if (usage == DIB_PAL_INDICES) {
+        // No table: the pixels index the device's palette (a monochrome
+        // brush takes its two colours when it is drawn).
+    } else if (usage == DIB_PAL_COLORS && b <= 8) {
         // Indices into the device context's palette: the default palette
         // of a printer is not at hand, so they are read as grey levels.
         if (at + colours * 2 > infoSize) return fail(error, "colour table does not fit"), std::nullopt;
@@ -110,6 +157,14 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
             }
     }
     const std::uint64_t need = static_cast<std::uint64_t>(d.stride()) * d.height_;
+    if (runLength) {
+        // Coded rows are always bottom-up; decoded, they take their full size.
+        if (!bits || d.topDown_ || need > kMaxDecodedBytes) return fail(error, "run-length bitmap too large"), std::nullopt;
+        d.own_.assign(need, 0);
+        decodeRunLength(bits, bitsSize, b, d.width_, d.height_, d.stride(), d.own_.data());
+        d.data_ = d.own_.data();
+        return d;
+    }
     if (!bits || need > bitsSize) return fail(error, "bitmap bits do not fit"), std::nullopt;
     if (copyBits) {
         d.own_.assign(bits, bits + need);

@@ -62,6 +62,35 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
     EXPECT_TRUE(has(info.output, "Page size:       595.276 x 841.89")) << info.output;
 }
 
+// Pictures of other producers with photographs, logos, block transfers and
+// pattern brushes: every bitmap record is played (none malformed) and the
+// images are written at the sizes and with the filters the default settings
+// call for (Flate at 64 pixels or less, JPEG above; colour downsampled to
+// 300 ppi above 450).
+TEST_F(VelmopdfPrint, PicturesWithBitmapsCarryTheirImages) {
+    if (!testsupport::haveTool("pdfimages")) GTEST_SKIP() << "pdfimages needed";
+    const struct {
+        const char* file;
+        const char* images;  // "width height filter" of each image, in order
+    } cases[] = {
+        {"gdi_pictures.emf",
+         "48 32 image\n16 16 image\n38 38 image\n38 38 image\n38 38 image\n16 16 image\n16 16 image\n"
+         "16 16 image\n16 16 image\n"},
+        {"inkscape_pictures.emf", "48 32 image\n32 32 image\n"},
+        {"libreoffice_pictures.emf", "48 32 image\n281 279 jpeg\n281 279 jpeg\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = scratch.file(std::string(c.file) + ".pdf");
+        const auto r = velmopdf(quote(picture(c.file)) + " -o " + quote(out) + " --verbose");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(has(r.output, " 0 malformed")) << r.output;
+        EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
+        const auto list = testsupport::run("pdfimages -list " + quote(out) + " | tail -n +3 | awk '{print $4, $5, $9}'");
+        EXPECT_EQ(list.output, c.images);
+    }
+}
+
 TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {
     const std::string out = scratch.file("ink.pdf");
     const auto quiet = velmopdf(quote(picture("inkscape_shapes.emf")) + " -o " + quote(out));
