@@ -4,11 +4,15 @@
 // top-left corner, so the two files look the same.
 #include "cli/testpage_front.h"
 
+#include "cli/testpage_images.h"
+#include "hostgdi/bitmap.h"
 #include "hostgdi/drawing_context.h"
 #include "hostgdi/printer_dc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 namespace cli {
 namespace {
@@ -182,6 +186,54 @@ void lineWidths(DrawingContext& dc, double top) {
     }
 }
 
+// The pictures as top-down DIBs, drawn with StretchDIBits.
+void images(DrawingContext& dc, double top) {
+    constexpr DWORD kSrcCopy = 0x00CC0020;
+    for (const TestImage& image : testPageImages(top)) {
+        hostgdi::Dib dib = hostgdi::Dib::blank(image.width, image.height, image.bits, true);
+        dib.setColours(image.palette);
+        std::vector<std::uint8_t> row((static_cast<std::size_t>(image.width) * image.bits + 7) / 8);
+        for (int y = 0; y < image.height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            image.row(y, row.data());
+            std::uint8_t* out = dib.mutableRow(y);
+            std::copy(row.begin(), row.end(), out);
+            if (image.bits == 24)  // a DIB holds blue, green, red
+                for (int x = 0; x < image.width; ++x) std::swap(out[3 * x], out[3 * x + 2]);
+        }
+        const double height = image.size * image.height / image.width;
+        dc.stretchBlt(image.left, image.top, image.size, height, &dib, RECTL{0, 0, image.width, image.height},
+                      kSrcCopy);
+    }
+}
+
+Brush tileBrush(const TestTile& tile) {
+    hostgdi::Dib dib = hostgdi::Dib::blank(8, 8, 1, true);
+    dib.setColours(tile.palette);
+    for (int y = 0; y < 8; ++y) dib.mutableRow(y)[0] = tile.rows[y];
+    return Brush{hostgdi::BS_DIBPATTERNPT, 0, 0, std::make_shared<const hostgdi::Dib>(std::move(dib)), false};
+}
+
+// Swatches, a plain pattern brush and a hatch tile masked in red between
+// two pattern inversions.
+void colourStrip(DrawingContext& dc, double top) {
+    constexpr DWORD kPatInvert = 0x005A0049;
+    const double size = 20, gap = 4, left = 175;
+    const std::vector<std::uint32_t> colours = colourStripSwatches();
+    dc.selectPen(noPen());
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        dc.selectBrush(solid(colours[k]));
+        dc.rectangle(left + k * (size + gap), top, left + k * (size + gap) + size, top + size);
+    }
+    dc.selectBrush(tileBrush(checkerTile()));
+    dc.rectangle(380, top, 460, top + size);
+    dc.selectBrush(solid(rgb(220, 0, 0)));
+    dc.patBlt(470, top, 75, size, kPatInvert);
+    dc.selectBrush(tileBrush(hatchTile()));
+    dc.rectangle(470, top, 545, top + size);
+    dc.patBlt(470, top, 75, size, kPatInvert);
+}
+
 }  // namespace
 
 void drawTestPageFront(hostgdi::PrinterDC& printer) {
@@ -202,6 +254,8 @@ void drawTestPageFront(hostgdi::PrinterDC& printer) {
     clip(dc, 400);
     swatches(dc, 560);
     lineWidths(dc, 680);
+    images(dc, 398);
+    colourStrip(dc, 782);
     dc.selectPen(pen(1, kLightGrey));
     for (double y : {150.0, 245.0, 385.0, 545.0, 660.0}) line(dc, 50, y, kPageWidth - 50, y);
 }

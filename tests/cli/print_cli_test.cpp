@@ -130,22 +130,21 @@ TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
 using testsupport::Raster;
 using testsupport::readPpm;
 
-// The share of pixels of rows [firstRow, endRow) whose three channels all
-// differ by less than 10%.
-double agreement(const Raster& a, const Raster& b, int firstRow = 0, int endRow = 1 << 30) {
+// The share of pixels of rows [firstRow, endRow) and columns [firstColumn,
+// endColumn) whose three channels all differ by less than 10%.
+double agreement(const Raster& a, const Raster& b, int firstRow = 0, int endRow = 1 << 30, int firstColumn = 0,
+                 int endColumn = 1 << 30) {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(a.width) * 3;
-    const std::size_t begin = static_cast<std::size_t>(std::max(firstRow, 0)) * rowBytes;
-    const std::size_t end = std::min(static_cast<std::size_t>(std::min(endRow, a.height)) * rowBytes, a.pixels.size());
-    if (begin >= end) return 0;
-    std::size_t same = 0;
-    for (std::size_t k = begin; k + 2 < end; k += 3) {
-        bool close = true;
-        for (int c = 0; c < 3; ++c)
-            close = close && std::abs(int(std::uint8_t(a.pixels[k + c])) - int(std::uint8_t(b.pixels[k + c]))) < 26;
-        same += close;
-    }
-    return double(same) / ((end - begin) / 3);
+    std::size_t same = 0, all = 0;
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, a.height); ++y)
+        for (int x = std::max(firstColumn, 0); x < std::min(endColumn, a.width); ++x) {
+            const std::uint32_t p = a.at(x, y), q = b.at(x, y);
+            bool close = true;
+            for (int c = 0; c < 24; c += 8) close = close && std::abs(int((p >> c) & 0xFF) - int((q >> c) & 0xFF)) < 26;
+            same += close;
+            ++all;
+        }
+    return all ? double(same) / all : 0;
 }
 
 TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
@@ -160,11 +159,13 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     for (const std::string& pdf : {engine, driver})
         ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
     // Edges differ by the driver's sixteenths of a device dot and clip bands.
-    // Text, images and brush patterns reach the driver's page only with its
-    // text and bitmap calls: the bands of shapes alone are compared closely
-    // (joins, caps, dashes and fills: 60 to 385 points from the top, at 50 dpi).
+    // Text reaches the driver's page only with its text calls: the bands of
+    // shapes are compared closely (joins, caps, dashes and fills: 60 to 385
+    // points from the top, at 50 dpi), and so are the images (184 to 274
+    // points from the left, 398 to 542 from the top).
     const Raster a = readPpm(engine + ".ppm"), b = readPpm(driver + ".ppm");
     EXPECT_GT(agreement(a, b, 60 * 50 / 72, 385 * 50 / 72), 0.97);
+    EXPECT_GT(agreement(a, b, 398 * 50 / 72, 542 * 50 / 72, 184 * 50 / 72, 274 * 50 / 72), 0.95);
     EXPECT_GT(agreement(a, b), 0.85);
 }
 
