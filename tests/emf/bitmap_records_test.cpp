@@ -149,6 +149,29 @@ TEST_F(EmfBitmaps, PicturesAndBrushesReachThePage) {
     EXPECT_EQ(r.at(360 + 1, 1), left);
 }
 
+TEST_F(EmfBitmaps, RunLengthCodedPicturesAreDecodedWithinTheirCodes) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    // 4 by 2 pixels, 8 bits, palette red and blue. Bottom row: a run of four
+    // blue; top row: red, red, blue, blue as literal pixels; then the end.
+    const std::uint8_t good[] = {4, 1, 0, 0, 0, 4, 0, 0, 1, 1, 0, 1};
+    // Codes that jump and run past the picture, then stop short of a literal.
+    const std::uint8_t wild[] = {0, 2, 200, 200, 255, 1, 0, 0, 0, 9, 1};
+    for (const auto& codes : {std::vector<std::uint8_t>(good, good + sizeof good),
+                              std::vector<std::uint8_t>(wild, wild + sizeof wild)}) {
+        std::vector<std::uint32_t> bits((codes.size() + 3) / 4);
+        std::memcpy(bits.data(), codes.data(), codes.size());
+        auto words = stretchDIBits(0, 0, 400, 200, infoHeader(4, 2, 8, 2, 1), {0xFF0000, 0x0000FF}, bits);
+        words[13] = static_cast<std::uint32_t>(codes.size());  // the coded size, not the rows'
+        const emf::PlayReport report = playBytes(EmfBuilder().add(emftest::kStretchDIBits, words).bytes());
+        EXPECT_EQ(report.malformed, 0u);
+        if (codes.size() != sizeof good) continue;
+        const gfxtest::Raster r = renderPage();
+        EXPECT_EQ(r.at(36, 45), 0x0000FFu);
+        EXPECT_EQ(r.at(252, 45), 0xFF0000u);
+        EXPECT_EQ(r.at(36, 135), 0xFF0000u);
+    }
+}
+
 TEST_F(EmfBitmaps, TransparentColourLeavesWhatLiesBelow) {
     if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
     // TRANSPARENTBLT of two pixels, 24 bits: red, then the transparent white.
