@@ -180,6 +180,14 @@ void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
     const std::uint8_t* rowB = ia + 1 < pending_.size() ? sequence[ia + 1] : row;
 
     std::fill(output_.begin(), output_.end(), 0);
+    // Colour pixels are read in place; the per-pixel call of `channels`
+    // costs more than the sum itself.
+    const std::size_t direct = shape_.bitsPerPixel >= 24 ? static_cast<std::size_t>(shape_.bitsPerPixel / 8) : 0;
+    const auto pixelAt = [&](const std::uint8_t* from, std::int32_t i, double* value) {
+        if (!direct) return channels(from, i, value);
+        const std::uint8_t* p = from + static_cast<std::size_t>(i) * direct;
+        for (int k = 0; k < channelCount_; ++k) value[k] = p[k];
+    };
     double left = 0.0;
     for (std::int32_t x = 0; x < w; ++x) {
         const double right = x == w - 1 ? W - 1 : static_cast<double>(x + 1) * W / w;
@@ -199,7 +207,7 @@ void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
                 for (std::int32_t i = i0; i <= i1 && i < W; ++i) {
                     const double weight = i == i0 ? std::min<double>(i0 + 1, right) - left : i == i1 ? right - i1 : 1.0;
                     if (weight <= 0.0) continue;
-                    channels(sequence[s], i, pixel);
+                    pixelAt(sequence[s], i, pixel);
                     for (int k = 0; k < channelCount_; ++k) sum[k] += weight * pixel[k];
                 }
             }
@@ -214,10 +222,10 @@ void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
             const std::int32_t C1 = std::min(C + 1, W - 1);
             const double fx = xc - std::trunc(xc);
             double a0[4], a1[4], b0[4], b1[4];
-            channels(rowA, C, a0);
-            channels(rowA, C1, a1);
-            channels(rowB, C, b0);
-            channels(rowB, C1, b1);
+            pixelAt(rowA, C, a0);
+            pixelAt(rowA, C1, a1);
+            pixelAt(rowB, C, b0);
+            pixelAt(rowB, C1, b1);
             const double bilinearShare = eightBit ? 0.3 : 0.7;
             for (int k = 0; k < channelCount_; ++k) {
                 const double bil = fy * fx * a0[k] + fy * (1 - fx) * a1[k] + (1 - fy) * fx * b0[k] +
