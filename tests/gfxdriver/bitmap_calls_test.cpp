@@ -6,6 +6,7 @@
 #include "gfxdriver/draw_pieces.h"
 #include "hostgdi/drawing_objects.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -197,6 +198,31 @@ TEST_F(BitmapCalls, ExclusiveOrTransfersDrawTheImageClippedToTheShapeBetweenThem
     const std::size_t image = content.find(" Do\nQ\nQ\n", at);
     EXPECT_NE(image, std::string::npos) << content;
     EXPECT_EQ(content.find("rg"), std::string::npos) << "the shape is not painted: " << content;
+}
+
+TEST_F(BitmapCalls, AnUnpairedExclusiveOrTransferEndsWithItsPage) {
+    auto dc = createDC(gfxtest::pointDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "unpaired.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    RECTL target{10, 10, 60, 60};
+    EXPECT_TRUE(DrvBitBlt(dc->surface(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr,
+                          nullptr, 0x6666));
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    HostPath shape;
+    square(shape, 20, 20, 40, 40);
+    Solid red(0x0000FF);
+    POINTL origin{};
+    EXPECT_TRUE(DrvFillPath(dc->surface(), &shape.po, nullptr, &red.bo, &origin, 0x0D0D, FP_ALTERNATEMODE));
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_GT(dc->endDoc(), 0);
+    const auto r = testsupport::run("qpdf --qdf --normalize-content=n --object-streams=disable " +
+                                    testsupport::quote(path) + " -");
+    std::string text = r.output;
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_NE(text.find("1.00000 0 0 rg\nf*"), std::string::npos) << "the second page's fill is painted";
 }
 
 TEST_F(BitmapCalls, PatternFillsUnderOneComplexClipShareOneClipAndOneBlock) {
