@@ -8,7 +8,7 @@ namespace {
 
 // Run-length coded bitmaps are decoded into memory of their own: no more
 // than this.
-constexpr std::uint64_t kMaxDecodedBytes = 256u << 20;
+constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
 
 std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
