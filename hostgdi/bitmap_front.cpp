@@ -114,10 +114,10 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     const DriverLibrary& driver = dc_.driver();
     const RECTL box = ordered(target);
     if (emptyArea(box) || (state_.clip && state_.clip->empty())) return true;
-    const bool source_ = usesSource(rop3);
-    if (source_ && (!source || emptyArea(from))) return true;
+    const bool withSource = usesSource(rop3);
+    if (withSource && (!source || emptyArea(from))) return true;
     bool ok;
-    if (source_ && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
+    if (withSource && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
                      target.left <= target.right && target.top <= target.bottom)) {
         const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
         if (rop3 == kSrcCopy || pixels > kMaxStretchedPixels) {
@@ -134,7 +134,7 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
                                    target.left > target.right, target.top > target.bottom);
         return transfer(box, &copy, RECTL{0, 0, copy.width(), copy.height()}, rop3, clip);
     }
-    std::unique_ptr<DibSurface> surface = source_ ? std::make_unique<DibSurface>(*source) : nullptr;
+    std::unique_ptr<DibSurface> surface = withSource ? std::make_unique<DibSurface>(*source) : nullptr;
     std::unique_ptr<DriverBrush> brush;
     if (usesPattern(rop3) || (rop3 & 0xF0) == 0x50)  // the pattern, or the colour PATINVERT arms
         brush = std::make_unique<DriverBrush>(state_.brush, kTextColour, state_.bkMode, state_.bkColor, driver, so);
@@ -143,7 +143,7 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     auto* call = driver.entry<decltype(DrvBitBlt)>(INDEX_DrvBitBlt);
     ok = call && (!surface || surface->surface()) &&
          call(so, surface ? surface->surface() : nullptr, nullptr, clip, surface ? surface->translation() : nullptr,
-              &dest, source_ ? &src : nullptr, nullptr, brush ? brush->object() : nullptr, &origin,
+              &dest, withSource ? &src : nullptr, nullptr, brush ? brush->object() : nullptr, &origin,
               ROP4(rop3) | ROP4(rop3) << 8);
     if (!ok) ++failedCalls_;
     return ok;
@@ -172,10 +172,9 @@ bool DrawingContext::drawKept(const RECTL& target, const Dib& source, const RECT
 
 bool DrawingContext::bitBlt(double x, double y, double w, double h, const Dib* source, LONG xSrc, LONG ySrc,
                             DWORD rop) {
-    const RECTL target = targetRect(x, y, w, h);
     // The source area is the destination's logical size in source pixels.
     const RECTL from{xSrc, ySrc, xSrc + static_cast<LONG>(std::lround(w)), ySrc + static_cast<LONG>(std::lround(h))};
-    return stretchBlt(x, y, w, h, source, from, rop) || target.left == target.right;
+    return stretchBlt(x, y, w, h, source, from, rop);
 }
 
 bool DrawingContext::stretchBlt(double x, double y, double w, double h, const Dib* source, const RECTL& from,
@@ -222,7 +221,7 @@ bool DrawingContext::maskBlt(double x, double y, double w, double h, const Dib* 
     // The background first (unless it leaves the page alone), then the
     // foreground where the mask's bits are 1.
     bool ok = true;
-    if (back >> 16 != 0xAA) ok = bitBlt(x, y, w, h, source, xSrc, ySrc, back | 0x20);
+    if (back >> 16 != 0xAA) ok = bitBlt(x, y, w, h, source, xSrc, ySrc, back);
     if (!source || !usesSource((fore >> 16) & 0xFF)) return bitBlt(x, y, w, h, source, xSrc, ySrc, fore) && ok;
     const RECTL from = insideSource(*source, RECTL{xSrc, ySrc, xSrc + static_cast<LONG>(std::lround(w)),
                                                    ySrc + static_cast<LONG>(std::lround(h))});
