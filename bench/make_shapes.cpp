@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     const double pt = 72 / 254.0;  // 0.1 mm in points
     for (int n = 0; n < pages; ++n) {
         Emf emf;
-        std::fprintf(ps, "%%%%Page: %d %d\n0.5 setlinewidth\n", n + 1, n + 1);
+        // The pens are 5 pixels of the reference device wide: 0.5 mm.
+        std::fprintf(ps, "%%%%Page: %d %d\n%.5f setlinewidth\n", n + 1, n + 1, 5 * pt);
         for (const Shape& s : page(n)) {
             // One pen and one brush per shape, selected, drawn, deleted.
             emf.add(38, {1, 0, 5, 0, s.stroke});

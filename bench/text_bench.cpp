@@ -1,11 +1,27 @@
 // Text benchmark. Two figures:
 //  1. Writing 1000 pages of 50 lines of text (two fonts, one of them an
 //     embedded subset) through the engine's exports, against the deflate
-//     floor: the time zlib alone takes to compress the same content bytes.
-//     Goal: within 1.5 times the floor.
-//  2. Subsetting the largest CJK TrueType font installed to 500 glyphs
-//     (reading its tables from memory and rebuilding the program).
-//     Goal: well under 100 ms.
+//     floor: the time zlib alone takes to compress the same content bytes at
+//     the same (default) level. Goal: within 1.5 times the floor.
+//     The floor holds only the pages' content streams, inflated back out of
+//     the file the engine wrote: not the page objects, the fonts, the length
+//     objects or the cross-reference table, and none of the work of turning
+//     glyph placements into operators. It is measured two ways: one deflate
+//     stream per page (what a PDF must hold, and the floor the goal is read
+//     against), and all pages as one stream (about a third cheaper: each
+//     page then finds its long matches in the page before it, where a page
+//     of its own starts cold). Engine and floors run ROUNDS times in turn;
+//     the medians are reported, and the best rounds apart. The file's size
+//     is set against the deflated content too.
+//  2. Subsetting the largest CJK TrueType font with 'glyf' outlines that
+//     setup installs (AR PL UMing, 20 MB) to 500 glyphs: the rebuild from
+//     tables in memory, and the whole end of a document through the engine
+//     (tables read through the host's font services, subset, compressed and
+//     written). Goal: well under 100 ms.
+//
+//   text_bench [OUT.pdf] [ROUNDS]
+// The pages are written again with object streams to OUT-objstm.pdf, and the
+// CJK document goes to OUT-cjk.pdf.
 #include "cli/glyph_layout.h"
 #include "engine/api/korvicore.h"
 #include "engine/text/font_program.h"
@@ -13,10 +29,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,39 +47,87 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The content streams of the file, inflated: every stream that follows a
-// page's content (the objects between "stream" and "endstream" that begin
-// with "q" or "BT" once inflated).
-std::string contentBytes(const std::string& file) {
-    std::string all;
+std::string inflateAll(const char* data, std::size_t size, bool& ok) {
+    std::string out(1 << 16, '\0'), all;
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    int rc;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        all.append(out.data(), out.size() - z.avail_out);
+    } while (rc == Z_OK);
+    inflateEnd(&z);
+    ok = rc == Z_STREAM_END;
+    return all;
+}
+
+// The pages' content streams of a file: every stream that begins with "q" or
+// "BT" once inflated, and the bytes those streams take in the file.
+struct Contents {
+    std::vector<std::string> pages;
+    std::size_t bytes = 0;        // inflated
+    std::size_t streamBytes = 0;  // in the file, compressed
+};
+
+Contents contentsOf(const std::string& file) {
+    Contents contents;
     std::size_t at = 0;
     while ((at = file.find("stream\r\n", at)) != std::string::npos) {
         const std::size_t start = at + 8;
         const std::size_t end = file.find("\r\nendstream", start);
         if (end == std::string::npos) break;
-        std::string out(1 << 20, '\0');
-        z_stream z{};
-        inflateInit(&z);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + start));
-        z.avail_in = static_cast<uInt>(end - start);
-        std::string data;
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            rc = inflate(&z, Z_NO_FLUSH);
-            data.append(out.data(), out.size() - z.avail_out);
-        } while (rc == Z_OK);
-        inflateEnd(&z);
-        if (rc == Z_STREAM_END && (data.rfind("q", 0) == 0 || data.rfind("BT", 0) == 0)) all += data;
+        bool ok = false;
+        std::string data = inflateAll(file.data() + start, end - start, ok);
+        if (ok && (data.rfind("q", 0) == 0 || data.rfind("BT", 0) == 0)) {
+            contents.bytes += data.size();
+            contents.streamBytes += end - start;
+            contents.pages.push_back(std::move(data));
+        }
         at = end + 11;  // past "\r\nendstream"
     }
-    return all;
+    return contents;
+}
+
+// Deflates each page alone (one deflater, reset between pages, as the
+// engine's coder is); returns the compressed size.
+std::size_t deflatePages(const std::vector<std::string>& pages) {
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    std::vector<Bytef> packed;
+    std::size_t total = 0;
+    for (const std::string& page : pages) {
+        packed.resize(deflateBound(&z, page.size()));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
+        z.avail_in = static_cast<uInt>(page.size());
+        z.next_out = packed.data();
+        z.avail_out = static_cast<uInt>(packed.size());
+        deflate(&z, Z_FINISH);
+        total += packed.size() - z.avail_out;
+        deflateReset(&z);
+    }
+    deflateEnd(&z);
+    return total;
+}
+
+std::size_t deflateWhole(const std::string& all) {
+    std::vector<Bytef> packed(compressBound(all.size()));
+    uLongf size = packed.size();
+    compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(all.data()), all.size(), Z_DEFAULT_COMPRESSION);
+    return size;
 }
 
 void setText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& ascii) {
@@ -69,78 +136,196 @@ void setText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& ascii) 
     dest[n] = 0;
 }
 
-int textPages(const std::string& path) {
+// A print job's document: PDF 1.4 without object streams, unless asked for
+// (the "ultra compression" setting: 1.5 with object streams).
+KORVI_HANDLE openDocument(const std::string& path, bool objectStreams = false) {
+    DocInfoBlock info{};
+    setText(info.writePath, std::size(info.writePath), path);
+    return InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
+}
+
+// Milliseconds.
+struct PageRun {
+    double runs = 0;      // the text calls: fonts selected, runs written into the content
+    double pageEnds = 0;  // FinalizeEx: the content stream's compression and the page object
+    double pages = 0;     // the whole of the pages
+    double total = 0;     // the end of the file included
+};
+
+int textPages(const std::string& path, int rounds) {
     glyphs::Face sans(glyphs::fontFileFor("Liberation Sans"));
     glyphs::Face serif(glyphs::fontFileFor("Liberation Serif"));
     if (!sans.ok() || !serif.ok()) {
         std::fprintf(stderr, "text_bench: Liberation Sans and Serif are needed (scripts/setup.sh)\n");
         return 1;
     }
-    FontRequest sansRequest = glyphs::requestFor(sans, u"Liberation Sans", 0, false);
-    FontRequest serifRequest = glyphs::requestFor(serif, u"Liberation Serif", 0, false);
+    const FontRequest sansRequest = glyphs::requestFor(sans, u"Liberation Sans", 0, false);
+    const FontRequest serifRequest = glyphs::requestFor(serif, u"Liberation Serif", 0, false);
     const std::u16string words[] = {u"The quick brown fox jumps over the lazy dog, again and again.",
                                     u"Pack my box with five dozen liquor jugs; 0123456789 (and more)."};
     // The runs are laid out once: the driver's work is not what is measured.
+    // Every fifth line is set without extra spacing, the others with some
+    // (adjustments between glyphs, as kerned or justified text has).
     std::vector<std::vector<GlyphPlacement>> lines;
-    for (int k = 0; k < 50; ++k) lines.push_back(glyphs::layOut(k % 2 ? serif : sans, words[k % 2], 40, 40 + 15 * k, 10, k % 5 * 0.01));
+    for (int k = 0; k < 50; ++k)
+        lines.push_back(glyphs::layOut(k % 2 ? serif : sans, words[k % 2], 40, 40 + 15 * k, 10, k % 5 * 0.01));
     const TextTransform t = glyphs::scaled(10);
 
-    DocInfoBlock info{};
-    setText(info.writePath, std::size(info.writePath), path);
-    const auto start = Clock::now();
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, 0, 0, "", "", nullptr, 0);
-    if (!h) return 1;
-    for (int page = 0; page < 1000; ++page) {
+    const auto writeOnce = [&](const std::string& file, bool objectStreams) -> std::optional<PageRun> {
+        const auto start = Clock::now();
+        KORVI_HANDLE h = openDocument(file, objectStreams);
+        if (!h) return std::nullopt;
+        std::vector<GlyphPlacement> run;
+        PageRun timing;
+        for (int page = 0; page < 1000; ++page) {
+            BeginNewPage(h, 595, 842);
+            const auto runs = Clock::now();
+            for (int k = 0; k < 50; ++k) {
+                run.assign(lines[k].begin(), lines[k].end());  // the engine turns y over in place
+                DrawSave(h);
+                if (k % 2) GInterpret(h, &serifRequest, 0, 0, 100);
+                else GInterpret(h, &sansRequest, 1, 1, 100);
+                TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
+                EndRepaint(h);
+            }
+            const auto ending = Clock::now();
+            FinalizeEx(h);
+            timing.runs += std::chrono::duration<double, std::milli>(ending - runs).count();
+            timing.pageEnds += millisecondsSince(ending);
+        }
+        timing.pages = millisecondsSince(start);
+        if (!FreePaintHandlerEx(h)) return std::nullopt;
+        timing.total = millisecondsSince(start);
+        return timing;
+    };
+
+    std::vector<double> engine, pagesOnly, runs, pageEnds, perPage, whole;
+    Contents contents;
+    std::string all;
+    std::size_t fileSize = 0, perPageSize = 0, wholeSize = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto run = writeOnce(path, false);
+        if (!run) {
+            std::fprintf(stderr, "text_bench: the engine failed to write %s\n", path.c_str());
+            return 1;
+        }
+        engine.push_back(run->total);
+        pagesOnly.push_back(run->pages);
+        runs.push_back(run->runs);
+        pageEnds.push_back(run->pageEnds);
+        if (round == 0) {
+            const std::string file = readAll(path);
+            fileSize = file.size();
+            contents = contentsOf(file);
+            for (const std::string& page : contents.pages) all += page;
+        }
+        auto start = Clock::now();
+        perPageSize = deflatePages(contents.pages);
+        perPage.push_back(millisecondsSince(start));
+        start = Clock::now();
+        wholeSize = deflateWhole(all);
+        whole.push_back(millisecondsSince(start));
+    }
+    // The same pages with object streams, for their size.
+    const std::size_t dot = path.rfind(".pdf");
+    const std::string packedPath = (dot == std::string::npos ? path : path.substr(0, dot)) + "-objstm.pdf";
+    if (!writeOnce(packedPath, true)) return 1;
+    const std::size_t packedSize = readAll(packedPath).size();
+
+    const double e = median(engine), f = median(perPage), w = median(whole);
+    std::printf("text pages: 1000 pages x 50 lines, %zu content streams of %zu bytes in all; medians of %d rounds\n",
+                contents.pages.size(), contents.bytes, rounds);
+    std::printf("  time: engine %.1f ms (pages %.1f ms, fonts and end of file %.1f ms); deflate floor %.1f ms per page "
+                "(%.1f ms as one stream)\n",
+                e, median(pagesOnly), e - median(pagesOnly), f, w);
+    std::printf("  engine's pages: text calls %.1f ms, page ends (compression, page objects) %.1f ms\n", median(runs),
+                median(pageEnds));
+    // On a shared machine the best round is the one least disturbed.
+    const double best = *std::min_element(engine.begin(), engine.end());
+    const double bestFloor = *std::min_element(perPage.begin(), perPage.end());
+    std::printf("  time ratio: %.2f (goal <= 1.5; %.2f against one stream); best rounds %.1f ms against %.1f ms, "
+                "%.2f\n",
+                e / f, e / w, best, bestFloor, best / bestFloor);
+    std::printf("  size: file %zu bytes = content streams %zu + the rest %zu; content deflated per page %zu bytes "
+                "(%zu as one stream); file / deflated content %.2f\n",
+                fileSize, contents.streamBytes, fileSize - contents.streamBytes, perPageSize, wholeSize,
+                static_cast<double>(fileSize) / static_cast<double>(perPageSize));
+    std::printf("  size with object streams: file %zu bytes; file / deflated content %.2f\n", packedSize,
+                static_cast<double>(packedSize) / static_cast<double>(perPageSize));
+    return 0;
+}
+
+// 500 CJK characters with distinct glyphs, spread over the unified
+// ideographs as a long Chinese document uses them.
+std::u16string cjkText(const glyphs::Face& face) {
+    std::u16string text;
+    std::vector<bool> seen(0x10000, false);
+    for (char32_t c = 0x4E00; c <= 0x9FFF && text.size() < 500; c += 37) {
+        const std::uint16_t g = face.glyph(static_cast<char16_t>(c));
+        if (g == 0 || seen[g]) continue;
+        seen[g] = true;
+        text += static_cast<char16_t>(c);
+    }
+    return text;
+}
+
+int cjkSubset(const std::string& path, int rounds) {
+    const std::string family = "AR PL UMing CN";
+    const std::string file = glyphs::fontFileFor(family);
+    const std::string bytes = readAll(file);
+    glyphs::Face face(file);
+    if (bytes.size() < (10u << 20) || !face.ok()) {
+        std::fprintf(stderr, "text_bench: %s is needed (fonts-arphic-uming, scripts/setup.sh)\n", family.c_str());
+        return 1;
+    }
+    const std::u16string text = cjkText(face);
+    std::vector<std::uint16_t> used;
+    for (char16_t c : text) used.push_back(face.glyph(c));
+
+    // The rebuild alone, from tables already in memory.
+    const korvi::sfnt::Bytes font(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::vector<double> rebuild;
+    korvi::TrueTypeProgram program;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        program = korvi::buildTrueTypeProgram(
+            [&](std::uint32_t tag) -> std::optional<korvi::ByteVector> {
+                const auto table = korvi::sfnt::tableBytes(font, 1, tag);
+                if (!table) return std::nullopt;
+                return korvi::ByteVector(table->begin(), table->end());
+            },
+            {true, true, used});
+        rebuild.push_back(millisecondsSince(start));
+    }
+
+    // The end of a document that shows the 500 glyphs in one embedded subset.
+    const FontRequest request = glyphs::requestFor(face, u"AR PL UMing CN", 134, true);
+    const TextTransform t = glyphs::scaled(20);
+    std::vector<double> ending;
+    for (int round = 0; round < rounds; ++round) {
+        KORVI_HANDLE h = openDocument(path);
+        if (!h) return 1;
         BeginNewPage(h, 595, 842);
-        for (int k = 0; k < 50; ++k) {
-            std::vector<GlyphPlacement> run = lines[k];
+        GInterpret(h, &request, 1, 1, 100);
+        for (std::size_t line = 0; line < text.size(); line += 25) {
+            // Each run in a block of its own, as the driver draws text: the
+            // run's "cm" holds until the block ends.
+            auto run = glyphs::layOut(face, text.substr(line, 25), 40, 40 + 30 * (line / 25), 20);
             DrawSave(h);
-            if (k % 2) GInterpret(h, &serifRequest, 0, 0, 100);
-            else GInterpret(h, &sansRequest, 1, 1, 100);
             TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
             EndRepaint(h);
         }
         FinalizeEx(h);
+        const auto start = Clock::now();
+        if (!FreePaintHandlerEx(h)) return 1;
+        ending.push_back(millisecondsSince(start));
     }
-    const double pages = millisecondsSince(start);
-    if (!FreePaintHandlerEx(h)) return 1;
-    const double written = millisecondsSince(start);
-
-    const std::string content = contentBytes(readAll(path));
-    std::vector<Bytef> packed(compressBound(content.size()));
-    uLongf packedSize = packed.size();
-    const auto floorStart = Clock::now();
-    compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(content.data()), content.size(),
-              Z_DEFAULT_COMPRESSION);
-    const double floor = millisecondsSince(floorStart);
-    std::printf("text pages: 1000 pages x 50 lines, %zu content bytes: written in %.1f ms (pages %.1f ms, fonts and "
-                "end of file %.1f ms), deflate floor %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                content.size(), written, pages, written - pages, floor, written / floor);
-    return 0;
-}
-
-int cjkSubset() {
-    const std::string file = glyphs::fontFileFor("WenQuanYi Micro Hei");
-    const std::string bytes = readAll(file);
-    if (bytes.empty()) {
-        std::fprintf(stderr, "text_bench: WenQuanYi Micro Hei is needed (scripts/setup.sh)\n");
-        return 1;
-    }
-    const korvi::sfnt::Bytes font(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::vector<std::uint16_t> used;
-    for (int k = 0; k < 500; ++k) used.push_back(static_cast<std::uint16_t>(1000 + 37 * k));
-    const auto start = Clock::now();
-    const auto program = korvi::buildTrueTypeProgram(
-        [&](std::uint32_t tag) -> std::optional<korvi::ByteVector> {
-            const auto table = korvi::sfnt::tableBytes(font, 1, tag);
-            if (!table) return std::nullopt;
-            return korvi::ByteVector(table->begin(), table->end());
-        },
-        {true, true, used});
-    const double took = millisecondsSince(start);
-    std::printf("CJK subset: %s (%.1f MB) to 500 glyphs: %.1f ms, program %zu bytes, subset %s (goal well under "
-                "100 ms)\n",
-                file.c_str(), bytes.size() / 1048576.0, took, program.bytes.size(), program.subset ? "yes" : "no");
+    std::printf("CJK subset: %s (%.1f MB, %s) to %zu glyphs; medians of %d rounds\n", file.c_str(),
+                bytes.size() / 1048576.0, family.c_str(), used.size(), rounds);
+    std::printf("  rebuild from memory %.1f ms (program %zu bytes, subset %s); end of document through the engine "
+                "%.1f ms, file %zu bytes (goal well under 100 ms)\n",
+                median(rebuild), program.bytes.size(), program.subset ? "yes" : "no", median(ending),
+                readAll(path).size());
     return 0;
 }
 
@@ -148,6 +333,8 @@ int cjkSubset() {
 
 int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "text_bench.pdf";
-    if (textPages(path) != 0) return 1;
-    return cjkSubset();
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (textPages(path, rounds) != 0) return 1;
+    const std::size_t dot = path.rfind(".pdf");
+    return cjkSubset((dot == std::string::npos ? path : path.substr(0, dot)) + "-cjk.pdf", rounds);
 }

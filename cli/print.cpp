@@ -1,6 +1,7 @@
 // velmopdf print: EMF pictures printed through hostgdi and the graphics
 // driver with the printer's stored settings, one page each.
 #include "cli/commands.h"
+#include "cli/printer.h"
 #include "emf/emf_print.h"
 #include "platform/files.h"
 
@@ -95,10 +96,11 @@ int runPrint(const Args& args) {
                                         [&loadPicture, &file](std::string& why) { return loadPicture(file, why); }});
     }
 
+    emf::PrintRequest request{hostgdi::defaultPrintJob(), std::move(pages), paper};
+    if (!loadStoredSettings(request.job.devmode)) return kExitFailure;
     std::string error;
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
     if (!driver) return fail(error);
-    emf::PrintRequest request{hostgdi::defaultPrintJob(), std::move(pages), paper};
     request.job.document.destination = platform::fromUtf8(output);
     request.job.documentName = platform::fromUtf8(files.front());
     std::vector<emf::PlayReport> reports;

@@ -50,4 +50,13 @@ bool Printer::load(DriverDevmode& dm, bool repair) {
     return true;
 }
 
+bool loadStoredSettings(DriverDevmode& dm) {
+    Printer printer;
+    if (!printer.isOpen()) {
+        fail("cannot open the printer \"VelmoPDF Pro\" in the settings store");
+        return false;
+    }
+    return printer.load(dm, false);
+}
+
 }  // namespace cli

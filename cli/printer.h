@@ -29,4 +29,8 @@ private:
     HANDLE handle_;
 };
 
+// The printer's stored settings, with which an application's device context
+// starts a job. False, said on standard error, when they cannot be used.
+bool loadStoredSettings(DriverDevmode& dm);
+
 }  // namespace cli

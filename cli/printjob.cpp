@@ -125,9 +125,7 @@ int runPrintjob(const Args& args) {
         }
     }
     // As an application's device context: the stored settings, then this job's paper.
-    Printer printer;
-    if (!printer.isOpen()) return fail("cannot open the printer \"VelmoPDF Pro\" in the settings store");
-    if (!printer.load(job.devmode, false)) return kExitFailure;
+    if (!loadStoredSettings(job.devmode)) return kExitFailure;
     if (job.pages.empty()) job.pages.push_back(storedPage(job.devmode.dm));
     for (const hostgdi::CutText& cut : hostgdi::textsCutToFit(job.document))
         std::fprintf(stderr, "velmopdf: the %s is cut to its first %zu characters to fit the document information\n",

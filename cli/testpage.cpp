@@ -2,6 +2,7 @@
 // exported interface.
 #include "cli/commands.h"
 #include "cli/glyph_layout.h"
+#include "cli/printer.h"
 #include "cli/testpage_front.h"
 #include "cli/testpage_images.h"
 #include "hostgdi/print_job.h"
@@ -443,7 +444,8 @@ int printTestPage(const std::string& output) {
     auto driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
     if (!driver) return fail(error);
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
-    job.pages.push_back(hostgdi::PageSetup{});  // A4
+    if (!loadStoredSettings(job.devmode)) return kExitFailure;
+    job.pages.push_back(hostgdi::PageSetup{});  // the test page is A4 whatever paper is stored
     job.document.destination = platform::fromUtf8(output);
     job.document.title = platform::fromUtf8("VelmoPDF Pro test page");
     job.documentName = job.document.title;
@@ -470,8 +472,8 @@ int runTestpage(const Args& args) {
             "only when the new one is complete.\n\n"
             "  --colour MODE     0 device RGB (default), 1 sRGB with the screen's profile,\n"
             "                    2 converted to Adobe RGB (1998), 3 converted to CMYK (SWOP)\n"
-            "  --through-driver  printed by the graphics driver, drawn as an application\n"
-            "                    draws it\n");
+            "  --through-driver  printed by the graphics driver with the printer's stored\n"
+            "                    settings, drawn as an application draws it\n");
         return 0;
     }
     std::string output = "testpage.pdf";

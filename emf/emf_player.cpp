@@ -1,6 +1,7 @@
 #include "emf/emf_player.h"
 
 #include "emf/bitmap_records.h"
+#include "emf/region_records.h"
 
 #include <array>
 #include <cmath>
@@ -72,6 +73,8 @@ private:
     bool rect(const RecordReader& r, std::size_t at, double& l, double& t, double& rr, double& b) const;
     bool point(const RecordReader& r, std::size_t at, PointD& p) const;
     bool xform(const RecordReader& r, std::size_t at, hostgdi::Matrix& m) const;
+    std::optional<GdiObject> object(std::uint32_t handle) const;
+    std::optional<Brush> brush(std::uint32_t handle) const;
     bool select(std::uint32_t handle);
 
     hostgdi::DrawingContext& dc_;
@@ -145,13 +148,20 @@ bool Player::xform(const RecordReader& r, std::size_t at, hostgdi::Matrix& m) co
     return true;
 }
 
+std::optional<GdiObject> Player::object(std::uint32_t handle) const {
+    if (handle & kStockObject) return stockObject(handle & ~kStockObject);
+    if (auto it = objects_.find(handle); it != objects_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<Brush> Player::brush(std::uint32_t handle) const {
+    std::optional<GdiObject> o = object(handle);
+    if (!o || o->isPen) return std::nullopt;
+    return o->brush;
+}
+
 bool Player::select(std::uint32_t handle) {
-    std::optional<GdiObject> object;
-    if (handle & kStockObject) {
-        object = stockObject(handle & ~kStockObject);
-    } else if (auto it = objects_.find(handle); it != objects_.end()) {
-        object = it->second;
-    }
+    const std::optional<GdiObject> object = this->object(handle);
     if (!object) return false;
     if (object->isPen)
         dc_.selectPen(object->pen);
@@ -291,19 +301,15 @@ bool Player::play(const Record& record, bool& known) {
         case SELECTCLIPPATH:
             return r.i32(8, i) && i >= 1 && i <= 5 && (dc_.selectClipPath(hostgdi::RegionOp(i)), true);
         case EXTSELECTCLIPRGN: {
-            std::uint32_t size, mode, count;
+            std::uint32_t size, mode;
             if (!r.u32(8, size) || !r.u32(12, mode) || mode < 1 || mode > 5) return false;
             if (size == 0) {
                 if (mode != 5) return false;
                 dc_.removeClip();
                 return true;
             }
-            if (!r.has(16, size) || size < 32 || !r.u32(24, count) || count > (size - 32) / 16) return false;
             std::vector<RECTL> rects;
-            for (std::uint32_t k = 0; k < count; ++k) {
-                if (!rect(r, 48 + 16 * std::size_t(k), l, t, rr, b)) return false;
-                rects.push_back(RECTL{LONG(l), LONG(t), LONG(rr), LONG(b)});
-            }
+            if (!regionRects(r, 16, size, rects)) return false;
             dc_.selectClipRegion(rects, hostgdi::RegionOp(mode));
             return true;
         }
@@ -313,8 +319,7 @@ bool Player::play(const Record& record, bool& known) {
             return true;
         default:
             if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_);
-            known = false;
-            return true;
+            return playRegionRecord(record, dc_, [this](std::uint32_t handle) { return brush(handle); }, known);
     }
 }
 

@@ -5,6 +5,31 @@
 
 namespace {
 
+// The mixes a printer can honour: leave-alone draws nothing, and black, white
+// and the inverse of the pen draw in that colour. The others combine with
+// what is already on the page, which a PDF cannot read back: they draw as the
+// pen itself.
+constexpr ULONG kR2Black = 1, kR2NotCopyPen = 4, kR2White = 16;
+
+// The foreground half leaves the destination unchanged.
+bool drawsNothing(MIX mix) { return (mix & 0xFF) == (kMixLeaveAlone & 0xFF); }
+
+// The brush as the mix's foreground draws it; a solid brush of another colour
+// is made in `scratch`.
+BRUSHOBJ* mixed(BRUSHOBJ* brush, MIX mix, BRUSHOBJ& scratch) {
+    if (!brush || brush->iSolidColor == kNoSolidColor) return brush;
+    ULONG colour;
+    switch (mix & 0xFF) {
+        case kR2Black: colour = 0; break;
+        case kR2White: colour = 0xFFFFFF; break;
+        case kR2NotCopyPen: colour = ~brush->iSolidColor & 0xFFFFFF; break;
+        default: return brush;
+    }
+    scratch = *brush;
+    scratch.iSolidColor = colour;
+    return &scratch;
+}
+
 bool sameComplexClip(const DriverDevice& device, CLIPOBJ* clip) {
     return clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
            device.clipOpKind == static_cast<std::uint32_t>(BlockKind::FillPath);
@@ -17,9 +42,12 @@ bool fillPath(DriverDevice& device, PATHOBJ* path, BRUSHOBJ* brush, POINTL* brus
     return false;
 }
 
-BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* pla) {
+BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* pla, MIX mix) {
     DriverDevice* device = deviceOf(pso);
     if (!device || !device->engine) return FALSE;
+    if (drawsNothing(mix)) return TRUE;
+    BRUSHOBJ scratch;
+    pbo = mixed(pbo, mix, scratch);
     openBlock(*device, BlockKind::StrokePath);
     writeLineStyle(*device, pla, pxo);
     setStrokeColour(*device, pbo);
@@ -34,7 +62,8 @@ BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOB
     return written ? TRUE : FALSE;
 }
 
-BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* origin, FLONG fillMode) {
+BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* origin, MIX mix,
+                   FLONG fillMode) {
     DriverDevice* device = deviceOf(pso);
     if (!device || !device->engine) return FALSE;
     if (device->xorClipMode) {
@@ -43,6 +72,9 @@ BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POIN
         EndDraw(device->engine, 0);
         return written ? TRUE : FALSE;
     }
+    if (drawsNothing(mix)) return TRUE;
+    BRUSHOBJ scratch;
+    pbo = mixed(pbo, mix, scratch);
     const bool reuse = sameComplexClip(*device, pco);
     if (!reuse) {
         openBlock(*device, BlockKind::FillPath);
@@ -60,7 +92,10 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
                    POINTL* origin, MIX mixFill, FLONG fillMode) {
     DriverDevice* device = deviceOf(pso);
     if (!device || !device->engine) return FALSE;
-    if (mixFill == kMixLeaveAlone) return TRUE;
+    if (drawsNothing(mixFill)) return TRUE;
+    BRUSHOBJ strokeScratch, fillScratch;
+    stroke = mixed(stroke, mixFill, strokeScratch);
+    fill = mixed(fill, mixFill, fillScratch);
     openBlock(*device, BlockKind::StrokeAndFill);
     writeLineStyle(*device, pla, pxo);
     setStrokeColour(*device, stroke);
@@ -78,13 +113,14 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
 extern "C" {
 
 BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
-                            LINEATTRS* plineattrs, MIX) {
-    return velmo::guardEntry<BOOL>(FALSE, [&] { return strokePath(pso, ppo, pco, pxo, pbo, plineattrs); });
+                            LINEATTRS* plineattrs, MIX mix) {
+    return velmo::guardEntry<BOOL>(FALSE, [&] { return strokePath(pso, ppo, pco, pxo, pbo, plineattrs, mix); });
 }
 
-BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX,
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                           FLONG flOptions) {
-    return velmo::guardEntry<BOOL>(FALSE, [&] { return fillPathEntry(pso, ppo, pco, pbo, pptlBrushOrg, flOptions); });
+    return velmo::guardEntry<BOOL>(FALSE,
+                                   [&] { return fillPathEntry(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions); });
 }
 
 BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,

@@ -82,10 +82,12 @@ void DrawingContext::setReference(double pxPerMmX, double pxPerMmY, const Matrix
     pixelsPerMmX_ = pxPerMmX > 0 ? pxPerMmX : 1;
     pixelsPerMmY_ = pxPerMmY > 0 ? pxPerMmY : 1;
     toSurface_ = toSurface;
+    transformChanged();
 }
 
 void DrawingContext::resetState() {
     state_ = State{};
+    transformChanged();
     saved_.clear();
     path_.reset();
     recording_ = figureOpen_ = false;
@@ -97,6 +99,7 @@ void DrawingContext::resetState() {
 bool DrawingContext::setWorldTransform(const Matrix& m) {
     if (!m.invertible()) return false;
     state_.world = m;
+    transformChanged();
     return true;
 }
 
@@ -115,6 +118,7 @@ bool DrawingContext::modifyWorldTransform(const Matrix& m, int mode) {
 void DrawingContext::setMapMode(int mode) {
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
     state_.mapMode = mode;
+    transformChanged();
     if (mode == MM_ISOTROPIC) {
         // As GDI does: isotropic starts from the metric units of MM_LOMETRIC.
         state_.windowExt = {10, 10};
@@ -122,15 +126,24 @@ void DrawingContext::setMapMode(int mode) {
     }
 }
 
-void DrawingContext::setWindowOrg(double x, double y) { state_.windowOrg = {x, y}; }
-void DrawingContext::setViewportOrg(double x, double y) { state_.viewportOrg = {x, y}; }
+void DrawingContext::setWindowOrg(double x, double y) {
+    state_.windowOrg = {x, y};
+    transformChanged();
+}
+
+void DrawingContext::setViewportOrg(double x, double y) {
+    state_.viewportOrg = {x, y};
+    transformChanged();
+}
 
 void DrawingContext::setWindowExt(double cx, double cy) {
     if (state_.mapMode >= MM_ISOTROPIC && cx != 0 && cy != 0) state_.windowExt = {cx, cy};
+    transformChanged();
 }
 
 void DrawingContext::setViewportExt(double cx, double cy) {
     if (state_.mapMode >= MM_ISOTROPIC && cx != 0 && cy != 0) state_.viewportExt = {cx, cy};
+    transformChanged();
 }
 
 void DrawingContext::scaleWindowExt(double xn, double xd, double yn, double yd) {
@@ -168,7 +181,13 @@ Matrix DrawingContext::pageTransform() const {
                   state_.viewportOrg.y - state_.windowOrg.y * sy};
 }
 
-Matrix DrawingContext::toDevice() const { return state_.world.then(pageTransform()).then(toSurface_); }
+Matrix DrawingContext::toDevice() const {
+    if (!deviceKnown_) {
+        device_ = state_.world.then(pageTransform()).then(toSurface_);
+        deviceKnown_ = true;
+    }
+    return device_;
+}
 
 POINTFIX DrawingContext::fix(PointD logical) const {
     const PointD d = toDevice().apply(logical);
@@ -187,6 +206,7 @@ bool DrawingContext::restore(int which) {
     const long index = which < 0 ? depth + which : which - 1;  // the state to return to
     if (which == 0 || index < 0 || index >= depth) return false;
     state_ = saved_[index];
+    transformChanged();
     saved_.resize(index);
     updateClipObject();
     return true;
@@ -246,7 +266,9 @@ bool DrawingContext::selectClipPath(RegionOp op) {
 
 HostPath& DrawingContext::target(std::unique_ptr<HostPath>& local) {
     if (recording_ && path_) return *path_;
-    local = std::make_unique<HostPath>();
+    // The path of the last call, emptied: one path object serves every call.
+    local = spare_ ? std::move(spare_) : std::make_unique<HostPath>();
+    local->clear();
     return *local;
 }
 
@@ -257,8 +279,15 @@ bool DrawingContext::ensureFigure(HostPath& path) {
 }
 
 // Outside a path bracket the figure is drawn at once.
-bool DrawingContext::finishOpen(std::unique_ptr<HostPath>& local) { return local ? draw(*local, true, false) : true; }
-bool DrawingContext::finishClosed(std::unique_ptr<HostPath>& local) { return local ? draw(*local, true, true) : true; }
+bool DrawingContext::finishOpen(std::unique_ptr<HostPath>& local) { return finish(local, false); }
+bool DrawingContext::finishClosed(std::unique_ptr<HostPath>& local) { return finish(local, true); }
+
+bool DrawingContext::finish(std::unique_ptr<HostPath>& local, bool fill) {
+    if (!local) return true;
+    const bool ok = draw(*local, true, fill);
+    spare_ = std::move(local);
+    return ok;
+}
 
 void DrawingContext::addPolyline(HostPath& path, const std::vector<PointD>& points, bool close) {
     if (points.empty()) return;
@@ -363,6 +392,11 @@ void DrawingContext::addArc(HostPath& path, double l, double t, double r, double
         sweep = std::fmod(sweep + 4 * kPi, 2 * kPi);
         if (sweep <= 1e-9) sweep = 2 * kPi;
     }
+    addArcSweep(path, cx, cy, a, e, a0, sweep, kind);
+}
+
+void DrawingContext::addArcSweep(HostPath& path, double cx, double cy, double a, double e, double a0, double sweep,
+                                 int kind) {
     auto point = [&](double ang) { return PointD{cx + a * std::cos(ang), cy - e * std::sin(ang)}; };
     auto slope = [&](double ang) { return PointD{-a * std::sin(ang), -e * std::cos(ang)}; };
     const PointD first = point(a0);
@@ -474,22 +508,20 @@ void DrawingContext::removeClip() {
     updateClipObject();
 }
 
-namespace {
-RECTL deviceRect(const Matrix& m, double l, double t, double r, double b) {
+RECTL DrawingContext::surfaceRect(const Matrix& m, double l, double t, double r, double b) {
     const PointD c[4] = {m.apply({l, t}), m.apply({r, t}), m.apply({r, b}), m.apply({l, b})};
     double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (const PointD& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     auto round = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e7, 1e7))); };
     return RECTL{round(x0), round(y0), round(x1), round(y1)};
 }
-}  // namespace
 
 void DrawingContext::intersectClipRect(double l, double t, double r, double b) {
-    applyClip(Region(deviceRect(toDevice(), l, t, r, b)), RegionOp::And);
+    applyClip(Region(surfaceRect(toDevice(), l, t, r, b)), RegionOp::And);
 }
 
 void DrawingContext::excludeClipRect(double l, double t, double r, double b) {
-    applyClip(Region(deviceRect(toDevice(), l, t, r, b)), RegionOp::Diff);
+    applyClip(Region(surfaceRect(toDevice(), l, t, r, b)), RegionOp::Diff);
 }
 
 void DrawingContext::selectClipRegion(const std::vector<RECTL>& rects, RegionOp op) {
@@ -497,9 +529,7 @@ void DrawingContext::selectClipRegion(const std::vector<RECTL>& rects, RegionOp 
         removeClip();
         return;
     }
-    std::vector<RECTL> device;
-    for (const RECTL& r : rects) device.push_back(deviceRect(toSurface_, r.left, r.top, r.right, r.bottom));
-    applyClip(Region::fromRects(device), op);
+    applyClip(surfaceRegion(rects), op);
 }
 
 void DrawingContext::updateClipObject() {
@@ -511,8 +541,9 @@ void DrawingContext::updateClipObject() {
 
 // ---- The driver's path calls ----------------------------------------------
 
-bool DrawingContext::draw(HostPath& path, bool stroke, bool fill) {
+bool DrawingContext::draw(HostPath& path, bool stroke, bool fill, bool withMix) {
     path.finish();
+    const MIX mix = withMix ? MIX(state_.rop2 | state_.rop2 << 8) : MIX(R2_COPYPEN | R2_COPYPEN << 8);
     const Pen& pen = state_.pen;
     const Brush& brush = state_.brush;
     stroke = stroke && (pen.style & PS_STYLE_MASK) != PS_NULL;
@@ -528,7 +559,7 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill) {
     // The pen: cosmetic (one device pixel, fixed styles) or geometric.
     HostBrush penBrush;
     penBrush.bo.iSolidColor = pen.color & 0xFFFFFF;
-    HostXform xform;
+    HostXform& xform = xform_;
     const Matrix m = toDevice();
     xform.m = XFORML{float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)};
     const double scale = std::sqrt(std::abs(m.m11 * m.m22 - m.m12 * m.m21));
@@ -567,18 +598,18 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill) {
     bool ok = true;
     if (stroke && fill && clip_.co.iDComplexity == DC_TRIVIAL && (hooks & HOOK_STROKEANDFILLPATH)) {
         auto* call = driver.entry<decltype(DrvStrokeAndFillPath)>(INDEX_DrvStrokeAndFillPath);
-        ok = call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &la, fillBrush.object(), &origin, 0x0D0D,
+        ok = call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &la, fillBrush.object(), &origin, mix,
                           state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
     } else {
         // The stroke-and-fill call takes no clip: under a clip, fill then stroke.
         if (fill && (hooks & HOOK_FILLPATH)) {
             auto* call = driver.entry<decltype(DrvFillPath)>(INDEX_DrvFillPath);
-            ok = call && call(so, &path.po, &clip_.co, fillBrush.object(), &origin, 0x0D0D,
+            ok = call && call(so, &path.po, &clip_.co, fillBrush.object(), &origin, mix,
                               state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
         }
         if (stroke && (hooks & HOOK_STROKEPATH)) {
             auto* call = driver.entry<decltype(DrvStrokePath)>(INDEX_DrvStrokePath);
-            ok = (call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &origin, &la, 0x0D0D)) && ok;
+            ok = (call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &origin, &la, mix)) && ok;
         }
     }
     if (!ok) ++failedCalls_;

@@ -33,6 +33,8 @@ enum : int { ALTERNATE = 1, WINDING = 2 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
 enum : int { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4 };
+enum : BYTE { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
+enum : int { R2_BLACK = 1, R2_NOTCOPYPEN = 4, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
 
 struct PointD {
     double x = 0;
@@ -120,6 +122,10 @@ public:
     void setMiterLimit(double limit) { state_.miterLimit = limit; }
     void setArcDirection(int direction) { state_.arcDirection = direction; }
     void setBrushOrigin(LONG x, LONG y) { state_.brushOrigin = POINTL{x, y}; }
+    // The foreground mix of pens and brushes, handed to the driver (R2_ codes 1 to 16).
+    void setRop2(int rop2) {
+        if (rop2 >= R2_BLACK && rop2 <= R2_WHITE) state_.rop2 = rop2;
+    }
 
     // Paths.
     void beginPath();
@@ -155,6 +161,21 @@ public:
     void excludeClipRect(double l, double t, double r, double b);
     void selectClipRegion(const std::vector<RECTL>& rects, RegionOp op);
     void removeClip();
+    // Moves the clip region by a logical offset.
+    bool offsetClip(double dx, double dy);
+
+    // Regions in reference-device units: filled with a brush, painted with the
+    // selected brush and mix, or framed with a brush in logical widths.
+    bool fillRegion(const std::vector<RECTL>& rects, const Brush& brush);
+    bool paintRegion(const std::vector<RECTL>& rects);
+    bool frameRegion(const std::vector<RECTL>& rects, const Brush& brush, double width, double height);
+    // Lines and curves by point types (PT_ codes); nothing of a list that is
+    // not well formed. An arc by centre, radius and angles in degrees, joined
+    // to the current position.
+    bool polyDraw(const std::vector<PointD>& points, const std::vector<BYTE>& types);
+    bool angleArc(PointD centre, double radius, double startDegrees, double sweepDegrees);
+    // One device pixel, at a logical point, in a colour.
+    bool setPixel(PointD p, COLORREF color);
 
     // Bitmaps (bitmap_front.cpp). Destinations are logical; source
     // rectangles are pixels of the bitmap from its top-left corner; `rop` is
@@ -192,20 +213,33 @@ private:
         double miterLimit = 10;
         int arcDirection = AD_COUNTERCLOCKWISE;
         POINTL brushOrigin{0, 0};
+        int rop2 = R2_COPYPEN;
         PointD position;
         std::optional<Region> clip;  // none: the whole surface
     };
 
     Matrix pageTransform() const;
+    // Every change of the transforms, the mapping or the reference device
+    // comes through here, so that toDevice() can keep its last answer.
+    void transformChanged() { deviceKnown_ = false; }
     POINTFIX fix(PointD logical) const;
     // The figure builders add to `path` in device coordinates.
     void addPolyline(HostPath& path, const std::vector<PointD>& points, bool close);
     void addArc(HostPath& path, double l, double t, double r, double b, PointD start, PointD end, int kind);
+    // The arc of the ellipse at (cx, cy) with radii a and e from angle a0
+    // (radians, counterclockwise as seen on the page) through `sweep`.
+    void addArcSweep(HostPath& path, double cx, double cy, double a, double e, double a0, double sweep, int kind);
     HostPath& target(std::unique_ptr<HostPath>& local);
     bool finishOpen(std::unique_ptr<HostPath>& local);
     bool finishClosed(std::unique_ptr<HostPath>& local);
-    bool draw(HostPath& path, bool stroke, bool fill);
+    bool finish(std::unique_ptr<HostPath>& local, bool fill);
+    // withMix: the selected mix; otherwise the brush is copied as it is.
+    bool draw(HostPath& path, bool stroke, bool fill, bool withMix = true);
     Region sheetRegion() const;
+    // Rectangles of the reference device as a region of the surface.
+    static RECTL surfaceRect(const Matrix& m, double l, double t, double r, double b);
+    Region surfaceRegion(const std::vector<RECTL>& rects) const;
+    bool fillDeviceRegion(const Region& region, const Brush& brush, bool withMix);
     void applyClip(const Region& region, RegionOp op);
     void updateClipObject();
     bool ensureFigure(HostPath& path);
@@ -219,10 +253,14 @@ private:
     std::vector<State> saved_;
     double pixelsPerMmX_ = 0, pixelsPerMmY_ = 0;
     Matrix toSurface_;
+    mutable Matrix device_;  // toDevice() while deviceKnown_
+    mutable bool deviceKnown_ = false;
     std::unique_ptr<HostPath> path_;  // the path being recorded or the last one ended
+    std::unique_ptr<HostPath> spare_;  // a path for the next figure drawn at once
     bool recording_ = false;
     bool figureOpen_ = false;
     HostClip clip_;
+    HostXform xform_;  // the pen's transform, set for each drawing call
     std::size_t failedCalls_ = 0;
 };
 

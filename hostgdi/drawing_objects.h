@@ -42,6 +42,13 @@ struct HOSTGDI_API HostPath {
     void bezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end);
     void closeFigure();
     bool empty() const { return figures.empty(); }
+    // Empties the path for the next drawing call, keeping its storage.
+    void clear() {
+        figures.clear();
+        enumPoints.clear();
+        po = PATHOBJ{};
+        enumFigure = enumRun = 0;
+    }
     // Sets the flags and curve count of the PATHOBJ from the figures.
     void finish();
 

@@ -29,6 +29,8 @@ packages=(
   # the host's font services, and the fonts the text tests name
   libfontconfig-dev libfreetype-dev
   fonts-liberation2 fonts-dejavu-core fonts-noto-cjk fonts-wqy-microhei
+  # a 20 MB CJK TrueType font with glyf outlines, for the subsetting benchmark
+  fonts-arphic-uming
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace korvi {
 
@@ -149,6 +150,9 @@ ColorComponents ColorManager::compute(std::uint32_t colour) const {
 
 ColorComponents ColorManager::convert(std::uint32_t colour) const {
     colour &= 0xFFFFFF;
+    // Without a transform the components are a few multiplications: cheaper
+    // than the cache, which is for the transforms.
+    if (!converting()) return compute(colour);
     auto found = cache_.find(colour);
     if (found != cache_.end()) return found->second;
     if (cache_.size() >= kCacheLimit) cache_.clear();
@@ -157,12 +161,14 @@ ColorComponents ColorManager::convert(std::uint32_t colour) const {
 
 void ColorManager::writePatternComponents(OutputStream& stream, std::uint32_t colour) const {
     const ColorComponents c = convert(colour);
-    std::string text;
-    for (int i = 0; i < c.count; ++i) {
-        if (i) text += ' ';
-        text += formatReal(c.value[i], kDecimals);
+    // Built on the stack: every fill and stroke colour of a page comes here.
+    char text[std::size(ColorComponents{}.value) * (maxRealChars(kDecimals) + 1)];
+    std::size_t n = 0;
+    for (int i = 0; i < c.count && i < int(std::size(c.value)); ++i) {
+        if (i) text[n++] = ' ';
+        n += writeRealText(text + n, c.value[i], kDecimals);
     }
-    stream.write(text);
+    stream.write(text, n);
 }
 
 void ColorManager::writeColour(OutputStream& stream, std::uint32_t colour, bool stroke) const {

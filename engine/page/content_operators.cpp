@@ -6,6 +6,8 @@
 #include "engine/pdf/number_writer.h"
 #include "engine/pdf/output_stream.h"
 
+#include <algorithm>
+#include <charconv>
 #include <initializer_list>
 #include <string>
 
@@ -51,7 +53,13 @@ void clip(PageContent& page, std::int32_t winding) { page.stream().write(winding
 
 void setLineStyle(PageContent& page, const LineStyle& style) {
     OutputStream& out = page.stream();
-    out.printf("%d j %d J\r\n", style.join, style.cap);
+    // "%d j %d J", built on the stack: every stroke writes it.
+    char joinCap[40];
+    char* p = std::to_chars(joinCap, joinCap + 11, style.join).ptr;
+    p = std::copy_n(" j ", 3, p);
+    p = std::to_chars(p, p + 11, style.cap).ptr;
+    p = std::copy_n(" J\r\n", 4, p);
+    out.write(joinCap, static_cast<std::size_t>(p - joinCap));
     if (style.join == 0) emit(page, {style.miterLimit}, "M");
     emit(page, {style.width}, "w");
     if (style.dashCount > 0 && style.dashes) {

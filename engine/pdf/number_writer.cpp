@@ -13,22 +13,20 @@ namespace {
 // Writes the integer digits `digits` (n of them, no sign) with the point
 // placed d digits from the right, padding with zeros; returns the count. The
 // point is written even with no decimals ("1."), as the writer always has.
+// Plain loops: the numbers of a page are short, and this runs for each.
 std::size_t placePoint(char* out, const char* digits, std::size_t n, int d) {
     const auto decimals = static_cast<std::size_t>(d);
     char* p = out;
     if (n <= decimals) {
         *p++ = '0';
         *p++ = '.';
-        std::memset(p, '0', decimals - n);
-        p += decimals - n;
-        std::memcpy(p, digits, n);
-        return static_cast<std::size_t>(p + n - out);
+        for (std::size_t k = n; k < decimals; ++k) *p++ = '0';
+        for (std::size_t k = 0; k < n; ++k) *p++ = digits[k];
+        return static_cast<std::size_t>(p - out);
     }
-    std::memcpy(p, digits, n - decimals);
-    p += n - decimals;
+    for (std::size_t k = 0; k < n - decimals; ++k) *p++ = digits[k];
     *p++ = '.';
-    std::memcpy(p, digits + n - decimals, decimals);
-    p += decimals;
+    for (std::size_t k = n - decimals; k < n; ++k) *p++ = digits[k];
     return static_cast<std::size_t>(p - out);
 }
 
@@ -47,7 +45,7 @@ std::string exactTruncatedDigits(double x, int d) {
 
 }  // namespace
 
-std::size_t writeRealText(char* out, double value, int decimals) {
+std::size_t detail::writeLongReal(char* out, double value, int decimals) {
     if (!std::isfinite(value)) {
         *out = '0';
         return 1;
@@ -76,8 +74,10 @@ std::size_t writeRealText(char* out, double value, int decimals) {
             return static_cast<std::size_t>(p - out);
         }
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        return static_cast<std::size_t>(p - out) + placePoint(p, digits, static_cast<std::size_t>(end - digits), d);
+        char* const end = digits + sizeof digits;
+        char* first = end;
+        for (auto rest = static_cast<std::uint64_t>(v); rest != 0; rest /= 10) *--first = static_cast<char>('0' + rest % 10);
+        return static_cast<std::size_t>(p - out) + placePoint(p, first, static_cast<std::size_t>(end - first), d);
     }
     // Beyond that the scaling itself rounds: take the exact digits instead.
     const std::string digits = exactTruncatedDigits(value, d);

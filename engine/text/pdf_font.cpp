@@ -126,9 +126,7 @@ bool PdfFont::sameAs(const FontRequest& other) const {
            (request_.cffOutlines != 0) == (other.cffOutlines != 0);
 }
 
-void PdfFont::recordUse(const GlyphPlacement& entry, std::uint16_t key) {
-    if (seen_.empty()) seen_.assign(0x10000, false);
-    if (seen_[key]) return;
+void PdfFont::recordFirstUse(const GlyphPlacement& entry, std::uint16_t key) {
     seen_[key] = true;
     if (used_.size() == used_.capacity()) used_.reserve(used_.size() + 1024);
     used_.push_back(entry);

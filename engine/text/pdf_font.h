@@ -43,8 +43,11 @@ public:
     const std::string& encodingName() const { return encodingName_; }
 
     // Records a glyph shown with the font under its key; a key already
-    // recorded keeps its first entry.
-    void recordUse(const GlyphPlacement& entry, std::uint16_t key);
+    // recorded keeps its first entry. Runs on every glyph shown: the common
+    // case, a glyph seen before, is decided here.
+    void recordUse(const GlyphPlacement& entry, std::uint16_t key) {
+        if (!seen_[key]) recordFirstUse(entry, key);
+    }
     const std::vector<GlyphPlacement>& used() const { return used_; }
     std::uint16_t minKey() const { return minKey_; }
     std::uint16_t maxKey() const { return maxKey_; }
@@ -56,6 +59,7 @@ public:
     std::string baseName(bool subsetTagged) const;
 
 private:
+    void recordFirstUse(const GlyphPlacement& entry, std::uint16_t key);
     struct Numbers;
     class Tables;
     void writeFontDictionary(DocumentWriter& writer, Numbers& numbers, const std::string& name);
@@ -73,7 +77,7 @@ private:
     std::string encodingName_;
     std::vector<GlyphPlacement> used_;
     std::vector<std::uint16_t> keys_;  // the key of each used entry
-    std::vector<bool> seen_;  // by key
+    std::vector<bool> seen_ = std::vector<bool>(0x10000, false);  // by key
     std::uint16_t minKey_ = 0xFFFF;
     std::uint16_t maxKey_ = 0;
     ByteVector fontData_;

@@ -126,7 +126,8 @@ public:
         const double gap = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
         m.externalLeading = gap > 0 ? round(gap * s) : 0;
         m.averageWidth = os2 && os2->version != 0xFFFF ? round(os2->xAvgCharWidth * s) : 0;
-        m.maximumWidth = round(hhea->advance_Width_Max * s);
+        // As GDI gives tmMaxCharWidth: the width of the font's bounding box.
+        m.maximumWidth = round((face_->bbox.xMax - face_->bbox.xMin) * s);
         m.italicAngle = post ? round(post->italicAngle / 65536.0 * 10) : 0;
         return m;
     }

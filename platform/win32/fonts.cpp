@@ -17,15 +17,14 @@ public:
     }
 
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t tag) override {
+        // Table 0 of one face of a collection starts at that face's table
+        // directory, not at the file's start: the whole file is 'ttcf'.
+        if (tag == 0) {
+            if (auto collection = read(kCollectionTag)) return collection;
+            return read(0);
+        }
         // GetFontData takes the tag as it lies in the file, read little-endian.
-        const DWORD table = tag == 0 ? 0
-                                     : ((tag >> 24) & 0xFF) | ((tag >> 8) & 0xFF00) | ((tag << 8) & 0xFF0000) |
-                                           ((tag << 24) & 0xFF000000u);
-        const DWORD length = ::GetFontData(dc_, table, 0, nullptr, 0);
-        if (length == GDI_ERROR || length == 0) return std::nullopt;
-        std::vector<std::uint8_t> bytes(length);
-        if (::GetFontData(dc_, table, 0, bytes.data(), length) != length) return std::nullopt;
-        return bytes;
+        return read(((tag >> 24) & 0xFF) | ((tag >> 8) & 0xFF00) | ((tag << 8) & 0xFF0000) | ((tag << 24) & 0xFF000000u));
     }
 
     std::optional<FontMetrics> metrics() override {
@@ -62,6 +61,16 @@ public:
     }
 
 private:
+    static constexpr DWORD kCollectionTag = 0x66637474;  // 'ttcf', read little-endian
+
+    std::optional<std::vector<std::uint8_t>> read(DWORD table) {
+        const DWORD length = ::GetFontData(dc_, table, 0, nullptr, 0);
+        if (length == GDI_ERROR || length == 0) return std::nullopt;
+        std::vector<std::uint8_t> bytes(length);
+        if (::GetFontData(dc_, table, 0, bytes.data(), length) != length) return std::nullopt;
+        return bytes;
+    }
+
     HDC dc_;
     HFONT font_;
     HGDIOBJ previous_;

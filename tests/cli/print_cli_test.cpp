@@ -39,7 +39,9 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
         {"gdi_pens.emf", "283.465 x 226.772"},      {"gdi_brushes.emf", "283.465 x 226.772"},
         {"gdi_fills.emf", "283.465 x 226.772"},     {"gdi_clipping.emf", "283.465 x 226.772"},
         {"gdi_transforms.emf", "283.465 x 226.772"}, {"gdi_mapping.emf", "283.465 x 226.772"},
+        {"gdi_regions.emf", "283.465 x 226.772"},
         {"inkscape_shapes.emf", "342.992 x 255.118"}, {"libreoffice_shapes.emf", "264.472 x 179.433"},
+        {"inkscape_clipped.emf", "342.992 x 255.118"},
     };
     std::string all;
     for (const auto& c : cases) {
@@ -58,7 +60,7 @@ TEST_F(VelmopdfPrint, PicturesOfOtherProducersPrintOnePageEachOnTheirFrames) {
     const auto r = velmopdf(all + " -o " + quote(out) + " --paper A4");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto info = testsupport::run("pdfinfo " + quote(out));
-    EXPECT_TRUE(has(info.output, "Pages:           8")) << info.output;
+    EXPECT_TRUE(has(info.output, "Pages:           10")) << info.output;
     EXPECT_TRUE(has(info.output, "Page size:       595.276 x 841.89")) << info.output;
 }
 
@@ -84,11 +86,23 @@ TEST_F(VelmopdfPrint, PicturesWithBitmapsCarryTheirImages) {
         const std::string out = scratch.file(std::string(c.file) + ".pdf");
         const auto r = velmopdf(quote(picture(c.file)) + " -o " + quote(out) + " --verbose");
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_TRUE(has(r.output, " 0 malformed")) << r.output;
+        EXPECT_TRUE(!has(r.output, "malformed") || has(r.output, " 0 malformed")) << r.output;
         EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
         const auto list = testsupport::run("pdfimages -list " + quote(out) + " | tail -n +3 | awk '{print $4, $5, $9}'");
         EXPECT_EQ(list.output, c.images);
     }
+}
+
+// Inkscape's clip path (a circle, selected between saved states) clips the
+// picture's drawing, and its mix record is played rather than skipped.
+TEST_F(VelmopdfPrint, ClipPathsOfOtherProducersReachThePage) {
+    if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
+    const std::string out = scratch.file("clipped.pdf"), plain = scratch.file("plain.pdf");
+    const auto r = velmopdf(quote(picture("inkscape_clipped.emf")) + " -o " + quote(out) + " --verbose");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(has(r.output, "SETROP2")) << r.output;
+    ASSERT_EQ(testsupport::run("qpdf --qdf --object-streams=disable " + quote(out) + " " + quote(plain)).exitCode, 0);
+    EXPECT_TRUE(has(testsupport::readFile(plain), "W* n")) << "no clip on the page";
 }
 
 TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {
@@ -99,6 +113,33 @@ TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {
     ASSERT_EQ(verbose.exitCode, 0) << verbose.output;
     if (has(quiet.output, "records skipped")) {
         EXPECT_GT(verbose.output.size(), quiet.output.size());
+    }
+}
+
+// Pictures and the test page print with the printer's stored settings, as an
+// application's device context does: object streams once they are switched on.
+TEST_F(VelmopdfPrint, StoredSettingsApply) {
+    const std::string self = "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                             quote(testsupport::buildDir() + "/cli/velmopdf");
+    const std::string out = scratch.file("stored.pdf");
+    const std::string commands[] = {
+        self + " print " + quote(picture("gdi_fills.emf")) + " -o " + quote(out),
+        self + " testpage --through-driver -o " + quote(out),
+    };
+    for (const bool objectStreams : {false, true}) {
+        if (objectStreams) {
+            ASSERT_EQ(testsupport::run(self + " settings set ultraCompression=1").exitCode, 0);
+        }
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(command);
+            const auto r = testsupport::run(command);
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            const std::string pdf = testsupport::readFile(out);
+            EXPECT_EQ(has(pdf, "/Type /ObjStm"), objectStreams);
+            if (testsupport::haveTool("qpdf")) {
+                EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
+            }
+        }
     }
 }
 
@@ -145,6 +186,46 @@ double agreement(const Raster& a, const Raster& b, int firstRow = 0, int endRow 
             ++all;
         }
     return all ? double(same) / all : 0;
+}
+
+// The real GDI's regions, mixes and moved clip (gdi_regions.emf, drawn by
+// tests/emf/producer): the colour at points of the 100 dpi raster.
+TEST_F(VelmopdfPrint, RegionsMixesAndMovedClipsOfTheRealGdiShowWhereTheyShould) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    const std::string out = scratch.file("regions.pdf");
+    const auto r = velmopdf(quote(picture("gdi_regions.emf")) + " -o " + quote(out) + " --verbose");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");  // nothing skipped
+    ASSERT_EQ(testsupport::run("pdftoppm -r 100 -singlefile " + quote(out) + " " + quote(out)).exitCode, 0);
+    const Raster raster = readPpm(out + ".ppm");
+    ASSERT_EQ(raster.width, 394);
+    // Pixels of the 100 dpi raster (the regions are in whole pixels of the
+    // producer's reference device per millimetre, so not at round millimetres).
+    const struct {
+        const char* what;
+        std::size_t x, y;
+        int red, green, blue;
+    } cases[] = {
+        {"filled region", 55, 55, 200, 40, 40},
+        {"inside a framed region", 148, 55, 255, 255, 255},
+        {"a framed region's frame, 2 mm wide", 113, 55, 40, 40, 200},
+        {"outside the frame", 105, 55, 255, 255, 255},
+        {"black mix", 40, 157, 0, 0, 0},
+        {"inverse mix of blue", 87, 157, 215, 215, 55},
+        {"leave-alone mix", 134, 157, 255, 255, 255},
+        {"outside the moved clip", 166, 157, 255, 255, 255},
+        {"inside the moved clip", 196, 157, 40, 40, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t at = (c.y * raster.width + c.x) * 3;
+        ASSERT_LT(at + 2, raster.pixels.size());
+        const int got[3] = {std::uint8_t(raster.pixels[at]), std::uint8_t(raster.pixels[at + 1]),
+                            std::uint8_t(raster.pixels[at + 2])};
+        EXPECT_NEAR(got[0], c.red, 26);
+        EXPECT_NEAR(got[1], c.green, 26);
+        EXPECT_NEAR(got[2], c.blue, 26);
+    }
 }
 
 TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {

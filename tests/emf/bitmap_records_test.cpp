@@ -107,11 +107,11 @@ TEST_F(EmfBitmaps, RecordsWhoseBitmapDoesNotFitAreSkippedNeverRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string content;
-        const emf::PlayReport report = playBytes(EmfBuilder().add(c.type, c.words).bytes(), &content);
+        const emf::PlayReport report = playBytes(EmfBuilder().addWords(c.type, c.words).bytes(), &content);
         EXPECT_EQ(report.malformed, 1u);
         EXPECT_EQ(content.find(" Do"), std::string::npos) << content;
     }
-    const emf::PlayReport report = playBytes(EmfBuilder().add(emftest::kStretchDIBits, good).bytes());
+    const emf::PlayReport report = playBytes(EmfBuilder().addWords(emftest::kStretchDIBits, good).bytes());
     EXPECT_EQ(report.malformed, 0u);
 }
 
@@ -124,8 +124,8 @@ TEST_F(EmfBitmaps, PicturesAndBrushesReachThePage) {
     std::string content;
     const emf::PlayReport report = playBytes(
         EmfBuilder()
-            .add(emftest::kStretchDIBits, stretchDIBits(0, 0, 100, 100, infoHeader(2, 2, 24), {}, twoByTwoBits()))
-            .add(emftest::kCreateDibPatternBrush, patternBrush(1, infoHeader(8, 8, 1), {0x0000FF, 0xFF0000}, checker))
+            .addWords(emftest::kStretchDIBits, stretchDIBits(0, 0, 100, 100, infoHeader(2, 2, 24), {}, twoByTwoBits()))
+            .addWords(emftest::kCreateDibPatternBrush, patternBrush(1, infoHeader(8, 8, 1), {0x0000FF, 0xFF0000}, checker))
             .add(emftest::kSelectObject, {1})
             .add(emftest::kSelectObject, {0x80000008})  // the null pen
             .add(emftest::kRectangle, {200, 0, 400, 200})
@@ -162,7 +162,7 @@ TEST_F(EmfBitmaps, RunLengthCodedPicturesAreDecodedWithinTheirCodes) {
         std::memcpy(bits.data(), codes.data(), codes.size());
         auto words = stretchDIBits(0, 0, 400, 200, infoHeader(4, 2, 8, 2, 1), {0xFF0000, 0x0000FF}, bits);
         words[13] = static_cast<std::uint32_t>(codes.size());  // the coded size, not the rows'
-        const emf::PlayReport report = playBytes(EmfBuilder().add(emftest::kStretchDIBits, words).bytes());
+        const emf::PlayReport report = playBytes(EmfBuilder().addWords(emftest::kStretchDIBits, words).bytes());
         EXPECT_EQ(report.malformed, 0u);
         if (codes.size() != sizeof good) continue;
         const gfxtest::Raster r = renderPage();
@@ -188,7 +188,7 @@ TEST_F(EmfBitmaps, TransparentColourLeavesWhatLiesBelow) {
                                                  .add(emftest::kCreateBrush, {1, 0, 0x00FF00, 0})
                                                  .add(emftest::kSelectObject, {1})
                                                  .add(emftest::kRectangle, {0, 0, 1000, 800})
-                                                 .add(emftest::kTransparentBlt, w)
+                                                 .addWords(emftest::kTransparentBlt, w)
                                                  .bytes(),
                                              &content);
     EXPECT_EQ(report.malformed + report.skippedTotal(), 0u);

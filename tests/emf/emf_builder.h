@@ -18,9 +18,9 @@ public:
                   std::uint32_t(height), 0x464D4520, 0x10000, 0, 0, 0, 0, 0, 0, 1000, 1000, 100, 100};
     }
     EmfBuilder& add(std::uint32_t type, std::initializer_list<std::uint32_t> payload) {
-        return add(type, std::vector<std::uint32_t>(payload));
+        return addWords(type, std::vector<std::uint32_t>(payload));
     }
-    EmfBuilder& add(std::uint32_t type, const std::vector<std::uint32_t>& payload) {
+    EmfBuilder& addWords(std::uint32_t type, const std::vector<std::uint32_t>& payload) {
         recordStarts_.push_back(words_.size() * 4);
         words_.push_back(type);
         words_.push_back(static_cast<std::uint32_t>(8 + payload.size() * 4));

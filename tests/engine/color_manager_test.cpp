@@ -155,11 +155,11 @@ TEST(ColorManager, ConvertedColoursAgreeWithLittleCmsWithinOneStep) {
         double scale;
     } cases[] = {
         // RGB conversion starts from the built-in sRGB; stored intent 0 is absolute colorimetric.
-        {2, 0, "-o" + systemProfile(colortest::kAdobe) + " -t3", 255},
-        {2, 3, "-o" + systemProfile(colortest::kAdobe) + " -t0", 255},
-        // CMYK conversion starts from the screen's profile.
-        {3, 0, "-i" + systemProfile(colortest::kSrgb) + " -o" + systemProfile(colortest::kSwop) + " -t0", 100},
-        {3, 1, "-i" + systemProfile(colortest::kSrgb) + " -o" + systemProfile(colortest::kSwop) + " -t1", 100},
+        {2, 0, colortest::standardRgbOption() + " -o" + systemProfile(colortest::kAdobe) + " -t3", 255},
+        {2, 3, colortest::standardRgbOption() + " -o" + systemProfile(colortest::kAdobe) + " -t0", 255},
+        // CMYK conversion starts from the screen's profile, else the built-in sRGB.
+        {3, 0, colortest::screenRgbOption() + " -o" + systemProfile(colortest::kSwop) + " -t0", 100},
+        {3, 1, colortest::screenRgbOption() + " -o" + systemProfile(colortest::kSwop) + " -t1", 100},
     };
     for (const Case& c : cases) {
         Document doc;
@@ -201,7 +201,7 @@ TEST(ColorManager, EmbedsTheProfileOfItsMode) {
         const char* profile;  // the file whose bytes are embedded
         int components;
     } cases[] = {
-        {1, colortest::kSrgb, 3},  // the screen's profile
+        {1, colortest::screenProfileOr(colortest::kAdobe), 3},  // the screen's profile, else the named one
         {2, colortest::kAdobe, 3},
         {3, colortest::kSwop, 4},
     };
@@ -219,7 +219,7 @@ TEST(ColorManager, EmbedsTheProfileOfItsMode) {
         const std::string profile = objectText(file, colour.profileObject());
         EXPECT_NE(profile.find("/N " + std::to_string(c.components) + ">>stream"), std::string::npos) << profile;
         EXPECT_EQ(inflateAll(enginetest::streamData(file, colour.profileObject())),
-                  testsupport::readFile(systemProfile(c.profile)))
+                  colortest::profileBytes(c.profile))
             << c.mode;
     }
 }
@@ -233,7 +233,7 @@ TEST(ColorManager, ScreenProfileDescriptionReplacesTheRgbOneOnlyWhenThereIsAScre
     store.screen("");
     const ColorManager without(doc.writer, {1, 0, colortest::kAdobeDescription, ""});
     EXPECT_EQ(without.rgbDescription(), colortest::kAdobeDescription);
-    const std::string adobe = testsupport::readFile(systemProfile(colortest::kAdobe));
+    const std::string adobe = colortest::profileBytes(colortest::kAdobe);
     EXPECT_EQ(without.embeddedProfile(), std::vector<std::uint8_t>(adobe.begin(), adobe.end()));
 }
 

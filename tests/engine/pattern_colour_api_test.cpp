@@ -17,7 +17,6 @@
 namespace {
 
 using colortest::ColorStore;
-using colortest::systemProfile;
 using enginetest::inflateAll;
 using enginetest::objectText;
 using enginetest::streamData;
@@ -323,15 +322,21 @@ protected:
     std::string path = dir.file("colour.pdf");
 };
 
-// Modes 1 to 3 as readers see them: the profile embedded whole, with the
-// right number of components, and 24-bit pictures as CMYK in mode 3.
+// One page in each mode as readers see it: in modes 1 to 3 the profile
+// embedded whole, with the right number of components, and 24-bit pictures
+// as CMYK in mode 3.
 TEST_F(ColourDocument, EachModeEmbedsItsProfileAndReadersAcceptIt) {
     ColorStore store({colortest::kAdobe, colortest::kSwop});
     struct Case {
         int mode;
-        const char* profile;
+        const char* profile;  // embedded; none for device RGB
         int components;
-    } cases[] = {{1, colortest::kSrgb, 3}, {2, colortest::kAdobe, 3}, {3, colortest::kSwop, 4}};
+        const char* fill;     // the red fill as written (regex)
+    } cases[] = {{0, nullptr, 3, R"(1\.00000 0 0 rg\r\n)"},
+                 {1, colortest::screenProfileOr(colortest::kAdobe), 3, R"(/Cs1 cs 1\.00000 0 0 scn\r\n)"},
+                 // Converted by the colour engine: red is inside the wider gamut.
+                 {2, colortest::kAdobe, 3, R"(/Cs1 cs 0\.[0-9]+ 0(\.[0-9]+)? 0(\.[0-9]+)? scn\r\n)"},
+                 {3, colortest::kSwop, 4, R"(/Cs1 cs ([0-9.]+ ){4}scn\r\n)"}};
     for (const Case& c : cases) {
         DocInfoBlock info = apitest::infoFor(path);
         KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, c.mode, 0, colortest::kAdobeDescription,
@@ -357,17 +362,25 @@ TEST_F(ColourDocument, EachModeEmbedsItsProfileAndReadersAcceptIt) {
 
         expectQpdfAccepts(path);
         const std::string file = testsupport::readFile(path);
+        const auto images = run("pdfimages -list " + quote(path));
+        const std::string space = c.profile ? "icc" : "rgb";
+        EXPECT_TRUE(std::regex_search(
+            images.output, std::regex("image +70 +70 +" + space + " +" + std::to_string(c.components))))
+            << images.output;
+        const std::string content = contentOf(file);
+        EXPECT_TRUE(std::regex_search(content, std::regex(c.fill))) << c.mode << ": " << content;
         std::smatch m;
+        if (!c.profile) {
+            EXPECT_EQ(file.find("/ICCBased"), std::string::npos);
+            continue;
+        }
         ASSERT_TRUE(std::regex_search(file, m, std::regex(R"(/Cs1 (\d+) 0 R)")));
         const std::string array = objectText(file, std::stoi(m[1]));
         ASSERT_TRUE(std::regex_search(array, m, std::regex(R"(\[/ICCBased (\d+) 0 R\])"))) << array;
         const int profile = std::stoi(m[1]);
-        EXPECT_EQ(inflateAll(streamData(file, profile)), testsupport::readFile(systemProfile(c.profile))) << c.mode;
+        EXPECT_EQ(inflateAll(streamData(file, profile)), colortest::profileBytes(c.profile)) << c.mode;
         const auto shown = run("mutool show " + quote(path) + " " + std::to_string(profile));
         EXPECT_NE(shown.output.find("/N " + std::to_string(c.components)), std::string::npos) << shown.output;
-        const auto images = run("pdfimages -list " + quote(path));
-        EXPECT_TRUE(std::regex_search(images.output, std::regex("image +70 +70 +icc +" + std::to_string(c.components))))
-            << images.output;
     }
 }
 

@@ -71,6 +71,16 @@ TEST(NumberWriter, TruncatesToTheDecimalCount) {
         {841.88976, 5, "841.88976"},
         {0.29, 2, "0.28"},  // 0.29 is 0.28999... and 28.999... is truncated
         {1.5, 10, "1.5000000000"},
+        // Where the short form of the writer hands over to the general one:
+        // eight decimals, nine, and a scaled value at the edge of 32 bits.
+        {0.5, 8, "0.50000000"},
+        {1.5, 9, "1.500000000"},
+        {4294967295, 0, "4294967295."},
+        {-4294967295, 0, "-4294967295."},
+        {4294967296, 0, "4294967296."},
+        {42949.67296, 5, "42949.67296"},
+        {123.4, 1, "123.4"},
+        {-9.99, 1, "-9.9"},
     };
     for (const RealCase& c : cases) EXPECT_EQ(korvi::formatReal(c.value, c.decimals), c.text) << c.value;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <sstream>
 
 using namespace texttest;
@@ -242,6 +243,21 @@ TEST_F(TextTest, RunsWriteTheirGlyphCodesAndAdjustments) {
         EXPECT_NE(streams.find(c.expected), std::string::npos) << streams.substr(0, 400);
         EXPECT_NE(streams.find("BT\r\n/TT1 1 Tf\r\n10.00000 0 0 10.00000 10.00000 280.00000 cm\r\n"), std::string::npos);
     }
+}
+
+// A run gathers its text in a buffer of its own before writing it: a long run
+// whose every gap takes a number of 30 digits and more must still come out
+// whole, every glyph and every adjustment in its place.
+TEST_F(TextTest, LongRunsWithWideGapsKeepEveryDigit) {
+    Face face(fontFileFor("Liberation Sans"));
+    const std::string file = writeDocument(dir_.file("wide.pdf"), [&](KORVI_HANDLE h) {
+        FontRequest r = requestFor(face, u"Liberation Sans", 0, true);
+        GInterpret(h, &r, 1, 1, 100);
+        show(h, face, std::u16string(200, u'A'), 10, 20, 10, 1e30);
+    });
+    const std::string streams = allStreams(file);
+    EXPECT_TRUE(std::regex_search(streams, std::regex(R"(\[<0024>(-[0-9]{30,}\.[0-9]<0024>){199}\] TJ)")))
+        << streams.substr(0, 600);
 }
 
 TEST_F(TextTest, FontsKeepTheirFirstSelectionAndNameTheirCoding) {

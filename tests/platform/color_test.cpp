@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -169,14 +169,14 @@ TEST(ColorFolder, SeededOnFirstUseWithRgbAndCmykProfiles) {
     }
     // The seed copies are whole: the same bytes as the packaged profile.
     EXPECT_EQ(testsupport::readFile(store.dir.file("color/sRGB.icc")),
-              testsupport::readFile("/usr/share/color/icc/sRGB.icc"));
+              testsupport::readFile(testsupport::systemFile("/usr/share/color/icc/sRGB.icc")));
 }
 
 TEST(ColorFolder, AnExistingFolderIsTheUsersAndIsNotSeededAgain) {
     HostStore store;
-    ASSERT_EQ(::mkdir(store.dir.file("color").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(store.dir.file("color")));
     testsupport::writeFile(store.dir.file("color/b.icc"), "not a profile");
-    testsupport::writeFile(store.dir.file("color/a.icc"), testsupport::readFile("/usr/share/color/icc/sRGB.icc"));
+    testsupport::writeFile(store.dir.file("color/a.icc"), testsupport::readFile(testsupport::systemFile("/usr/share/color/icc/sRGB.icc")));
     const std::vector<WString> paths = platform::listColorFolder();
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(platform::toUtf8(paths[0]), store.dir.file("color/a.icc"));
@@ -200,8 +200,46 @@ TEST(ColorFolder, ScreenProfileIsSrgbUnlessTheUserNamesAnother) {
     EXPECT_FALSE(platform::screenProfilePath(path));
 }
 
+// Debian's profiles read alike through LittleCMS and through mscms (wine64).
+TEST(ColorProfile, HeaderDescriptionAndBytesOfProfileFiles) {
+    testsupport::ScratchDir dir;
+    testsupport::writeFile(dir.file("junk.icc"), std::string(300, 'j'));
+    struct Case {
+        std::string path;
+        bool readable;
+        ProfileSpace space;
+        const char* description;
+    } cases[] = {
+        {testsupport::systemFile("/usr/share/color/icc/sRGB.icc"), true, ProfileSpace::Rgb, "sRGB"},
+        {testsupport::systemFile("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc"), true, ProfileSpace::Rgb,
+         "Compatible with Adobe RGB (1998)"},
+        {testsupport::systemFile("/usr/share/color/icc/ghostscript/default_cmyk.icc"), true, ProfileSpace::Cmyk,
+         "Artifex CMYK SWOP Profile"},
+        {testsupport::systemFile("/usr/share/color/icc/Gray.icc"), true, ProfileSpace::Other, nullptr},
+        // Not a profile: either it does not open or its header cannot be read.
+        {dir.file("junk.icc"), false, ProfileSpace::Other, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const platform::ColorProfile profile = platform::ColorProfile::open(platform::fromUtf8(c.path));
+        ProfileSpace space = ProfileSpace::Other;
+        EXPECT_EQ(profile.headerSpace(space), c.readable);
+        if (!c.readable) continue;
+        EXPECT_EQ(space, c.space);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(profile.bytes(bytes));
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == testsupport::readFile(c.path)) << "not the file's bytes";
+        if (!c.description) continue;
+        std::string text;
+        EXPECT_TRUE(profile.description(text));
+        EXPECT_EQ(text, c.description);
+    }
+}
+
 TEST(ColorTransform, RefusesWhatIsNotRgbToRgbOrCmyk) {
-    const auto open = [](const char* path) { return platform::ColorProfile::open(platform::fromUtf8(path)); };
+    const auto open = [](const char* path) {
+        return platform::ColorProfile::open(platform::fromUtf8(testsupport::systemFile(path)));
+    };
     const platform::ColorProfile srgb = platform::ColorProfile::standardRgb();
     const platform::ColorProfile cmyk = open("/usr/share/color/icc/ghostscript/default_cmyk.icc");
     const platform::ColorProfile gray = open("/usr/share/color/icc/Gray.icc");

@@ -25,6 +25,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string quote(const std::string& text);
 // Single-quoted for the shell, as it is.
 std::string shellQuote(const std::string& text);
+// A file of the Linux system (a Debian package's), by the name this program
+// opens it with: under Wine through drive Z:.
+std::string systemFile(const std::string& linuxPath);
 // UTF-16 text in the unit of the public C headers (korvicore.h, korvipdc.h),
 // for tests that cannot include the platform's headers beside them.
 #ifdef _WIN32

@@ -193,6 +193,53 @@ void mappingModes(HDC dc) {
     DeleteObject(b);
 }
 
+// Regions painted, framed and filled, the clip region moved, mixes, single
+// pixels, PolyDraw and AngleArc.
+void regions(HDC dc) {
+    const int mmx = GetDeviceCaps(dc, HORZRES) / GetDeviceCaps(dc, HORZSIZE);
+    const int mmy = GetDeviceCaps(dc, VERTRES) / GetDeviceCaps(dc, VERTSIZE);
+    HBRUSH red = CreateSolidBrush(RGB(200, 40, 40));
+    HBRUSH blue = CreateSolidBrush(RGB(40, 40, 200));
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 120, 0));
+    HRGN ellipse = CreateEllipticRgn(5 * mmx, 5 * mmy, 30 * mmx, 30 * mmy);
+    HRGN square = CreateRectRgn(35 * mmx, 5 * mmy, 60 * mmx, 30 * mmy);
+    FillRgn(dc, ellipse, red);
+    FrameRgn(dc, square, blue, 20, 30);
+    HGDIOBJ old = SelectObject(dc, hatch);
+    OffsetRgn(square, 30 * mmx, 0);
+    PaintRgn(dc, square);
+    OffsetRgn(ellipse, 0, 40 * mmy);
+    FrameRgn(dc, ellipse, red, 10, 10);
+    // Mixes: black, the inverse of blue (yellow), and a shape left out.
+    SelectObject(dc, blue);
+    SetROP2(dc, R2_BLACK);
+    Rectangle(dc, 50, 350, 150, 450);
+    SetROP2(dc, R2_NOTCOPYPEN);
+    Rectangle(dc, 170, 350, 270, 450);
+    SetROP2(dc, R2_NOP);
+    Rectangle(dc, 290, 350, 390, 450);
+    SetROP2(dc, R2_COPYPEN);
+    // The clip rectangle moved right: the rectangle shows only in its right half.
+    SaveDC(dc);
+    IntersectClipRect(dc, 400, 350, 500, 450);
+    OffsetClipRgn(dc, 50, 0);
+    Rectangle(dc, 400, 350, 600, 450);
+    RestoreDC(dc, -1);
+    for (int k = 0; k < 50; ++k) SetPixelV(dc, 650 + 4 * k, 400, RGB(0, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, 8, RGB(120, 0, 120));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    POINT pts[] = {{100, 550}, {250, 550}, {300, 600}, {250, 700}, {100, 700}, {150, 620}};
+    const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE};
+    PolyDraw(dc, pts, types, 6);
+    MoveToEx(dc, 450, 650, nullptr);
+    AngleArc(dc, 600, 650, 100, 30, 240);
+    LineTo(dc, 900, 750);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, old);
+    DeleteObject(pen), DeleteObject(ellipse), DeleteObject(square);
+    DeleteObject(red), DeleteObject(blue), DeleteObject(hatch);
+}
+
 // A small DIB section drawn by `paint`, selected into a memory device context.
 struct MemoryBitmap {
     HDC dc = nullptr;
@@ -301,6 +348,7 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_clipping.emf", clipping);
     record(dir + L"gdi_transforms.emf", transforms);
     record(dir + L"gdi_mapping.emf", mappingModes);
+    record(dir + L"gdi_regions.emf", regions);
     record(dir + L"gdi_pictures.emf", pictures);
     return 0;
 }

@@ -24,6 +24,8 @@ bool haveTool(const std::string& name) { return run("command -v " + quote(name))
 
 std::string quote(const std::string& text) { return shellQuote(text); }
 
+std::string systemFile(const std::string& linuxPath) { return linuxPath; }
+
 void setEnv(const char* name, const char* value) {
     if (value) ::setenv(name, value, 1);
     else ::unsetenv(name);

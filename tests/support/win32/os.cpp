@@ -86,6 +86,9 @@ bool haveTool(const std::string& name) {
 
 std::string quote(const std::string& text) { return shellQuote(isWindowsPath(text) ? unixName(text) : text); }
 
+// Wine's default drive Z: is the Linux root.
+std::string systemFile(const std::string& linuxPath) { return "Z:" + linuxPath; }
+
 void setEnv(const char* name, const char* value) { ::_putenv_s(name, value ? value : ""); }
 
 }  // namespace testsupport

@@ -1,0 +1,28 @@
+// The records of path drawing, region painting and clipping that the player
+// hands on: ANGLEARC, POLYDRAW and POLYDRAW16, FILLRGN, FRAMERGN, PAINTRGN,
+// SETPIXELV, OFFSETCLIPRGN and SETROP2, and the region data that
+// EXTSELECTCLIPRGN shares.
+#pragma once
+
+#include "emf/emf_file.h"
+#include "hostgdi/drawing_context.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace emf {
+
+// A brush the picture made or a stock brush, by its object handle; nothing
+// for a handle that names no brush.
+using BrushLookup = std::function<std::optional<hostgdi::Brush>(std::uint32_t handle)>;
+
+// Plays the record when it is one of these (`known` false otherwise). False
+// when the record is too short for its contents or names what it cannot have.
+bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const BrushLookup& brushOf, bool& known);
+
+// The rectangles of region data of `size` bytes at `at`, each checked against
+// the data and the record.
+bool regionRects(const RecordReader& r, std::size_t at, std::uint32_t size, std::vector<RECTL>& out);
+
+}  // namespace emf
