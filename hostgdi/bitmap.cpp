@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace hostgdi {
 namespace {
@@ -9,6 +10,12 @@ namespace {
 // Run-length coded bitmaps are decoded into memory of their own: no more
 // than this.
 constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
+
+// GDI's default palette: its 20 static colours, red in the low byte.
+constexpr std::uint32_t kDefaultPalette[] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
+    0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
 
 std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
@@ -141,12 +148,12 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         // No table: the pixels index the device's palette (a monochrome
         // brush takes its two colours when it is drawn).
     } else if (usage == DIB_PAL_COLORS && b <= 8) {
-        // Indices into the device context's palette: the default palette
-        // of a printer is not at hand, so they are read as grey levels.
+        // 16-bit indices into the device context's palette, which is the
+        // default palette unless one is selected.
         if (at + colours * 2 > infoSize) return fail(error, "colour table does not fit"), std::nullopt;
         for (std::size_t i = 0; i < colours; ++i) {
-            const std::uint32_t g = static_cast<std::uint32_t>(i * 255 / (colours > 1 ? colours - 1 : 1));
-            d.colours_.push_back(g | g << 8 | g << 16);
+            const std::uint16_t index = le16(info + at + 2 * i);
+            d.colours_.push_back(index < std::size(kDefaultPalette) ? kDefaultPalette[index] : 0);
         }
     } else {
         if (colours > (infoSize - at) / entrySize) return fail(error, "colour table does not fit"), std::nullopt;

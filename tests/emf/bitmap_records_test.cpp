@@ -172,6 +172,19 @@ TEST_F(EmfBitmaps, RunLengthCodedPicturesAreDecodedWithinTheirCodes) {
     }
 }
 
+TEST_F(EmfBitmaps, PaletteIndicesTakeTheDefaultPalettesColours) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    // Two pixels of one bit whose table holds 16-bit indices of the default
+    // palette: 13 (red) and 16 (blue).
+    auto words = stretchDIBits(0, 0, 400, 200, infoHeader(2, 1, 1, 2), {13 | 16u << 16}, {0x40});
+    words[14] = 1;  // DIB_PAL_COLORS
+    const emf::PlayReport report = playBytes(EmfBuilder().addWords(emftest::kStretchDIBits, words).bytes());
+    EXPECT_EQ(report.malformed, 0u);
+    const gfxtest::Raster r = renderPage();
+    EXPECT_EQ(r.at(72, 90), 0x0000FFu);
+    EXPECT_EQ(r.at(216, 90), 0xFF0000u);
+}
+
 TEST_F(EmfBitmaps, TransparentColourLeavesWhatLiesBelow) {
     if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
     // TRANSPARENTBLT of two pixels, 24 bits: red, then the transparent white.
