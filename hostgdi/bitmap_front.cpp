@@ -4,7 +4,8 @@
 // DrvStretchBlt, a scaled transfer with another operation to DrvBitBlt on a
 // copy stretched to the target's size. What a printer cannot read back is
 // drawn as GDI draws it there: transparent and masked pixels are left out
-// by a clip of the pixels kept, and alpha is blended over white paper.
+// by a clip of the pixels kept, alpha is blended over white paper, and a
+// turned picture is turned into a bitmap of the device's axes.
 #include "hostgdi/bitmap.h"
 #include "hostgdi/driver_brush.h"
 #include "hostgdi/driver_library.h"
@@ -180,6 +181,15 @@ bool DrawingContext::bitBlt(double x, double y, double w, double h, const Dib* s
 bool DrawingContext::stretchBlt(double x, double y, double w, double h, const Dib* source, const RECTL& from,
                                 DWORD rop) {
     const BYTE rop3 = (rop >> 16) & 0xFF;
+    const Matrix m = toDevice();
+    if (source && usesSource(rop3) && (std::abs(m.m12) > 1e-9 || std::abs(m.m21) > 1e-9)) {
+        // A turned or sheared world: the picture is a parallelogram on the device.
+        RECTL src = from;
+        if (src.right < src.left) std::swap(src.left, src.right), x += w, w = -w;
+        if (src.bottom < src.top) std::swap(src.top, src.bottom), y += h, h = -h;
+        const PointD corners[3] = {m.apply({x, y}), m.apply({x + w, y}), m.apply({x, y + h})};
+        return drawTurned(corners, *source, src, nullptr, 0, 0);
+    }
     RECTL target = targetRect(x, y, w, h);
     RECTL src = from;
     if (source && usesSource(rop3)) {
@@ -235,15 +245,64 @@ bool DrawingContext::maskBlt(double x, double y, double w, double h, const Dib* 
     return drawKept(part, *source, from, kept) && ok;
 }
 
+// A parallelogram that does not follow the device's axes, as GDI draws it
+// for a printer: the source turned into a bitmap over the parallelogram's
+// bounds (at the device's resolution, or less for a very large one), drawn
+// under a clip of the pixels inside it (and inside the mask).
+bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECTL& from, const Dib* mask,
+                                LONG xMask, LONG yMask) {
+    const double ux = d[1].x - d[0].x, uy = d[1].y - d[0].y, vx = d[2].x - d[0].x, vy = d[2].y - d[0].y;
+    const double det = ux * vy - uy * vx;
+    const LONG sw = from.right - from.left, sh = from.bottom - from.top;
+    if (std::abs(det) < 1e-9 || sw <= 0 || sh <= 0) return true;
+    const double xs[4] = {d[0].x, d[1].x, d[2].x, d[1].x + vx}, ys[4] = {d[0].y, d[1].y, d[2].y, d[1].y + vy};
+    const auto clampRound = [](double v, bool up) {
+        return static_cast<LONG>(std::clamp(up ? std::ceil(v) : std::floor(v), -1e8, 1e8));
+    };
+    const RECTL box{clampRound(*std::min_element(xs, xs + 4), false), clampRound(*std::min_element(ys, ys + 4), false),
+                    clampRound(*std::max_element(xs, xs + 4), true), clampRound(*std::max_element(ys, ys + 4), true)};
+    if (emptyArea(box)) return true;
+    const double area = double(box.right - box.left) * (box.bottom - box.top);
+    const double f = std::min(1.0, std::sqrt(double(kMaxStretchedPixels) / area));
+    const LONG tw = std::max<LONG>(1, static_cast<LONG>((box.right - box.left) * f)),
+               th = std::max<LONG>(1, static_cast<LONG>((box.bottom - box.top) * f));
+    // The source pixel under a pixel of the turned bitmap, or none.
+    const auto sourceAt = [&](LONG tx, LONG ty, LONG& sx, LONG& sy) {
+        const double px = box.left + (tx + 0.5) * (box.right - box.left) / tw - d[0].x;
+        const double py = box.top + (ty + 0.5) * (box.bottom - box.top) / th - d[0].y;
+        const double u = (px * vy - py * vx) / det, v = (ux * py - uy * px) / det;
+        if (u < 0 || v < 0 || u >= 1 || v >= 1) return false;
+        sx = from.left + static_cast<LONG>(u * sw), sy = from.top + static_cast<LONG>(v * sh);
+        if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height()) return false;
+        if (!mask) return true;
+        const LONG mx = xMask + sx - from.left, my = yMask + sy - from.top;
+        return mx >= 0 && my >= 0 && mx < mask->width() && my < mask->height() && (mask->pixel(mx, my) & 0xFFFFFF);
+    };
+    Dib turned = Dib::blank(tw, th, 24, true);
+    for (LONG ty = 0; ty < th; ++ty) {
+        unsigned char* row = turned.mutableRow(ty);
+        for (LONG tx = 0; tx < tw; ++tx) {
+            LONG sx, sy;
+            if (!sourceAt(tx, ty, sx, sy)) continue;
+            const std::uint32_t c = source.pixel(sx, sy);
+            row[3 * tx] = (c >> 16) & 0xFF, row[3 * tx + 1] = (c >> 8) & 0xFF, row[3 * tx + 2] = c & 0xFF;
+        }
+    }
+    const RECTL all{0, 0, tw, th};
+    const auto kept = keptRects(box, all, [&](LONG tx, LONG ty) {
+        LONG sx, sy;
+        return sourceAt(tx, ty, sx, sy);
+    });
+    return drawKept(box, turned, all, kept);
+}
+
 bool DrawingContext::plgBlt(const PointD corners[3], const Dib& source, const RECTL& from, const Dib* mask,
                             LONG xMask, LONG yMask) {
     const Matrix m = toDevice();
     const PointD a = m.apply(corners[0]), b = m.apply(corners[1]), c = m.apply(corners[2]);
-    // Only a parallelogram whose sides follow the device's axes is a
-    // rectangle the driver can take; a turned one is left to the caller.
     if (std::abs(a.y - b.y) > 0.5 || std::abs(a.x - c.x) > 0.5) {
-        ++failedCalls_;
-        return false;
+        const PointD device[3] = {a, b, c};
+        return drawTurned(device, source, from, mask, xMask, yMask);
     }
     const RECTL target{static_cast<LONG>(std::lround(a.x)), static_cast<LONG>(std::lround(a.y)),
                        static_cast<LONG>(std::lround(b.x)), static_cast<LONG>(std::lround(c.y))};

@@ -247,6 +247,8 @@ private:
     RECTL targetRect(double x, double y, double w, double h) const;
     bool transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip);
     bool drawKept(const RECTL& target, const Dib& source, const RECTL& from, const std::vector<RECTL>& kept);
+    bool drawTurned(const PointD device[3], const Dib& source, const RECTL& from, const Dib* mask, LONG xMask,
+                    LONG yMask);
 
     PrinterDC& dc_;
     State state_;

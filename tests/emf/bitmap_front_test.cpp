@@ -1,6 +1,6 @@
 // hostgdi's bitmap calls as GDI reduces them for a printer, seen on the page:
 // scaled, mirrored and raster-operation transfers, transparent, masked and
-// alpha-blended pixels, parallelograms and pattern fills.
+// alpha-blended pixels, parallelograms, turned worlds and pattern fills.
 #include "tests/gfxdriver/drawing_job.h"
 
 #include "hostgdi/bitmap.h"
@@ -43,6 +43,11 @@ Dib diagonalMask() {
     return d;
 }
 
+// Where a 2 by 2 picture's pixels land on the 100-point square: its
+// quarters, or turned by 45 degrees onto the diamond inside it.
+constexpr int kQuarters[4][2] = {{25, 25}, {75, 25}, {25, 75}, {75, 75}};
+constexpr int kDiamond[4][2] = {{50, 25}, {75, 50}, {25, 50}, {50, 75}};
+
 class BitmapFront : public gfxtest::DrawingJob {};
 
 TEST_F(BitmapFront, TransfersReachThePageAsGdiDrawsThemOnAPrinter) {
@@ -53,8 +58,9 @@ TEST_F(BitmapFront, TransfersReachThePageAsGdiDrawsThemOnAPrinter) {
     const struct {
         const char* name;
         std::function<void(DrawingContext&)> draw;
-        std::uint32_t expected[4];  // the four quarters of the 100-point square
+        std::uint32_t expected[4];  // where the four source pixels land
         std::size_t failed;
+        const int (*at)[2] = kQuarters;
     } cases[] = {
         {"stretched copy", [&](DrawingContext& dc) { dc.stretchBlt(0, 0, 2, 2, &rgb, all, kSrcCopy); },
          {kRed, kBlue, kWhite, kBlack}, 0},
@@ -72,8 +78,15 @@ TEST_F(BitmapFront, TransfersReachThePageAsGdiDrawsThemOnAPrinter) {
          {kRed, kGreen, kWhite, 0x7F7F7F}, 0},
         {"a parallelogram along the axes", [&](DrawingContext& dc) { dc.plgBlt(level, rgb, all, nullptr, 0, 0); },
          {kRed, kBlue, kWhite, kBlack}, 0},
-        {"a turned parallelogram is refused", [&](DrawingContext& dc) { dc.plgBlt(turned, rgb, all, nullptr, 0, 0); },
-         {kGreen, kGreen, kGreen, kGreen}, 1},
+        {"a turned parallelogram: each source pixel where it lands",
+         [&](DrawingContext& dc) { dc.plgBlt(turned, rgb, all, nullptr, 0, 0); }, {kRed, kBlue, kWhite, kBlack}, 0,
+         kDiamond},
+        {"a turned world: the picture turns with it",
+         [&](DrawingContext& dc) {
+             dc.modifyWorldTransform(hostgdi::Matrix{0.5, 0.5, -0.5, 0.5, 1, 0}, hostgdi::MWT_LEFTMULTIPLY);
+             dc.stretchBlt(0, 0, 2, 2, &rgb, all, kSrcCopy);
+         },
+         {kRed, kBlue, kWhite, kBlack}, 0, kDiamond},
         {"a pattern fill with the brush",
          [&](DrawingContext& dc) {
              dc.selectBrush(hostgdi::Brush{hostgdi::BS_SOLID, 0xFF00FF, 0, nullptr, false});
@@ -99,9 +112,8 @@ TEST_F(BitmapFront, TransfersReachThePageAsGdiDrawsThemOnAPrinter) {
             failed = dc.failedCalls();
         });
         const gfxtest::Raster r = renderPage();
-        const int at[4][2] = {{25, 25}, {75, 25}, {25, 75}, {75, 75}};
         for (int k = 0; k < 4; ++k) {
-            const std::uint32_t got = r.at(at[k][0], at[k][1]);
+            const std::uint32_t got = r.at(c.at[k][0], c.at[k][1]);
             bool close = true;
             for (int s = 0; s < 24; s += 8)
                 close = close && std::abs(int((got >> s) & 0xFF) - int((c.expected[k] >> s) & 0xFF)) <= 8;
