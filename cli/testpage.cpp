@@ -4,6 +4,7 @@
 #include "cli/glyph_layout.h"
 #include "cli/printer.h"
 #include "cli/testpage_front.h"
+#include "cli/testpage_images.h"
 #include "hostgdi/print_job.h"
 #include "engine/api/korvicore.h"
 #include "platform/file_replacement.h"
@@ -232,29 +233,24 @@ void drawSwatches(KORVI_HANDLE h, double top) {
 
 // A brush tile of 8 x 8 pixels: the request, its palette, then its rows
 // padded to 32 bits.
-std::vector<std::uint8_t> brushTile(int bits, const std::vector<std::uint32_t>& palette,
-                                    const std::vector<std::uint32_t>& rows) {
+std::vector<std::uint8_t> brushTile(const TestTile& t) {
     ImageRequest r{};
     r.sourceWidth = r.targetWidth = 8;
     r.sourceHeight = r.targetHeight = 8;
-    r.bitsPerPixel = static_cast<std::uint8_t>(bits);
-    r.paletteCount = static_cast<std::int32_t>(palette.size());
+    r.bitsPerPixel = 1;
+    r.paletteCount = static_cast<std::int32_t>(t.palette.size());
     std::vector<std::uint8_t> tile(reinterpret_cast<const std::uint8_t*>(&r),
                                    reinterpret_cast<const std::uint8_t*>(&r) + sizeof r);
-    for (std::uint32_t entry : palette)
+    for (std::uint32_t entry : t.palette)
         for (int b = 0; b < 4; ++b) tile.push_back(static_cast<std::uint8_t>(entry >> (8 * b)));
-    for (std::uint32_t row : rows)
-        for (int b = 3; b >= 0; --b) tile.push_back(static_cast<std::uint8_t>(row >> (8 * b)));
+    for (std::uint8_t row : t.rows) tile.insert(tile.end(), {row, 0, 0, 0});
     return tile;
 }
 
 // The colour-management strip: swatches as the colour mode writes them, a
 // plain pattern (a blue and yellow checker) and a masked one (red hatching).
 void drawColourStrip(KORVI_HANDLE h, double top) {
-    static const std::uint32_t colours[] = {
-        rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(0, 255, 255),
-        rgb(255, 0, 255), rgb(255, 255, 0), rgb(128, 128, 128), rgb(90, 40, 20),
-    };
+    const std::vector<std::uint32_t> colours = colourStripSwatches();
     // Beside the label of the line widths above.
     const double size = 20, gap = 4, left = 175;
     for (std::size_t k = 0; k < std::size(colours); ++k) {
@@ -262,15 +258,11 @@ void drawColourStrip(KORVI_HANDLE h, double top) {
         StartRepaint(h, left + k * (size + gap), top, size, size);
         SetPath(h, 2);
     }
-    const auto checker = brushTile(1, {rgb(0, 60, 200), rgb(255, 220, 0)},
-                                   {0xF0000000, 0xF0000000, 0xF0000000, 0xF0000000, 0x0F000000, 0x0F000000,
-                                    0x0F000000, 0x0F000000});
+    const auto checker = brushTile(checkerTile());
     TransferGDIToPDF(h, reinterpret_cast<const ImageRequest*>(checker.data()));
     StartRepaint(h, 380, top, 80, size);
     SetPath(h, 2);
-    const auto hatch = brushTile(1, {kBlack, rgb(255, 255, 255)},
-                                 {0x7F000000, 0xBF000000, 0xDF000000, 0xEF000000, 0xF7000000, 0xFB000000,
-                                  0xFD000000, 0xFE000000});
+    const auto hatch = brushTile(hatchTile());
     ReleaseHandler(h, rgb(220, 0, 0));
     TransferGDIToPDF(h, reinterpret_cast<const ImageRequest*>(hatch.data()));
     ReleasePaint(h);
@@ -326,44 +318,9 @@ void drawImage(KORVI_HANDLE h, int width, int height, int bits, bool gray, const
 // ramp, a bitonal pattern (CCITT Group 4), a 4-bit palette image, and the
 // gradient again, which the file holds once.
 void drawImages(KORVI_HANDLE h, double top) {
-    const double left = 184, size = 42, gap = 6;
-    auto photo = [](int y, std::uint8_t* row) {
-        for (int x = 0; x < 160; ++x) {
-            const double d = std::hypot(x - 60.0, y - 50.0);
-            row[3 * x] = static_cast<std::uint8_t>(255 - std::min(d * 1.6, 255.0));
-            row[3 * x + 1] = static_cast<std::uint8_t>(120 + 100 * std::sin(x / 25.0) * std::cos(y / 30.0));
-            row[3 * x + 2] = static_cast<std::uint8_t>(y * 255 / 159);
-        }
-    };
-    drawImage(h, 160, 160, 24, false, {}, 2, photo, left, top, size);
-    std::vector<std::uint32_t> ramp;
-    for (std::uint32_t v = 0; v < 256; ++v) ramp.push_back(rgb(v, v, v));
-    drawImage(h, 256, 256, 8, true, ramp, 1,
-              [](int y, std::uint8_t* row) {
-                  for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint8_t>(y < 128 ? x : 255 - x);
-              },
-              left + size + gap, top, size);
-    drawImage(h, 200, 200, 1, false, {rgb(0, 0, 0), rgb(255, 255, 255)}, 2,
-              [](int y, std::uint8_t* row) {
-                  for (int x = 0; x < 200; ++x) {
-                      const bool ring = static_cast<int>(std::hypot(x - 100.0, y - 100.0)) / 12 % 2 == 0;
-                      const bool check = (x / 25 + y / 25) % 2 == 0;
-                      if (ring != check) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-                  }
-              },
-              left, top + size + gap, size);
-    std::vector<std::uint32_t> sixteen;
-    for (int k = 0; k < 16; ++k) sixteen.push_back(rgb(k * 17, 255 - k * 12, (k * 97) % 256));
-    drawImage(h, 64, 64, 4, false, sixteen, 1,
-              [](int y, std::uint8_t* row) {
-                  for (int x = 0; x < 64; ++x) {
-                      const int index = (x / 16 + (y / 16) * 4) % 16;
-                      row[x / 2] |= static_cast<std::uint8_t>(x % 2 ? index : index << 4);
-                  }
-              },
-              left + size + gap, top + size + gap, size);
-    drawImage(h, 160, 160, 24, false, {}, 2, photo, left, top + 2 * (size + gap), size);
-    drawImage(h, 160, 160, 24, false, {}, 2, photo, left + size + gap, top + 2 * (size + gap), size);
+    for (const TestImage& image : testPageImages(top))
+        drawImage(h, image.width, image.height, image.bits, image.gray, image.palette, image.compression, image.row,
+                  image.left, image.top, image.size);
 }
 
 // The fonts of the page's text, from the packages setup installs. A font the
@@ -407,13 +364,7 @@ void drawText(KORVI_HANDLE h, const PageFonts& f) {
     text(h, f.latin, sans, 0, false, u"Bold", 400, 48, {16, kBlue, true});
     text(h, f.latin, sans, 0, false, u"Italic", 450, 48, {16, kBlue, false, true});
     // A label under every band.
-    const struct {
-        double y;
-        const char16_t* label;
-    } labels[] = {{142, u"Line joins (miter, round, bevel) and caps"}, {238, u"Dash patterns"},
-                  {378, u"Fill rules: nonzero and even-odd"},   {538, u"Clipping; images: JPEG, grey ramp, CCITT Group 4, 4-bit palette, the JPEG stored once"},
-                  {652, u"Colours and a grey ramp"},             {800, u"Line widths from 0.1 to 8 points"}};
-    for (const auto& l : labels) text(h, f.latin, sans, 0, false, l.label, 60, l.y);
+    for (const BandLabel& l : testPageLabels()) text(h, f.latin, sans, 0, false, l.words, 60, l.y);
     // Text in several scripts beside the clipping band.
     const std::u16string dejavu = u"DejaVu Sans";
     text(h, f.greek, dejavu, 0, true, u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: \u03b1\u03b2\u03b3\u03b4",

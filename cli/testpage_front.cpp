@@ -4,12 +4,16 @@
 // top-left corner, so the two files look the same.
 #include "cli/testpage_front.h"
 
+#include "cli/testpage_images.h"
+#include "hostgdi/bitmap.h"
 #include "hostgdi/drawing_context.h"
 #include "hostgdi/printer_dc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <iterator>
+#include <memory>
 
 namespace cli {
 namespace {
@@ -40,8 +44,8 @@ Pen noPen() {
     return p;
 }
 
-Brush solid(COLORREF c) { return Brush{hostgdi::BS_SOLID, c, 0}; }
-const Brush kNoBrush{hostgdi::BS_NULL, 0, 0};
+Brush solid(COLORREF c) { return Brush{hostgdi::BS_SOLID, c, 0, nullptr, false}; }
+const Brush kNoBrush{hostgdi::BS_NULL, 0, 0, nullptr, false};
 
 void line(DrawingContext& dc, double x1, double y1, double x2, double y2) { dc.polyline({{x1, y1}, {x2, y2}}); }
 
@@ -124,7 +128,7 @@ void fills(DrawingContext& dc, double top) {
 }
 
 void clip(DrawingContext& dc, double top) {
-    const double cx = 150, cy = top + 60, r = 55;
+    const double cx = 120, cy = top + 60, r = 55;
     dc.save();
     dc.beginPath();
     dc.ellipse(cx - r, cy - r, cx + r, cy + r);
@@ -215,13 +219,7 @@ void texts(DrawingContext& dc) {
     text(dc, sans, 0, u"VelmoPDF Pro test page", 60, 48, {16});
     text(dc, sans, 0, u"Bold", 400, 48, {16, kBlue, 700});
     text(dc, sans, 0, u"Italic", 450, 48, {16, kBlue, 400, true});
-    const struct {
-        double y;
-        const char16_t* label;
-    } labels[] = {{142, u"Line joins (miter, round, bevel) and caps"}, {238, u"Dash patterns"},
-                  {378, u"Fill rules: nonzero and even-odd"},   {538, u"Clipping"},
-                  {652, u"Colours and a grey ramp"},             {800, u"Line widths from 0.1 to 8 points"}};
-    for (const auto& l : labels) text(dc, sans, 0, l.label, 60, l.y, {7, kGrey});
+    for (const BandLabel& l : testPageLabels()) text(dc, sans, 0, l.words, 60, l.y, {7, kGrey});
     const std::u16string dejavu = u"DejaVu Sans";
     text(dc, dejavu, 161, u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: \u03b1\u03b2\u03b3\u03b4", 420, 420,
          {9});
@@ -233,6 +231,54 @@ void texts(DrawingContext& dc) {
     for (int k = 0; k < 4; ++k) text(dc, sans, 0, paragraph[k], 420, 474 + 11 * k, {8, kBlack, 400, false, 0.35});
     text(dc, u"@WenQuanYi Micro Hei", 128, u"\u7e26\u66f8\u304d\u306e\u884c", 548, 410,
          {10, kBlue, 400, false, 0, true});
+}
+
+// The pictures as top-down DIBs, drawn with StretchDIBits.
+void images(DrawingContext& dc, double top) {
+    constexpr DWORD kSrcCopy = 0x00CC0020;
+    for (const TestImage& image : testPageImages(top)) {
+        hostgdi::Dib dib = hostgdi::Dib::blank(image.width, image.height, image.bits, true);
+        dib.setColours(image.palette);
+        std::vector<std::uint8_t> row((static_cast<std::size_t>(image.width) * image.bits + 7) / 8);
+        for (int y = 0; y < image.height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            image.row(y, row.data());
+            std::uint8_t* out = dib.mutableRow(y);
+            std::copy(row.begin(), row.end(), out);
+            if (image.bits == 24)  // a DIB holds blue, green, red
+                for (int x = 0; x < image.width; ++x) std::swap(out[3 * x], out[3 * x + 2]);
+        }
+        const double height = image.size * image.height / image.width;
+        dc.stretchBlt(image.left, image.top, image.size, height, &dib, RECTL{0, 0, image.width, image.height},
+                      kSrcCopy);
+    }
+}
+
+Brush tileBrush(const TestTile& tile) {
+    hostgdi::Dib dib = hostgdi::Dib::blank(8, 8, 1, true);
+    dib.setColours(tile.palette);
+    for (int y = 0; y < 8; ++y) dib.mutableRow(y)[0] = tile.rows[y];
+    return Brush{hostgdi::BS_DIBPATTERNPT, 0, 0, std::make_shared<const hostgdi::Dib>(std::move(dib)), false};
+}
+
+// Swatches, a plain pattern brush and a hatch tile masked in red between
+// two pattern inversions.
+void colourStrip(DrawingContext& dc, double top) {
+    constexpr DWORD kPatInvert = 0x005A0049;
+    const double size = 20, gap = 4, left = 175;
+    const std::vector<std::uint32_t> colours = colourStripSwatches();
+    dc.selectPen(noPen());
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        dc.selectBrush(solid(colours[k]));
+        dc.rectangle(left + k * (size + gap), top, left + k * (size + gap) + size, top + size);
+    }
+    dc.selectBrush(tileBrush(checkerTile()));
+    dc.rectangle(380, top, 460, top + size);
+    dc.selectBrush(solid(rgb(220, 0, 0)));
+    dc.patBlt(470, top, 75, size, kPatInvert);
+    dc.selectBrush(tileBrush(hatchTile()));
+    dc.rectangle(470, top, 545, top + size);
+    dc.patBlt(470, top, 75, size, kPatInvert);
 }
 
 }  // namespace
@@ -255,6 +301,8 @@ void drawTestPageFront(hostgdi::PrinterDC& printer) {
     clip(dc, 400);
     swatches(dc, 560);
     lineWidths(dc, 680);
+    images(dc, 398);
+    colourStrip(dc, 782);
     dc.selectPen(pen(1, kLightGrey));
     for (double y : {150.0, 245.0, 385.0, 545.0, 660.0}) line(dc, 50, y, kPageWidth - 50, y);
     texts(dc);

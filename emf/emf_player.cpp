@@ -1,5 +1,6 @@
 #include "emf/emf_player.h"
 
+#include "emf/bitmap_records.h"
 #include "emf/region_records.h"
 #include "emf/text_records.h"
 
@@ -25,8 +26,7 @@ enum : std::uint32_t {
     ARCTO = 55, SETARCDIRECTION = 57, SETMITERLIMIT = 58, BEGINPATH = 59, ENDPATH = 60, CLOSEFIGURE = 61,
     FILLPATH = 62, STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, ABORTPATH = 68, GDICOMMENT = 70,
     EXTSELECTCLIPRGN = 75, POLYBEZIER16 = 85, POLYGON16 = 86, POLYLINE16 = 87, POLYBEZIERTO16 = 88,
-    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, CREATEMONOBRUSH = 93, CREATEDIBPATTERNBRUSHPT = 94,
-    EXTCREATEPEN = 95,
+    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, EXTCREATEPEN = 95,
 };
 
 constexpr std::uint32_t kStockObject = 0x80000000;
@@ -39,7 +39,7 @@ struct GdiObject {
 
 // Stock objects by index, as GDI defines them.
 std::optional<GdiObject> stockObject(std::uint32_t index) {
-    auto brush = [](UINT style, COLORREF c) { return GdiObject{false, {}, Brush{style, c, 0}}; };
+    auto brush = [](UINT style, COLORREF c) { return GdiObject{false, {}, Brush{style, c, 0, nullptr, false}}; };
     auto pen = [](UINT style, COLORREF c) { return GdiObject{true, Pen{style, 0, c, false, {}}, {}}; };
     switch (index) {
         case 0: return brush(hostgdi::BS_SOLID, 0xFFFFFF);
@@ -273,16 +273,14 @@ bool Player::play(const Record& record, bool& known) {
             if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
                 style = hostgdi::BS_NULL;
             if (style == hostgdi::BS_HATCHED && hatch >= HS_DDI_MAX) return false;
-            objects_[handle] = GdiObject{false, {}, Brush{style, color & 0xFFFFFF, hatch}};
+            objects_[handle] = GdiObject{false, {}, Brush{style, color & 0xFFFFFF, hatch, nullptr, false}};
             return true;
         }
         case CREATEMONOBRUSH:
         case CREATEDIBPATTERNBRUSHPT: {
-            // Pattern brushes are not drawn yet: the handle stands for a null
-            // brush, and the record counts as skipped.
-            if (!r.u32(8, u)) return false;
-            objects_[u] = GdiObject{false, {}, Brush{hostgdi::BS_NULL, 0, 0}};
-            known = false;
+            Brush brush;
+            if (!readPatternBrush(record, u, brush)) return false;
+            objects_[u] = GdiObject{false, {}, brush};
             return true;
         }
         case ELLIPSE: return rect(r, 8, l, t, rr, b) && (dc_.ellipse(l, t, rr, b), true);
@@ -324,6 +322,7 @@ bool Player::play(const Record& record, bool& known) {
         case GDICOMMENT:
             return true;
         default:
+            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_);
             return playRegionRecord(record, dc_, [this](std::uint32_t handle) { return brush(handle); }, known);
     }
 }

@@ -1,8 +1,8 @@
 // Plays an EMF picture onto a drawing context, as the Windows spooler plays a
 // job's EMF pages onto the printer's device context: state, objects,
-// transforms, paths, shapes, clipping and text. Records it does not play
-// (bitmaps among them) are skipped and counted; a record too short for what it
-// says is counted as malformed and skipped, never read past.
+// transforms, paths, shapes, clipping, text, bitmaps and pattern brushes.
+// Records it does not play are skipped and counted; a record too short for
+// what it says is counted as malformed and skipped, never read past.
 #pragma once
 
 #include "emf/emf_file.h"

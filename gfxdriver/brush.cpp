@@ -1,11 +1,14 @@
 // Brushes: DrvRealizeBrush stores a brush's pattern as a BrushTile in the
 // engine's brush allocation; painting sets the fill colour of a brush, or
-// draws its hatch.
+// makes its hatch or tile the fill pattern.
+#include "gfxdriver/draw_image.h"
 #include "gfxdriver/draw_pieces.h"
 #include "platform/entry_guard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,43 +32,6 @@ const unsigned char* tileBits(const BrushTile& tile) { return reinterpret_cast<c
 
 const std::uint32_t* tilePalette(const BrushTile& tile) {
     return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(&tile) + tile.paletteOffset);
-}
-
-// The colour of one pixel of a tile's rows.
-std::uint32_t tilePixel(const BrushTile& tile, const unsigned char* row, std::int32_t x) {
-    const auto paletteEntry = [&](std::uint32_t index) {
-        return index < tile.paletteCount ? tilePalette(tile)[index] : 0u;
-    };
-    switch (tile.format) {
-        case BMF_1BPP: return paletteEntry((row[x / 8] >> (7 - x % 8)) & 1);
-        case BMF_4BPP: return paletteEntry(x % 2 ? row[x / 2] & 0xF : row[x / 2] >> 4);
-        case BMF_8BPP: return paletteEntry(row[x]);
-        default: {
-            const unsigned char* p = row + 3 * x;  // red, green, blue
-            return p[0] | (p[1] << 8) | (p[2] << 16);
-        }
-    }
-}
-
-// Until the engine takes tiles as patterns, a pattern brush fills with the
-// average colour of its tile, so its areas keep their tone and no path is left
-// without a painting operator.
-std::uint32_t averageColour(const BrushTile& tile) {
-    const int bpp = bitsPerPixel(tile.format);
-    if (tile.width <= 0 || tile.height <= 0 || bpp == 0) return kMiddleGrey;
-    const std::size_t stride = rowBytes(tile.width, bpp);
-    double sum[3] = {0, 0, 0};
-    for (std::int32_t y = 0; y < tile.height; ++y) {
-        const unsigned char* row = tileBits(tile) + stride * y;
-        for (std::int32_t x = 0; x < tile.width; ++x) {
-            const std::uint32_t c = tilePixel(tile, row, x);
-            for (int k = 0; k < 3; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
-        }
-    }
-    const double n = static_cast<double>(tile.width) * tile.height;
-    std::uint32_t out = 0;
-    for (int k = 0; k < 3; ++k) out |= static_cast<std::uint32_t>(std::lround(sum[k] / n)) << (8 * k);
-    return out;
 }
 
 // Stores the pattern's rows in the tile: 16- and 32-bit pixels translated to
@@ -94,7 +60,7 @@ bool storePattern(BrushTile& tile, SURFOBJ& pattern, XLATEOBJ* xlate, std::size_
                 } else {
                     ULONG value = format == BMF_16BPP ? ULONG(px[0] | (px[1] << 8))
                                                       : ULONG(px[0] | (px[1] << 8) | (px[2] << 16) | (ULONG(px[3]) << 24));
-                    rgb = xlate ? XLATEOBJ_iXlate(xlate, value) : value;
+                    rgb = pixelColour(format == BMF_16BPP ? 16 : 32, value, xlate);
                 }
                 row[3 * x] = rgb & 0xFF;
                 row[3 * x + 1] = (rgb >> 8) & 0xFF;
@@ -141,12 +107,104 @@ const BrushTile* realizedTile(BRUSHOBJ* brush) {
     return brush ? static_cast<const BrushTile*>(BRUSHOBJ_pvGetRbrush(brush)) : nullptr;
 }
 
-// A tile's hatch colour is the first entry of its colour table, black without one.
-std::uint32_t hatchColour(const BrushTile& tile) { return tile.paletteCount > 0 ? tilePalette(tile)[0] : 0; }
+// A hatch cell is 8 by 8 pixels of a 96-dpi screen (6 points), its line one
+// pixel wide, as a screen shows it, whatever the printer's resolution.
+constexpr int kHatchSide = 8;
+constexpr double kHatchCellPoints = 6.0;
+
+// The 8 by 8 tile of a hatch style: 0 where the line is, 1 elsewhere (a
+// stencil paints its 0 bits; a plain tile's palette has the line colour
+// first). Rows of 4 bytes, top row first.
+std::vector<unsigned char> hatchRows(ULONG style) {
+    std::vector<unsigned char> rows(4 * kHatchSide, 0);
+    for (int y = 0; y < kHatchSide; ++y) {
+        unsigned line = 0;
+        if (style == 0 || style == 4) line |= y == 0 ? 0xFF : 0;                 // horizontal, cross
+        if (style == 1 || style == 4) line |= 0x80;                              // vertical, cross
+        if (style == 2 || style == 5) line |= 0x80u >> y;                        // top-left to bottom-right
+        if (style == 3 || style == 5) line |= 0x80u >> (kHatchSide - 1 - y);    // bottom-left to top-right
+        rows[4 * y] = static_cast<unsigned char>(~line);
+    }
+    return rows;
+}
+
+// The request TransferGDIToPDF takes: the record, the palette, the rows.
+std::vector<unsigned char> tileRequest(std::int32_t width, std::int32_t height, int bits,
+                                       const std::uint32_t* palette, std::uint32_t paletteCount,
+                                       const unsigned char* rows, bool bottomUp) {
+    const std::size_t stride = rowBytes(width, bits);
+    std::vector<unsigned char> out(sizeof(ImageRequest) + paletteCount * 4 + stride * height);
+    ImageRequest r{};
+    r.sourceWidth = r.targetWidth = width;
+    r.sourceHeight = r.targetHeight = height;
+    r.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    r.paletteCount = static_cast<std::int32_t>(paletteCount);
+    std::memcpy(out.data(), &r, sizeof r);
+    if (paletteCount) std::memcpy(out.data() + sizeof r, palette, paletteCount * 4);
+    unsigned char* to = out.data() + sizeof r + paletteCount * 4;
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(to + stride * y, rows + stride * (bottomUp ? height - 1 - y : y), stride);
+    return out;
+}
+
+const ImageRequest* asRequest(const std::vector<unsigned char>& bytes) {
+    return reinterpret_cast<const ImageRequest*>(bytes.data());
+}
+
+// The cell of a tile: its pixels at `pixelsPerInch`, from the brush origin.
+void setCell(DriverDevice& device, std::int32_t width, std::int32_t height, double pixelsPerInch,
+             const POINTL* brushOrigin) {
+    const DeviceToPoints to(device);
+    const POINTL o = brushOrigin ? *brushOrigin : POINTL{0, 0};
+    SetPatternCell(device.engine, width / pixelsPerInch * 72.0, height / pixelsPerInch * 72.0, to.atDevice(o.x),
+                   to.atDevice(o.y));
+}
+
+// A hatch as a pattern: a stencil in the hatch colour over what lies below
+// (one colour: a transparent background), or a plain tile of line and
+// background colours (two: opaque). The application's transparent colour,
+// when armed, is set aside for it and armed again afterwards.
+void hatchPattern(DriverDevice& device, const BrushTile& tile, const POINTL* brushOrigin) {
+    const std::uint32_t* palette = tilePalette(tile);
+    const bool opaque = tile.paletteCount >= 2;
+    const std::uint32_t colours[2] = {tile.paletteCount ? palette[0] & 0xFFFFFF : 0,
+                                      opaque ? palette[1] & 0xFFFFFF : 0};
+    const std::vector<unsigned char> rows = hatchRows(tile.hatch);
+    const auto request = tileRequest(kHatchSide, kHatchSide, 1, colours, opaque ? 2 : 0, rows.data(), false);
+    setCell(device, kHatchSide, kHatchSide, kHatchSide * 72.0 / kHatchCellPoints, brushOrigin);
+    KORVI_HANDLE h = device.engine;
+    if (opaque && device.transparencyArmed) ReleasePaint(h);
+    if (!opaque) ReleaseHandler(h, colours[0]);
+    TransferGDIToPDF(h, asRequest(request));
+    if (device.transparencyArmed)
+        ReleaseHandler(h, device.transparentColour);
+    else if (!opaque)
+        ReleasePaint(h);
+}
+
+// A pattern brush's tile as a pattern, its pixels at the device's resolution.
+bool tilePattern(DriverDevice& device, const BrushTile& tile, const POINTL* brushOrigin) {
+    int bits;
+    switch (tile.format) {
+        case BMF_1BPP: bits = 1; break;
+        case BMF_4BPP: bits = 4; break;
+        case BMF_8BPP: bits = 8; break;
+        case BMF_24BPP: bits = 24; break;
+        default: return false;
+    }
+    const std::uint32_t count = std::min<std::uint32_t>(tile.paletteCount, bits <= 8 ? 1u << bits : 0u);
+    const auto request = tileRequest(tile.width, tile.height, bits, tilePalette(tile), count, tileBits(tile),
+                                     !(tile.flags & BMF_TOPDOWN_FLAG));
+    const DeviceToPoints to(device);
+    setCell(device, tile.width, tile.height, to.resolution() > 0 ? to.resolution() : 600, brushOrigin);
+    TransferGDIToPDF(device.engine, asRequest(request));
+    return true;
+}
 
 }  // namespace
 
-bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool withOperator) {
+bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool withOperator,
+                    const POINTL* brushOrigin) {
     if (!brush) return false;
     if (brush->iSolidColor != kNoSolidColor) {
         EndPaintDraw(device.engine, brush->iSolidColor);
@@ -154,75 +212,17 @@ bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool 
         const BrushTile* tile = realizedTile(brush);
         if (!tile) return false;
         if (tile->hatch < HS_DDI_MAX) {
-            // The callers draw hatches with fillWithHatch; a hatch reaching
-            // here paints in its colour rather than leave the path open.
-            EndPaintDraw(device.engine, hatchColour(*tile));
+            hatchPattern(device, *tile, brushOrigin);
         } else if (tile->hatch == HS_DDI_MAX) {
             // The second entry of the colour table, the first when there is
             // only one, black when there is none: never past the table.
             const std::uint32_t* palette = tilePalette(*tile);
             EndPaintDraw(device.engine, tile->paletteCount >= 2 ? palette[1] : tile->paletteCount == 1 ? palette[0] : 0);
-        } else {
-            EndPaintDraw(device.engine, averageColour(*tile));
+        } else if (!tilePattern(device, *tile, brushOrigin)) {
+            return false;
         }
     }
     if (withOperator) SetPath(device.engine, fillMode == FP_WINDINGMODE ? 2 : 1);
-    return true;
-}
-
-const BrushTile* hatchTile(BRUSHOBJ* brush) {
-    if (!brush || brush->iSolidColor != kNoSolidColor) return nullptr;
-    const BrushTile* tile = realizedTile(brush);
-    return tile && tile->hatch < HS_DDI_MAX ? tile : nullptr;
-}
-
-bool fillWithHatch(DriverDevice& device, PATHOBJ* path, const BrushTile& tile, POINTL* brushOrigin, FLONG fillMode) {
-    KORVI_HANDLE h = device.engine;
-    DrawSave(h);
-    if (!emitPath(device, path)) {
-        ReleaseResourceEx(h);
-        EndRepaint(h);
-        return false;
-    }
-    EndDraw(h, fillMode == FP_WINDINGMODE ? 1 : 0);
-    const DeviceToPoints to(device);
-    const RECTL b = pathDrawBounds(path);
-    if (tile.paletteCount >= 2) {  // an opaque background
-        EndPaintDraw(h, tilePalette(tile)[1]);
-        StartRepaint(h, to.atDevice(b.left), to.atDevice(b.top), to.lengthAtDevice(b.right - b.left),
-                     to.lengthAtDevice(b.bottom - b.top));
-        SetPath(h, 2);
-    }
-    // Hatch lines 6 points apart and 3/4 point wide, as a screen draws them
-    // (8 pixels apart, 1 pixel wide at 96 dpi), anchored at the brush origin.
-    const double r = to.resolution() > 0 ? to.resolution() : 600;
-    const double step = r / 12.0;
-    const LineStyle line{0, 0, 10.0, 0.75, 0, nullptr, 0};
-    FinalizeConvert(h, &line);
-    GetInMemBuffer(h, hatchColour(tile));
-    const double ox = brushOrigin ? brushOrigin->x : 0, oy = brushOrigin ? brushOrigin->y : 0;
-    const double left = b.left - step, right = b.right + step, top = b.top - step, bottom = b.bottom + step;
-    auto segment = [&](double x1, double y1, double x2, double y2) {
-        GDICommEx(h, to.atDevice(x1), to.atDevice(y1));
-        GDIFuncEx(h, to.atDevice(x2), to.atDevice(y2));
-    };
-    auto first = [&](double from, double origin) { return origin + std::floor((from - origin) / step) * step; };
-    const ULONG style = tile.hatch;
-    const bool horizontal = style == 0 || style == 4, vertical = style == 1 || style == 4;
-    const bool down = style == 2 || style == 5, up = style == 3 || style == 5;
-    if (horizontal)
-        for (double y = first(top, oy); y <= bottom; y += step) segment(left, y, right, y);
-    if (vertical)
-        for (double x = first(left, ox); x <= right; x += step) segment(x, top, x, bottom);
-    const double height = bottom - top;
-    if (down)  // x - y constant: from top-left to bottom-right
-        for (double c = first(left - height - top, ox - oy); c <= right - top; c += step)
-            segment(c + top, top, c + bottom, bottom);
-    if (up)  // x + y constant: from bottom-left to top-right
-        for (double c = first(left + top, ox + oy); c <= right + bottom; c += step)
-            segment(c - bottom, bottom, c - top, top);
-    DropColor(h);
-    EndRepaint(h);
     return true;
 }
 

@@ -77,11 +77,7 @@ void setStrokeColour(DriverDevice& device, BRUSHOBJ* brush);
 
 // Sets the fill colour or pattern of the brush and, withOperator, paints the
 // path written before (fillMode FP_WINDINGMODE: nonzero, else even-odd).
-// False when the brush cannot be had.
-bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool withOperator);
-
-// The brush's realization when it is a hatch, else null.
-const BrushTile* hatchTile(BRUSHOBJ* brush);
-// Fills the path with the hatch of the tile inside a block of its own: the
-// path clips, the background (when opaque) and the hatch lines are painted.
-bool fillWithHatch(DriverDevice& device, PATHOBJ* path, const BrushTile& tile, POINTL* brushOrigin, FLONG fillMode);
+// Hatches and pattern tiles become tiling patterns whose cells start at the
+// brush origin. False when the brush cannot be had.
+bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool withOperator,
+                    const POINTL* brushOrigin = nullptr);

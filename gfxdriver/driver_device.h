@@ -19,6 +19,7 @@ struct DriverDevice {
     HSURF surface = nullptr;
     HPALETTE palette = nullptr;
     std::uint32_t transparencyArmed = 0;
+    std::uint32_t transparentColour = 0;  // armed for brush patterns while transparencyArmed
     std::uint32_t clipId = 0;       // complex clip in force in an open save block
     std::uint32_t clipOpKind = 0;   // kind of call that opened that block
     std::uint32_t stateOpen = 0;    // a save block is left open for reuse

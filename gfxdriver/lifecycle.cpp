@@ -64,6 +64,9 @@ void clearPageState(DriverDevice& device) {
     device.clipId = 0;
     device.clipOpKind = 0;
     device.pageOpen = 0;
+    // An exclusive-or transfer left unpaired must not turn the next page's
+    // fills into clip paths.
+    device.xorClipMode = 0;
 }
 
 }  // namespace

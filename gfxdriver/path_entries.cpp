@@ -35,11 +35,9 @@ bool sameComplexClip(const DriverDevice& device, CLIPOBJ* clip) {
            device.clipOpKind == static_cast<std::uint32_t>(BlockKind::FillPath);
 }
 
-// The path filled with the brush: a hatch in a block of its own, any other
-// brush by its colour and the fill operator.
+// The path filled with the brush's colour or pattern.
 bool fillPath(DriverDevice& device, PATHOBJ* path, BRUSHOBJ* brush, POINTL* brushOrigin, FLONG fillMode) {
-    if (const BrushTile* hatch = hatchTile(brush)) return fillWithHatch(device, path, *hatch, brushOrigin, fillMode);
-    if (emitPath(device, path) && paintWithBrush(device, brush, fillMode, true)) return true;
+    if (emitPath(device, path) && paintWithBrush(device, brush, fillMode, true, brushOrigin)) return true;
     ReleaseResourceEx(device.engine);  // end what was written without painting
     return false;
 }
@@ -101,22 +99,11 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
     openBlock(*device, BlockKind::StrokeAndFill);
     writeLineStyle(*device, pla, pxo);
     setStrokeColour(*device, stroke);
-    bool written;
-    if (const BrushTile* hatch = hatchTile(fill)) {
-        // The hatch fills in its own block; the outline is stroked over it.
-        written = fillWithHatch(*device, ppo, *hatch, origin, fillMode) && emitPath(*device, ppo);
-        if (written) DropColor(device->engine);
-    } else {
-        written = emitPath(*device, ppo);
-        if (written) {
-            if (paintWithBrush(*device, fill, fillMode, false))
-                PaintWorkingArea(device->engine, fillMode == FP_WINDINGMODE ? 2 : 1);
-            else
-                ReleaseResourceEx(device->engine);
-        } else {
-            ReleaseResourceEx(device->engine);
-        }
-    }
+    const bool written = emitPath(*device, ppo);
+    if (written && paintWithBrush(*device, fill, fillMode, false, origin))
+        PaintWorkingArea(device->engine, fillMode == FP_WINDINGMODE ? 2 : 1);
+    else
+        ReleaseResourceEx(device->engine);
     closeBlock(*device, BlockKind::StrokeAndFill);
     return written ? TRUE : FALSE;
 }

@@ -1,5 +1,7 @@
 #include "hostgdi/drawing_context.h"
 
+#include "hostgdi/driver_brush.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -552,29 +554,7 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill, bool withMix) 
     const DriverLibrary& driver = dc_.driver();
     const FLONG hooks = surfaceHooks(so->hsurf);
 
-    // The fill brush: solid, or a hatch realized by the driver.
-    HostBrush fillBrush;
-    std::vector<BYTE> hatchBits(32, 0);
-    SURFOBJ pattern{};
-    std::vector<ULONG> hatchColours{brush.color};
-    if (state_.bkMode == OPAQUE) hatchColours.push_back(state_.bkColor);
-    HostXlate xlate(hatchColours);
-    if (brush.style == BS_HATCHED && brush.hatch < HS_DDI_MAX) {
-        fillBrush.bo.iSolidColor = 0xFFFFFFFF;
-        pattern.sizlBitmap = SIZEL{8, 8};
-        pattern.iBitmapFormat = BMF_1BPP;
-        pattern.cjBits = static_cast<ULONG>(hatchBits.size());
-        pattern.pvBits = pattern.pvScan0 = hatchBits.data();
-        pattern.lDelta = 4;
-        pattern.fjBitmap = 1;
-        auto* realize = driver.entry<decltype(DrvRealizeBrush)>(INDEX_DrvRealizeBrush);
-        const ULONG hatch = brush.hatch;
-        fillBrush.realize = [realize, so, &pattern, &xlate, hatch](BRUSHOBJ* bo) {
-            return realize && realize(bo, so, &pattern, nullptr, &xlate.xo, hatch);
-        };
-    } else {
-        fillBrush.bo.iSolidColor = brush.color & 0xFFFFFF;
-    }
+    DriverBrush fillBrush(brush, state_.textColor, state_.bkMode, state_.bkColor, driver, so);
 
     // The pen: cosmetic (one device pixel, fixed styles) or geometric.
     HostBrush penBrush;
@@ -618,13 +598,13 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill, bool withMix) 
     bool ok = true;
     if (stroke && fill && clip_.co.iDComplexity == DC_TRIVIAL && (hooks & HOOK_STROKEANDFILLPATH)) {
         auto* call = driver.entry<decltype(DrvStrokeAndFillPath)>(INDEX_DrvStrokeAndFillPath);
-        ok = call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &la, &fillBrush.bo, &origin, mix,
+        ok = call && call(so, &path.po, &clip_.co, &xform.xo, &penBrush.bo, &la, fillBrush.object(), &origin, mix,
                           state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
     } else {
         // The stroke-and-fill call takes no clip: under a clip, fill then stroke.
         if (fill && (hooks & HOOK_FILLPATH)) {
             auto* call = driver.entry<decltype(DrvFillPath)>(INDEX_DrvFillPath);
-            ok = call && call(so, &path.po, &clip_.co, &fillBrush.bo, &origin, mix,
+            ok = call && call(so, &path.po, &clip_.co, fillBrush.object(), &origin, mix,
                               state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
         }
         if (stroke && (hooks & HOOK_STROKEPATH)) {

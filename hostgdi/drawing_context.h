@@ -64,10 +64,24 @@ struct Pen {
     std::vector<double> userStyle;
 };
 
+class Dib;
+
 struct Brush {
     UINT style = BS_SOLID;
     COLORREF color = 0xFFFFFF;
     UINT hatch = 0;
+    // BS_PATTERN and BS_DIBPATTERNPT: the tile. A monochrome one (BS_PATTERN
+    // of 1 bit) takes the text colour for its 0 bits and the background
+    // colour for its 1 bits when it is drawn.
+    std::shared_ptr<const Dib> pattern;
+    bool monochrome = false;
+};
+
+// AlphaBlend's BLENDFUNCTION: the constant alpha, and whether the source
+// carries premultiplied alpha in its pixels.
+struct Blend {
+    BYTE constantAlpha = 255;
+    bool sourceAlpha = false;
 };
 
 class DrawingContext {
@@ -180,6 +194,25 @@ public:
     bool extTextOut(PointD origin, UINT options, const RECTL* rect, const std::u16string& text,
                     const std::vector<PointD>& advances);
 
+    // Bitmaps (bitmap_front.cpp). Destinations are logical; source
+    // rectangles are pixels of the bitmap from its top-left corner; `rop` is
+    // a raster operation as GDI takes it (SRCCOPY 0x00CC0020).
+    bool bitBlt(double x, double y, double w, double h, const Dib* source, LONG xSrc, LONG ySrc, DWORD rop);
+    bool stretchBlt(double x, double y, double w, double h, const Dib* source, const RECTL& from, DWORD rop);
+    bool patBlt(double x, double y, double w, double h, DWORD rop);
+    // The destination's size is in device pixels, as SetDIBitsToDevice draws.
+    bool setDIBitsToDevice(double x, double y, LONG w, LONG h, const Dib& source, LONG xSrc, LONG ySrc);
+    // rop holds the foreground operation in its low 24 bits and the
+    // background one in its top byte; mask bits of 1 take the foreground.
+    bool maskBlt(double x, double y, double w, double h, const Dib* source, LONG xSrc, LONG ySrc, const Dib* mask,
+                 LONG xMask, LONG yMask, DWORD rop);
+    // The parallelogram's upper-left, upper-right and lower-left corners.
+    bool plgBlt(const PointD corners[3], const Dib& source, const RECTL& from, const Dib* mask, LONG xMask,
+                LONG yMask);
+    bool alphaBlend(double x, double y, double w, double h, const Dib& source, const RECTL& from, Blend blend);
+    bool transparentBlt(double x, double y, double w, double h, const Dib& source, const RECTL& from,
+                        COLORREF transparent);
+
     // Driver calls that answered FALSE (GDI would draw those itself).
     std::size_t failedCalls() const { return failedCalls_; }
 
@@ -234,6 +267,12 @@ private:
     void applyClip(const Region& region, RegionOp op);
     void updateClipObject();
     bool ensureFigure(HostPath& path);
+    // Bitmap transfers (bitmap_front.cpp).
+    RECTL targetRect(double x, double y, double w, double h) const;
+    bool transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip);
+    bool drawKept(const RECTL& target, const Dib& source, const RECTL& from, const std::vector<RECTL>& kept);
+    bool drawTurned(const PointD device[3], const Dib& source, const RECTL& from, const Dib* mask, LONG xMask,
+                    LONG yMask);
 
     PrinterDC& dc_;
     State state_;

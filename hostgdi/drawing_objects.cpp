@@ -1,6 +1,7 @@
 #include "hostgdi/drawing_objects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 
@@ -136,6 +137,9 @@ HostXlate::HostXlate(std::vector<ULONG> entries) : table(std::move(entries)) {
     xo.cEntries = static_cast<ULONG>(table.size());
     xo.pulXlate = table.empty() ? nullptr : table.data();
 }
+HostXlate::HostXlate(ULONG redMask, ULONG greenMask, ULONG blueMask) : masks{redMask, greenMask, blueMask} {
+    live().xlates.insert(this);
+}
 HostXlate::~HostXlate() { live().xlates.erase(this); }
 
 DrawingObjectCounts drawingObjectCounts() {
@@ -259,6 +263,19 @@ ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
 ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
     if (!pxlo || !live().xlates.count(pxlo)) return iColor;
     const HostXlate* x = reinterpret_cast<const HostXlate*>(pxlo);
+    if (x->masks[0] | x->masks[1] | x->masks[2]) {
+        // Each channel scaled to 8 bits; red lands in the low byte.
+        ULONG out = 0;
+        for (int k = 0; k < 3; ++k) {
+            const ULONG mask = x->masks[k];
+            if (!mask) continue;
+            const int shift = std::countr_zero(mask), bits = std::popcount(mask);
+            const ULONG v = (iColor & mask) >> shift;
+            const ULONG c = bits >= 8 ? v >> (bits - 8) : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+            out |= c << (8 * k);
+        }
+        return out;
+    }
     if (x->table.empty()) return iColor;
     return iColor < x->table.size() ? x->table[iColor] : 0;
 }

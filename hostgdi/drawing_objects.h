@@ -102,11 +102,15 @@ struct HOSTGDI_API HostXform {
     HostXform& operator=(const HostXform&) = delete;
 };
 
+// A colour translation: a table of colours for palette indices, or masks
+// that take the red, green and blue of a 16-, 24- or 32-bit pixel.
 struct HOSTGDI_API HostXlate {
     XLATEOBJ xo{};
     std::vector<ULONG> table;
+    ULONG masks[3] = {0, 0, 0};
 
     explicit HostXlate(std::vector<ULONG> entries);
+    HostXlate(ULONG redMask, ULONG greenMask, ULONG blueMask);
     ~HostXlate();
     HostXlate(const HostXlate&) = delete;
     HostXlate& operator=(const HostXlate&) = delete;

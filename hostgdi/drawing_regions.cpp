@@ -73,7 +73,7 @@ bool DrawingContext::setPixel(PointD p, COLORREF color) {
     const PointD d = toDevice().apply(p);
     if (!std::isfinite(d.x) || !std::isfinite(d.y) || std::abs(d.x) > 1e7 || std::abs(d.y) > 1e7) return false;
     const LONG x = static_cast<LONG>(std::floor(d.x)), y = static_cast<LONG>(std::floor(d.y));
-    return fillDeviceRegion(Region(RECTL{x, y, x + 1, y + 1}), Brush{BS_SOLID, color & 0xFFFFFF, 0}, false);
+    return fillDeviceRegion(Region(RECTL{x, y, x + 1, y + 1}), Brush{BS_SOLID, color & 0xFFFFFF, 0, nullptr, false}, false);
 }
 
 bool DrawingContext::offsetClip(double dx, double dy) {

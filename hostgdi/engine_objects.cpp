@@ -16,6 +16,7 @@ struct SurfaceRecord {
     SURFOBJ so{};
     FLONG hooks = 0;
     int locks = 0;
+    std::vector<unsigned char> ownBits;  // a bitmap whose bits the engine allocated
 };
 
 struct PaletteRecord {
@@ -58,6 +59,11 @@ SurfaceRecord* findSurface(HSURF hsurf) {
 }
 
 bool validFormat(ULONG format) { return format >= BMF_1BPP && format <= BMF_32BPP; }
+
+int formatBits(ULONG format) {
+    static const int bits[] = {0, 1, 4, 8, 16, 24, 32};
+    return validFormat(format) ? bits[format] : 0;
+}
 
 thread_local DWORD lastError = 0;
 
@@ -129,6 +135,37 @@ HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
     record->so.iType = STYPE_DEVICE;
     registry().surfaces[k] = std::move(record);
     return handle<HSURF>(k);
+}
+
+HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
+    const int bits = formatBits(iFormat);
+    const std::int64_t minimum = (static_cast<std::int64_t>(sizl.cx) * bits + 31) / 32 * 4;
+    if (sizl.cx <= 0 || sizl.cy <= 0 || bits == 0 || (lWidth != 0 && lWidth < minimum) ||
+        minimum * sizl.cy > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const LONG stride = lWidth ? lWidth : static_cast<LONG>(minimum);
+    const std::uintptr_t k = registry().newHandle();
+    auto record = std::make_unique<SurfaceRecord>();
+    SURFOBJ& so = record->so;
+    so.hsurf = handle<HSURF>(k);
+    so.sizlBitmap = sizl;
+    so.iBitmapFormat = iFormat;
+    so.iType = STYPE_BITMAP;
+    so.fjBitmap = static_cast<USHORT>(fl & BMF_TOPDOWN);
+    so.cjBits = static_cast<ULONG>(static_cast<std::int64_t>(stride) * sizl.cy);
+    if (!pvBits) {
+        record->ownBits.assign(so.cjBits, 0);
+        pvBits = record->ownBits.data();
+    }
+    so.pvBits = pvBits;
+    // Bottom-up bitmaps keep their first scan line last in memory.
+    const bool topDown = (fl & BMF_TOPDOWN) != 0;
+    so.pvScan0 = static_cast<unsigned char*>(pvBits) + (topDown ? 0 : static_cast<std::ptrdiff_t>(stride) * (sizl.cy - 1));
+    so.lDelta = topDown ? stride : -stride;
+    registry().surfaces[k] = std::move(record);
+    return handle<HBITMAP>(k);
 }
 
 BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {

@@ -36,11 +36,13 @@ struct DHSURF__;
 struct DHPDEV__;
 struct HDEV__;
 struct HPALETTE__;
+struct HBITMAP__;
 using HSURF = HSURF__*;
 using DHSURF = DHSURF__*;
 using DHPDEV = DHPDEV__*;
 using HDEV = HDEV__*;
 using HPALETTE = HPALETTE__*;
+using HBITMAP = HBITMAP__*;
 
 struct SIZEL {
     LONG cx;
@@ -502,6 +504,16 @@ HOSTGDI_SERVICE void STROBJ_vEnumStart(STROBJ* pstro);
 HOSTGDI_SERVICE BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
 HOSTGDI_SERVICE void EngUnicodeToMultiByteN(char* multiByte, ULONG maxBytes, ULONG* bytesWritten, WCHAR* unicode,
                                             ULONG unicodeBytes);
+
+// Bitmaps: engine-managed surfaces over the caller's bits (BMF_TOPDOWN:
+// first row at the lowest address), the engine's own block transfer for
+// operations a driver hands back, and erasing a rectangle.
+constexpr FLONG BMF_TOPDOWN = 0x1;
+HOSTGDI_SERVICE HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+HOSTGDI_SERVICE BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                               RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                               ROP4 rop4);
+HOSTGDI_SERVICE BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
 // SetLastError and GetLastError (platform/lasterror.h) come from
 // hostgdi_services too, as kernel32's do in the driver's process on Windows.
 

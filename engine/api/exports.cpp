@@ -17,6 +17,7 @@
 #include "engine/text/text_showing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -177,8 +178,15 @@ void KORVIAPI TransferGDIToPDF(KORVI_HANDLE handle, const ImageRequest* request)
     if (!handle || !request) return;
     guard(handle, [&] {
         korvi::PdfPattern::fill(handle->document(), *request, handle->patternTransparent != 0,
-                                handle->transparentColour);
+                                handle->transparentColour, handle->patternCell);
     });
+}
+
+void KORVIAPI SetPatternCell(KORVI_HANDLE handle, double width, double height, double originX, double originY) {
+    if (!handle) return;
+    const bool usable = std::isfinite(width) && std::isfinite(height) && std::isfinite(originX) &&
+                        std::isfinite(originY) && width > 0 && height > 0;
+    handle->patternCell = usable ? korvi::PatternCell{true, width, height, originX, originY} : korvi::PatternCell{};
 }
 
 int32_t KORVIAPI GInterpret(KORVI_HANDLE handle, const FontRequest* request, int32_t embed, int32_t subset,

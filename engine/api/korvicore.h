@@ -86,6 +86,13 @@ KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
  * padded to 32 bits, top row first) becomes a tiling pattern and the fill
  * colour of the page; masked in the colour armed by ReleaseHandler. */
 KORVI_EXPORT void KORVIAPI TransferGDIToPDF(KORVI_HANDLE handle, const ImageRequest* request);
+/* The pattern cell of the brush tiles that follow: one tile covers width by
+ * height points, its top-left corner at (originX, originY) in the page's
+ * y-downward points, so tiles keep their size in pixels of the device and
+ * line up with the brush origin. Until it is set (or with a size that is not
+ * positive) a tile fills the fixed unit cell. */
+KORVI_EXPORT void KORVIAPI SetPatternCell(KORVI_HANDLE handle, double width, double height, double originX,
+                                          double originY);
 
 /* ---- Colour profiles (for the settings dialog) -------------------------- */
 

@@ -4,6 +4,7 @@
 
 #include "engine/document/document.h"
 #include "engine/image/pdf_image.h"
+#include "engine/image/pdf_pattern.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,7 @@ struct PdfEngine {
 
     std::uint32_t patternTransparent = 0;
     std::uint32_t transparentColour = 0;
+    korvi::PatternCell patternCell;  // of the next brush patterns
     std::uint32_t fontBold = 0;
     std::uint32_t fontItalic = 0;
     std::uint32_t fullDocument = 0;

@@ -150,6 +150,30 @@ void Downsampler::store(std::int32_t x, const double* value, bool roundHalfUp) {
     }
 }
 
+void Downsampler::planColumns() {
+    const std::int32_t W = shape_.sourceWidth, w = shape_.targetWidth;
+    columns_.clear();
+    columnWeights_.clear();
+    double left = 0.0;
+    for (std::int32_t x = 0; x < w; ++x) {
+        const double right = x == w - 1 ? W - 1 : static_cast<double>(x + 1) * W / w;
+        const std::int32_t i0 = static_cast<std::int32_t>(left);
+        const std::int32_t i1 = static_cast<std::int32_t>(right);
+        ColumnSpan column{i0, 0, columnWeights_.size(), right - left, (left + right) / 2};
+        if (column.span <= 1e-9) {
+            column.first = std::min(i0, W - 1);
+            column.span = 1.0;
+        } else {
+            for (std::int32_t i = i0; i <= i1 && i < W; ++i) {
+                columnWeights_.push_back(i == i0 ? std::min<double>(i0 + 1, right) - left : i == i1 ? right - i1 : 1.0);
+                ++column.count;
+            }
+        }
+        columns_.push_back(column);
+        left = right;
+    }
+}
+
 // Average and bicubic. The output row k covers source rows from the carried
 // boundary row to the row where c reaches k; partial rows at either end
 // count with the part of them that lies inside.
@@ -179,45 +203,49 @@ void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
     const std::uint8_t* rowA = ia < pending_.size() ? sequence[ia] : row;
     const std::uint8_t* rowB = ia + 1 < pending_.size() ? sequence[ia + 1] : row;
 
+    if (columns_.empty()) planColumns();
     std::fill(output_.begin(), output_.end(), 0);
-    double left = 0.0;
+    // Colour pixels are read in place; the per-pixel call of `channels`
+    // costs more than the sum itself.
+    const std::size_t direct = shape_.bitsPerPixel >= 24 ? static_cast<std::size_t>(shape_.bitsPerPixel / 8) : 0;
+    const auto pixelAt = [&](const std::uint8_t* from, std::int32_t i, double* value) {
+        if (!direct) return channels(from, i, value);
+        const std::uint8_t* p = from + static_cast<std::size_t>(i) * direct;
+        for (int k = 0; k < channelCount_; ++k) value[k] = p[k];
+    };
     for (std::int32_t x = 0; x < w; ++x) {
-        const double right = x == w - 1 ? W - 1 : static_cast<double>(x + 1) * W / w;
-        const std::int32_t i0 = static_cast<std::int32_t>(left);
-        const std::int32_t i1 = static_cast<std::int32_t>(right);
+        const ColumnSpan& column = columns_[static_cast<std::size_t>(x)];
+        const double* weights = columnWeights_.data() + column.weightsAt;
         double average[4] = {};
         double pixel[4];
         for (std::size_t s = 0; s < sequence.size(); ++s) {
             double sum[4] = {};
-            double span = right - left;
-            if (span <= 1e-9) {
+            if (column.count == 0) {
                 // A column of no width (the last one when nothing shrinks
                 // across) is its left pixel.
-                channels(sequence[s], std::min(i0, W - 1), sum);
-                span = 1.0;
+                pixelAt(sequence[s], column.first, sum);
             } else {
-                for (std::int32_t i = i0; i <= i1 && i < W; ++i) {
-                    const double weight = i == i0 ? std::min<double>(i0 + 1, right) - left : i == i1 ? right - i1 : 1.0;
-                    if (weight <= 0.0) continue;
-                    channels(sequence[s], i, pixel);
-                    for (int k = 0; k < channelCount_; ++k) sum[k] += weight * pixel[k];
+                for (std::int32_t j = 0; j < column.count; ++j) {
+                    if (weights[j] <= 0.0) continue;
+                    pixelAt(sequence[s], column.first + j, pixel);
+                    for (int k = 0; k < channelCount_; ++k) sum[k] += weights[j] * pixel[k];
                 }
             }
-            for (int k = 0; k < channelCount_; ++k) average[k] += rowWeight[s] * sum[k] / span;
+            for (int k = 0; k < channelCount_; ++k) average[k] += rowWeight[s] * sum[k] / column.span;
         }
         for (int k = 0; k < channelCount_; ++k) average[k] /= rowsPerOutput;
 
         double value[4];
         if (bicubic) {
-            const double xc = (left + right) / 2;
+            const double xc = column.centre;
             const std::int32_t C = std::min(static_cast<std::int32_t>(xc), W - 1);
             const std::int32_t C1 = std::min(C + 1, W - 1);
             const double fx = xc - std::trunc(xc);
             double a0[4], a1[4], b0[4], b1[4];
-            channels(rowA, C, a0);
-            channels(rowA, C1, a1);
-            channels(rowB, C, b0);
-            channels(rowB, C1, b1);
+            pixelAt(rowA, C, a0);
+            pixelAt(rowA, C1, a1);
+            pixelAt(rowB, C, b0);
+            pixelAt(rowB, C1, b1);
             const double bilinearShare = eightBit ? 0.3 : 0.7;
             for (int k = 0; k < channelCount_; ++k) {
                 const double bil = fy * fx * a0[k] + fy * (1 - fx) * a1[k] + (1 - fy) * fx * b0[k] +
@@ -228,7 +256,6 @@ void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
             std::copy(average, average + 4, value);
         }
         store(x, value, !eightBit);
-        left = right;
     }
     out(output_.data(), output_.size());
     ++nextOutputRow_;

@@ -56,6 +56,18 @@ private:
     std::vector<std::uint32_t> palette_;
     int channelCount_;
     std::size_t sourceRowBytes_;
+    // The source columns of each output column with their weights, the same
+    // for every row, worked out at the first blended row.
+    struct ColumnSpan {
+        std::int32_t first;     // the first source column
+        std::int32_t count;     // source columns weighed; 0: a column of no width, its first pixel as it is
+        std::size_t weightsAt;  // where its weights start in columnWeights_
+        double span;            // the source width it covers (1 for no width)
+        double centre;          // its middle, in source columns
+    };
+    void planColumns();
+    std::vector<ColumnSpan> columns_;
+    std::vector<double> columnWeights_;
     std::vector<std::vector<std::uint8_t>> pending_;
     std::vector<std::uint8_t> input_;
     std::vector<std::uint8_t> output_;

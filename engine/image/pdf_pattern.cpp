@@ -9,6 +9,7 @@
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/stream_body.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace korvi {
@@ -75,7 +76,8 @@ ImageResource* tileImage(Document& document, const ImageRequest& tile, const std
 
 }  // namespace
 
-bool PdfPattern::fill(Document& document, const ImageRequest& tile, bool masked, std::uint32_t colour) {
+bool PdfPattern::fill(Document& document, const ImageRequest& tile, bool masked, std::uint32_t colour,
+                      const PatternCell& cell) {
     PageContent* page = document.page();
     if (!page || !readableTile(tile)) return false;
     const auto* palette = reinterpret_cast<const std::uint32_t*>(&tile + 1);
@@ -86,6 +88,12 @@ bool PdfPattern::fill(Document& document, const ImageRequest& tile, bool masked,
     made->patternNumber_ = static_cast<std::int32_t>(resources.patterns().size()) + 1;
     made->width_ = tile.sourceWidth;
     made->height_ = tile.sourceHeight;
+    if (cell.set) {
+        // The unit cell's top edge (y 0 of the upside-down cell) at the origin.
+        const double m[6] = {cell.width, 0, 0, -cell.height, cell.originX, page->height() - cell.originY};
+        std::copy(m, m + 6, made->matrix_);
+        made->cellSet_ = true;
+    }
     if (masked) {
         made->mask_ = stencilOf(tile, palette, rows, colour);
     } else {
@@ -121,7 +129,7 @@ bool PdfPattern::fill(Document& document, const ImageRequest& tile, bool masked,
 }
 
 bool PdfPattern::sameAs(const PdfPattern& other) const {
-    if (kind() != other.kind()) return false;
+    if (kind() != other.kind() || !std::equal(matrix_, matrix_ + 6, other.matrix_)) return false;
     if (image_) return image_ == other.image_;
     return width_ == other.width_ && height_ == other.height_ && mask_ == other.mask_;
 }
@@ -132,8 +140,19 @@ void PdfPattern::writeObjects(DocumentWriter& writer) {
     const std::int32_t length = writer.newObject();
     out.printf("<<\r\n/Type/Pattern\r\n/Filter/FlateDecode\r\n/Length %d 0 R\r\n/PaintType %d\r\n", length,
                image_ ? 1 : 2);
-    // The unit cell, 1.92 by 0.96 units on the page, whatever the tile's size.
-    out.printf("/Matrix[1.92 0 0 -0.96 144.6 222.99]\r\n/PatternType 1\r\n/XStep 1\r\n/YStep 1\r\n"
+    // The unit cell on the page: the fixed 1.92 by 0.96 units unless the
+    // driver gave the tile's size and origin.
+    if (cellSet_) {
+        out.write("/Matrix[");
+        for (int k = 0; k < 6; ++k) {
+            if (k) out.write(" ");
+            out.writeReal(matrix_[k], 5);
+        }
+        out.write("]");
+    } else {
+        out.write("/Matrix[1.92 0 0 -0.96 144.6 222.99]");
+    }
+    out.printf("\r\n/PatternType 1\r\n/XStep 1\r\n/YStep 1\r\n"
                "/TilingType 1\r\n/BBox[0 0 1 1]\r\n/Resources\r\n<<\r\n/ProcSet [ /PDF ");
     if (image_) {
         out.printf("%s ]\r\n/XObject\r\n<<\r\n/Im%d %d 0 R\r\n>>\r\n>>\r\n",

@@ -12,6 +12,13 @@
 
 namespace korvi {
 
+// Where a tile lands on the page: its size and its top-left corner in the
+// page's y-downward points; unset, the fixed unit cell.
+struct PatternCell {
+    bool set = false;
+    double width = 0, height = 0, originX = 0, originY = 0;
+};
+
 class Document;
 class ImageResource;
 
@@ -21,7 +28,8 @@ public:
     // each padded to 32 bits) into a pattern and makes it the fill colour of
     // the open page: masked with `colour` when `masked`, else plain. Returns
     // false, writing nothing, for a tile that cannot be read.
-    static bool fill(Document& document, const ImageRequest& tile, bool masked, std::uint32_t colour);
+    static bool fill(Document& document, const ImageRequest& tile, bool masked, std::uint32_t colour,
+                     const PatternCell& cell = {});
 
     std::int32_t objectNumber() const override { return objectNumber_; }
     std::int32_t patternNumber() const override { return patternNumber_; }
@@ -41,6 +49,8 @@ private:
     ImageResource* image_ = nullptr;  // plain: the tile's image, owned by the document
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    bool cellSet_ = false;
+    double matrix_[6] = {1.92, 0, 0, -0.96, 144.6, 222.99};  // the cell on the page
     std::vector<std::uint8_t> mask_;  // masked
 };
 

@@ -1,5 +1,6 @@
 // velmopdf print on EMF files written by producers we did not write (the
 // real GDI under Wine, Inkscape, LibreOffice), and on files that are not pictures.
+#include "tests/support/raster.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,35 @@ TEST_F(VelmopdfPrint, TextOfOtherProducersComesBackInReadingOrderEmbeddedAsTheSe
     EXPECT_EQ(embeddedCid, 1);  // the run with the omega
 }
 
+// Pictures of other producers with photographs, logos, block transfers and
+// pattern brushes: every bitmap record is played (none malformed) and the
+// images are written at the sizes and with the filters the default settings
+// call for (Flate at 64 pixels or less, JPEG above; colour downsampled to
+// 300 ppi above 450).
+TEST_F(VelmopdfPrint, PicturesWithBitmapsCarryTheirImages) {
+    if (!testsupport::haveTool("pdfimages")) GTEST_SKIP() << "pdfimages needed";
+    const struct {
+        const char* file;
+        const char* images;  // "width height filter" of each image, in order
+    } cases[] = {
+        {"gdi_pictures.emf",
+         "48 32 image\n16 16 image\n38 38 image\n38 38 image\n38 38 image\n16 16 image\n16 16 image\n"
+         "16 16 image\n16 16 image\n"},
+        {"inkscape_pictures.emf", "48 32 image\n32 32 image\n"},
+        {"libreoffice_pictures.emf", "48 32 image\n281 279 jpeg\n281 279 jpeg\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = scratch.file(std::string(c.file) + ".pdf");
+        const auto r = velmopdf(quote(picture(c.file)) + " -o " + quote(out) + " --verbose");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(!has(r.output, "malformed") || has(r.output, " 0 malformed")) << r.output;
+        EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
+        const auto list = testsupport::run("pdfimages -list " + quote(out) + " | tail -n +3 | awk '{print $4, $5, $9}'");
+        EXPECT_EQ(list.output, c.images);
+    }
+}
+
 // Inkscape's clip path (a circle, selected between saved states) clips the
 // picture's drawing, and its mix record is played rather than skipped.
 TEST_F(VelmopdfPrint, ClipPathsOfOtherProducersReachThePage) {
@@ -221,37 +251,24 @@ TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
     }
 }
 
-// The pixels of a binary PPM file (as pdftoppm writes it without -png).
-struct Raster {
-    int width = 0, height = 0;
-    std::string pixels;
-};
+using testsupport::Raster;
+using testsupport::readPpm;
 
-Raster readPpm(const std::string& path) {
-    const std::string bytes = testsupport::readFile(path);
-    Raster r;
-    int maxValue = 0, used = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxValue, &used) != 3) return {};
-    r.pixels = bytes.substr(used + 1);
-    return r;
-}
-
-// The share of pixels of rows [firstRow, endRow) whose three channels all
-// differ by less than 10%.
-double agreement(const Raster& a, const Raster& b, int firstRow = 0, int endRow = 1 << 30) {
+// The share of pixels of rows [firstRow, endRow) and columns [firstColumn,
+// endColumn) whose three channels all differ by less than 10%.
+double agreement(const Raster& a, const Raster& b, int firstRow = 0, int endRow = 1 << 30, int firstColumn = 0,
+                 int endColumn = 1 << 30) {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(a.width) * 3;
-    const std::size_t begin = static_cast<std::size_t>(std::max(firstRow, 0)) * rowBytes;
-    const std::size_t end = std::min(static_cast<std::size_t>(std::min(endRow, a.height)) * rowBytes, a.pixels.size());
-    if (begin >= end) return 0;
-    std::size_t same = 0;
-    for (std::size_t k = begin; k + 2 < end; k += 3) {
-        bool close = true;
-        for (int c = 0; c < 3; ++c)
-            close = close && std::abs(int(std::uint8_t(a.pixels[k + c])) - int(std::uint8_t(b.pixels[k + c]))) < 26;
-        same += close;
-    }
-    return double(same) / ((end - begin) / 3);
+    std::size_t same = 0, all = 0;
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, a.height); ++y)
+        for (int x = std::max(firstColumn, 0); x < std::min(endColumn, a.width); ++x) {
+            const std::uint32_t p = a.at(x, y), q = b.at(x, y);
+            bool close = true;
+            for (int c = 0; c < 24; c += 8) close = close && std::abs(int((p >> c) & 0xFF) - int((q >> c) & 0xFF)) < 26;
+            same += close;
+            ++all;
+        }
+    return all ? double(same) / all : 0;
 }
 
 // The real GDI's regions, mixes and moved clip (gdi_regions.emf, drawn by
@@ -306,11 +323,13 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     for (const std::string& pdf : {engine, driver})
         ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
     // Edges differ by the driver's sixteenths of a device dot and clip bands.
-    // Text, images and brush patterns reach the driver's page only with its
-    // text and bitmap calls: the bands of shapes alone are compared closely
-    // (joins, caps, dashes and fills: 60 to 385 points from the top, at 50 dpi).
+    // Text reaches the driver's page only with its text calls: the bands of
+    // shapes are compared closely (joins, caps, dashes and fills: 60 to 385
+    // points from the top, at 50 dpi), and so are the images (184 to 274
+    // points from the left, 398 to 542 from the top).
     const Raster a = readPpm(engine + ".ppm"), b = readPpm(driver + ".ppm");
     EXPECT_GT(agreement(a, b, 60 * 50 / 72, 385 * 50 / 72), 0.97);
+    EXPECT_GT(agreement(a, b, 398 * 50 / 72, 542 * 50 / 72, 184 * 50 / 72, 274 * 50 / 72), 0.95);
     EXPECT_GT(agreement(a, b), 0.85);
     // The driver's page carries the engine page's text, every script and the vertical line included.
     const std::string engineText = testsupport::run("pdftotext -layout " + quote(engine) + " -").output;

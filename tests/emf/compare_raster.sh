@@ -32,7 +32,10 @@ print(round(x), round(y), max(1, round(w)), max(1, round(h)))
 PY
 )
   convert "$work/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -background white -flatten "$work/$name.ours.png"
-  emf2svg-conv -i "$emf" -o "$work/$name.svg" 2>/dev/null
+  if ! emf2svg-conv -i "$emf" -o "$work/$name.svg" 2>/dev/null; then
+    echo "$name: no independent rendering (emf2svg cannot read the file)"
+    continue
+  fi
   if ! rsvg-convert -w "$w" -h "$h" -b white "$work/$name.svg" -o "$work/$name.ref.png" 2>/dev/null; then
     echo "$name: no independent rendering (emf2svg wrote an SVG that cannot be read)"
     continue

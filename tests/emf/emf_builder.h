@@ -56,7 +56,8 @@ enum : std::uint32_t {
     kPolygon = 3, kPolyline = 4, kPolyPolygon = 8, kMoveTo = 27, kIntersectClip = 30, kSaveDC = 33,
     kRestoreDC = 34, kSetWorldTransform = 35, kSelectObject = 37, kCreatePen = 38, kCreateBrush = 39,
     kEllipse = 42, kRectangle = 43, kLineTo = 54, kBeginPath = 59, kEndPath = 60, kFillPath = 62,
-    kSelectClipPath = 67, kExtSelectClipRgn = 75, kExtTextOutW = 84, kSetMapMode = 17,
+    kSelectClipPath = 67, kExtSelectClipRgn = 75, kExtTextOutW = 84, kSetMapMode = 17, kBitBlt = 76,
+    kStretchDIBits = 81, kCreateMonoBrush = 93, kCreateDibPatternBrush = 94, kTransparentBlt = 116,
 };
 
 }  // namespace emftest

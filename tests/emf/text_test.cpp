@@ -217,14 +217,14 @@ TEST_F(TextFront, MissingFaceIsReplacedAndKeepsItsNameForTheEmbeddingLists) {
         dc.selectFont(logFont(u"No Such Face Anywhere", -100));
         dc.extTextOut({10, 500}, 0, nullptr, u"Other", {});
     });
-    const std::string fonts = testsupport::run("pdffonts " + testsupport::quote(lastPdf_)).output;
+    const std::string fonts = testsupport::run("pdffonts " + testsupport::quote(pdf_)).output;
     std::istringstream in(fonts);
     std::vector<std::string> rows;
     for (std::string row; std::getline(in, row);) rows.push_back(row);
     ASSERT_EQ(rows.size(), 4u) << fonts;
     EXPECT_NE(rows[2].find(" no "), std::string::npos) << fonts;   // Arial: not embedded
     EXPECT_NE(rows[3].find(" yes "), std::string::npos) << fonts;  // an unlisted face: embedded
-    const std::string text = testsupport::run("pdftotext " + testsupport::quote(lastPdf_) + " -").output;
+    const std::string text = testsupport::run("pdftotext " + testsupport::quote(pdf_) + " -").output;
     EXPECT_NE(text.find("Arial"), std::string::npos);
     EXPECT_NE(text.find("Other"), std::string::npos);
 }
@@ -291,7 +291,7 @@ protected:
     }
     // The page's text without its spaces, which pdftotext adds where glyphs stand apart.
     std::string shownText() {
-        std::string text = testsupport::run("pdftotext " + testsupport::quote(lastPdf_) + " -").output;
+        std::string text = testsupport::run("pdftotext " + testsupport::quote(pdf_) + " -").output;
         std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
         return text;
     }
@@ -396,7 +396,7 @@ TEST_F(TextFront, VerticalFaceTakesTheVerticalFormsOfItsFontForNonLatinText) {
     EXPECT_NE(codes[0], codes[1]) << content;
     // The ideograph has no vertical form: both runs begin with the same glyph.
     EXPECT_EQ(codes[0].substr(0, 6), codes[1].substr(0, 6)) << codes[0] << " " << codes[1];
-    const std::string text = testsupport::run("pdftotext " + testsupport::quote(lastPdf_) + " -").output;
+    const std::string text = testsupport::run("pdftotext " + testsupport::quote(pdf_) + " -").output;
     EXPECT_NE(text.find("\xe3\x80\x81"), std::string::npos) << text;  // U+3001 comes back from either form
 }
 

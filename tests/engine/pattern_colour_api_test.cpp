@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -233,6 +234,43 @@ TEST_F(PatternApi, BadTilesWriteNothing) {
     });
     EXPECT_EQ(contentOf(file), "");
     TransferGDIToPDF(nullptr, triangleTile().get());
+}
+
+TEST_F(PatternApi, CellsGivenByTheDriverPlaceTheTileAtItsOrigin) {
+    const struct {
+        const char* name;
+        double width, height, x, y;
+        const char* matrix;
+    } cases[] = {
+        {"8 by 4 points from (10, 20)", 8, 4, 10, 20, "/Matrix[8.00000 0 0 -4.00000 10.00000 220.00000]\r\n"},
+        {"a quarter point from the corner", 0.25, 0.25, 0, 0, "/Matrix[0.25000 0 0 -0.25000 0 240.00000]\r\n"},
+        {"no width: the fixed cell", 0, 4, 10, 20, "/Matrix[1.92 0 0 -0.96 144.6 222.99]\r\n"},
+        {"not a number: the fixed cell", std::nan(""), 4, 10, 20, "/Matrix[1.92 0 0 -0.96 144.6 222.99]\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tile tile = triangleTile();
+        const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
+            SetPatternCell(h, c.width, c.height, c.x, c.y);
+            TransferGDIToPDF(h, tile.get());
+            fillPage(h);
+        });
+        EXPECT_NE(objectText(file, objectWith(file, "/Type/Pattern")).find(c.matrix), std::string::npos);
+        expectQpdfAccepts(path);
+    }
+    // One tile in two cells is two patterns; in the same cell again, one.
+    const Tile tile = triangleTile();
+    const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
+        for (double origin : {0.0, 3.0, 0.0}) {
+            SetPatternCell(h, 8, 8, origin, 0);
+            TransferGDIToPDF(h, tile.get());
+            fillPage(h);
+        }
+    });
+    const std::string content = contentOf(file);
+    EXPECT_NE(content.find("/P2 scn"), std::string::npos) << content;
+    EXPECT_EQ(content.find("/P3 scn"), std::string::npos) << content;
+    SetPatternCell(nullptr, 1, 1, 0, 0);
 }
 
 // The tile's pixels as a renderer shows them: one tile pixel is 0.24 by 0.12

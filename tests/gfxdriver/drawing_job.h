@@ -3,6 +3,7 @@
 #pragma once
 
 #include "linked_driver.h"
+#include "tests/support/raster.h"
 #include "tests/support/tool.h"
 
 #include <functional>
@@ -43,6 +44,9 @@ inline int countLines(const std::string& content, const std::string& line) {
     return n;
 }
 
+using testsupport::Raster;
+using testsupport::readPpm;
+
 class DrawingJob : public LinkedDriver {
 protected:
     // Runs one page with `draw` between its start and end; the page's content.
@@ -51,7 +55,6 @@ protected:
         auto dc = createDC(dm);
         if (!dc) return {};
         const std::string path = handOver(*dc, "drawn.pdf");
-        lastPdf_ = path;
         EXPECT_GT(dc->startDoc(u"doc"), 0);
         EXPECT_GT(dc->startPage(), 0);
         draw(*dc, dc->surface());
@@ -59,10 +62,19 @@ protected:
         EXPECT_GT(dc->endDoc(), 0);
         const auto check = testsupport::run("qpdf --check " + testsupport::quote(path));
         EXPECT_EQ(check.exitCode, 0) << check.output;
+        pdf_ = path;
         return firstPageContent(path, path);
     }
 
-    std::string lastPdf_;  // the file of the last page drawn
+    // The last page drawn, rendered by poppler at 72 dpi: one pixel a point.
+    Raster renderPage() {
+        const auto r = testsupport::run("pdftoppm -r 72 -singlefile " + testsupport::quote(pdf_) + " " +
+                                        testsupport::quote(pdf_));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return readPpm(pdf_ + ".ppm");
+    }
+
+    std::string pdf_;  // the last file drawn
 };
 
 }  // namespace gfxtest

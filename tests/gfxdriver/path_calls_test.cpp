@@ -227,7 +227,7 @@ struct Hatch : HostBrush {
     SURFOBJ pattern{};
 };
 
-TEST_F(PathCalls, HatchesAreDrawnInsideTheirPathInTheirColour) {
+TEST_F(PathCalls, HatchesFillAsPatternsInTheirColourOverTheirBackground) {
     for (ULONG style = 0; style < HS_DDI_MAX; ++style) {
         SCOPED_TRACE(style);
         const bool opaque = style % 2 == 0;
@@ -243,14 +243,57 @@ TEST_F(PathCalls, HatchesAreDrawnInsideTheirPathInTheirColour) {
             EXPECT_TRUE(DrvStrokeAndFillPath(so, &path.po, nullptr, nullptr, &black.bo, &la, &hatch.bo, &origin,
                                              0x0D0D, FP_ALTERNATEMODE));
         });
-        // The path clips the hatch lines, drawn in the brush's colour; the
-        // background is painted only when opaque; every path is painted.
-        EXPECT_EQ(countLines(content, "W* n"), 2) << content;
-        EXPECT_EQ(countLines(content, "0 0 1.00000 RG"), 2);
-        EXPECT_EQ(countLines(content, "1.00000 1.00000 0 rg"), opaque ? 2 : 0);
+        // Transparent: a stencil painted in the hatch colour; opaque: a
+        // plain tile of line and background. Every path is painted.
+        const char* fillColour = opaque ? "/P1 scn" : "0 0 1.00000 /P1 scn";
+        EXPECT_EQ(countLines(content, opaque ? "/Pattern cs" : "/Cs2 cs"), 2) << content;
+        EXPECT_EQ(countLines(content, fillColour), 2) << content;
+        EXPECT_EQ(countLines(content, "f*"), 1);
+        EXPECT_EQ(countLines(content, "B*"), 1);
         EXPECT_EQ(countLines(content, "q"), countLines(content, "Q"));
-        EXPECT_GE(countLines(content, "S"), 3);
-        EXPECT_EQ(countLines(content, "f*") + countLines(content, "B*"), 0);
+    }
+}
+
+// The hatch as poppler draws it: lines 6 points apart, from the brush
+// origin, in the hatch colour over the background (opaque) or over what was
+// there (transparent), only inside the path.
+TEST_F(PathCalls, HatchLinesLieOnTheBrushOriginsGridAtScreenSpacing) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    const struct {
+        const char* name;
+        ULONG style;
+        std::vector<ULONG> colours;
+        POINTL origin;
+    } cases[] = {
+        {"horizontal, transparent, origin 0", 0, {0xFF0000}, {0, 0}},
+        {"horizontal, opaque, origin 3", 0, {0xFF0000, 0x00FFFF}, {0, 3}},
+        {"vertical, transparent, origin 2", 1, {0xFF0000}, {2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+            HostPath under, path;
+            closedFigure(under, {{0, 0}, {200, 0}, {200, 200}, {0, 200}});
+            Solid green(0x00FF00);
+            EXPECT_TRUE(fill(so, under, nullptr, &green.bo));
+            closedFigure(path, {{24, 24}, {120, 24}, {120, 120}, {24, 120}});
+            Hatch hatch(so, c.style, c.colours);
+            POINTL origin = c.origin;
+            EXPECT_TRUE(DrvFillPath(so, &path.po, nullptr, &hatch.bo, &origin, 0x0D0D, FP_ALTERNATEMODE));
+        });
+        const gfxtest::Raster r = renderPage();
+        ASSERT_GT(r.width, 0);
+        const bool vertical = c.style == 1;
+        const LONG first = vertical ? c.origin.x : c.origin.y;
+        const std::uint32_t background = c.colours.size() > 1 ? 0x00FFFF : 0x00FF00;
+        for (int k = 0; k < 6; ++k) {
+            const int on = static_cast<int>(first + 6 * (6 + k));  // a line inside the square
+            const int off = on + 3;                                 // between two lines
+            const auto pixel = [&](int along, int across) { return vertical ? r.at(across, along) : r.at(along, across); };
+            EXPECT_EQ(pixel(60, on), 0xFF0000u) << on;
+            EXPECT_EQ(pixel(60, off), background) << off;
+        }
+        EXPECT_EQ(r.at(10, 10), 0x00FF00u) << "outside the path";
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(TextCalls, CodingAndEmbeddingFollowTheTextAndTheLists) {
         EXPECT_NE(content.find(c.inContent), std::string::npos) << content;
         // No vertical text matrix for the horizontal face.
         EXPECT_EQ(content.find("0 1.00000 -1.00000 0"), std::string::npos) << content;
-        const std::string fonts = pdffonts(lastPdf_);
+        const std::string fonts = pdffonts(pdf_);
         std::string row;
         for (std::istringstream in(fonts); std::getline(in, row);)
             if (row.find("LiberationSans") != std::string::npos) break;
@@ -181,7 +181,7 @@ TEST_F(TextCalls, SymbolFontMappedFromF020GetsItsGlyphs) {
     });
     EXPECT_NE(content.find("[(!)-322.0(!)] TJ"), std::string::npos) << content;
     // The width of code 0x21 is that of glyph 4, not of glyph 0 (the missing glyph).
-    const std::string qdf = testsupport::run("qpdf --qdf --object-streams=disable " + testsupport::quote(lastPdf_) +
+    const std::string qdf = testsupport::run("qpdf --qdf --object-streams=disable " + testsupport::quote(pdf_) +
                                              " -").output;
     EXPECT_NE(qdf.find("/FirstChar 33"), std::string::npos) << qdf.substr(0, 4000);
     EXPECT_NE(qdf.find("/Widths [\n    278"), std::string::npos) << qdf.substr(0, 4000);
@@ -216,7 +216,7 @@ TEST_F(TextCalls, GlyphIndexStringsGiveBackTheirTextFromTheReverseMap) {
             if (!c.original) indices.so.pwszOrg = nullptr;
             EXPECT_TRUE(textOut(so, indices, *font));
         });
-        std::string shown = pdftext(lastPdf_);
+        std::string shown = pdftext(pdf_);
         std::erase_if(shown, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
         EXPECT_EQ(shown, "GlyphΩindextext");
     }

@@ -1,7 +1,7 @@
 // Draws test pictures with the real GDI into enhanced metafiles, so that the
 // EMF player meets files written by a producer we did not write. Built with
 // MinGW-w64 and run under Wine:
-//   x86_64-w64-mingw32-g++ -O1 -static make_emf.cpp -o make_emf.exe -lgdi32
+//   x86_64-w64-mingw32-g++ -O1 -static make_emf.cpp -o make_emf.exe -lgdi32 -lmsimg32
 //   wine64 make_emf.exe OUTDIR
 #include <windows.h>
 
@@ -287,6 +287,104 @@ void text(HDC dc) {
     DeleteObject(turned);
 }
 
+// A small DIB section drawn by `paint`, selected into a memory device context.
+struct MemoryBitmap {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+    MemoryBitmap(int width, int height, int bitCount) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(bitCount), BI_RGB};
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+    }
+    ~MemoryBitmap() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+void pictures(HDC dc) {
+    // A photograph-like gradient drawn with StretchDIBits, twice its size.
+    const int w = 48, h = 32;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB};
+    unsigned char photo[((w * 3 + 3) / 4 * 4) * h];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = photo + y * ((w * 3 + 3) / 4 * 4) + 3 * x;  // blue, green, red; bottom row first
+            p[0] = static_cast<unsigned char>(255 * y / h);
+            p[1] = static_cast<unsigned char>(128 + 120 * std::sin(x / 6.0));
+            p[2] = static_cast<unsigned char>(255 * x / w);
+        }
+    StretchDIBits(dc, 50, 50, 300, 200, 0, 0, w, h, photo, &info, DIB_RGB_COLORS, SRCCOPY);
+
+    // A 16 by 16 source: a red square with a blue border on white.
+    MemoryBitmap source(16, 16, 32);
+    RECT all{0, 0, 16, 16}, inner{3, 3, 13, 13};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255)), red = CreateSolidBrush(RGB(220, 0, 0)),
+           blue = CreateSolidBrush(RGB(0, 0, 200));
+    FillRect(source.dc, &all, blue);
+    RECT border{1, 1, 15, 15};
+    FillRect(source.dc, &border, white);
+    FillRect(source.dc, &inner, red);
+    // Several raster operations at the source's own size and scaled.
+    const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND, NOTSRCCOPY};
+    for (int k = 0; k < 4; ++k) BitBlt(dc, 400 + 60 * k, 50, 16, 16, source.dc, 0, 0, rops[k]);
+    StretchBlt(dc, 400, 120, 120, 80, source.dc, 0, 0, 16, 16, SRCCOPY);
+    // White is transparent.
+    TransparentBlt(dc, 560, 120, 120, 80, source.dc, 0, 0, 16, 16, RGB(255, 255, 255));
+
+    // Half-transparent blue over a yellow bar, with constant and per-pixel alpha.
+    HBRUSH yellow = CreateSolidBrush(RGB(250, 220, 0));
+    RECT bar{700, 40, 980, 240};
+    FillRect(dc, &bar, yellow);
+    MemoryBitmap alpha(16, 16, 32);
+    auto* px = static_cast<DWORD*>(alpha.bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const DWORD a = x < 8 ? 255 : 96;  // premultiplied blue
+            px[y * 16 + x] = a << 24 | (200 * a / 255);
+        }
+    BLENDFUNCTION constant{AC_SRC_OVER, 0, 128, 0}, perPixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, 720, 60, 100, 70, source.dc, 0, 0, 16, 16, constant);
+    AlphaBlend(dc, 840, 60, 100, 70, alpha.dc, 0, 0, 16, 16, perPixel);
+
+    // Pattern brushes: a 4-bit DIB pattern and a monochrome bitmap.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[16];
+        unsigned char bits[8 * 4];
+    } dib{};
+    dib.header = {sizeof(BITMAPINFOHEADER), 8, 8, 1, 4, BI_RGB};
+    dib.colours[1] = {0, 160, 0, 0};
+    dib.colours[2] = {0, 200, 250, 0};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; x += 2) dib.bits[y * 4 + x / 2] = ((x / 2 + y / 2) % 2) ? 0x12 : 0x21;
+    HBRUSH dibBrush = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+    HGDIOBJ oldBrush = SelectObject(dc, dibBrush);
+    Rectangle(dc, 50, 350, 350, 750);
+    const WORD monoBits[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    HBITMAP mono = CreateBitmap(8, 8, 1, 1, monoBits);
+    HBRUSH monoBrush = CreatePatternBrush(mono);
+    SelectObject(dc, monoBrush);
+    SetTextColor(dc, RGB(0, 0, 160));
+    SetBkColor(dc, RGB(255, 240, 200));
+    Ellipse(dc, 400, 350, 700, 750);
+    PatBlt(dc, 750, 350, 200, 400, PATCOPY);
+    SelectObject(dc, oldBrush);
+    DeleteObject(monoBrush);
+    DeleteObject(mono);
+    DeleteObject(dibBrush);
+    DeleteObject(yellow);
+    DeleteObject(white);
+    DeleteObject(red);
+    DeleteObject(blue);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -299,5 +397,6 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_mapping.emf", mappingModes);
     record(dir + L"gdi_regions.emf", regions);
     record(dir + L"gdi_text.emf", text);
+    record(dir + L"gdi_pictures.emf", pictures);
     return 0;
 }

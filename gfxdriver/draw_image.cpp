@@ -1,0 +1,209 @@
+#include "gfxdriver/draw_image.h"
+
+#include "common/driver_devmode.h"
+#include "engine/image/downsample_plan.h"
+#include "gfxdriver/draw_pieces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// How the rows of a source reach the engine.
+enum class Conversion {
+    None,       // bytes as they are (palette indices, or 24 bits already red, green, blue)
+    DropFourth, // 32 bits whose first three bytes are red, green, blue
+    SwapFirstAndThird,   // 24 or 32 bits in blue, green, red order
+    Translate,  // every pixel through the translation (or the default masks)
+};
+
+struct Depth {
+    int in = 0;
+    int out = 0;
+};
+
+Depth depthOf(ULONG format) {
+    switch (format) {
+        case BMF_1BPP: return {1, 1};
+        case BMF_4BPP: return {4, 4};
+        case BMF_8BPP: return {8, 8};
+        case BMF_16BPP: return {16, 24};
+        case BMF_24BPP: return {24, 24};
+        case BMF_32BPP: return {32, 24};
+        default: return {};
+    }
+}
+
+Conversion conversionOf(int in, XLATEOBJ* translation) {
+    if (in <= 8) return Conversion::None;
+    if (!translation) return in == 24 ? Conversion::None : Conversion::Translate;
+    if (in == 16) return Conversion::Translate;
+    const auto to = [&](ULONG v) { return XLATEOBJ_iXlate(translation, v); };
+    const ULONG alpha = to(0xFF000000);
+    const bool alphaDropped = alpha == 0 || alpha == 0xFF000000;
+    if (to(0xFF) == 0xFF && to(0xFF00) == 0xFF00 && to(0xFF0000) == 0xFF0000 && alphaDropped)
+        return in == 24 ? Conversion::None : Conversion::DropFourth;
+    if (to(0xFF) == 0xFF0000 && to(0xFF0000) == 0xFF && to(0xFF00) == 0xFF00) return Conversion::SwapFirstAndThird;
+    return Conversion::Translate;
+}
+
+void convertRow(const unsigned char* in, unsigned char* out, LONG width, int inBits, Conversion mode,
+                XLATEOBJ* translation) {
+    const int inBytes = inBits / 8;
+    for (LONG x = 0; x < width; ++x) {
+        const unsigned char* p = in + static_cast<std::size_t>(x) * inBytes;
+        unsigned char* q = out + static_cast<std::size_t>(x) * 3;
+        switch (mode) {
+            case Conversion::DropFourth:
+                q[0] = p[0], q[1] = p[1], q[2] = p[2];
+                break;
+            case Conversion::SwapFirstAndThird:
+                q[0] = p[2], q[1] = p[1], q[2] = p[0];
+                break;
+            default: {
+                ULONG value = p[0] | p[1] << 8;
+                if (inBytes >= 3) value |= ULONG(p[2]) << 16;
+                if (inBytes == 4) value |= ULONG(p[3]) << 24;
+                const ULONG c = pixelColour(inBits, value, translation);
+                q[0] = c & 0xFF, q[1] = (c >> 8) & 0xFF, q[2] = (c >> 16) & 0xFF;
+            }
+        }
+    }
+}
+
+// Shifts a row of packed pixels left by `bits` (1 to 7), so that a source
+// area starting inside a byte begins at bit 0.
+void shiftRow(const unsigned char* in, unsigned char* out, std::size_t outBytes, std::size_t inBytes, int bits) {
+    for (std::size_t k = 0; k < outBytes; ++k) {
+        const unsigned hi = in[k], lo = k + 1 < inBytes ? in[k + 1] : 0;
+        out[k] = static_cast<unsigned char>((hi << bits) | (lo >> (8 - bits)));
+    }
+}
+
+// The source's palette: the translation's table, at most one entry per index.
+std::vector<std::uint32_t> paletteOf(XLATEOBJ* translation, int in) {
+    std::vector<std::uint32_t> out;
+    if (in > 8 || !translation || !(translation->flXlate & XO_TABLE) || !translation->pulXlate) return out;
+    const ULONG count = std::min<ULONG>(translation->cEntries, 1u << in);
+    out.assign(translation->pulXlate, translation->pulXlate + count);
+    return out;
+}
+
+bool isGreyRamp(const std::vector<std::uint32_t>& palette) {
+    if (palette.empty()) return false;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const std::uint32_t c = palette[i] & 0xFFFFFF;
+        if (c != (i | i << 8 | i << 16)) return false;
+    }
+    return true;
+}
+
+const ImageClassSettings& classSettings(const DriverDevice& device, const ImageRequest& request) {
+    const DriverSettings& s = device.settings->settings;
+    const auto* block = request.isGray ? &s.grayDownsampleMethod
+                        : request.bitsPerPixel == 1 ? &s.monoDownsampleMethod
+                                                    : &s.colorDownsampleMethod;
+    return *reinterpret_cast<const ImageClassSettings*>(block);
+}
+
+// Whether every row the transfer reads lies inside the surface's bits.
+bool rowsReadable(const SURFOBJ& source, LONG y, LONG height, std::size_t firstByte, std::size_t bytes) {
+    if (!source.pvScan0 || source.lDelta == 0) return false;
+    if (!source.pvBits || source.cjBits == 0) return true;  // the engine vouches for the scan lines
+    const auto* base = static_cast<const unsigned char*>(source.pvBits);
+    for (const LONG row : {y, y + height - 1}) {
+        const auto* start = static_cast<const unsigned char*>(source.pvScan0) +
+                            static_cast<std::ptrdiff_t>(row) * source.lDelta + firstByte;
+        if (start < base || start + bytes > base + source.cjBits) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ULONG pixelColour(int bits, ULONG value, XLATEOBJ* translation) {
+    if (translation) return XLATEOBJ_iXlate(translation, value);
+    if (bits == 16) {
+        const auto five = [](ULONG v) { return (v * 255 + 15) / 31; };
+        return five((value >> 10) & 31) | five((value >> 5) & 31) << 8 | five(value & 31) << 16;
+    }
+    return ((value >> 16) & 0xFF) | (value & 0xFF00) | (value & 0xFF) << 16;
+}
+
+static_assert(offsetof(DriverSettings, grayDownsampleMethod) - offsetof(DriverSettings, colorDownsampleMethod) ==
+              sizeof(ImageClassSettings));
+static_assert(offsetof(DriverSettings, monoDownsampleMethod) - offsetof(DriverSettings, grayDownsampleMethod) ==
+              sizeof(ImageClassSettings));
+
+bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL origin, LONG width, LONG height,
+               const RECTL& target, XLATEOBJ* translation) {
+    // Only the part of the source that exists is drawn; the target stays.
+    LONG x = origin.x, y = origin.y, w = width, h = height;
+    if (x < 0) w += x, x = 0;
+    if (y < 0) h += y, y = 0;
+    w = std::min<LONG>(w, source.sizlBitmap.cx - x);
+    h = std::min<LONG>(h, source.sizlBitmap.cy - y);
+    if (w <= 0 || h <= 0) return true;
+
+    const Depth depth = depthOf(source.iBitmapFormat);
+    if (depth.in == 0) return false;
+    const std::size_t firstBit = static_cast<std::size_t>(x) * depth.in;
+    const std::size_t inBytes = (static_cast<std::size_t>(w) * depth.in + firstBit % 8 + 7) / 8;
+    if (!rowsReadable(source, y, h, firstBit / 8, inBytes)) return false;
+    const Conversion mode = conversionOf(depth.in, translation);
+
+    const std::vector<std::uint32_t> palette = paletteOf(translation, depth.in);
+    std::vector<unsigned char> requestBytes(sizeof(ImageRequest) + palette.size() * 4);
+    ImageRequest request{};
+    request.sourceWidth = w;
+    request.sourceHeight = h;
+    request.bitsPerPixel = static_cast<std::uint8_t>(depth.out);
+    request.isGray = depth.out == 8 && isGreyRamp(palette) ? 1 : 0;
+    request.paletteCount = static_cast<std::int32_t>(palette.size());
+    const DeviceToPoints to(device);
+    const double r = to.resolution() > 0 ? to.resolution() : 1;
+    const korvi::DownsamplePlan plan = korvi::planDownsampling(
+        classSettings(device, request), w, h, std::abs(target.right - target.left) / r,
+        std::abs(target.bottom - target.top) / r);
+    request.targetWidth = plan.targetWidth;
+    request.targetHeight = plan.targetHeight;
+    request.downsampleMethod = plan.method;
+    std::memcpy(requestBytes.data(), &request, sizeof request);
+    if (!palette.empty()) std::memcpy(requestBytes.data() + sizeof request, palette.data(), palette.size() * 4);
+
+    const std::size_t outBytes = (static_cast<std::size_t>(w) * depth.out + 7) / 8;
+    std::vector<unsigned char> row(outBytes);  // the one row buffer of the call
+
+    openBlock(device, BlockKind::BitmapTransfer);
+    const RECTL bounds{std::min(target.left, target.right), std::min(target.top, target.bottom),
+                       std::max(target.left, target.right), std::max(target.top, target.bottom)};
+    emitClip(device, clip, &bounds);
+    const auto& s = device.settings->settings;
+    const auto* colour = reinterpret_cast<const ImageClassSettings*>(&s.colorDownsampleMethod);
+    const auto* grey = reinterpret_cast<const ImageClassSettings*>(&s.grayDownsampleMethod);
+    const auto* mono = reinterpret_cast<const ImageClassSettings*>(&s.monoDownsampleMethod);
+    if (!EndCustomDraw(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), colour, grey, mono)) {
+        closeBlock(device, BlockKind::BitmapTransfer);
+        return false;
+    }
+    for (LONG k = 0; k < h; ++k) {
+        const auto* in = static_cast<const unsigned char*>(source.pvScan0) +
+                         static_cast<std::ptrdiff_t>(y + k) * source.lDelta + firstBit / 8;
+        const unsigned char* handed = in;
+        if (firstBit % 8 != 0) {
+            shiftRow(in, row.data(), outBytes, inBytes, static_cast<int>(firstBit % 8));
+            handed = row.data();
+        } else if (mode != Conversion::None) {
+            convertRow(in, row.data(), w, depth.in, mode, translation);
+            handed = row.data();
+        }
+        CopyWorkingAreaEx(device.engine, handed, static_cast<std::int32_t>(outBytes));
+    }
+    const ImagePlacement place{to.lengthAtDevice(target.right - target.left), 0, 0,
+                               to.lengthAtDevice(target.bottom - target.top), to.atDevice(target.left),
+                               to.atDevice(target.bottom)};
+    CloseImages(device.engine, &place);
+    closeBlock(device, BlockKind::BitmapTransfer);
+    return true;
+}

@@ -1,0 +1,88 @@
+// Device-independent bitmaps as the graphics engine receives them (a
+// BITMAPINFO header, its masks and colour table, and the bits), shared by
+// brushes and block transfers, and their form for the driver: an engine
+// bitmap surface over the bits with the colour translation to the device's
+// red-green-blue colours.
+#pragma once
+
+#include "hostgdi/drawing_objects.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostgdi {
+
+// BITMAPINFOHEADER's compression and the colour-table usage of the DIB calls.
+enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
+enum : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
+
+class Dib {
+public:
+    Dib() = default;
+    Dib(Dib&&) = default;
+    Dib& operator=(Dib&&) = default;
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+
+    // A blank bitmap of its own bits (zero), bottom-up unless topDown.
+    static Dib blank(LONG width, LONG height, int bitCount, bool topDown = false);
+    // The bitmap of a BITMAPINFO (a core, info, V4 or V5 header) and its
+    // bits, each checked against the sizes given; nothing is read past them.
+    // The bits are referenced, not copied, when `copyBits` is false (they
+    // must then outlive the bitmap). Null with the reason in `error` for
+    // anything it cannot read.
+    static std::optional<Dib> read(const unsigned char* info, std::size_t infoSize, const unsigned char* bits,
+                                   std::size_t bitsSize, std::uint32_t usage, bool copyBits, std::string* error);
+
+    LONG width() const { return width_; }
+    LONG height() const { return height_; }
+    int bitCount() const { return bitCount_; }
+    bool topDown() const { return topDown_; }
+    std::size_t stride() const { return (static_cast<std::size_t>(width_) * bitCount_ + 31) / 32 * 4; }
+    // Row y counted from the top of the picture.
+    const unsigned char* row(LONG y) const;
+    unsigned char* mutableRow(LONG y);
+    // The colour of a pixel (red in the low byte); alpha of 32-bit pixels in
+    // the top byte when `withAlpha`.
+    std::uint32_t pixel(LONG x, LONG y, bool withAlpha = false) const;
+    const std::vector<std::uint32_t>& colours() const { return colours_; }
+    void setColours(std::vector<std::uint32_t> colours) { colours_ = std::move(colours); }
+    // Red, green and blue masks of 16- and 32-bit pixels.
+    const std::uint32_t* masks() const { return masks_; }
+
+private:
+    LONG width_ = 0;
+    LONG height_ = 0;
+    int bitCount_ = 0;
+    bool topDown_ = false;
+    std::vector<std::uint32_t> colours_;  // palette entries, red in the low byte
+    std::uint32_t masks_[3] = {0, 0, 0};
+    std::vector<unsigned char> own_;
+    const unsigned char* data_ = nullptr;
+};
+
+// A bitmap lent to the driver: an engine bitmap surface over its bits and
+// the translation of its pixels to the device's colours (a table for 1, 4
+// and 8 bits, masks for 16, 24 and 32 bits).
+class DibSurface {
+public:
+    explicit DibSurface(const Dib& dib);
+    ~DibSurface();
+    DibSurface(const DibSurface&) = delete;
+    DibSurface& operator=(const DibSurface&) = delete;
+
+    // Null when the engine refused the bitmap.
+    SURFOBJ* surface() const { return surface_; }
+    XLATEOBJ* translation() const { return &xlate_->xo; }
+
+private:
+    HSURF handle_ = nullptr;
+    SURFOBJ* surface_ = nullptr;
+    std::unique_ptr<HostXlate> xlate_;
+};
+
+}  // namespace hostgdi

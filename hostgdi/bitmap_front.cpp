@@ -1,0 +1,362 @@
+// The drawing front's bitmap calls, reduced to the driver's DrvBitBlt and
+// DrvStretchBlt as GDI reduces them for a printer: a transfer that keeps
+// the size goes to DrvBitBlt with its raster operation, a scaled copy to
+// DrvStretchBlt, a scaled transfer with another operation to DrvBitBlt on a
+// copy stretched to the target's size. What a printer cannot read back is
+// drawn as GDI draws it there: transparent and masked pixels are left out
+// by a clip of the pixels kept, alpha is blended over white paper, and a
+// turned picture is turned into a bitmap of the device's axes.
+#include "hostgdi/bitmap.h"
+#include "hostgdi/driver_brush.h"
+#include "hostgdi/driver_library.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hostgdi {
+namespace {
+
+constexpr BYTE kSrcCopy = 0xCC;
+// A stretched copy larger than this is not made; the scaled source is then
+// drawn as it is.
+constexpr std::int64_t kMaxStretchedPixels = 16 << 20;
+
+bool usesSource(BYTE rop3) { return ((rop3 >> 2) ^ rop3) & 0x33; }
+bool usesPattern(BYTE rop3) { return ((rop3 >> 4) ^ rop3) & 0x0F; }
+
+RECTL ordered(const RECTL& r) {
+    return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                 std::max(r.top, r.bottom)};
+}
+
+// The source stretched (and mirrored) to w by h pixels, 24 bits.
+Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX, bool mirrorY) {
+    Dib out = Dib::blank(w, h, 24, true);
+    const LONG sw = from.right - from.left, sh = from.bottom - from.top;
+    for (LONG y = 0; y < h; ++y) {
+        const LONG ty = mirrorY ? h - 1 - y : y;
+        const LONG sy = std::clamp<LONG>(from.top + static_cast<LONG>((ty + 0.5) * sh / h), 0, source.height() - 1);
+        unsigned char* row = out.mutableRow(y);
+        for (LONG x = 0; x < w; ++x) {
+            const LONG tx = mirrorX ? w - 1 - x : x;
+            const LONG sx =
+                std::clamp<LONG>(from.left + static_cast<LONG>((tx + 0.5) * sw / w), 0, source.width() - 1);
+            const std::uint32_t c = source.pixel(sx, sy);
+            row[3 * x] = (c >> 16) & 0xFF, row[3 * x + 1] = (c >> 8) & 0xFF, row[3 * x + 2] = c & 0xFF;
+        }
+    }
+    return out;
+}
+
+// The device rectangles covered by the source pixels `keep` accepts, drawn
+// from `from` onto `target`: runs of each row, rows that round to nothing
+// left out, so the rectangles never overlap.
+template <typename Keep>
+std::vector<RECTL> keptRects(const RECTL& target, const RECTL& from, Keep keep) {
+    std::vector<RECTL> out;
+    const double sx = double(target.right - target.left) / (from.right - from.left);
+    const double sy = double(target.bottom - target.top) / (from.bottom - from.top);
+    const auto edgeX = [&](LONG x) { return static_cast<LONG>(std::lround(target.left + (x - from.left) * sx)); };
+    const auto edgeY = [&](LONG y) { return static_cast<LONG>(std::lround(target.top + (y - from.top) * sy)); };
+    for (LONG y = from.top; y < from.bottom; ++y) {
+        LONG top = edgeY(y), bottom = edgeY(y + 1);
+        if (top > bottom) std::swap(top, bottom);
+        if (top == bottom) continue;
+        const std::size_t rowStart = out.size();
+        for (LONG x = from.left; x < from.right;) {
+            if (!keep(x, y)) {
+                ++x;
+                continue;
+            }
+            LONG end = x + 1;
+            while (end < from.right && keep(end, y)) ++end;
+            LONG left = edgeX(x), right = edgeX(end);
+            if (left > right) std::swap(left, right);
+            if (left < right) out.push_back(RECTL{left, top, right, bottom});
+            x = end;
+        }
+        // Mirrored rows run right to left: keep each row's spans in order.
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(rowStart), out.end(),
+                  [](const RECTL& a, const RECTL& b) { return a.left < b.left; });
+    }
+    return out;
+}
+
+// The source area inside the bitmap, or an empty one.
+RECTL insideSource(const Dib& source, RECTL from) {
+    from.left = std::max<LONG>(from.left, 0), from.top = std::max<LONG>(from.top, 0);
+    from.right = std::min<LONG>(from.right, source.width()), from.bottom = std::min<LONG>(from.bottom, source.height());
+    return from;
+}
+
+bool emptyArea(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The share of `whole` (where `from` is drawn) that the part `inside` of
+// `from` covers.
+RECTL shareOf(const RECTL& whole, const RECTL& from, const RECTL& inside) {
+    const double sx = double(whole.right - whole.left) / (from.right - from.left);
+    const double sy = double(whole.bottom - whole.top) / (from.bottom - from.top);
+    const auto at = [](double v) { return static_cast<LONG>(std::lround(v)); };
+    return RECTL{at(whole.left + (inside.left - from.left) * sx), at(whole.top + (inside.top - from.top) * sy),
+                 at(whole.left + (inside.right - from.left) * sx), at(whole.top + (inside.bottom - from.top) * sy)};
+}
+
+}  // namespace
+
+RECTL DrawingContext::targetRect(double x, double y, double w, double h) const {
+    const Matrix m = toDevice();
+    const PointD a = m.apply({x, y}), b = m.apply({x + w, y + h});
+    const auto at = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e8, 1e8))); };
+    return RECTL{at(a.x), at(a.y), at(b.x), at(b.y)};
+}
+
+bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip) {
+    SURFOBJ* so = dc_.surface();
+    const DriverLibrary& driver = dc_.driver();
+    const RECTL box = ordered(target);
+    if (emptyArea(box) || (state_.clip && state_.clip->empty())) return true;
+    const bool withSource = usesSource(rop3);
+    if (withSource && (!source || emptyArea(from))) return true;
+    bool ok;
+    if (withSource && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
+                     target.left <= target.right && target.top <= target.bottom)) {
+        const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
+        if (rop3 == kSrcCopy || pixels > kMaxStretchedPixels) {
+            DibSurface surface(*source);
+            RECTL dest = target, src = from;
+            auto* call = driver.entry<decltype(DrvStretchBlt)>(INDEX_DrvStretchBlt);
+            ok = surface.surface() && call &&
+                 call(so, surface.surface(), nullptr, clip, surface.translation(), nullptr, nullptr, &dest, &src,
+                      nullptr, 3 /* COLORONCOLOR */);
+            if (!ok) ++failedCalls_;
+            return ok;
+        }
+        const Dib copy = stretched(*source, from, box.right - box.left, box.bottom - box.top,
+                                   target.left > target.right, target.top > target.bottom);
+        return transfer(box, &copy, RECTL{0, 0, copy.width(), copy.height()}, rop3, clip);
+    }
+    std::unique_ptr<DibSurface> surface = withSource ? std::make_unique<DibSurface>(*source) : nullptr;
+    std::unique_ptr<DriverBrush> brush;
+    if (usesPattern(rop3) || (rop3 & 0xF0) == 0x50)  // the pattern, or the colour PATINVERT arms
+        brush = std::make_unique<DriverBrush>(state_.brush, state_.textColor, state_.bkMode, state_.bkColor, driver, so);
+    RECTL dest = box;
+    POINTL src{from.left, from.top}, origin = state_.brushOrigin;
+    auto* call = driver.entry<decltype(DrvBitBlt)>(INDEX_DrvBitBlt);
+    ok = call && (!surface || surface->surface()) &&
+         call(so, surface ? surface->surface() : nullptr, nullptr, clip, surface ? surface->translation() : nullptr,
+              &dest, withSource ? &src : nullptr, nullptr, brush ? brush->object() : nullptr, &origin,
+              ROP4(rop3) | ROP4(rop3) << 8);
+    if (!ok) ++failedCalls_;
+    return ok;
+}
+
+// Draws the source where `kept` (device rectangles) lies inside the clip.
+bool DrawingContext::drawKept(const RECTL& target, const Dib& source, const RECTL& from,
+                              const std::vector<RECTL>& kept) {
+    std::vector<RECTL> visible;
+    if (!state_.clip) {
+        visible = kept;
+    } else {
+        const RectList clip = state_.clip->rects();
+        for (const RECTL& k : kept)
+            for (const RECTL& c : clip) {
+                const RECTL i{std::max(k.left, c.left), std::max(k.top, c.top), std::min(k.right, c.right),
+                              std::min(k.bottom, c.bottom)};
+                if (!emptyArea(i)) visible.push_back(i);
+            }
+    }
+    if (visible.empty()) return true;
+    HostClip clip;
+    clip.setRegion(visible);
+    return transfer(target, &source, from, kSrcCopy, &clip.co);
+}
+
+bool DrawingContext::bitBlt(double x, double y, double w, double h, const Dib* source, LONG xSrc, LONG ySrc,
+                            DWORD rop) {
+    // The source area is the destination's logical size in source pixels.
+    const RECTL from{xSrc, ySrc, xSrc + static_cast<LONG>(std::lround(w)), ySrc + static_cast<LONG>(std::lround(h))};
+    return stretchBlt(x, y, w, h, source, from, rop);
+}
+
+bool DrawingContext::stretchBlt(double x, double y, double w, double h, const Dib* source, const RECTL& from,
+                                DWORD rop) {
+    const BYTE rop3 = (rop >> 16) & 0xFF;
+    const Matrix m = toDevice();
+    if (source && usesSource(rop3) && (std::abs(m.m12) > 1e-9 || std::abs(m.m21) > 1e-9)) {
+        // A turned or sheared world: the picture is a parallelogram on the device.
+        RECTL src = from;
+        if (src.right < src.left) std::swap(src.left, src.right), x += w, w = -w;
+        if (src.bottom < src.top) std::swap(src.top, src.bottom), y += h, h = -h;
+        const PointD corners[3] = {m.apply({x, y}), m.apply({x + w, y}), m.apply({x, y + h})};
+        return drawTurned(corners, *source, src, nullptr, 0, 0);
+    }
+    RECTL target = targetRect(x, y, w, h);
+    RECTL src = from;
+    if (source && usesSource(rop3)) {
+        // A negative source size mirrors as a negative destination size does.
+        if (src.right < src.left) std::swap(src.left, src.right), std::swap(target.left, target.right);
+        if (src.bottom < src.top) std::swap(src.top, src.bottom), std::swap(target.top, target.bottom);
+        const RECTL inside = insideSource(*source, src);
+        if (emptyArea(inside)) return true;
+        // Only the part inside the bitmap is drawn, onto its share of the target.
+        target = shareOf(target, src, inside);
+        src = inside;
+    }
+    return transfer(target, source, src, rop3, &clip_.co);
+}
+
+bool DrawingContext::patBlt(double x, double y, double w, double h, DWORD rop) {
+    const BYTE rop3 = (rop >> 16) & 0xFF;
+    if (usesSource(rop3)) return false;
+    return transfer(targetRect(x, y, w, h), nullptr, RECTL{}, rop3, &clip_.co);
+}
+
+bool DrawingContext::setDIBitsToDevice(double x, double y, LONG w, LONG h, const Dib& source, LONG xSrc, LONG ySrc) {
+    const Matrix m = toDevice();
+    const PointD at = m.apply({x, y});
+    const LONG left = static_cast<LONG>(std::lround(at.x)), top = static_cast<LONG>(std::lround(at.y));
+    // ySrc counts from the bitmap's lower edge for a bottom-up bitmap.
+    const LONG fromTop = source.topDown() ? ySrc : source.height() - ySrc - h;
+    RECTL from = insideSource(source, RECTL{xSrc, fromTop, xSrc + w, fromTop + h});
+    if (emptyArea(from)) return true;
+    const RECTL target{left + (from.left - xSrc), top + (from.top - fromTop), left + (from.right - xSrc),
+                       top + (from.bottom - fromTop)};
+    return transfer(target, &source, from, kSrcCopy, &clip_.co);
+}
+
+bool DrawingContext::maskBlt(double x, double y, double w, double h, const Dib* source, LONG xSrc, LONG ySrc,
+                             const Dib* mask, LONG xMask, LONG yMask, DWORD rop) {
+    const DWORD fore = rop & 0xFFFFFF, back = (rop >> 8) & 0xFF0000;
+    if (!mask || fore == back) return bitBlt(x, y, w, h, source, xSrc, ySrc, fore);
+    // The background first (unless it leaves the page alone), then the
+    // foreground where the mask's bits are 1.
+    bool ok = true;
+    if (back >> 16 != 0xAA) ok = bitBlt(x, y, w, h, source, xSrc, ySrc, back);
+    if (!source || !usesSource((fore >> 16) & 0xFF)) return bitBlt(x, y, w, h, source, xSrc, ySrc, fore) && ok;
+    const RECTL from = insideSource(*source, RECTL{xSrc, ySrc, xSrc + static_cast<LONG>(std::lround(w)),
+                                                   ySrc + static_cast<LONG>(std::lround(h))});
+    if (emptyArea(from)) return ok;
+    const RECTL part = targetRect(x + (from.left - xSrc), y + (from.top - ySrc), from.right - from.left,
+                                  from.bottom - from.top);
+    const auto kept = keptRects(part, from, [&](LONG sx, LONG sy) {
+        const LONG mx = xMask + sx - xSrc, my = yMask + sy - ySrc;
+        return mx >= 0 && my >= 0 && mx < mask->width() && my < mask->height() && (mask->pixel(mx, my) & 0xFFFFFF);
+    });
+    return drawKept(part, *source, from, kept) && ok;
+}
+
+// A parallelogram that does not follow the device's axes, as GDI draws it
+// for a printer: the source turned into a bitmap over the parallelogram's
+// bounds (at the device's resolution, or less for a very large one), drawn
+// under a clip of the pixels inside it (and inside the mask).
+bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECTL& from, const Dib* mask,
+                                LONG xMask, LONG yMask) {
+    const double ux = d[1].x - d[0].x, uy = d[1].y - d[0].y, vx = d[2].x - d[0].x, vy = d[2].y - d[0].y;
+    const double det = ux * vy - uy * vx;
+    const LONG sw = from.right - from.left, sh = from.bottom - from.top;
+    if (std::abs(det) < 1e-9 || sw <= 0 || sh <= 0) return true;
+    const double xs[4] = {d[0].x, d[1].x, d[2].x, d[1].x + vx}, ys[4] = {d[0].y, d[1].y, d[2].y, d[1].y + vy};
+    const auto clampRound = [](double v, bool up) {
+        return static_cast<LONG>(std::clamp(up ? std::ceil(v) : std::floor(v), -1e8, 1e8));
+    };
+    const RECTL box{clampRound(*std::min_element(xs, xs + 4), false), clampRound(*std::min_element(ys, ys + 4), false),
+                    clampRound(*std::max_element(xs, xs + 4), true), clampRound(*std::max_element(ys, ys + 4), true)};
+    if (emptyArea(box)) return true;
+    const double area = double(box.right - box.left) * (box.bottom - box.top);
+    const double f = std::min(1.0, std::sqrt(double(kMaxStretchedPixels) / area));
+    const LONG tw = std::max<LONG>(1, static_cast<LONG>((box.right - box.left) * f)),
+               th = std::max<LONG>(1, static_cast<LONG>((box.bottom - box.top) * f));
+    // The source pixel under a pixel of the turned bitmap, or none.
+    const auto sourceAt = [&](LONG tx, LONG ty, LONG& sx, LONG& sy) {
+        const double px = box.left + (tx + 0.5) * (box.right - box.left) / tw - d[0].x;
+        const double py = box.top + (ty + 0.5) * (box.bottom - box.top) / th - d[0].y;
+        const double u = (px * vy - py * vx) / det, v = (ux * py - uy * px) / det;
+        if (u < 0 || v < 0 || u >= 1 || v >= 1) return false;
+        sx = from.left + static_cast<LONG>(u * sw), sy = from.top + static_cast<LONG>(v * sh);
+        if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height()) return false;
+        if (!mask) return true;
+        const LONG mx = xMask + sx - from.left, my = yMask + sy - from.top;
+        return mx >= 0 && my >= 0 && mx < mask->width() && my < mask->height() && (mask->pixel(mx, my) & 0xFFFFFF);
+    };
+    Dib turned = Dib::blank(tw, th, 24, true);
+    for (LONG ty = 0; ty < th; ++ty) {
+        unsigned char* row = turned.mutableRow(ty);
+        for (LONG tx = 0; tx < tw; ++tx) {
+            LONG sx, sy;
+            if (!sourceAt(tx, ty, sx, sy)) continue;
+            const std::uint32_t c = source.pixel(sx, sy);
+            row[3 * tx] = (c >> 16) & 0xFF, row[3 * tx + 1] = (c >> 8) & 0xFF, row[3 * tx + 2] = c & 0xFF;
+        }
+    }
+    const RECTL all{0, 0, tw, th};
+    const auto kept = keptRects(box, all, [&](LONG tx, LONG ty) {
+        LONG sx, sy;
+        return sourceAt(tx, ty, sx, sy);
+    });
+    return drawKept(box, turned, all, kept);
+}
+
+bool DrawingContext::plgBlt(const PointD corners[3], const Dib& source, const RECTL& from, const Dib* mask,
+                            LONG xMask, LONG yMask) {
+    const Matrix m = toDevice();
+    const PointD a = m.apply(corners[0]), b = m.apply(corners[1]), c = m.apply(corners[2]);
+    if (std::abs(a.y - b.y) > 0.5 || std::abs(a.x - c.x) > 0.5) {
+        const PointD device[3] = {a, b, c};
+        return drawTurned(device, source, from, mask, xMask, yMask);
+    }
+    const RECTL target{static_cast<LONG>(std::lround(a.x)), static_cast<LONG>(std::lround(a.y)),
+                       static_cast<LONG>(std::lround(b.x)), static_cast<LONG>(std::lround(c.y))};
+    const RECTL src = insideSource(source, from);
+    if (emptyArea(src) || src.left != from.left || src.top != from.top || src.right != from.right ||
+        src.bottom != from.bottom)
+        return emptyArea(src) ? true : transfer(target, &source, src, kSrcCopy, &clip_.co);
+    if (!mask) return transfer(target, &source, src, kSrcCopy, &clip_.co);
+    const auto kept = keptRects(target, src, [&](LONG sx, LONG sy) {
+        const LONG mx = xMask + sx - src.left, my = yMask + sy - src.top;
+        return mx >= 0 && my >= 0 && mx < mask->width() && my < mask->height() && (mask->pixel(mx, my) & 0xFFFFFF);
+    });
+    return drawKept(target, source, src, kept);
+}
+
+bool DrawingContext::transparentBlt(double x, double y, double w, double h, const Dib& source, const RECTL& from,
+                                    COLORREF transparent) {
+    const RECTL src = insideSource(source, from);
+    if (emptyArea(src) || from.right <= from.left || from.bottom <= from.top) return true;
+    const RECTL target = shareOf(targetRect(x, y, w, h), from, src);
+    const auto kept =
+        keptRects(target, src, [&](LONG px, LONG py) { return source.pixel(px, py) != (transparent & 0xFFFFFF); });
+    return drawKept(target, source, src, kept);
+}
+
+bool DrawingContext::alphaBlend(double x, double y, double w, double h, const Dib& source, const RECTL& from,
+                                Blend blend) {
+    const RECTL src = insideSource(source, from);
+    if (emptyArea(src) || from.right <= from.left || from.bottom <= from.top) return true;
+    // The source over white paper: a pixel's colour (premultiplied when it
+    // carries alpha) scaled by the constant alpha, plus white where it lets
+    // the paper through; pixels that let all of it through are left out.
+    const LONG sw = src.right - src.left, sh = src.bottom - src.top;
+    Dib blended = Dib::blank(sw, sh, 24, true);
+    std::vector<bool> opaque(static_cast<std::size_t>(sw) * sh);
+    const bool perPixel = blend.sourceAlpha && source.bitCount() == 32;
+    for (LONG py = 0; py < sh; ++py) {
+        unsigned char* row = blended.mutableRow(py);
+        for (LONG px = 0; px < sw; ++px) {
+            const std::uint32_t c = source.pixel(src.left + px, src.top + py, true);
+            const unsigned alpha = perPixel ? c >> 24 : 255;
+            const unsigned a = alpha * blend.constantAlpha / 255;
+            opaque[static_cast<std::size_t>(py) * sw + px] = a > 0;
+            for (int k = 0; k < 3; ++k) {
+                const unsigned v = (c >> (8 * k)) & 0xFF;
+                const unsigned colour = perPixel ? v * blend.constantAlpha / 255 : v * a / 255;
+                row[3 * px + 2 - k] = static_cast<unsigned char>(std::min(255u, colour + (255 - a)));
+            }
+        }
+    }
+    const RECTL target = shareOf(targetRect(x, y, w, h), from, src);
+    const RECTL all{0, 0, sw, sh};
+    const auto kept = keptRects(target, all, [&](LONG px, LONG py) { return bool(opaque[std::size_t(py) * sw + px]); });
+    return drawKept(target, blended, all, kept);
+}
+
+}  // namespace hostgdi

@@ -1,0 +1,126 @@
+// hostgdi's bitmap calls as GDI reduces them for a printer, seen on the page:
+// scaled, mirrored and raster-operation transfers, transparent, masked and
+// alpha-blended pixels, parallelograms, turned worlds and pattern fills.
+#include "tests/gfxdriver/drawing_job.h"
+
+#include "hostgdi/bitmap.h"
+#include "hostgdi/drawing_context.h"
+
+#include <functional>
+
+namespace {
+
+using hostgdi::Dib;
+using hostgdi::DrawingContext;
+
+constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0x00FF00;
+constexpr DWORD kSrcCopy = 0x00CC0020, kSrcPaint = 0x00EE0086, kPatCopy = 0x00F00021, kDstInvert = 0x00550009;
+
+// Two by two pixels: red, blue over white, black (alpha 255, 0, 255, 128
+// when 32 bits, premultiplied).
+Dib source(int bits) {
+    Dib d = Dib::blank(2, 2, bits, true);
+    const std::uint32_t colours[4] = {kRed, kBlue, kWhite, kBlack};
+    const std::uint32_t alpha[4] = {255, 0, 255, 128};
+    for (int k = 0; k < 4; ++k) {
+        unsigned char* p = d.mutableRow(k / 2) + (k % 2) * (bits / 8);
+        const std::uint32_t c = colours[k];
+        const std::uint32_t a = bits == 32 ? alpha[k] : 255;
+        p[0] = static_cast<unsigned char>(((c >> 16) & 0xFF) * a / 255);
+        p[1] = static_cast<unsigned char>(((c >> 8) & 0xFF) * a / 255);
+        p[2] = static_cast<unsigned char>((c & 0xFF) * a / 255);
+        if (bits == 32) p[3] = static_cast<unsigned char>(a);
+    }
+    return d;
+}
+
+// A one-bit mask: 1 at the top left and the bottom right.
+Dib diagonalMask() {
+    Dib d = Dib::blank(2, 2, 1, true);
+    d.setColours({kBlack, kWhite});
+    d.mutableRow(0)[0] = 0x80;
+    d.mutableRow(1)[0] = 0x40;
+    return d;
+}
+
+// Where a 2 by 2 picture's pixels land on the 100-point square: its
+// quarters, or turned by 45 degrees onto the diamond inside it.
+constexpr int kQuarters[4][2] = {{25, 25}, {75, 25}, {25, 75}, {75, 75}};
+constexpr int kDiamond[4][2] = {{50, 25}, {75, 50}, {25, 50}, {50, 75}};
+
+class BitmapFront : public gfxtest::DrawingJob {};
+
+TEST_F(BitmapFront, TransfersReachThePageAsGdiDrawsThemOnAPrinter) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    const Dib rgb = source(24), argb = source(32), mask = diagonalMask();
+    const RECTL all{0, 0, 2, 2};
+    const hostgdi::PointD level[3] = {{0, 0}, {2, 0}, {0, 2}}, turned[3] = {{1, 0}, {2, 1}, {0, 1}};
+    const struct {
+        const char* name;
+        std::function<void(DrawingContext&)> draw;
+        std::uint32_t expected[4];  // where the four source pixels land
+        std::size_t failed;
+        const int (*at)[2] = kQuarters;
+    } cases[] = {
+        {"stretched copy", [&](DrawingContext& dc) { dc.stretchBlt(0, 0, 2, 2, &rgb, all, kSrcCopy); },
+         {kRed, kBlue, kWhite, kBlack}, 0},
+        {"mirrored by a negative width", [&](DrawingContext& dc) { dc.stretchBlt(2, 0, -2, 2, &rgb, all, kSrcCopy); },
+         {kBlue, kRed, kBlack, kWhite}, 0},
+        {"scaled with another operation: a stretched copy, drawn unchanged",
+         [&](DrawingContext& dc) { dc.stretchBlt(0, 0, 2, 2, &rgb, all, kSrcPaint); }, {kRed, kBlue, kWhite, kBlack}, 0},
+        {"transparent white leaves the page below",
+         [&](DrawingContext& dc) { dc.transparentBlt(0, 0, 2, 2, rgb, all, kWhite); }, {kRed, kBlue, kGreen, kBlack}, 0},
+        {"masked: the foreground where the mask is 1, the page elsewhere",
+         [&](DrawingContext& dc) { dc.maskBlt(0, 0, 2, 2, &rgb, 0, 0, &mask, 0, 0, 0xAACC0020); },
+         {kRed, kGreen, kGreen, kBlack}, 0},
+        {"alpha over white paper, fully transparent pixels left out",
+         [&](DrawingContext& dc) { dc.alphaBlend(0, 0, 2, 2, argb, all, hostgdi::Blend{255, true}); },
+         {kRed, kGreen, kWhite, 0x7F7F7F}, 0},
+        {"a parallelogram along the axes", [&](DrawingContext& dc) { dc.plgBlt(level, rgb, all, nullptr, 0, 0); },
+         {kRed, kBlue, kWhite, kBlack}, 0},
+        {"a turned parallelogram: each source pixel where it lands",
+         [&](DrawingContext& dc) { dc.plgBlt(turned, rgb, all, nullptr, 0, 0); }, {kRed, kBlue, kWhite, kBlack}, 0,
+         kDiamond},
+        {"a turned world: the picture turns with it",
+         [&](DrawingContext& dc) {
+             dc.modifyWorldTransform(hostgdi::Matrix{0.5, 0.5, -0.5, 0.5, 1, 0}, hostgdi::MWT_LEFTMULTIPLY);
+             dc.stretchBlt(0, 0, 2, 2, &rgb, all, kSrcCopy);
+         },
+         {kRed, kBlue, kWhite, kBlack}, 0, kDiamond},
+        {"a pattern fill with the brush",
+         [&](DrawingContext& dc) {
+             dc.selectBrush(hostgdi::Brush{hostgdi::BS_SOLID, 0xFF00FF, 0, nullptr, false});
+             dc.patBlt(0, 0, 2, 2, kPatCopy);
+         },
+         {0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF}, 0},
+        {"destination inversion is handed back, and the device refuses it",
+         [&](DrawingContext& dc) { dc.patBlt(0, 0, 2, 2, kDstInvert); }, {kGreen, kGreen, kGreen, kGreen}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t failed = 0;
+        drawPage([&](hostgdi::PrinterDC& printer, SURFOBJ*) {
+            DrawingContext dc(printer);
+            // 50 points a logical unit; a green page below.
+            dc.setWorldTransform(hostgdi::Matrix{50, 0, 0, 50, 0, 0});
+            hostgdi::Pen none;
+            none.style = hostgdi::PS_NULL;
+            dc.selectPen(none);
+            dc.selectBrush(hostgdi::Brush{hostgdi::BS_SOLID, kGreen, 0, nullptr, false});
+            dc.rectangle(0, 0, 4, 4);
+            c.draw(dc);
+            failed = dc.failedCalls();
+        });
+        const gfxtest::Raster r = renderPage();
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t got = r.at(c.at[k][0], c.at[k][1]);
+            bool close = true;
+            for (int s = 0; s < 24; s += 8)
+                close = close && std::abs(int((got >> s) & 0xFF) - int((c.expected[k] >> s) & 0xFF)) <= 8;
+            EXPECT_TRUE(close) << "quarter " << k << ": " << std::hex << got;
+        }
+        EXPECT_EQ(failed, c.failed);
+    }
+}
+
+}  // namespace
