@@ -322,15 +322,15 @@ TEST_F(VelmopdfPrint, TestPageThroughTheDriverLooksAsThroughTheEngine) {
     EXPECT_EQ(testsupport::run("qpdf --check " + quote(driver)).exitCode, 0);
     for (const std::string& pdf : {engine, driver})
         ASSERT_EQ(testsupport::run("pdftoppm -r 50 -singlefile " + quote(pdf) + " " + quote(pdf)).exitCode, 0);
-    // Edges differ by the driver's sixteenths of a device dot and clip bands.
-    // Text reaches the driver's page only with its text calls: the bands of
-    // shapes are compared closely (joins, caps, dashes and fills: 60 to 385
-    // points from the top, at 50 dpi), and so are the images (184 to 274
-    // points from the left, 398 to 542 from the top).
+    // Edges differ by the driver's sixteenths of a device dot and clip bands,
+    // glyph edges by the driver's device-pixel positions: the bands of shapes
+    // (joins, caps, dashes and fills: 60 to 385 points from the top, at 50
+    // dpi) and the images (184 to 274 points from the left, 398 to 542 from
+    // the top) are compared closely, the whole page a little less so.
     const Raster a = readPpm(engine + ".ppm"), b = readPpm(driver + ".ppm");
     EXPECT_GT(agreement(a, b, 60 * 50 / 72, 385 * 50 / 72), 0.97);
     EXPECT_GT(agreement(a, b, 398 * 50 / 72, 542 * 50 / 72, 184 * 50 / 72, 274 * 50 / 72), 0.95);
-    EXPECT_GT(agreement(a, b), 0.85);
+    EXPECT_GT(agreement(a, b), 0.95);
     // The driver's page carries the engine page's text, every script and the vertical line included.
     const std::string engineText = testsupport::run("pdftotext -layout " + quote(engine) + " -").output;
     const std::string driverText = testsupport::run("pdftotext -layout " + quote(driver) + " -").output;
