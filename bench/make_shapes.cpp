@@ -3,6 +3,8 @@
 // (rectangles, ellipses and polygons in turn), seeded so every run is the same.
 //   bench_make_shapes PAGES OUTDIR  ->  OUTDIR/page-N.emf, OUTDIR/shapes.ps
 #include <cmath>
+#include "bench/emf_pages.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,31 +30,6 @@ std::vector<Shape> page(int n) {
     return out;
 }
 
-class Emf {
-public:
-    void add(std::uint32_t type, std::vector<std::uint32_t> payload) {
-        words_.push_back(type);
-        words_.push_back(std::uint32_t(8 + payload.size() * 4));
-        words_.insert(words_.end(), payload.begin(), payload.end());
-        ++records_;
-    }
-    void write(const std::string& path) {
-        add(14, {0, 16, 20});
-        // The header: frame 210 x 297 mm, reference device at 10 pixels per mm.
-        std::vector<std::uint32_t> header{1, 88, 0, 0, 2100, 2970, 0, 0, 21000, 29700, 0x464D4520, 0x10000, 0,
-                                          std::uint32_t(records_ + 1), 0, 0, 0, 0, 2100, 2970, 210, 297};
-        header[12] = std::uint32_t((header.size() + words_.size()) * 4);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(header.data(), 4, header.size(), f);
-        std::fwrite(words_.data(), 4, words_.size(), f);
-        std::fclose(f);
-    }
-
-private:
-    std::vector<std::uint32_t> words_;
-    int records_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(ps, "%%!PS-Adobe-3.0\n%%%%Pages: %d\n<< /PageSize [595.276 841.89] >> setpagedevice\n", pages);
     const double pt = 72 / 254.0;  // 0.1 mm in points
     for (int n = 0; n < pages; ++n) {
-        Emf emf;
+        bench::EmfPage emf;
         // The pens are 5 pixels of the reference device wide: 0.5 mm.
         std::fprintf(ps, "%%%%Page: %d %d\n%.5f setlinewidth\n", n + 1, n + 1, 5 * pt);
         for (const Shape& s : page(n)) {
@@ -103,7 +80,7 @@ int main(int argc, char** argv) {
             emf.add(40, {2});
         }
         std::fprintf(ps, "showpage\n");
-        emf.write(dir + "/page-" + std::to_string(n + 1) + ".emf");
+        if (!emf.write(dir + "/page-" + std::to_string(n + 1) + ".emf")) return 1;
     }
     std::fprintf(ps, "%%%%EOF\n");
     std::fclose(ps);

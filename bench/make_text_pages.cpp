@@ -3,6 +3,8 @@
 // between Liberation Sans and Liberation Serif, the words seeded so every run
 // is the same.
 //   bench_make_text_pages PAGES OUTDIR  ->  OUTDIR/page-N.emf, OUTDIR/text.ps
+#include "bench/emf_pages.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +30,8 @@ std::string line(int page, int n) {
     return out;
 }
 
-class Emf {
+class Emf : public bench::EmfPage {
 public:
-    void add(std::uint32_t type, std::vector<std::uint32_t> payload) {
-        words_.push_back(type);
-        words_.push_back(std::uint32_t(8 + payload.size() * 4));
-        words_.insert(words_.end(), payload.begin(), payload.end());
-        ++records_;
-    }
     void font(std::uint32_t handle, const char* face) {
         std::vector<std::uint32_t> w = {handle, std::uint32_t(-35), 0, 0, 0, 400, 0, 0};
         std::vector<std::uint32_t> name(16, 0);
@@ -52,21 +48,7 @@ public:
         w.insert(w.end(), chars.begin(), chars.end());
         add(84, w);
     }
-    void write(const std::string& path) {
-        add(14, {0, 16, 20});
-        // The header: frame 210 x 297 mm, reference device at 10 pixels per mm.
-        std::vector<std::uint32_t> header{1, 88, 0, 0, 2100, 2970, 0, 0, 21000, 29700, 0x464D4520, 0x10000, 0,
-                                          std::uint32_t(records_ + 1), 0, 0, 0, 0, 2100, 2970, 210, 297};
-        header[12] = std::uint32_t((header.size() + words_.size()) * 4);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(header.data(), 4, header.size(), f);
-        std::fwrite(words_.data(), 4, words_.size(), f);
-        std::fclose(f);
-    }
 
-private:
-    std::vector<std::uint32_t> words_;
-    int records_ = 0;
 };
 
 }  // namespace
@@ -95,7 +77,7 @@ int main(int argc, char** argv) {
                          841.89 - y * kPointsPerUnit, s.c_str());
         }
         std::fprintf(ps, "showpage\n");
-        emf.write(dir + "/page-" + std::to_string(p) + ".emf");
+        if (!emf.write(dir + "/page-" + std::to_string(p) + ".emf")) return 1;
     }
     std::fclose(ps);
     return 0;

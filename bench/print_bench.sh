@@ -7,23 +7,7 @@
 set -euo pipefail
 build=$1
 pages=${2:-1000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VELMOPDF_HOME=$work/home
-mkdir -p "$work/emf"
-"$build/bench/bench_make_shapes" "$pages" "$work/emf"
-files=()
-for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
-
-# The processor time (user and system) rather than the elapsed time: the
-# machines we measure on are shared, and waiting for a core is no work done.
-measure() {  # label, command...: prints processor seconds and peak kilobytes
-  local label=$1
-  shift
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-  read -r user system kb <"$work/time"
-  echo "$label $(python3 -c "print($user + $system)") $kb"
-}
+source "$(dirname "$0")/print_common.sh" bench_make_shapes
 
 read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4)
 read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/gs.pdf" "$work/emf/shapes.ps")

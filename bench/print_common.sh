@@ -1,0 +1,20 @@
+# Sourced by the print benchmarks: with $build and $pages set, writes the
+# pages with the generator named in $1 into $work/emf (EMF pages and the same
+# drawing as PostScript), lists them in files[], and defines measure.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VELMOPDF_HOME=$work/home
+mkdir -p "$work/emf"
+"$build/bench/$1" "$pages" "$work/emf"
+files=()
+for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
+
+# The processor time (user and system) rather than the elapsed time: the
+# machines we measure on are shared, and waiting for a core is no work done.
+measure() {  # label, command...: prints processor seconds and peak kilobytes
+  local label=$1
+  shift
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+  read -r user system kb <"$work/time"
+  echo "$label $(python3 -c "print($user + $system)") $kb"
+}
