@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace korvi {
 
@@ -22,7 +23,18 @@ namespace {
 
 double fraction(double v) { return v - std::trunc(v); }
 
+// The conversion truncates toward zero, as trunc would.
 std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
+
+// Reads the pixels of colour rows in place: the per-pixel call of
+// `channels` costs more than the sums themselves.
+template <int N>
+struct DirectPixels {
+    void operator()(const std::uint8_t* row, std::int32_t i, double* value) const {
+        const std::uint8_t* p = row + static_cast<std::size_t>(i) * N;
+        for (int k = 0; k < N; ++k) value[k] = p[k];
+    }
+};
 
 }  // namespace
 
@@ -45,19 +57,24 @@ double Downsampler::rowPosition(std::int32_t r) const {
 
 void Downsampler::pushRow(const std::uint8_t* row, std::size_t n, const RowSink& out) {
     if (rowsReceived_ > shape_.sourceHeight) return;
-    const std::size_t copied = std::min(n, sourceRowBytes_);
-    std::memcpy(input_.data(), row, copied);
-    std::fill(input_.begin() + static_cast<std::ptrdiff_t>(copied), input_.end(), 0);
     const double c = rowPosition(rowsReceived_);
     const bool sameSize =
         shape_.sourceWidth == shape_.targetWidth && shape_.sourceHeight == shape_.targetHeight;
+    const bool blended = method_ == DownsampleMethod::Average || method_ == DownsampleMethod::Bicubic;
+    if (blended && !sameSize) {
+        takeRow(row, n);
+        blend(c, out);
+        ++rowsReceived_;
+        return;
+    }
+    const std::size_t copied = std::min(n, sourceRowBytes_);
+    std::memcpy(input_.data(), row, copied);
+    std::fill(input_.begin() + static_cast<std::ptrdiff_t>(copied), input_.end(), 0);
     if (method_ == DownsampleMethod::None || sameSize) {
         out(input_.data(), input_.size());
         ++nextOutputRow_;
-    } else if (method_ == DownsampleMethod::Subsample) {
-        if (shape_.sourceHeight == shape_.targetHeight || std::trunc(c) >= nextOutputRow_) subsample(input_.data(), out);
-    } else {
-        blend(input_.data(), c, out);
+    } else if (shape_.sourceHeight == shape_.targetHeight || std::trunc(c) >= nextOutputRow_) {
+        subsample(input_.data(), out);
     }
     ++rowsReceived_;
 }
@@ -135,11 +152,11 @@ void Downsampler::store(std::int32_t x, const double* value, bool roundHalfUp) {
     const double bias = roundHalfUp ? 0.5 : 0.0;
     if (bits >= 24) {
         std::uint8_t* p = &output_[static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8)];
-        for (int i = 0; i < channelCount_; ++i) p[i] = toByte(std::trunc(value[i] + bias));
+        for (int i = 0; i < channelCount_; ++i) p[i] = toByte(value[i] + bias);
         return;
     }
     int colour[3];
-    for (int i = 0; i < 3; ++i) colour[i] = toByte(std::trunc(value[i] + bias));
+    for (int i = 0; i < 3; ++i) colour[i] = toByte(value[i] + bias);
     const std::uint8_t index = nearestIndex(colour);
     if (bits == 8) {
         output_[x] = index;
@@ -174,24 +191,73 @@ void Downsampler::planColumns() {
     }
 }
 
+// Runs `work` with the pixel reader of the image's depth and its number of
+// channels.
+template <class Work>
+void Downsampler::withPixels(const Work& work) const {
+    const auto palette = [this](const std::uint8_t* row, std::int32_t i, double* value) { channels(row, i, value); };
+    if (shape_.bitsPerPixel == 24) return work(DirectPixels<3>{}, std::integral_constant<int, 3>{});
+    if (shape_.bitsPerPixel == 32) return work(DirectPixels<4>{}, std::integral_constant<int, 4>{});
+    work(palette, std::integral_constant<int, 3>{});
+}
+
+// Each source row is weighed across once, when it arrives: a row carried
+// into the next output row keeps its sums.
+void Downsampler::weighColumns(SourceRow& source) const {
+    source.sums.resize(columns_.size() * static_cast<std::size_t>(channelCount_));
+    withPixels([&](const auto& pixelAt, auto channels) {
+        constexpr int N = decltype(channels)::value;
+        double* sums = source.sums.data();
+        for (const ColumnSpan& column : columns_) {
+            double sum[N] = {};
+            if (column.count == 0) {
+                // A column of no width (the last one when nothing shrinks
+                // across) is its left pixel.
+                pixelAt(source.bytes.data(), column.first, sum);
+            } else {
+                const double* weights = columnWeights_.data() + column.weightsAt;
+                double pixel[N];
+                for (std::int32_t j = 0; j < column.count; ++j) {
+                    if (weights[j] <= 0.0) continue;
+                    pixelAt(source.bytes.data(), column.first + j, pixel);
+                    for (int k = 0; k < N; ++k) sum[k] += weights[j] * pixel[k];
+                }
+            }
+            std::copy(sum, sum + N, sums);
+            sums += N;
+        }
+    });
+}
+
+// The slot the next source row is copied into (after the held ones); a
+// short row is completed with zeros.
+Downsampler::SourceRow& Downsampler::takeRow(const std::uint8_t* row, std::size_t n) {
+    if (held_ == rows_.size()) rows_.emplace_back();
+    SourceRow& slot = rows_[held_++];
+    slot.bytes.resize(sourceRowBytes_);
+    const std::size_t copied = std::min(n, sourceRowBytes_);
+    std::memcpy(slot.bytes.data(), row, copied);
+    std::fill(slot.bytes.begin() + static_cast<std::ptrdiff_t>(copied), slot.bytes.end(), 0);
+    if (columns_.empty()) planColumns();
+    weighColumns(slot);
+    return slot;
+}
+
 // Average and bicubic. The output row k covers source rows from the carried
 // boundary row to the row where c reaches k; partial rows at either end
-// count with the part of them that lies inside.
-void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
+// count with the part of them that lies inside. The row just taken is the
+// last held one.
+void Downsampler::blend(double c, const RowSink& out) {
     const std::int32_t W = shape_.sourceWidth, H = shape_.sourceHeight;
     const std::int32_t w = shape_.targetWidth, h = shape_.targetHeight;
     const std::int32_t r = rowsReceived_;
     const double rowsPerOutput = static_cast<double>(H) / h;
-    if (H != h && c < nextOutputRow_ && r != H) {
-        pending_.emplace_back(row, row + sourceRowBytes_);
-        return;
-    }
-    std::vector<const std::uint8_t*> sequence;
-    for (const auto& p : pending_) sequence.push_back(p.data());
-    sequence.push_back(row);
-    std::vector<double> rowWeight(sequence.size(), 1.0);
-    rowWeight.front() = carryBoundary_ == 0.0 ? 1.0 : fraction(carryBoundary_) * rowsPerOutput;
-    if (sequence.size() > 1) rowWeight.back() = 1.0 - fraction(c) * rowsPerOutput;
+    if (H != h && c < nextOutputRow_ && r != H) return;  // held for the output row it ends in
+    const std::size_t count = held_, pendingCount = held_ - 1;
+    const std::uint8_t* row = rows_[pendingCount].bytes.data();
+    rowWeight_.assign(count, 1.0);
+    rowWeight_.front() = carryBoundary_ == 0.0 ? 1.0 : fraction(carryBoundary_) * rowsPerOutput;
+    if (count > 1) rowWeight_.back() = 1.0 - fraction(c) * rowsPerOutput;
 
     const bool bicubic = method_ == DownsampleMethod::Bicubic;
     const bool eightBit = shape_.bitsPerPixel == 8;
@@ -200,67 +266,49 @@ void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
     const double u = (H * A / h - H * (A - 1) / h) / 2;
     const std::size_t ia = static_cast<std::size_t>(std::trunc(u));
     const double fy = u - std::trunc(u);
-    const std::uint8_t* rowA = ia < pending_.size() ? sequence[ia] : row;
-    const std::uint8_t* rowB = ia + 1 < pending_.size() ? sequence[ia + 1] : row;
+    const std::uint8_t* rowA = ia < pendingCount ? rows_[ia].bytes.data() : row;
+    const std::uint8_t* rowB = ia + 1 < pendingCount ? rows_[ia + 1].bytes.data() : row;
 
-    if (columns_.empty()) planColumns();
     std::fill(output_.begin(), output_.end(), 0);
-    // Colour pixels are read in place; the per-pixel call of `channels`
-    // costs more than the sum itself.
-    const std::size_t direct = shape_.bitsPerPixel >= 24 ? static_cast<std::size_t>(shape_.bitsPerPixel / 8) : 0;
-    const auto pixelAt = [&](const std::uint8_t* from, std::int32_t i, double* value) {
-        if (!direct) return channels(from, i, value);
-        const std::uint8_t* p = from + static_cast<std::size_t>(i) * direct;
-        for (int k = 0; k < channelCount_; ++k) value[k] = p[k];
-    };
-    for (std::int32_t x = 0; x < w; ++x) {
-        const ColumnSpan& column = columns_[static_cast<std::size_t>(x)];
-        const double* weights = columnWeights_.data() + column.weightsAt;
-        double average[4] = {};
-        double pixel[4];
-        for (std::size_t s = 0; s < sequence.size(); ++s) {
-            double sum[4] = {};
-            if (column.count == 0) {
-                // A column of no width (the last one when nothing shrinks
-                // across) is its left pixel.
-                pixelAt(sequence[s], column.first, sum);
-            } else {
-                for (std::int32_t j = 0; j < column.count; ++j) {
-                    if (weights[j] <= 0.0) continue;
-                    pixelAt(sequence[s], column.first + j, pixel);
-                    for (int k = 0; k < channelCount_; ++k) sum[k] += weights[j] * pixel[k];
-                }
+    const double bilinearShare = eightBit ? 0.3 : 0.7;
+    withPixels([&](const auto& pixelAt, auto channels) {
+        constexpr int N = decltype(channels)::value;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const ColumnSpan& column = columns_[static_cast<std::size_t>(x)];
+            const std::size_t at = static_cast<std::size_t>(x) * N;
+            double average[4] = {};
+            for (std::size_t s = 0; s < count; ++s) {
+                const double* sum = rows_[s].sums.data() + at;
+                for (int k = 0; k < N; ++k) average[k] += rowWeight_[s] * sum[k] / column.span;
             }
-            for (int k = 0; k < channelCount_; ++k) average[k] += rowWeight[s] * sum[k] / column.span;
-        }
-        for (int k = 0; k < channelCount_; ++k) average[k] /= rowsPerOutput;
+            for (int k = 0; k < N; ++k) average[k] /= rowsPerOutput;
 
-        double value[4];
-        if (bicubic) {
-            const double xc = column.centre;
-            const std::int32_t C = std::min(static_cast<std::int32_t>(xc), W - 1);
-            const std::int32_t C1 = std::min(C + 1, W - 1);
-            const double fx = xc - std::trunc(xc);
-            double a0[4], a1[4], b0[4], b1[4];
-            pixelAt(rowA, C, a0);
-            pixelAt(rowA, C1, a1);
-            pixelAt(rowB, C, b0);
-            pixelAt(rowB, C1, b1);
-            const double bilinearShare = eightBit ? 0.3 : 0.7;
-            for (int k = 0; k < channelCount_; ++k) {
-                const double bil = fy * fx * a0[k] + fy * (1 - fx) * a1[k] + (1 - fy) * fx * b0[k] +
-                                   (1 - fy) * (1 - fx) * b1[k];
-                value[k] = bilinearShare * bil + (1 - bilinearShare) * average[k];
+            double value[4];
+            if (bicubic) {
+                const std::int32_t C = std::min(static_cast<std::int32_t>(column.centre), W - 1);
+                const std::int32_t C1 = std::min(C + 1, W - 1);
+                const double fx = fraction(column.centre);
+                double a0[N], a1[N], b0[N], b1[N];
+                pixelAt(rowA, C, a0);
+                pixelAt(rowA, C1, a1);
+                pixelAt(rowB, C, b0);
+                pixelAt(rowB, C1, b1);
+                for (int k = 0; k < N; ++k) {
+                    const double bil = fy * fx * a0[k] + fy * (1 - fx) * a1[k] + (1 - fy) * fx * b0[k] +
+                                       (1 - fy) * (1 - fx) * b1[k];
+                    value[k] = bilinearShare * bil + (1 - bilinearShare) * average[k];
+                }
+            } else {
+                std::copy(average, average + 4, value);
             }
-        } else {
-            std::copy(average, average + 4, value);
+            store(x, value, !eightBit);
         }
-        store(x, value, !eightBit);
-    }
+    });
     out(output_.data(), output_.size());
     ++nextOutputRow_;
-    pending_.clear();
-    if (r != H) pending_.emplace_back(row, row + sourceRowBytes_);
+    // The part of R below the boundary belongs to the next output row.
+    if (r != H) std::swap(rows_.front(), rows_[pendingCount]);
+    held_ = r != H ? 1 : 0;
     carryBoundary_ = c;
 }
 

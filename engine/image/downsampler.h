@@ -43,11 +43,20 @@ public:
     const ImageShape& shape() const { return shape_; }
 
 private:
-    struct Columns;
     double rowPosition(std::int32_t r) const;
     void subsample(const std::uint8_t* row, const RowSink& out);
-    void blend(const std::uint8_t* row, double c, const RowSink& out);
+    // A held source row: its bytes, and per output column and channel its
+    // pixels weighed across that column.
+    struct SourceRow {
+        std::vector<std::uint8_t> bytes;
+        std::vector<double> sums;
+    };
+    SourceRow& takeRow(const std::uint8_t* row, std::size_t n);
+    void weighColumns(SourceRow& source) const;
+    void blend(double c, const RowSink& out);
     void channels(const std::uint8_t* row, std::int32_t x, double* value) const;
+    template <class Work>
+    void withPixels(const Work& work) const;
     void store(std::int32_t x, const double* value, bool roundHalfUp);
     std::uint8_t nearestIndex(const int* colour) const;
 
@@ -68,7 +77,11 @@ private:
     void planColumns();
     std::vector<ColumnSpan> columns_;
     std::vector<double> columnWeights_;
-    std::vector<std::vector<std::uint8_t>> pending_;
+    // The rows of the output row being built, the newest last: rows_[0] to
+    // rows_[held_ - 1]; the slots beyond are kept for reuse.
+    std::vector<SourceRow> rows_;
+    std::size_t held_ = 0;
+    std::vector<double> rowWeight_;
     std::vector<std::uint8_t> input_;
     std::vector<std::uint8_t> output_;
     std::int32_t rowsReceived_ = 1;
