@@ -3,10 +3,10 @@
 #include "cli/commands.h"
 #include "cli/printer.h"
 #include "emf/emf_print.h"
+#include "emf/picture_file.h"
 #include "platform/files.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace cli {
 namespace {
@@ -19,16 +19,6 @@ void usage() {
         "a paper (A4, Letter, ... or WIDTHxLENGTH in tenths of a millimetre), on which each\n"
         "picture is scaled to fit. Records not printed yet (text, bitmaps) are skipped; --verbose\n"
         "lists them by type. An existing OUT.pdf is replaced only by a complete file.\n");
-}
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    out.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 void describe(const std::string& file, const emf::PlayReport& r, bool verbose) {
@@ -77,16 +67,7 @@ int runPrint(const Args& args) {
 
     // Every file is read and checked before the job starts; each is read again
     // when its page is printed, so the job holds one picture at a time.
-    auto loadPicture = [](const std::string& file, std::string& error) -> std::optional<emf::Picture> {
-        std::vector<std::uint8_t> bytes;
-        if (!readFile(file, bytes)) {
-            error = "cannot read " + file;
-            return std::nullopt;
-        }
-        std::optional<emf::Picture> picture = emf::Picture::parse(std::move(bytes), error);
-        if (!picture) error = file + ": " + error;
-        return picture;
-    };
+    auto loadPicture = [](const std::string& file, std::string& error) { return emf::readPicture(file, error); };
     std::vector<emf::PageSource> pages;
     for (const std::string& file : files) {
         std::string error;

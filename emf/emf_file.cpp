@@ -12,6 +12,15 @@ std::uint32_t readU32(const std::uint8_t* p) {
 
 constexpr std::size_t kHeaderMinimum = 88;
 
+class BytesInMemory : public PictureBytes {
+public:
+    explicit BytesInMemory(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::span<const std::uint8_t> bytes() const override { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 }  // namespace
 
 bool RecordReader::u32(std::size_t offset, std::uint32_t& out) const {
@@ -47,11 +56,16 @@ bool RecordReader::f32(std::size_t offset, float& out) const {
 }
 
 std::optional<Picture> Picture::parse(std::vector<std::uint8_t> bytes, std::string& error) {
+    return parse(std::make_shared<const BytesInMemory>(std::move(bytes)), error);
+}
+
+std::optional<Picture> Picture::parse(std::shared_ptr<const PictureBytes> source, std::string& error) {
+    const std::span<const std::uint8_t> bytes = source->bytes();
     if (bytes.size() < kHeaderMinimum) {
         error = bytes.empty() ? "the file is empty" : "not an EMF file (too short for its header)";
         return std::nullopt;
     }
-    const Record first{readU32(bytes.data()), std::span<const std::uint8_t>(bytes.data(), bytes.size())};
+    const Record first{readU32(bytes.data()), bytes};
     RecordReader r(first);
     std::uint32_t type = 0, size = 0, signature = 0, count = 0;
     r.u32(0, type);
@@ -82,7 +96,8 @@ std::optional<Picture> Picture::parse(std::vector<std::uint8_t> bytes, std::stri
         error = "not a usable EMF file (its picture frame is empty or too large)";
         return std::nullopt;
     }
-    p.bytes_ = std::move(bytes);
+    p.bytes_ = bytes;
+    p.source_ = std::move(source);
     return p;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,10 +32,26 @@ struct Record {
     std::span<const std::uint8_t> bytes;
 };
 
+// Where the bytes of a picture live: in memory, or in a read-only map of a
+// file whose pages can be given back while it plays.
+class PictureBytes {
+public:
+    virtual ~PictureBytes() = default;
+    virtual std::span<const std::uint8_t> bytes() const = 0;
+    // Whether `release` gives anything back.
+    virtual bool releasable() const { return false; }
+    // Gives back the memory of the pages read so far; any of them touched
+    // again is read again from the file, unchanged.
+    virtual void release() const {}
+};
+
 class Picture {
 public:
     // The picture in `bytes`, or nothing with one line of reason in `error`.
     static std::optional<Picture> parse(std::vector<std::uint8_t> bytes, std::string& error);
+    static std::optional<Picture> parse(std::shared_ptr<const PictureBytes> source, std::string& error);
+
+    const PictureBytes& source() const { return *source_; }
 
     const Header& header() const { return header_; }
     // Every record up to EOF or the end of the file. `truncated` tells that
@@ -53,7 +70,8 @@ public:
     double pixelsPerMmY() const;
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::shared_ptr<const PictureBytes> source_;
+    std::span<const std::uint8_t> bytes_;
     Header header_;
 };
 

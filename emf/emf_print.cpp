@@ -1,5 +1,6 @@
 #include "emf/emf_print.h"
 
+#include "emf/picture_file.h"
 #include "hostgdi/printer_dc.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ bool printPictures(const hostgdi::DriverLibrary& driver, PrintRequest request, s
         std::optional<Picture> picture = request.pages[index].load(why);
         if (!picture) return false;
         hostgdi::DrawingContext context(dc);
+        const ReleaseWhilePlaying release(*picture);
         reports.push_back(play(*picture, context, onPaper ? fitted(dc, *picture) : wholeSheet(dc)));
         return true;
     };
