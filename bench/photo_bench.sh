@@ -1,9 +1,13 @@
 #!/bin/bash
 # A 4000 x 3000 photograph drawn at 8 x 6 inches: velmopdf print (one
-# StretchDIBits record, the default settings: JPEG, downsampled to 300 ppi
-# above 450) against img2pdf and ImageMagick on the same pixels. Reports processor time and peak memory of each, and the raw image's
-# size (goal: velmopdf at least 3 times as fast as ImageMagick, its peak
-# memory below the raw image).
+# StretchDIBits record, the default settings: downsampled by the bicubic
+# method to 300 ppi above 450, JPEG at quality 80) against ImageMagick asked
+# for the same result from the same pixels (2400 x 1800, JPEG at quality 80),
+# and img2pdf. Reports processor time and peak memory of each, the raw
+# image's size, and how close each downsampled picture is to the exact area
+# average of the source (PSNR), so that the outputs can be compared.
+# Goals: velmopdf at least 3 times as fast as ImageMagick's default resize,
+# its peak memory below the raw image.
 #   photo_bench.sh BUILD_DIR [WIDTH HEIGHT]
 set -euo pipefail
 build=$1
@@ -25,31 +29,51 @@ measure() {  # label, command...: prints the label, processor seconds and peak k
 }
 
 read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf")
+tw=$((width * 3 / 5)) th=$((height * 3 / 5))  # 300 ppi of the 500 the page gives the pixels
 # img2pdf takes JPEG files as they are: the PPM is coded at full size by
 # ImageMagick first (timed apart), then wrapped.
-read -r _ tojpeg tojpeg_kb < <(measure jpeg "$convert" "$work/photo.ppm" -quality 75 "$work/photo.jpg")
+read -r _ tojpeg tojpeg_kb < <(measure jpeg "$convert" "$work/photo.ppm" -quality 80 "$work/photo.jpg")
 read -r _ img2pdf img2pdf_kb < <(measure img2pdf img2pdf --imgsize 500dpi -o "$work/img2pdf.pdf" "$work/photo.jpg")
-# ImageMagick resized to 300 ppi and coded as JPEG, as velmopdf writes it.
-# Debian's ImageMagick may not write PDF (its security policy): the JPEG it
-# writes is wrapped by img2pdf, whose share is timed above and is small.
-read -r _ magick magick_kb < <(measure magick "$convert" "$work/photo.ppm" -resize 2400x1800 -quality 75 \
+# ImageMagick resized to 300 ppi and coded as JPEG at velmopdf's quality:
+# with its default filter for reductions (Lanczos), and with the triangle
+# filter, nearer in cost to velmopdf's blend of a bilinear interpolation and
+# the area average. It writes a JPEG file, not a PDF (Debian's security
+# policy may refuse PDF): wrapping it is left out of its time.
+read -r _ magick magick_kb < <(measure magick "$convert" "$work/photo.ppm" -resize "${tw}x${th}!" -quality 80 \
   "$work/small.jpg")
+read -r _ triangle triangle_kb < <(measure triangle "$convert" "$work/photo.ppm" -filter Triangle \
+  -resize "${tw}x${th}!" -quality 80 "$work/triangle.jpg")
 img2pdf --imgsize 300dpi -o "$work/magick.pdf" "$work/small.jpg"
+# How close each result is to the exact area average of the source pixels.
+"$convert" "$work/photo.ppm" -filter Box -resize "${tw}x${th}!" "$work/reference.ppm"
+pdfimages -j "$work/ours.pdf" "$work/ours"
+psnr() { compare -metric PSNR "$1" "$work/reference.ppm" null: 2>&1 | cut -d' ' -f1 || true; }
+ours_psnr=$(psnr "$work/ours-000.jpg") magick_psnr=$(psnr "$work/small.jpg") triangle_psnr=$(psnr "$work/triangle.jpg")
 qpdf --check "$work/ours.pdf" >/dev/null
 echo "pdfimages -list of velmopdf's file:"
 pdfimages -list "$work/ours.pdf" | tail -n +3
 python3 - "$width" "$height" "$ours" "$ours_kb" "$tojpeg" "$tojpeg_kb" "$img2pdf" "$img2pdf_kb" "$magick" "$magick_kb" \
-  "$(stat -c %s "$work/ours.pdf")" "$(stat -c %s "$work/magick.pdf")" "$(stat -c %s "$work/img2pdf.pdf")" <<'PY'
+  "$triangle" "$triangle_kb" "$(stat -c %s "$work/ours.pdf")" "$(stat -c %s "$work/small.jpg")" \
+  "$(stat -c %s "$work/triangle.jpg")" "$(stat -c %s "$work/img2pdf.pdf")" "$ours_psnr" "$magick_psnr" \
+  "$triangle_psnr" "$tw" "$th" <<'PY'
 import sys
-w, h = int(sys.argv[1]), int(sys.argv[2])
-ours, ours_kb, tojpeg, tojpeg_kb, img2pdf, img2pdf_kb, magick, magick_kb = (float(v) for v in sys.argv[3:11])
-ours_size, magick_size, img2pdf_size = (int(v) for v in sys.argv[11:14])
+a = sys.argv[1:]
+w, h = int(a[0]), int(a[1])
+ours, ours_kb, tojpeg, tojpeg_kb, img2pdf, img2pdf_kb, magick, magick_kb, triangle, triangle_kb = (float(v) for v in a[2:12])
+ours_size, magick_size, triangle_size, img2pdf_size = (int(v) for v in a[12:16])
+ours_psnr, magick_psnr, triangle_psnr = a[16:19]
+tw, th = a[19], a[20]
 raw = w * h * 3 / 2**20
-print(f"raw image: {w} x {h}, {raw:.1f} MiB")
-print(f"velmopdf print:       {ours:.2f} s, peak {ours_kb / 1024:.0f} MiB, {ours_size // 1024} KiB (downsampled to 300 ppi, JPEG)")
-print(f"ImageMagick:          {magick:.2f} s, peak {magick_kb / 1024:.0f} MiB, {magick_size // 1024} KiB (resized to 300 ppi, JPEG)")
-print(f"img2pdf (+ the JPEG): {img2pdf:.2f} s + {tojpeg:.2f} s, peak {img2pdf_kb / 1024:.0f} / {tojpeg_kb / 1024:.0f} MiB, "
+print(f"raw image: {w} x {h}, {raw:.1f} MiB; every result below but img2pdf's is {tw} x {th}, JPEG at quality 80")
+print(f"velmopdf print:          {ours:.2f} s, peak {ours_kb / 1024:.1f} MiB, {ours_size // 1024} KiB PDF, "
+      f"PSNR {ours_psnr} dB (bicubic: bilinear and area average)")
+print(f"ImageMagick -resize:     {magick:.2f} s, peak {magick_kb / 1024:.0f} MiB, {magick_size // 1024} KiB JPEG, "
+      f"PSNR {magick_psnr} dB (Lanczos)")
+print(f"ImageMagick, triangle:   {triangle:.2f} s, peak {triangle_kb / 1024:.0f} MiB, {triangle_size // 1024} KiB JPEG, "
+      f"PSNR {triangle_psnr} dB")
+print(f"img2pdf (+ the JPEG):    {img2pdf:.2f} s + {tojpeg:.2f} s, peak {img2pdf_kb / 1024:.0f} / {tojpeg_kb / 1024:.0f} MiB, "
       f"{img2pdf_size // 1024} KiB (full size)")
-print(f"velmopdf is {magick / ours:.1f} times as fast as ImageMagick (goal: at least 3); "
+print(f"velmopdf is {magick / ours:.1f} times as fast as ImageMagick's -resize (goal: at least 3), "
+      f"{triangle / ours:.1f} times as fast as its triangle filter; "
       f"peak memory {100 * ours_kb / 1024 / raw:.0f}% of the raw image (goal: below 100%)")
 PY
