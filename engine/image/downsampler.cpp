@@ -26,13 +26,27 @@ double fraction(double v) { return v - std::trunc(v); }
 // The conversion truncates toward zero, as trunc would.
 std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
+// Every byte as a double, looked up rather than converted.
+struct ByteValues {
+    double of[256];
+    constexpr ByteValues() : of() {
+        for (int i = 0; i < 256; ++i) of[i] = i;
+    }
+};
+constexpr ByteValues kByteValues;
+
 // Reads the pixels of colour rows in place: the per-pixel call of
 // `channels` costs more than the sums themselves.
 template <int N>
 struct DirectPixels {
     void operator()(const std::uint8_t* row, std::int32_t i, double* value) const {
         const std::uint8_t* p = row + static_cast<std::size_t>(i) * N;
-        for (int k = 0; k < N; ++k) value[k] = p[k];
+        for (int k = 0; k < N; ++k) value[k] = kByteValues.of[p[k]];
+    }
+    // Adds the pixel's channels times `weight` to `sum`.
+    void weigh(const std::uint8_t* row, std::int32_t i, double weight, double* sum) const {
+        const std::uint8_t* p = row + static_cast<std::size_t>(i) * N;
+        for (int k = 0; k < N; ++k) sum[k] += weight * kByteValues.of[p[k]];
     }
 };
 
@@ -195,10 +209,21 @@ void Downsampler::planColumns() {
 // channels.
 template <class Work>
 void Downsampler::withPixels(const Work& work) const {
-    const auto palette = [this](const std::uint8_t* row, std::int32_t i, double* value) { channels(row, i, value); };
+    // Palette pixels: each index through the palette's colour.
+    struct PalettePixels {
+        const Downsampler* image;
+        void operator()(const std::uint8_t* row, std::int32_t i, double* value) const {
+            image->channels(row, i, value);
+        }
+        void weigh(const std::uint8_t* row, std::int32_t i, double weight, double* sum) const {
+            double pixel[3];
+            image->channels(row, i, pixel);
+            for (int k = 0; k < 3; ++k) sum[k] += weight * pixel[k];
+        }
+    };
     if (shape_.bitsPerPixel == 24) return work(DirectPixels<3>{}, std::integral_constant<int, 3>{});
     if (shape_.bitsPerPixel == 32) return work(DirectPixels<4>{}, std::integral_constant<int, 4>{});
-    work(palette, std::integral_constant<int, 3>{});
+    work(PalettePixels{this}, std::integral_constant<int, 3>{});
 }
 
 // Each source row is weighed across once, when it arrives: a row carried
@@ -216,11 +241,9 @@ void Downsampler::weighColumns(SourceRow& source) const {
                 pixelAt(source.bytes.data(), column.first, sum);
             } else {
                 const double* weights = columnWeights_.data() + column.weightsAt;
-                double pixel[N];
                 for (std::int32_t j = 0; j < column.count; ++j) {
                     if (weights[j] <= 0.0) continue;
-                    pixelAt(source.bytes.data(), column.first + j, pixel);
-                    for (int k = 0; k < N; ++k) sum[k] += weights[j] * pixel[k];
+                    pixelAt.weigh(source.bytes.data(), column.first + j, weights[j], sum);
                 }
             }
             std::copy(sum, sum + N, sums);
@@ -301,7 +324,12 @@ void Downsampler::blend(double c, const RowSink& out) {
             } else {
                 std::copy(average, average + 4, value);
             }
-            store(x, value, !eightBit);
+            if constexpr (std::is_same_v<std::decay_t<decltype(pixelAt)>, DirectPixels<N>>) {
+                std::uint8_t* p = &output_[at];
+                for (int k = 0; k < N; ++k) p[k] = toByte(value[k] + 0.5);
+            } else {
+                store(x, value, !eightBit);
+            }
         }
     });
     out(output_.data(), output_.size());
