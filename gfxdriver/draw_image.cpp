@@ -48,27 +48,27 @@ Conversion conversionOf(int in, XLATEOBJ* translation) {
     return Conversion::Translate;
 }
 
+// Copies the red, green and blue of each pixel of `InBytes` bytes, from
+// the byte positions R, G and B.
+template <int InBytes, int R, int G, int B>
+void reorderRow(const unsigned char* in, unsigned char* out, LONG width) {
+    for (LONG x = 0; x < width; ++x, in += InBytes, out += 3) out[0] = in[R], out[1] = in[G], out[2] = in[B];
+}
+
 void convertRow(const unsigned char* in, unsigned char* out, LONG width, int inBits, Conversion mode,
                 XLATEOBJ* translation) {
     const int inBytes = inBits / 8;
+    if (mode == Conversion::DropFourth) return reorderRow<4, 0, 1, 2>(in, out, width);
+    if (mode == Conversion::SwapFirstAndThird)
+        return inBytes == 4 ? reorderRow<4, 2, 1, 0>(in, out, width) : reorderRow<3, 2, 1, 0>(in, out, width);
     for (LONG x = 0; x < width; ++x) {
         const unsigned char* p = in + static_cast<std::size_t>(x) * inBytes;
         unsigned char* q = out + static_cast<std::size_t>(x) * 3;
-        switch (mode) {
-            case Conversion::DropFourth:
-                q[0] = p[0], q[1] = p[1], q[2] = p[2];
-                break;
-            case Conversion::SwapFirstAndThird:
-                q[0] = p[2], q[1] = p[1], q[2] = p[0];
-                break;
-            default: {
-                ULONG value = p[0] | p[1] << 8;
-                if (inBytes >= 3) value |= ULONG(p[2]) << 16;
-                if (inBytes == 4) value |= ULONG(p[3]) << 24;
-                const ULONG c = pixelColour(inBits, value, translation);
-                q[0] = c & 0xFF, q[1] = (c >> 8) & 0xFF, q[2] = (c >> 16) & 0xFF;
-            }
-        }
+        ULONG value = p[0] | p[1] << 8;
+        if (inBytes >= 3) value |= ULONG(p[2]) << 16;
+        if (inBytes == 4) value |= ULONG(p[3]) << 24;
+        const ULONG c = pixelColour(inBits, value, translation);
+        q[0] = c & 0xFF, q[1] = (c >> 8) & 0xFF, q[2] = (c >> 16) & 0xFF;
     }
 }
 

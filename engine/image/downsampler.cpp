@@ -190,7 +190,10 @@ void Downsampler::planColumns() {
         const double right = x == w - 1 ? W - 1 : static_cast<double>(x + 1) * W / w;
         const std::int32_t i0 = static_cast<std::int32_t>(left);
         const std::int32_t i1 = static_cast<std::int32_t>(right);
-        ColumnSpan column{i0, 0, columnWeights_.size(), right - left, (left + right) / 2};
+        const double centre = (left + right) / 2;
+        const std::int32_t C = std::min(static_cast<std::int32_t>(centre), W - 1);
+        ColumnSpan column{i0, 0, columnWeights_.size(), right - left, C, std::min(C + 1, W - 1),
+                          fraction(centre)};
         if (column.span <= 1e-9) {
             column.first = std::min(i0, W - 1);
             column.span = 1.0;
@@ -271,7 +274,7 @@ Downsampler::SourceRow& Downsampler::takeRow(const std::uint8_t* row, std::size_
 // count with the part of them that lies inside. The row just taken is the
 // last held one.
 void Downsampler::blend(double c, const RowSink& out) {
-    const std::int32_t W = shape_.sourceWidth, H = shape_.sourceHeight;
+    const std::int32_t H = shape_.sourceHeight;
     const std::int32_t w = shape_.targetWidth, h = shape_.targetHeight;
     const std::int32_t r = rowsReceived_;
     const double rowsPerOutput = static_cast<double>(H) / h;
@@ -308,14 +311,12 @@ void Downsampler::blend(double c, const RowSink& out) {
 
             double value[4];
             if (bicubic) {
-                const std::int32_t C = std::min(static_cast<std::int32_t>(column.centre), W - 1);
-                const std::int32_t C1 = std::min(C + 1, W - 1);
-                const double fx = fraction(column.centre);
+                const double fx = column.share;
                 double a0[N], a1[N], b0[N], b1[N];
-                pixelAt(rowA, C, a0);
-                pixelAt(rowA, C1, a1);
-                pixelAt(rowB, C, b0);
-                pixelAt(rowB, C1, b1);
+                pixelAt(rowA, column.left, a0);
+                pixelAt(rowA, column.right, a1);
+                pixelAt(rowB, column.left, b0);
+                pixelAt(rowB, column.right, b1);
                 for (int k = 0; k < N; ++k) {
                     const double bil = fy * fx * a0[k] + fy * (1 - fx) * a1[k] + (1 - fy) * fx * b0[k] +
                                        (1 - fy) * (1 - fx) * b1[k];

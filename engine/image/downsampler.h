@@ -72,7 +72,9 @@ private:
         std::int32_t count;     // source columns weighed; 0: a column of no width, its first pixel as it is
         std::size_t weightsAt;  // where its weights start in columnWeights_
         double span;            // the source width it covers (1 for no width)
-        double centre;          // its middle, in source columns
+        // The interpolation's two columns about its middle, and the share of the first.
+        std::int32_t left, right;
+        double share;
     };
     void planColumns();
     std::vector<ColumnSpan> columns_;
