@@ -202,6 +202,12 @@ void Downsampler::planColumns() {
                 columnWeights_.push_back(i == i0 ? std::min<double>(i0 + 1, right) - left : i == i1 ? right - i1 : 1.0);
                 ++column.count;
             }
+            // A right edge on a column boundary gives that column no weight:
+            // it is left out (the first column always has some).
+            if (column.count > 1 && columnWeights_.back() <= 0.0) {
+                columnWeights_.pop_back();
+                --column.count;
+            }
         }
         columns_.push_back(column);
         left = right;
@@ -244,10 +250,8 @@ void Downsampler::weighColumns(SourceRow& source) const {
                 pixelAt(source.bytes.data(), column.first, sum);
             } else {
                 const double* weights = columnWeights_.data() + column.weightsAt;
-                for (std::int32_t j = 0; j < column.count; ++j) {
-                    if (weights[j] <= 0.0) continue;
+                for (std::int32_t j = 0; j < column.count; ++j)
                     pixelAt.weigh(source.bytes.data(), column.first + j, weights[j], sum);
-                }
             }
             std::copy(sum, sum + N, sums);
             sums += N;
