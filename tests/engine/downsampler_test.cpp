@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -111,6 +113,99 @@ TEST(Average, FourByFourToTwoByTwoUsesTheWeightedPixels) {
     // red = 10x + 40y, green = x + y
     EXPECT_EQ(out[0], (Bytes{mean({0, 10, 40, 50}), mean({0, 1, 1, 2}), 7, mean({20, 60}), mean({2, 3}), 7}));
     EXPECT_EQ(out[1], (Bytes{mean({80, 90, 120, 130}), mean({2, 3, 3, 4}), 7, mean({100, 140}), mean({4, 5}), 7}));
+}
+
+// The average and bicubic methods worked out pixel by pixel from their
+// definitions, without any of the downsampler's shortcuts (column plan,
+// rows weighed once and carried): 24-bit colour.
+std::vector<std::vector<double>> definedResult(DownsampleMethod method, const ImageShape& s,
+                                               const std::vector<Bytes>& rows) {
+    const int W = s.sourceWidth, H = s.sourceHeight, w = s.targetWidth, h = s.targetHeight;
+    const double perOutput = double(H) / h;
+    auto frac = [](double v) { return v - std::trunc(v); };
+    std::vector<std::vector<double>> out;
+    std::vector<const Bytes*> pending;
+    double cb = 0;
+    int k = 1;
+    for (int r = 1; r <= H; ++r) {
+        const Bytes& R = rows[std::size_t(r - 1)];
+        const double c = H == h ? r : double(r) / H * h;
+        if (H != h && c < k && r != H) {
+            pending.push_back(&R);
+            continue;
+        }
+        std::vector<const Bytes*> seq = pending;
+        seq.push_back(&R);
+        std::vector<double> rowWeight(seq.size(), 1.0);
+        rowWeight.front() = cb == 0 ? 1.0 : frac(cb) * perOutput;
+        if (seq.size() > 1) rowWeight.back() = 1.0 - frac(c) * perOutput;
+        const double A = std::trunc(cb), u = (H * A / h - H * (A - 1) / h) / 2;
+        const std::size_t i = std::size_t(u);
+        const double fy = u - std::trunc(u);
+        const Bytes& a = i < pending.size() ? *seq[i] : R;
+        const Bytes& b = i + 1 < pending.size() ? *seq[i + 1] : R;
+        std::vector<double> values;
+        double L = 0;
+        for (int x = 0; x < w; ++x) {
+            const double Rt = x == w - 1 ? W - 1 : double(x + 1) * W / w;
+            const int C = std::min(int((L + Rt) / 2), W - 1), C1 = std::min(C + 1, W - 1);
+            const double fx = frac((L + Rt) / 2);
+            for (int ch = 0; ch < 3; ++ch) {
+                double average = 0;
+                for (std::size_t q = 0; q < seq.size(); ++q) {
+                    double sum = 0;
+                    if (Rt - L <= 1e-9) {
+                        sum = (*seq[q])[std::size_t(3 * std::min(int(L), W - 1) + ch)];
+                    } else {
+                        for (int col = int(L); col <= int(Rt) && col < W; ++col) {
+                            const double weight = col == int(L) ? std::min<double>(col + 1, Rt) - L : col == int(Rt) ? Rt - col : 1;
+                            sum += weight * (*seq[q])[std::size_t(3 * col + ch)];
+                        }
+                        sum /= Rt - L;
+                    }
+                    average += rowWeight[q] * sum;
+                }
+                average /= perOutput;
+                const auto at = [ch](const Bytes& row, int col) { return double(row[std::size_t(3 * col + ch)]); };
+                const double bil = fy * fx * at(a, C) + fy * (1 - fx) * at(a, C1) + (1 - fy) * fx * at(b, C) +
+                                   (1 - fy) * (1 - fx) * at(b, C1);
+                values.push_back(method == DownsampleMethod::Bicubic ? 0.7 * bil + 0.3 * average : average);
+            }
+            L = Rt;
+        }
+        out.push_back(values);
+        ++k;
+        pending.clear();
+        if (r != H) pending.push_back(&R);
+        cb = c;
+    }
+    return out;
+}
+
+// Noisy pixels at reductions whose row and column boundaries fall inside
+// pixels and on them: every output pixel is its definition rounded (within
+// one step, as the order of the sums may differ).
+TEST(Blend, NoisyImagesGiveWhatTheMethodsDefine) {
+    const ImageShape shapes[] = {{5, 5, 3, 3, 24}, {97, 131, 40, 77, 24}, {400, 300, 240, 180, 24},
+                                 {64, 200, 63, 64, 24}, {300, 64, 300, 20, 24}, {120, 90, 20, 90, 24}};
+    for (DownsampleMethod method : {DownsampleMethod::Average, DownsampleMethod::Bicubic})
+        for (const ImageShape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << int(method) << ": " << shape.sourceWidth << "x" << shape.sourceHeight
+                                            << " to " << shape.targetWidth << "x" << shape.targetHeight);
+            std::uint32_t seed = 5;
+            std::vector<Bytes> rows(std::size_t(shape.sourceHeight), Bytes(std::size_t(shape.sourceWidth) * 3));
+            for (Bytes& row : rows)
+                for (std::uint8_t& v : row) v = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+            Downsampler d(method, shape, {});
+            const auto out = run(d, rows);
+            const auto expected = definedResult(method, shape, rows);
+            ASSERT_EQ(out.size(), expected.size());
+            int worst = 0;
+            for (std::size_t y = 0; y < out.size(); ++y)
+                for (std::size_t i = 0; i < out[y].size(); ++i)
+                    worst = std::max(worst, std::abs(int(out[y][i]) - int(expected[y][i] + 0.5)));
+            EXPECT_LE(worst, 1);
+        }
 }
 
 TEST(Subsample, ThreeHundredRowsToOneHundredAreCopiesEndingWithTheLast) {
