@@ -6,6 +6,7 @@
 # and img2pdf. Reports processor time and peak memory of each, the raw
 # image's size, and how close each downsampled picture is to the exact area
 # average of the source (PSNR), so that the outputs can be compared.
+# Each tool runs three times: its least processor time and largest peak count.
 # Goals: velmopdf at least 3 times as fast as ImageMagick's default resize,
 # its peak memory below the raw image.
 #   photo_bench.sh BUILD_DIR [WIDTH HEIGHT]
@@ -19,13 +20,18 @@ export VELMOPDF_HOME=$work/home
 "$build/bench/bench_make_photo" "$work/photo.emf" "$work/photo.ppm" "$width" "$height"
 convert=$(command -v convert-im6.q16 || command -v convert)
 
-# Processor time (user and system), as the machines we measure on are shared.
+# Processor time (user and system), as the machines we measure on are shared:
+# the least of three runs, with the largest peak of them.
 measure() {  # label, command...: prints the label, processor seconds and peak kilobytes
-  local label=$1
+  local label=$1 best="" peak=0
   shift
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-  read -r user system kb <"$work/time"
-  echo "$label $(python3 -c "print($user + $system)") $kb"
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
+    read -r user system kb <"$work/time"
+    best=$(python3 -c "print(min(x for x in ($user + $system, ${best:-1e9})))")
+    peak=$((kb > peak ? kb : peak))
+  done
+  echo "$label $best $peak"
 }
 
 read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf")
