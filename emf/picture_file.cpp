@@ -1,5 +1,7 @@
 #include "emf/picture_file.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,11 +57,10 @@ bool readAll(int fd, std::vector<std::uint8_t>& out) {
 // change or cut short while it is mapped (a map of the user's file would end
 // the process if the file were cut short meanwhile).
 int unnamedTempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string folder = dir && *dir ? dir : "/tmp";
+    const std::string folder = platform::toUtf8(platform::tempFolder());  // ends with a separator
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
-    std::string name = folder + "/velmopdf-picture-XXXXXX";
+    std::string name = folder + "velmopdf-picture-XXXXXX";
     const int named = ::mkstemp(name.data());
     if (named >= 0) ::unlink(name.c_str());
     return named;
