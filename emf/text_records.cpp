@@ -9,11 +9,12 @@ namespace {
 
 enum : std::uint32_t {
     SETTEXTALIGN = 22, SETTEXTCOLOR = 24, EXTCREATEFONTINDIRECTW = 82, EXTTEXTOUTA = 83, EXTTEXTOUTW = 84,
-    POLYTEXTOUTA = 96, POLYTEXTOUTW = 97, SETTEXTJUSTIFICATION = 120,
+    POLYTEXTOUTA = 96, POLYTEXTOUTW = 97, SMALLTEXTOUT = 108, SETTEXTJUSTIFICATION = 120,
 };
 
 constexpr std::uint32_t kStockObject = 0x80000000;
 constexpr std::uint32_t ETO_NO_RECT = 0x100;
+constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;  // one byte a character: the low byte of its UTF-16 unit
 constexpr std::size_t kLogFontSize = 92;
 constexpr std::size_t kTextWithRect = 40;  // an EMRTEXT with its rectangle
 
@@ -22,7 +23,7 @@ constexpr std::size_t kTextWithRect = 40;  // an EMRTEXT with its rectangle
 bool TextRecords::handles(std::uint32_t type) {
     switch (type) {
         case SETTEXTALIGN: case SETTEXTCOLOR: case EXTCREATEFONTINDIRECTW: case EXTTEXTOUTA: case EXTTEXTOUTW:
-        case POLYTEXTOUTA: case POLYTEXTOUTW: case SETTEXTJUSTIFICATION:
+        case POLYTEXTOUTA: case POLYTEXTOUTW: case SMALLTEXTOUT: case SETTEXTJUSTIFICATION:
             return true;
         default:
             return false;
@@ -63,6 +64,8 @@ bool TextRecords::play(std::uint32_t type, const RecordReader& r) {
         case EXTTEXTOUTA:
         case EXTTEXTOUTW:
             return text(r, 36, type == EXTTEXTOUTW);
+        case SMALLTEXTOUT:
+            return smallText(r);
         case POLYTEXTOUTA:
         case POLYTEXTOUTW: {
             std::uint32_t count;
@@ -93,6 +96,55 @@ bool TextRecords::select(std::uint32_t handle) {
     return true;
 }
 
+bool TextRecords::readChars(const RecordReader& r, std::size_t at, std::uint32_t count, int unit,
+                            std::u16string& chars) {
+    if (count > r.size() / unit || !r.has(at, std::size_t{count} * unit)) return false;
+    chars.assign(count, u'\0');
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (unit == 2) {
+            std::int16_t unit16;
+            r.i16(at + 2 * std::size_t{k}, unit16);
+            chars[k] = static_cast<char16_t>(unit16);
+        } else {
+            std::uint8_t byte;
+            r.u8(at + std::size_t{k}, byte);
+            const char16_t c = platform::fromCodePage(0, byte);
+            chars[k] = c ? c : u'?';
+        }
+    }
+    return true;
+}
+
+// EMR_SMALLTEXTOUT: a string at a point with no advance array; its rectangle
+// only without ETO_NO_RECT, its characters one byte each with
+// ETO_SMALL_CHARS (the low bytes of UTF-16 units, not code-page bytes).
+bool TextRecords::smallText(const RecordReader& r) {
+    std::int32_t x, y;
+    std::uint32_t count, options;
+    if (!r.i32(8, x) || !r.i32(12, y) || !r.u32(16, count) || !r.u32(20, options)) return false;
+    const bool hasRect = !(options & ETO_NO_RECT);
+    RECTL rect{};
+    if (hasRect && (!r.i32(36, rect.left) || !r.i32(40, rect.top) || !r.i32(44, rect.right) || !r.i32(48, rect.bottom)))
+        return false;
+    const std::size_t at = hasRect ? 52 : 36;
+    std::u16string chars;
+    if (options & ETO_SMALL_CHARS) {
+        if (count > r.size() || !r.has(at, count)) return false;
+        chars.resize(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::uint8_t byte;
+            r.u8(at + k, byte);
+            chars[k] = byte;
+        }
+    } else if (!readChars(r, at, count, 2, chars)) {
+        return false;
+    }
+    if (count == 0 && !(hasRect && (options & hostgdi::ETO_OPAQUE))) return true;
+    dc_.extTextOut({double(x), double(y)}, options & ~(ETO_NO_RECT | ETO_SMALL_CHARS), hasRect ? &rect : nullptr,
+                   chars, {});
+    return true;
+}
+
 bool TextRecords::text(const RecordReader& r, std::size_t at, bool wide) {
     std::int32_t x, y;
     std::uint32_t count, stringAt, options, dxAt;
@@ -109,21 +161,8 @@ bool TextRecords::text(const RecordReader& r, std::size_t at, bool wide) {
         if (hasRect && (options & hostgdi::ETO_OPAQUE)) dc_.extTextOut({double(x), double(y)}, options, &rect, {}, {});
         return true;
     }
-    const std::size_t unit = wide ? 2 : 1;
-    if (count > r.size() / unit || !r.has(stringAt, count * unit)) return false;
-    std::u16string chars(count, u'\0');
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (wide) {
-            std::int16_t unit16;
-            r.i16(stringAt + 2 * std::size_t{k}, unit16);
-            chars[k] = static_cast<char16_t>(unit16);
-        } else {
-            std::uint8_t byte;
-            r.u8(stringAt + std::size_t{k}, byte);
-            const char16_t c = platform::fromCodePage(0, byte);
-            chars[k] = c ? c : u'?';
-        }
-    }
+    std::u16string chars;
+    if (!readChars(r, stringAt, count, wide ? 2 : 1, chars)) return false;
     // The advances: one per glyph, or an x and a y with ETO_PDY; none when
     // the record has no array (offset 0).
     std::vector<hostgdi::PointD> advances;

@@ -1,7 +1,7 @@
 // The EMF player's text records: fonts (EXTCREATEFONTINDIRECTW in every form,
 // which all begin with a LOGFONTW), the text state (alignment, colour,
 // justification) and strings (EXTTEXTOUTW/A, POLYTEXTOUTW/A, with their
-// advance arrays and glyph-index strings). Every size, offset and count is
+// advance arrays and glyph-index strings, and SMALLTEXTOUT). Every size, offset and count is
 // checked against the record.
 #pragma once
 
@@ -26,6 +26,9 @@ public:
 private:
     // One EMRTEXT at `at`; `wide` for UTF-16 strings.
     bool text(const RecordReader& r, std::size_t at, bool wide);
+    bool smallText(const RecordReader& r);
+    // `count` characters of `unit` bytes (2: UTF-16, 1: the Windows Latin code page).
+    static bool readChars(const RecordReader& r, std::size_t at, std::uint32_t count, int unit, std::u16string& chars);
 
     hostgdi::DrawingContext& dc_;
     std::unordered_map<std::uint32_t, LOGFONTW> fonts_;

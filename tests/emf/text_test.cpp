@@ -308,6 +308,13 @@ TEST_F(EmfText, TextRecordsDrawTheirStrings) {
         poly.insert(poly.end(), t.begin(), t.end());
     }
     for (auto w : {utf16Words(u"One"), utf16Words(u"Two")}) poly.insert(poly.end(), w.begin(), w.end());
+    // SMALLTEXTOUT: one byte a character without a rectangle (ETO_NO_RECT |
+    // ETO_SMALL_CHARS), or UTF-16 after its rectangle.
+    const std::vector<std::uint32_t> smallBytes = {100, 300, 5, 0x300, 1, EmfBuilder::f(1), EmfBuilder::f(1),
+                                                   0x6C616D53 /* "Smal" */, 0x6C};
+    std::vector<std::uint32_t> smallWide = {100, 300, 4, 0, 1, EmfBuilder::f(1), EmfBuilder::f(1), 0, 0, 0xFFFFFFFF,
+                                            0xFFFFFFFF};
+    for (auto w : utf16Words(u"Wide")) smallWide.push_back(w);
     const struct {
         const char* name;
         std::uint32_t type;
@@ -318,6 +325,8 @@ TEST_F(EmfText, TextRecordsDrawTheirStrings) {
         {"EXTTEXTOUTW with advances", 84, textRecord(100, 300, u"Spaced", {30, 30, 30, 30, 30, 30}), "Spaced"},
         {"EXTTEXTOUTA in the ANSI code page", 83, ansi, "café"},
         {"POLYTEXTOUTW", 97, poly, "OneTwo"},
+        {"SMALLTEXTOUT of bytes", 108, smallBytes, "Small"},
+        {"SMALLTEXTOUT of UTF-16 after its rectangle", 108, smallWide, "Wide"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,6 +367,9 @@ TEST_F(EmfText, RecordsTooShortForWhatTheySayAreSkippedNeverRead) {
         {"POLYTEXTOUTW counting more strings than it holds", 97,
          {0, 0, 0, 0, 1, EmfBuilder::f(1), EmfBuilder::f(1), 0x10000000}},
         {"SETTEXTJUSTIFICATION without its count", 120, {5}},
+        {"SMALLTEXTOUT counting more bytes than it holds", 108,
+         {100, 300, 0x40000000, 0x300, 1, EmfBuilder::f(1), EmfBuilder::f(1), 0x6C616D53}},
+        {"SMALLTEXTOUT cut inside its rectangle", 108, {100, 300, 2, 0, 1, EmfBuilder::f(1), EmfBuilder::f(1), 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
