@@ -75,8 +75,8 @@ bool emitClip(DriverDevice& device, CLIPOBJ* clip, const RECTL* drawBounds) {
                 drawBounds->right <= c.right && drawBounds->bottom <= c.bottom)
                 return false;
             const DeviceToPoints to(device);
-            StartRepaint(device.engine, to.atDevice(c.left), to.atDevice(c.top), to.lengthAtDevice(c.right - c.left),
-                         to.lengthAtDevice(c.bottom - c.top));
+            StartRepaint(device.engine, to.atDevice(c.left), to.atDevice(c.top),
+                         to.lengthAtDevice(double(c.right) - c.left), to.lengthAtDevice(double(c.bottom) - c.top));
             EndDraw(device.engine, 0);
             return true;
         }

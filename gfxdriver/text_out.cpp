@@ -188,8 +188,8 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
     const DeviceToPoints to(*device);
     if (prclOpaque) {
         const RECTL& r = *prclOpaque;
-        StartRepaint(h, to.atDevice(r.left), to.atDevice(r.top), to.lengthAtDevice(r.right - r.left),
-                     to.lengthAtDevice(r.bottom - r.top));
+        StartRepaint(h, to.atDevice(r.left), to.atDevice(r.top), to.lengthAtDevice(double(r.right) - r.left),
+                     to.lengthAtDevice(double(r.bottom) - r.top));
         if (!paintWithBrush(*device, pboOpaque, FP_WINDINGMODE, true)) {
             ReleaseResourceEx(h);
             return false;

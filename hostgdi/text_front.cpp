@@ -180,8 +180,8 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     if (!fonts_) fonts_ = std::make_shared<TextFonts>();
     const Matrix device = toDevice();
     // A rectangle empty in its own axes (as {0, 0, -1, -1}) opaques and clips nothing.
-    const bool emptyRect = rect && ((rect->right - rect->left) * device.m11 <= 0 ||
-                                    (rect->bottom - rect->top) * device.m22 <= 0) &&
+    const bool emptyRect = rect && ((double(rect->right) - rect->left) * device.m11 <= 0 ||
+                                    (double(rect->bottom) - rect->top) * device.m22 <= 0) &&
                            device.m12 == 0 && device.m21 == 0;
     if (emptyRect) rect = nullptr;
     std::optional<RECTL> deviceBox;
@@ -280,7 +280,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
             const PointD d = device.apply({base.x + k.x * along.x + k.y * down.x, base.y + k.x * along.y + k.y * down.y});
             x0 = std::min(x0, d.x), x1 = std::max(x1, d.x), y0 = std::min(y0, d.y), y1 = std::max(y1, d.y);
         }
-        opaque = RECTL{LONG(std::lround(x0)), LONG(std::lround(y0)), LONG(std::lround(x1)), LONG(std::lround(y1))};
+        opaque = surfaceRect(Matrix{}, x0, y0, x1, y1);  // rounded within the device's range
     }
 
     // The clip of this call: the context's, and the rectangle with ETO_CLIPPED.

@@ -315,6 +315,11 @@ TEST_F(EmfText, TextRecordsDrawTheirStrings) {
     std::vector<std::uint32_t> smallWide = {100, 300, 4, 0, 1, EmfBuilder::f(1), EmfBuilder::f(1), 0, 0, 0xFFFFFFFF,
                                             0xFFFFFFFF};
     for (auto w : utf16Words(u"Wide")) smallWide.push_back(w);
+    // An opaque rectangle spanning nearly the whole coordinate range: its
+    // size must not overflow on the way to the driver.
+    std::vector<std::uint32_t> vast = textRecord(100, 300, u"Vast", {}, hostgdi::ETO_OPAQUE);
+    vast[12] = vast[13] = 0x90000000u;
+    vast[14] = vast[15] = 0x70000000u;
     const struct {
         const char* name;
         std::uint32_t type;
@@ -325,6 +330,7 @@ TEST_F(EmfText, TextRecordsDrawTheirStrings) {
         {"EXTTEXTOUTW with advances", 84, textRecord(100, 300, u"Spaced", {30, 30, 30, 30, 30, 30}), "Spaced"},
         {"EXTTEXTOUTA in the ANSI code page", 83, ansi, "café"},
         {"POLYTEXTOUTW", 97, poly, "OneTwo"},
+        {"EXTTEXTOUTW opaquing a vast rectangle", 84, vast, "Vast"},
         {"SMALLTEXTOUT of bytes", 108, smallBytes, "Small"},
         {"SMALLTEXTOUT of UTF-16 after its rectangle", 108, smallWide, "Wide"},
     };
