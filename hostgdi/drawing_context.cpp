@@ -304,16 +304,24 @@ void DrawingContext::moveTo(PointD p) {
 
 bool DrawingContext::lineTo(PointD p) { return polylineTo({p}); }
 
-bool DrawingContext::polylineTo(const std::vector<PointD>& points) {
-    if (points.empty()) return true;
+// Segments drawn on from the current position, which ends at `end`.
+template <typename AddSegments>
+bool DrawingContext::continueFigure(PointD end, AddSegments addSegments) {
     std::unique_ptr<HostPath> local;
     HostPath& path = target(local);
     if (local) figureOpen_ = false;
     ensureFigure(path);
-    for (const PointD& p : points) path.lineTo(fix(p));
-    state_.position = points.back();
+    addSegments(path);
+    state_.position = end;
     if (local) figureOpen_ = false;
     return finishOpen(local);
+}
+
+bool DrawingContext::polylineTo(const std::vector<PointD>& points) {
+    if (points.empty()) return true;
+    return continueFigure(points.back(), [&](HostPath& path) {
+        for (const PointD& p : points) path.lineTo(fix(p));
+    });
 }
 
 bool DrawingContext::polyline(const std::vector<PointD>& points) {
@@ -343,15 +351,10 @@ bool DrawingContext::polyBezier(const std::vector<PointD>& points) {
 
 bool DrawingContext::polyBezierTo(const std::vector<PointD>& points) {
     if (points.empty() || points.size() % 3 != 0) return false;
-    std::unique_ptr<HostPath> local;
-    HostPath& path = target(local);
-    if (local) figureOpen_ = false;
-    ensureFigure(path);
-    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
-        path.bezierTo(fix(points[k]), fix(points[k + 1]), fix(points[k + 2]));
-    state_.position = points.back();
-    if (local) figureOpen_ = false;
-    return finishOpen(local);
+    return continueFigure(points.back(), [&](HostPath& path) {
+        for (std::size_t k = 0; k + 2 < points.size(); k += 3)
+            path.bezierTo(fix(points[k]), fix(points[k + 1]), fix(points[k + 2]));
+    });
 }
 
 bool DrawingContext::polygon(const std::vector<PointD>& points) {

@@ -255,6 +255,8 @@ private:
     void addArcSweep(HostPath& path, double cx, double cy, double a, double e, double a0, double sweep, int kind);
     HostPath& target(std::unique_ptr<HostPath>& local);
     bool finishOpen(std::unique_ptr<HostPath>& local);
+    template <typename AddSegments>
+    bool continueFigure(PointD end, AddSegments addSegments);
     bool finishClosed(std::unique_ptr<HostPath>& local);
     bool finish(std::unique_ptr<HostPath>& local, bool fill);
     // withMix: the selected mix; otherwise the brush is copied as it is.
