@@ -63,8 +63,10 @@ const char* commentFor(const char* language) {
     return kDefaultComment;
 }
 
-// The system is 64-bit only when IsWow64Process exists, succeeds and says so.
+// A 32-bit program is on 64-bit Windows only when IsWow64Process exists,
+// succeeds and says so.
 bool runsOn64BitWindows(SpoolerCalls& calls) {
+    if (calls.programIs64Bit()) return true;
     BOOL wow64 = FALSE;
     return calls.isWow64Process(wow64) == LookedUpCall::Done && wow64;
 }

@@ -105,6 +105,9 @@ public:
     virtual std::string windowsFolder() = 0;
     virtual bool fileExists(const std::string& path) = 0;
 
+    // Whether this program is a 64-bit build, which runs only on 64-bit
+    // Windows (the tests' build; the product is 32-bit).
+    virtual bool programIs64Bit() = 0;
     // IsWow64Process for this process, looked up in kernel32.
     virtual LookedUpCall isWow64Process(BOOL& wow64) = 0;
 

@@ -32,6 +32,8 @@ bool WindowsSpoolerCalls::fileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool WindowsSpoolerCalls::programIs64Bit() { return sizeof(void*) == 8; }
+
 LookedUpCall WindowsSpoolerCalls::isWow64Process(BOOL& wow64) {
     auto fn = lookUp<IsWow64ProcessFn>(::GetModuleHandleA("kernel32"), "IsWow64Process");
     if (!fn) return LookedUpCall::Missing;

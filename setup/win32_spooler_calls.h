@@ -9,6 +9,7 @@ class WindowsSpoolerCalls final : public SpoolerCalls {
 public:
     std::string windowsFolder() override;
     bool fileExists(const std::string& path) override;
+    bool programIs64Bit() override;
     LookedUpCall isWow64Process(BOOL& wow64) override;
     bool enumPorts(std::vector<std::string>& names) override;
     LookedUpCall addPortEx(PORT_INFO_1A& port, const char* monitor) override;

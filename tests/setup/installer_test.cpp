@@ -48,6 +48,7 @@ struct RecordingSpooler final : setup::SpoolerCalls {
     bool printerInstalled = false;
     bool monitorInstalled = false;
     // How its calls behave.
+    bool program64 = false;
     LookedUpCall wow64Call = LookedUpCall::Done;
     BOOL wow64 = FALSE;
     bool portsFail = false;
@@ -66,6 +67,8 @@ struct RecordingSpooler final : setup::SpoolerCalls {
 
     std::string windowsFolder() override { return "C:\\WINDOWS"; }
     bool fileExists(const std::string& path) override { return files.count(path) > 0; }
+
+    bool programIs64Bit() override { return program64; }
 
     LookedUpCall isWow64Process(BOOL& result) override {
         calls.push_back("IsWow64Process");
@@ -346,6 +349,15 @@ TEST(DrvsetupInstall, WithoutAWorkingIsWow64ProcessTheSystemIs32Bit) {
         EXPECT_EQ(std::count(spooler.calls.begin(), spooler.calls.end(), kAddDriver32), 1);
         EXPECT_EQ(std::count(spooler.calls.begin(), spooler.calls.end(), kAddPort), 1);
     }
+}
+
+TEST(DrvsetupInstall, A64BitBuildTakesThe64BitStepsWithoutAsking) {
+    RecordingSpooler spooler;
+    spooler.program64 = true;
+    EXPECT_EQ(run(spooler, {}), setup::kExitSuccess);
+    ASSERT_GE(spooler.calls.size(), 2u);
+    EXPECT_EQ(spooler.calls[0], "AddMonitorA(2, {VelmoPDFMon, Windows x64, " + kD64 + "velmodf.dll})");
+    EXPECT_EQ(spooler.calls[1], kAddDriver64);
 }
 
 // Every step is made whatever the earlier ones gave; the exit code tells
