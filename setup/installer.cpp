@@ -174,11 +174,12 @@ bool enableLoadDriverPrivilege(SpoolerCalls& calls) {
 }
 
 void uninstall(SpoolerCalls& calls) {
-    const Platform& platform = runsOn64BitWindows(calls) ? kX64 : kX86;
+    const bool x64 = runsOn64BitWindows(calls);
     deletePrinter(calls);
     if (enableLoadDriverPrivilege(calls))
-        calls.deletePrinterDriverEx(platform.environment, kPrinterName, DPD_DELETE_UNUSED_FILES, kDriverVersion);
-    if (&platform == &kX64)
+        calls.deletePrinterDriverEx((x64 ? kX64 : kX86).environment, kPrinterName, DPD_DELETE_UNUSED_FILES,
+                                    kDriverVersion);
+    if (x64)
         calls.deleteMonitor(kX64.environment, kMonitorName);
     else
         calls.deletePort(kPortName);

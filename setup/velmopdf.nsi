@@ -3,8 +3,15 @@
 ; spooler's 32-bit driver directory under the names the driver description
 ; gives (the user-interface driver of the chosen language as Korvipdu.dll),
 ; and registers the printer with drvsetup; the uninstaller removes both.
-; Built by setup/CMakeLists.txt: makensis -DOUTFILE=... -DKORVICORE=... etc.
-Unicode true
+; Built by setup/CMakeLists.txt: makensis -DOUTFILE=... -DKORVICORE=... etc.;
+; -DTARGET=amd64-unicode makes the 64-bit package the win64 tests run.
+!ifdef TARGET
+  Target ${TARGET}
+  ; A 64-bit installer knows at build time that it runs on 64-bit Windows.
+  !pragma warning disable 6012
+!else
+  Unicode true
+!endif
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
