@@ -6,19 +6,15 @@
 #   package_refuses_64bit.sh WINE64_SH PACKAGE PREFIX
 set -euo pipefail
 
-runner=$1
+source "$(dirname "$0")/own_prefix.sh"
+own_prefix "$1" "$3"
 package=$2
-export VELMO_WINE64_PREFIX=$3
-
-bash "$runner" prepare >/dev/null
-prefix=$VELMO_WINE64_PREFIX
 program_folder="$prefix/drive_c/Program Files/VelmoPDF Pro"
 driver_dir="$prefix/drive_c/windows/system32/spool/drivers/w32x86"
 rm -rf "$program_folder"
 
 code=0
-WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-  /usr/lib/wine/wine64 "$package" /S </dev/null >/dev/null 2>&1 || code=$?
+in_prefix "$package" /S </dev/null >/dev/null 2>&1 || code=$?
 [ "$code" -eq 2 ] || { echo "FAILED: the package ended with exit code $code on 64-bit Windows, not 2"; exit 1; }
 if [ -e "$program_folder" ] || [ -e "$driver_dir/Korvipdf.dll" ]; then
   echo "FAILED: the package refused 64-bit Windows but left files behind"

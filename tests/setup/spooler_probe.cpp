@@ -3,6 +3,7 @@
 //   spooler_probe printers                    printer|NAME|PORT|DRIVER|COMMENT
 //   spooler_probe drivers ENVIRONMENT         driver|NAME|VERSION|DRIVER|DATA|CONFIG|HELP|DEPENDENT,FILES
 //   spooler_probe ports                       port|NAME
+//   spooler_probe all                         the printers, the drivers of both environments, the ports
 //   spooler_probe deleteprinter NAME          deleteprinter|1 (deleted) or 0
 //   spooler_probe deletedriver ENVIRONMENT NAME
 //                                             deletedriver|1 or 0: the driver alone, its files left
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
         done = listDrivers(wide(argv[2]));
     else if (what == "ports" && argc == 2)
         done = listPorts();
+    else if (what == "all" && argc == 2)
+        done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listPorts();
     else if (what == "deleteprinter" && argc == 3)
         done = deletePrinter(wide(argv[2]));
     else if (what == "deletedriver" && argc == 4)
@@ -152,7 +155,7 @@ int main(int argc, char** argv) {
     else if (what == "run" && argc > 2)
         done = run();
     else {
-        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports | deleteprinter NAME |"
+        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports | all | deleteprinter NAME |"
                              " deletedriver ENVIRONMENT NAME | run COMMAND LINE\n");
         return 2;
     }

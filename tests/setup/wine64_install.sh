@@ -23,12 +23,10 @@
 #   deleting it without the flag.
 set -euo pipefail
 
+source "$(dirname "$0")/own_prefix.sh"
 runner=$1
 bin=$2
-export VELMO_WINE64_PREFIX=$3
-
-bash "$runner" prepare >/dev/null
-prefix=$VELMO_WINE64_PREFIX
+own_prefix "$runner" "$3"
 drivers="$prefix/drive_c/windows/system32/spool/drivers/x64"
 drvsetup="Z:$(echo "$bin/drvsetup.exe" | tr / '\\')"
 trace=$(mktemp)
@@ -42,17 +40,12 @@ fail() {
 probe() { bash "$runner" run "$bin/spooler_probe.exe" "$@" | tr -d '\r'; }
 
 # The spooler as far as this printer goes.
-state() {
-  probe printers | grep -F 'VelmoPDF Pro' || true
-  probe drivers "Windows x64" | grep -F 'VelmoPDF Pro' || true
-  probe drivers "Windows NT x86" | grep -F 'VelmoPDF Pro' || true
-}
+state() { probe all | grep -E '^(printer|driver)\|VelmoPDF Pro\|' || true; }
 
 # run_drvsetup_code ARGS...: drvsetup's exit code, with Wine's trace of the
 # spooler calls in $trace.
 run_drvsetup_code() {
-  WINEPREFIX="$prefix" WINEDEBUG=+winspool WINEDLLOVERRIDES="mscoree,mshtml=" \
-    /usr/lib/wine/wine64 "$bin/spooler_probe.exe" run "$drvsetup" "$@" 2>"$trace" | tr -d '\r' |
+  WINEDEBUG=+winspool in_prefix "$bin/spooler_probe.exe" run "$drvsetup" "$@" 2>"$trace" | tr -d '\r' |
     sed -n 's/^exit|//p'
 }
 
