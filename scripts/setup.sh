@@ -34,8 +34,9 @@ packages=(
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
-  # win32 deliverables (MinGW-w64, zlib for it)
-  g++-mingw-w64-i686 libz-mingw-w64-dev
+  # win32 deliverables (MinGW-w64, zlib for it), the setup package (NSIS) and
+  # the 7-Zip that lists what the package holds
+  g++-mingw-w64-i686 libz-mingw-w64-dev nsis p7zip-full
   # win64 test build: the 64-bit toolchain, GoogleTest's sources, wine64
   g++-mingw-w64-x86-64 googletest wine64
   # image codecs: the host's, and the sources the Windows targets build them from

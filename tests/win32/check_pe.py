@@ -5,9 +5,10 @@
       The PE export table holds exactly the names of the .def file (stdcall
       suffixes removed, as the linker's --kill-at does): nothing missing,
       nothing extra, nothing decorated.
-  check_pe.py imports --objdump OBJDUMP BINARY
+  check_pe.py imports --objdump OBJDUMP BINARY [--only DLL,DLL...]
       Every imported DLL is part of Windows or is our own korvicore.dll, so
-      the installer's list of driver files is all a machine needs.
+      the installer's list of driver files is all a machine needs; with
+      --only, every imported DLL is one of those named.
   check_pe.py api HEADER DEF [--nm NM --shared-lib LIB]
       The functions the public header declares, the .def file's names and
       (on the host) the shared library's dynamic symbols are the same list.
@@ -128,9 +129,13 @@ def check_exports(args):
 
 
 def check_imports(args):
-    allowed = SYSTEM_DLLS | OWN_DLLS
-    return [f"{dll}: imported, but neither part of Windows nor ours"
-            for dll in pe_imports(objdump(args.objdump, args.binary)) if dll.lower() not in allowed]
+    if args.only:
+        allowed = {dll.strip().lower() for dll in args.only.split(",")}
+        fault = "imported, but not one of " + args.only
+    else:
+        allowed = SYSTEM_DLLS | OWN_DLLS
+        fault = "imported, but neither part of Windows nor ours"
+    return [f"{dll}: {fault}" for dll in pe_imports(objdump(args.objdump, args.binary)) if dll.lower() not in allowed]
 
 
 def check_api(args):
@@ -154,6 +159,7 @@ def main():
     p = sub.add_parser("imports")
     p.add_argument("--objdump", default="i686-w64-mingw32-objdump")
     p.add_argument("binary")
+    p.add_argument("--only")
     p.set_defaults(run=check_imports)
     p = sub.add_parser("api")
     p.add_argument("header")

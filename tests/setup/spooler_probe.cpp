@@ -1,0 +1,164 @@
+// What the spooler holds, one line each, for the installer's test under
+// Wine; names in UTF-8, paths reduced to their file names:
+//   spooler_probe printers                    printer|NAME|PORT|DRIVER|COMMENT
+//   spooler_probe drivers ENVIRONMENT         driver|NAME|VERSION|DRIVER|DATA|CONFIG|HELP|DEPENDENT,FILES
+//   spooler_probe ports                       port|NAME
+//   spooler_probe all                         the printers, the drivers of both environments, the ports
+//   spooler_probe deleteprinter NAME          deleteprinter|1 (deleted) or 0
+//   spooler_probe deletedriver ENVIRONMENT NAME
+//                                             deletedriver|1 or 0: the driver alone, its files left
+//   spooler_probe run COMMAND LINE            exit|CODE, once the program (a silent one) has ended
+// Exit code 1 when the spooler cannot be asked.
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const wchar_t* s) {
+    if (!s || !*s) return "";
+    int size = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), size, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+std::wstring wide(const char* s) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+    std::wstring out(size > 0 ? size : 1, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s, -1, out.data(), size);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+std::string fileName(const wchar_t* path) {
+    const wchar_t* slash = path ? wcsrchr(path, L'\\') : nullptr;
+    return utf8(slash ? slash + 1 : path);
+}
+
+// Calls `list` once for the size and once for the records.
+template <typename List>
+bool fetch(List list, std::vector<BYTE>& buffer, DWORD& count) {
+    DWORD needed = 0;
+    if (list(nullptr, 0, &needed, &count)) return true;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    buffer.resize(needed);
+    return list(buffer.data(), needed, &needed, &count);
+}
+
+bool listPrinters() {
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (!fetch([](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
+            return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, n);
+        }, buffer, count))
+        return false;
+    auto* printers = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        std::printf("printer|%s|%s|%s|%s\n", utf8(printers[i].pPrinterName).c_str(),
+                    utf8(printers[i].pPortName).c_str(), utf8(printers[i].pDriverName).c_str(),
+                    utf8(printers[i].pComment).c_str());
+    return true;
+}
+
+bool listDrivers(std::wstring environment) {
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (!fetch([&](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
+            return EnumPrinterDriversW(nullptr, environment.data(), 3, b, size, needed, n);
+        }, buffer, count))
+        return false;
+    auto* drivers = reinterpret_cast<DRIVER_INFO_3W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+        const DRIVER_INFO_3W& d = drivers[i];
+        std::string dependent;
+        for (const wchar_t* f = d.pDependentFiles; f && *f; f += wcslen(f) + 1)
+            dependent += (dependent.empty() ? "" : ",") + fileName(f);
+        std::printf("driver|%s|%lu|%s|%s|%s|%s|%s\n", utf8(d.pName).c_str(), d.cVersion,
+                    fileName(d.pDriverPath).c_str(), fileName(d.pDataFile).c_str(), fileName(d.pConfigFile).c_str(),
+                    fileName(d.pHelpFile).c_str(), dependent.c_str());
+    }
+    return true;
+}
+
+bool listPorts() {
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (!fetch([](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
+            return EnumPortsW(nullptr, 1, b, size, needed, n);
+        }, buffer, count))
+        return false;
+    auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) std::printf("port|%s\n", utf8(ports[i].pName).c_str());
+    return true;
+}
+
+bool deletePrinter(std::wstring name) {
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    bool deleted = false;
+    if (OpenPrinterW(name.data(), &printer, &access)) {
+        deleted = DeletePrinter(printer);
+        ClosePrinter(printer);
+    }
+    std::printf("deleteprinter|%d\n", deleted ? 1 : 0);
+    return true;
+}
+
+bool deleteDriver(std::wstring environment, std::wstring name) {
+    bool deleted = DeletePrinterDriverExW(nullptr, environment.data(), name.data(), 0, 3);
+    std::printf("deletedriver|%d\n", deleted ? 1 : 0);
+    return true;
+}
+
+// Runs the rest of this program's command line, after " run ".
+bool run() {
+    std::string line = GetCommandLineA();
+    std::size_t at = line.find(" run ");
+    if (at == std::string::npos) return false;
+    std::string command = line.substr(at + 5);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("exit|%lu\n", code);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    bool done = false;
+    if (what == "printers" && argc == 2)
+        done = listPrinters();
+    else if (what == "drivers" && argc == 3)
+        done = listDrivers(wide(argv[2]));
+    else if (what == "ports" && argc == 2)
+        done = listPorts();
+    else if (what == "all" && argc == 2)
+        done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listPorts();
+    else if (what == "deleteprinter" && argc == 3)
+        done = deletePrinter(wide(argv[2]));
+    else if (what == "deletedriver" && argc == 4)
+        done = deleteDriver(wide(argv[2]), wide(argv[3]));
+    else if (what == "run" && argc > 2)
+        done = run();
+    else {
+        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports | all | deleteprinter NAME |"
+                             " deletedriver ENVIRONMENT NAME | run COMMAND LINE\n");
+        return 2;
+    }
+    std::fflush(stdout);
+    return done ? 0 : 1;
+}
