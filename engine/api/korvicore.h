@@ -203,7 +203,7 @@ KORVI_EXPORT void KORVIAPI SetPDFStream(KORVI_HANDLE handle, const unsigned char
 /* Who says which objects lie in which object stream (null: the engine alone). */
 KORVI_EXPORT void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* locatorData,
                                                      KorviObjectLocator locator);
-/* The cross-reference section covers at least minimumSize objects. */
+/* The cross-reference stream covers at least minimumSize objects. */
 KORVI_EXPORT void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize);
 /* Turns encryption on with the file key of the password, owner key and permissions. */
 KORVI_EXPORT void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,

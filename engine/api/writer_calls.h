@@ -40,7 +40,7 @@ inline void setFileIdentifier(KORVI_HANDLE h, const unsigned char* id32) { SetPD
 inline void setObjectLocator(KORVI_HANDLE h, void* data, KorviObjectLocator locator) {
     InterpretReachInformation(h, data, locator);
 }
-// The cross-reference section covers at least `size` objects (GetColor).
+// The cross-reference stream covers at least `size` objects (GetColor).
 inline void setMinimumSize(KORVI_HANDLE h, int32_t size) { GetColor(h, size); }
 // Turns encryption on with the key of these passwords and permissions (FlushToMem).
 inline void setFileKey(KORVI_HANDLE h, const char* userPassword, const unsigned char* ownerKey32, int32_t permissions,
