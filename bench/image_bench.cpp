@@ -5,7 +5,7 @@
 //   bench_image bare   FILTER WIDTH HEIGHT OUT.bin
 // FILTER: flate, jpeg or jpx (quality 75). PAGES > 1 draws the image once
 // per page.
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 
 #include <zlib.h>
 
@@ -20,6 +20,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 #include <openjpeg.h>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -39,7 +41,7 @@ int compressionOf(const std::string& filter) { return filter == "jpeg" ? 2 : fil
 int runEngine(const std::string& filter, int width, int height, const char* out, int pages) {
     DocInfoBlock info{};
     for (std::size_t i = 0; out[i] && i + 1 < std::size(info.writePath); ++i) info.writePath[i] = static_cast<KORVI_WCHAR>(out[i]);
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, 5, 0, 0, 0, "", "", nullptr, 0);
+    KORVI_HANDLE h = api::openDocument(&info, 1, 5, 0, 0, 0, "", "", nullptr, 0);
     if (!h) return 1;
     ImageRequest request{};
     request.sourceWidth = request.targetWidth = width;
@@ -50,17 +52,17 @@ int runEngine(const std::string& filter, int width, int height, const char* out,
     settings.quality = kQuality;
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     for (int page = 0; page < pages; ++page) {
-        BeginNewPage(h, 600, 450);
-        EndCustomDraw(h, &request, &settings, &settings, &settings);
+        api::beginPage(h, 600, 450);
+        api::beginImage(h, &request, &settings, &settings, &settings);
         for (int y = 0; y < height; ++y) {
             makeRow(y, width, row);
-            CopyWorkingAreaEx(h, row.data(), static_cast<int32_t>(row.size()));
+            api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
         }
         const ImagePlacement place{600, 0, 0, 450, 0, 450};
-        CloseImages(h, &place);
-        FinalizeEx(h);
+        api::placeImage(h, &place);
+        api::endPage(h);
     }
-    return FreePaintHandlerEx(h) ? 0 : 1;
+    return api::finishDocument(h) ? 0 : 1;
 }
 
 int bareFlate(int width, int height, FILE* out) {

@@ -1,12 +1,14 @@
 // Writes a PDF of many pages through the engine, as a print job would: each
 // page fills and strokes a grid of rectangles and a few curves.
 // Usage: bench_make_pages OUT.pdf PAGES [--object-streams]
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace api = korvi::api;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -20,23 +22,23 @@ int main(int argc, char** argv) {
     // The path is taken as bytes: the benchmark runs in plain ASCII folders.
     for (std::size_t i = 0; argv[1][i] && i + 1 < sizeof info.writePath / sizeof info.writePath[0]; ++i)
         info.writePath[i] = static_cast<KORVI_WCHAR>(argv[1][i]);
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams);
+    KORVI_HANDLE h = api::openDocument(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams);
     if (!h) {
         std::fprintf(stderr, "bench_make_pages: cannot create %s\n", argv[1]);
         return 1;
     }
     for (int p = 0; p < pages; ++p) {
-        BeginNewPage(h, 595, 842);
+        api::beginPage(h, 595, 842);
         for (int i = 0; i < 24; ++i) {
-            EndPaintDraw(h, static_cast<uint32_t>((p * 7919 + i * 104729) & 0xFFFFFF));
-            GetInMemBuffer(h, 0x202020);
-            StartRepaint(h, 40 + (i % 4) * 130, 60 + (i / 4) * 120, 110, 90);
-            PaintWorkingArea(h, 2);
+            api::setFillColour(h, static_cast<uint32_t>((p * 7919 + i * 104729) & 0xFFFFFF));
+            api::setStrokeColour(h, 0x202020);
+            api::rectangle(h, 40 + (i % 4) * 130, 60 + (i / 4) * 120, 110, 90);
+            api::fillAndStrokePath(h, 2);
         }
-        GDICommEx(h, 40, 800);
-        GDICommand(h, 200, 700 + p % 50, 400, 900, 555, 800);
-        EndDraw(h, 0);
-        FinalizeEx(h);
+        api::moveTo(h, 40, 800);
+        api::curveTo(h, 200, 700 + p % 50, 400, 900, 555, 800);
+        api::clipToPath(h, 0);
+        api::endPage(h);
     }
-    return FreePaintHandlerEx(h) == 1 ? 0 : 1;
+    return api::finishDocument(h) == 1 ? 0 : 1;
 }

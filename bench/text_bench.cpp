@@ -23,7 +23,7 @@
 // The pages are written again with object streams to OUT-objstm.pdf, and the
 // CJK document goes to OUT-cjk.pdf.
 #include "cli/glyph_layout.h"
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #include "engine/text/font_program.h"
 #include "engine/text/sfnt.h"
 
@@ -38,6 +38,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -141,7 +143,7 @@ void setText(KORVI_WCHAR* dest, std::size_t capacity, const std::string& ascii) 
 KORVI_HANDLE openDocument(const std::string& path, bool objectStreams = false) {
     DocInfoBlock info{};
     setText(info.writePath, std::size(info.writePath), path);
-    return InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
+    return api::openDocument(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
 }
 
 // Milliseconds.
@@ -178,23 +180,23 @@ int textPages(const std::string& path, int rounds) {
         std::vector<GlyphPlacement> run;
         PageRun timing;
         for (int page = 0; page < 1000; ++page) {
-            BeginNewPage(h, 595, 842);
+            api::beginPage(h, 595, 842);
             const auto runs = Clock::now();
             for (int k = 0; k < 50; ++k) {
                 run.assign(lines[k].begin(), lines[k].end());  // the engine turns y over in place
-                DrawSave(h);
-                if (k % 2) GInterpret(h, &serifRequest, 0, 0, 100);
-                else GInterpret(h, &sansRequest, 1, 1, 100);
-                TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
-                EndRepaint(h);
+                api::saveState(h);
+                if (k % 2) api::selectFont(h, &serifRequest, 0, 0, 100);
+                else api::selectFont(h, &sansRequest, 1, 1, 100);
+                api::showGlyphs(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
+                api::restoreState(h);
             }
             const auto ending = Clock::now();
-            FinalizeEx(h);
+            api::endPage(h);
             timing.runs += std::chrono::duration<double, std::milli>(ending - runs).count();
             timing.pageEnds += millisecondsSince(ending);
         }
         timing.pages = millisecondsSince(start);
-        if (!FreePaintHandlerEx(h)) return std::nullopt;
+        if (!api::finishDocument(h)) return std::nullopt;
         timing.total = millisecondsSince(start);
         return timing;
     };
@@ -305,19 +307,19 @@ int cjkSubset(const std::string& path, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         KORVI_HANDLE h = openDocument(path);
         if (!h) return 1;
-        BeginNewPage(h, 595, 842);
-        GInterpret(h, &request, 1, 1, 100);
+        api::beginPage(h, 595, 842);
+        api::selectFont(h, &request, 1, 1, 100);
         for (std::size_t line = 0; line < text.size(); line += 25) {
             // Each run in a block of its own, as the driver draws text: the
             // run's "cm" holds until the block ends.
             auto run = glyphs::layOut(face, text.substr(line, 25), 40, 40 + 30 * (line / 25), 20);
-            DrawSave(h);
-            TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
-            EndRepaint(h);
+            api::saveState(h);
+            api::showGlyphs(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
+            api::restoreState(h);
         }
-        FinalizeEx(h);
+        api::endPage(h);
         const auto start = Clock::now();
-        if (!FreePaintHandlerEx(h)) return 1;
+        if (!api::finishDocument(h)) return 1;
         ending.push_back(millisecondsSince(start));
     }
     std::printf("CJK subset: %s (%.1f MB, %s) to %zu glyphs; medians of %d rounds\n", file.c_str(),

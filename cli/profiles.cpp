@@ -1,11 +1,13 @@
 // velmopdf profiles: the colour profiles the settings dialog offers, listed
 // the way its Color Space page shows them, through the engine's own export.
 #include "cli/commands.h"
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace api = korvi::api;
 
 namespace cli {
 
@@ -35,10 +37,10 @@ int runProfiles(const Args& args) {
     }
     if (!args.empty()) return fail("profiles takes no arguments (see 'velmopdf profiles --help')");
     char screen[128] = {};
-    if (!SetICCProfileDir(screen)) return fail("the screen has no readable colour profile");
+    if (!api::screenProfileDescription(screen)) return fail("the screen has no readable colour profile");
     Lists lists;
     g_lists = &lists;
-    const int32_t listed = AddColorProfile(addRgb, addCmyk, 0);
+    const int32_t listed = api::listColourProfiles(addRgb, addCmyk, 0);
     g_lists = nullptr;
     if (!listed) return fail("the colour profiles could not be listed");
     std::printf("Screen: %s\n\nRGB:\n", screen);

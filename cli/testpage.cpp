@@ -6,7 +6,7 @@
 #include "cli/testpage_front.h"
 #include "cli/testpage_images.h"
 #include "hostgdi/print_job.h"
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/fixed_string.h"
@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 #include <string>
+
+namespace api = korvi::api;
 
 namespace cli {
 
@@ -41,39 +43,40 @@ constexpr std::uint32_t kBlue = rgb(30, 80, 200);
 void setLine(KORVI_HANDLE h, double width, int join = 0, int cap = 0, int dashCount = 0,
              const double* dashes = nullptr, double phase = 0) {
     const LineStyle style{join, cap, 10.0, width, dashCount, dashes, phase};
-    FinalizeConvert(h, &style);
+    api::setLineStyle(h, &style);
 }
 
 void line(KORVI_HANDLE h, double x1, double y1, double x2, double y2) {
-    GDICommEx(h, x1, y1);
-    GDIFuncEx(h, x2, y2);
-    DropColor(h);
+    api::moveTo(h, x1, y1);
+    api::lineTo(h, x2, y2);
+    api::strokePath(h);
 }
 
 // Millimetre rulers along the four edges: a tick every millimetre, longer
 // ones every 5 and 10 millimetres.
 void drawRulers(KORVI_HANDLE h) {
-    GetInMemBuffer(h, kBlack);
+    api::setStrokeColour(h, kBlack);
     setLine(h, 0.3);
     auto tick = [](int mm) { return mm % 10 == 0 ? 5.0 : (mm % 5 == 0 ? 3.5 : 2.0); };
     for (int mm = 0; mm * kMillimetre <= kPageWidth; ++mm) {
         const double x = mm * kMillimetre;
-        GDICommEx(h, x, 0);
-        GDIFuncEx(h, x, tick(mm) * kMillimetre);
-        GDICommEx(h, x, kPageHeight);
-        GDIFuncEx(h, x, kPageHeight - tick(mm) * kMillimetre);
+        api::moveTo(h, x, 0);
+        api::lineTo(h, x, tick(mm) * kMillimetre);
+        api::moveTo(h, x, kPageHeight);
+        api::lineTo(h, x, kPageHeight - tick(mm) * kMillimetre);
     }
     for (int mm = 0; mm * kMillimetre <= kPageHeight; ++mm) {
         const double y = mm * kMillimetre;
-        GDICommEx(h, 0, y);
-        GDIFuncEx(h, tick(mm) * kMillimetre, y);
-        GDICommEx(h, kPageWidth, y);
-        GDIFuncEx(h, kPageWidth - tick(mm) * kMillimetre, y);
+        api::moveTo(h, 0, y);
+        api::lineTo(h, tick(mm) * kMillimetre, y);
+        api::moveTo(h, kPageWidth, y);
+        api::lineTo(h, kPageWidth - tick(mm) * kMillimetre, y);
     }
-    DropColor(h);
+    api::strokePath(h);
     // The printable frame 10 mm inside the edges.
-    StartRepaint(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre, kPageHeight - 20 * kMillimetre);
-    DropColor(h);
+    api::rectangle(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre,
+                   kPageHeight - 20 * kMillimetre);
+    api::strokePath(h);
 }
 
 // Miter, round and bevel joins on thick open corners, with the path's centre
@@ -82,18 +85,18 @@ void drawJoins(KORVI_HANDLE h, double top) {
     for (int join = 0; join < 3; ++join) {
         const double x = 70 + join * 80;
         auto corner = [&] {
-            GDICommEx(h, x, top + 60);
-            GDIFuncEx(h, x + 25, top + 10);
-            GDIFuncEx(h, x + 50, top + 60);
+            api::moveTo(h, x, top + 60);
+            api::lineTo(h, x + 25, top + 10);
+            api::lineTo(h, x + 50, top + 60);
         };
-        GetInMemBuffer(h, kBlue);
+        api::setStrokeColour(h, kBlue);
         setLine(h, 14, join, 0);
         corner();
-        DropColor(h);
-        GetInMemBuffer(h, kGuide);
+        api::strokePath(h);
+        api::setStrokeColour(h, kGuide);
         setLine(h, 0.5, 0, 0);
         corner();
-        DropColor(h);
+        api::strokePath(h);
     }
 }
 
@@ -102,11 +105,11 @@ void drawCaps(KORVI_HANDLE h, double top) {
     const double left = 330, right = 500;
     for (int cap = 0; cap < 3; ++cap) {
         const double y = top + 15 + cap * 22;
-        GetInMemBuffer(h, kBlue);
+        api::setStrokeColour(h, kBlue);
         setLine(h, 12, 1, cap);
         line(h, left, y, right, y);
     }
-    GetInMemBuffer(h, kGuide);
+    api::setStrokeColour(h, kGuide);
     setLine(h, 0.5, 0, 0);
     line(h, left, top, left, top + 75);
     line(h, right, top, right, top + 75);
@@ -122,8 +125,8 @@ void drawDashes(KORVI_HANDLE h, double top) {
         {2, {6, 3}, 0}, {2, {1, 2}, 0}, {4, {12, 3, 3, 3}, 0}, {2, {12, 6}, 6}, {1, {4}, 0},
     };
     // Dash patterns stay in force until restored: keep them inside q ... Q.
-    DrawSave(h);
-    GetInMemBuffer(h, kBlack);
+    api::saveState(h);
+    api::setStrokeColour(h, kBlack);
     double y = top;
     for (const Pattern& p : patterns) {
         setLine(h, 2, 0, 0, p.count, p.values, p.phase);
@@ -134,7 +137,7 @@ void drawDashes(KORVI_HANDLE h, double top) {
     static const double dots[] = {0, 8};
     setLine(h, 4, 1, 1, 2, dots, 0);
     line(h, 70, y, 525, y);
-    EndRepaint(h);
+    api::restoreState(h);
 }
 
 // A five-pointed star drawn as one self-crossing path.
@@ -143,65 +146,65 @@ void starPath(KORVI_HANDLE h, double cx, double cy, double radius) {
     for (int k = 0; k < 5; ++k) {
         const double angle = -pi / 2 + k * 4 * pi / 5;
         const double x = cx + radius * std::cos(angle), y = cy + radius * std::sin(angle);
-        if (k == 0) GDICommEx(h, x, y);
-        else GDIFuncEx(h, x, y);
+        if (k == 0) api::moveTo(h, x, y);
+        else api::lineTo(h, x, y);
     }
-    ConvertGDIEx(h);
+    api::closeSubpath(h);
 }
 
 // The same star filled with the nonzero winding rule (f: solid) and the
 // even-odd rule (f*: hollow centre); then both rules with a stroke (B, B*).
 void drawFills(KORVI_HANDLE h, double top) {
-    EndPaintDraw(h, rgb(240, 170, 0));
-    GetInMemBuffer(h, kBlack);
+    api::setFillColour(h, rgb(240, 170, 0));
+    api::setStrokeColour(h, kBlack);
     setLine(h, 1.5);
     const double cy = top + 55;
     starPath(h, 110, cy, 50);
-    SetPath(h, 2);
+    api::fillPath(h, 2);
     starPath(h, 230, cy, 50);
-    SetPath(h, 1);
+    api::fillPath(h, 1);
     starPath(h, 350, cy, 50);
-    PaintWorkingArea(h, 2);
+    api::fillAndStrokePath(h, 2);
     starPath(h, 470, cy, 50);
-    PaintWorkingArea(h, 1);
+    api::fillAndStrokePath(h, 1);
 }
 
 // Approximates a circle with four Bezier curves.
 void circlePath(KORVI_HANDLE h, double cx, double cy, double r) {
     const double k = 0.5522847498 * r;
-    GDICommEx(h, cx + r, cy);
-    GDICommand(h, cx + r, cy + k, cx + k, cy + r, cx, cy + r);
-    GDICommand(h, cx - k, cy + r, cx - r, cy + k, cx - r, cy);
-    GDICommand(h, cx - r, cy - k, cx - k, cy - r, cx, cy - r);
-    GDICommand(h, cx + k, cy - r, cx + r, cy - k, cx + r, cy);
-    ConvertGDIEx(h);
+    api::moveTo(h, cx + r, cy);
+    api::curveTo(h, cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+    api::curveTo(h, cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+    api::curveTo(h, cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+    api::curveTo(h, cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+    api::closeSubpath(h);
 }
 
 // Diagonal stripes seen through a circular clip, the circle outlined after
 // the clip is lifted again.
 void drawClip(KORVI_HANDLE h, double top) {
     const double cx = 120, cy = top + 60, r = 55;
-    DrawSave(h);
+    api::saveState(h);
     circlePath(h, cx, cy, r);
-    EndDraw(h, 1);
-    GetInMemBuffer(h, kBlue);
+    api::clipToPath(h, 1);
+    api::setStrokeColour(h, kBlue);
     setLine(h, 4);
     for (double d = -2 * r; d <= 2 * r; d += 12) line(h, cx + d - r, cy + r, cx + d + r, cy - r);
-    EndRepaint(h);
-    GetInMemBuffer(h, kBlack);
+    api::restoreState(h);
+    api::setStrokeColour(h, kBlack);
     setLine(h, 1);
     circlePath(h, cx, cy, r);
-    DropColor(h);
+    api::strokePath(h);
 
     // A clip with a hole: the even-odd rule keeps the ring between two squares.
-    DrawSave(h);
-    StartRepaint(h, 300, top + 5, 110, 110);
-    StartRepaint(h, 330, top + 35, 50, 50);
-    EndDraw(h, 0);
-    EndPaintDraw(h, rgb(0, 150, 90));
-    StartRepaint(h, 280, top - 10, 150, 140);
-    SetPath(h, 2);
-    EndRepaint(h);
+    api::saveState(h);
+    api::rectangle(h, 300, top + 5, 110, 110);
+    api::rectangle(h, 330, top + 35, 50, 50);
+    api::clipToPath(h, 0);
+    api::setFillColour(h, rgb(0, 150, 90));
+    api::rectangle(h, 280, top - 10, 150, 140);
+    api::fillPath(h, 2);
+    api::restoreState(h);
 }
 
 void drawSwatches(KORVI_HANDLE h, double top) {
@@ -210,25 +213,25 @@ void drawSwatches(KORVI_HANDLE h, double top) {
         rgb(255, 0, 255), rgb(255, 255, 0), rgb(0, 0, 0),  rgb(255, 255, 255),
     };
     const double size = 50, gap = 6, left = 60;
-    GetInMemBuffer(h, kGrey);
+    api::setStrokeColour(h, kGrey);
     setLine(h, 0.5);
     for (std::size_t k = 0; k < std::size(colours); ++k) {
-        EndPaintDraw(h, colours[k]);
-        StartRepaint(h, left + k * (size + gap), top, size, size);
-        PaintWorkingArea(h, 2);
+        api::setFillColour(h, colours[k]);
+        api::rectangle(h, left + k * (size + gap), top, size, size);
+        api::fillAndStrokePath(h, 2);
     }
     // A grey ramp from black to white.
     const int steps = 16;
     const double width = (std::size(colours) * (size + gap) - gap) / steps;
     for (int k = 0; k < steps; ++k) {
         const int v = k * 255 / (steps - 1);
-        EndPaintDraw(h, rgb(v, v, v));
-        StartRepaint(h, left + k * width, top + size + gap, width, 20);
-        SetPath(h, 2);
+        api::setFillColour(h, rgb(v, v, v));
+        api::rectangle(h, left + k * width, top + size + gap, width, 20);
+        api::fillPath(h, 2);
     }
-    GetInMemBuffer(h, kBlack);
-    StartRepaint(h, left, top + size + gap, steps * width, 20);
-    DropColor(h);
+    api::setStrokeColour(h, kBlack);
+    api::rectangle(h, left, top + size + gap, steps * width, 20);
+    api::strokePath(h);
 }
 
 // A brush tile of 8 x 8 pixels: the request, its palette, then its rows
@@ -254,34 +257,34 @@ void drawColourStrip(KORVI_HANDLE h, double top) {
     // Beside the label of the line widths above.
     const double size = 20, gap = 4, left = 175;
     for (std::size_t k = 0; k < std::size(colours); ++k) {
-        EndPaintDraw(h, colours[k]);
-        StartRepaint(h, left + k * (size + gap), top, size, size);
-        SetPath(h, 2);
+        api::setFillColour(h, colours[k]);
+        api::rectangle(h, left + k * (size + gap), top, size, size);
+        api::fillPath(h, 2);
     }
     const auto checker = brushTile(checkerTile());
-    TransferGDIToPDF(h, reinterpret_cast<const ImageRequest*>(checker.data()));
-    StartRepaint(h, 380, top, 80, size);
-    SetPath(h, 2);
+    api::fillWithPattern(h, reinterpret_cast<const ImageRequest*>(checker.data()));
+    api::rectangle(h, 380, top, 80, size);
+    api::fillPath(h, 2);
     const auto hatch = brushTile(hatchTile());
-    ReleaseHandler(h, rgb(220, 0, 0));
-    TransferGDIToPDF(h, reinterpret_cast<const ImageRequest*>(hatch.data()));
-    ReleasePaint(h);
-    StartRepaint(h, 470, top, 75, size);
-    SetPath(h, 2);
+    api::armTransparentColour(h, rgb(220, 0, 0));
+    api::fillWithPattern(h, reinterpret_cast<const ImageRequest*>(hatch.data()));
+    api::disarmTransparentColour(h);
+    api::rectangle(h, 470, top, 75, size);
+    api::fillPath(h, 2);
 }
 
 // Hairline to 8 points, and the same widths as Bezier waves.
 void drawLineWidths(KORVI_HANDLE h, double top) {
     static const double widths[] = {0.1, 0.25, 0.5, 1, 2, 4, 8};
-    GetInMemBuffer(h, kBlack);
+    api::setStrokeColour(h, kBlack);
     double y = top;
     for (double w : widths) {
         setLine(h, w, 0, 0);
         line(h, 70, y, 250, y);
-        GDICommEx(h, 300, y);
-        GDICommand(h, 340, y - 14, 380, y + 14, 420, y);
-        GDICommand(h, 460, y - 14, 500, y + 14, 525, y);
-        DropColor(h);
+        api::moveTo(h, 300, y);
+        api::curveTo(h, 340, y - 14, 380, y + 14, 420, y);
+        api::curveTo(h, 460, y - 14, 500, y + 14, 525, y);
+        api::strokePath(h);
         y += 12 + w;
     }
 }
@@ -303,15 +306,15 @@ void drawImage(KORVI_HANDLE h, int width, int height, int bits, bool gray, const
     ImageClassSettings settings{};
     settings.compression = static_cast<std::uint8_t>(compression);
     settings.quality = 75;
-    EndCustomDraw(h, reinterpret_cast<const ImageRequest*>(request.data()), &settings, &settings, &settings);
+    api::beginImage(h, reinterpret_cast<const ImageRequest*>(request.data()), &settings, &settings, &settings);
     std::vector<std::uint8_t> bytes((static_cast<std::size_t>(width) * bits + 7) / 8);
     for (int y = 0; y < height; ++y) {
         std::fill(bytes.begin(), bytes.end(), 0);
         row(y, bytes.data());
-        CopyWorkingAreaEx(h, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        api::addImageRow(h, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
     const ImagePlacement place{size, 0, 0, size * height / width, left, top + size * height / width};
-    CloseImages(h, &place);
+    api::placeImage(h, &place);
 }
 
 // Every image path at a glance: a photograph-like gradient (JPEG), a grey
@@ -347,15 +350,15 @@ void text(KORVI_HANDLE h, const glyphs::Face& face, const std::u16string& faceNa
     FontRequest request = glyphs::requestFor(face, faceName, charSet, needsUnicode);
     request.simulatedBold = style.bold ? 1 : 0;
     request.simulatedItalic = style.italic ? 1 : 0;
-    DrawSave(h);
-    EndPaintDraw(h, style.colour);
-    GetInMemBuffer(h, style.colour);
-    GInterpret(h, &request, 1, 1, 100);
+    api::saveState(h);
+    api::setFillColour(h, style.colour);
+    api::setStrokeColour(h, style.colour);
+    api::selectFont(h, &request, 1, 1, 100);
     auto run = glyphs::layOut(face, words, x, y, style.size, style.extra, style.vertical);
     TextTransform t = glyphs::scaled(style.size);
     if (style.vertical) t = TextTransform{0, static_cast<float>(style.size), static_cast<float>(-style.size), 0, 0, 0};
-    TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
-    EndRepaint(h);
+    api::showGlyphs(h, &t, run.data(), static_cast<int32_t>(run.size()), 0);
+    api::restoreState(h);
 }
 
 void drawText(KORVI_HANDLE h, const PageFonts& f) {
@@ -383,9 +386,10 @@ void drawText(KORVI_HANDLE h, const PageFonts& f) {
 }
 
 void drawPage(KORVI_HANDLE h) {
-    EndPaintDraw(h, rgb(250, 250, 250));
-    StartRepaint(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre, kPageHeight - 20 * kMillimetre);
-    SetPath(h, 2);
+    api::setFillColour(h, rgb(250, 250, 250));
+    api::rectangle(h, 10 * kMillimetre, 10 * kMillimetre, kPageWidth - 20 * kMillimetre,
+                   kPageHeight - 20 * kMillimetre);
+    api::fillPath(h, 2);
     drawRulers(h);
     drawJoins(h, 60);
     drawCaps(h, 60);
@@ -397,35 +401,38 @@ void drawPage(KORVI_HANDLE h) {
     drawImages(h, 398);
     drawColourStrip(h, 782);
     // Separators between the sections.
-    GetInMemBuffer(h, kLightGrey);
+    api::setStrokeColour(h, kLightGrey);
     setLine(h, 1);
     for (double y : {150.0, 245.0, 385.0, 545.0, 660.0}) line(h, 50, y, kPageWidth - 50, y);
     drawText(h, PageFonts{});
 }
 
-// Writes the page to path; false with errno describing the failure.
-bool writeTestPage(const std::string& path, int colourMode) {
+// Writes the page to path; false with why it could not: the engine's reason,
+// and the system's when a call on the file failed.
+bool writeTestPage(const std::string& path, int colourMode, std::string& why) {
     DocInfoBlock info{};
     velmo::writeSlot(info.title, platform::fromUtf8("VelmoPDF Pro test page"));
     velmo::writeSlot(info.creator, platform::fromUtf8("VelmoPDF Pro"));
     velmo::writeSlot(info.producer, platform::fromUtf8("VelmoPDF Pro"));
     if (!velmo::writeSlot(info.writePath, platform::fromUtf8(path))) {
-        errno = ENAMETOOLONG;
+        why = std::strerror(ENAMETOOLONG);
         return false;
     }
     errno = 0;
     // Profiles of the seeded colour folder, so that every mode shows its conversion.
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, colourMode, 3, "Compatible with Adobe RGB (1998)",
-                                       "Artifex CMYK SWOP Profile", nullptr, 0);
+    KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, colourMode, 3, "Compatible with Adobe RGB (1998)",
+                                              "Artifex CMYK SWOP Profile", nullptr, 0);
     if (!h) {
-        if (errno == 0) errno = EIO;
+        why = errno != 0 ? std::strerror(errno) : "the file could not be created";
         return false;
     }
-    BeginNewPage(h, kPageWidth, kPageHeight);
+    api::beginPage(h, kPageWidth, kPageHeight);
     drawPage(h);
-    FinalizeEx(h);
-    if (!FreePaintHandlerEx(h)) {
-        if (errno == 0) errno = EIO;
+    api::endPage(h);
+    char reason[256] = {};
+    if (!api::finishDocument(h, reason, sizeof reason)) {
+        why = reason;
+        if (errno != 0) why += std::string(" (") + std::strerror(errno) + ")";
         return false;
     }
     return true;
@@ -450,8 +457,6 @@ int printTestPage(const std::string& output) {
     if (!hostgdi::runPrintJob(*driver, job, error)) return fail("cannot write " + output + ": " + error);
     return 0;
 }
-
-std::string reason() { return errno != 0 ? std::strerror(errno) : "the file could not be written"; }
 
 }  // namespace
 
@@ -496,8 +501,9 @@ int runTestpage(const Args& args) {
     // Written beside the target and put in its place only when complete.
     platform::FileReplacement replacement;
     if (!replacement.begin(platform::fromUtf8(output))) return fail("cannot write " + output + ": " + replacement.message());
-    if (!writeTestPage(platform::toUtf8(replacement.temporary()), colourMode))
-        return fail("cannot write " + output + ": " + reason());
+    std::string why;
+    if (!writeTestPage(platform::toUtf8(replacement.temporary()), colourMode, why))
+        return fail("cannot write " + output + ": " + why);
     if (!replacement.commit()) return fail("cannot write " + output + ": " + replacement.message());
     return 0;
 }

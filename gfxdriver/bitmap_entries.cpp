@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+namespace api = korvi::api;
+
+namespace korvipdf {
+
 namespace {
 
 enum class RopAction { DrawSource, ExclusiveOrSwitch, NothingPainted, TransparencySwitch, PatternFill, HandBack };
@@ -44,18 +48,18 @@ BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* transla
 // their block and clip.
 BOOL patternFill(DriverDevice& device, CLIPOBJ* clip, BRUSHOBJ* brush, const POINTL* brushOrigin, const RECTL& rect) {
     const bool reuse = clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
-                       device.clipOpKind == static_cast<std::uint32_t>(BlockKind::PatternFill);
+                       device.clipOpKind == BlockKind::PatternFill;
     if (!reuse) {
         openBlock(device, BlockKind::PatternFill);
         emitClip(device, clip, &rect);
         device.clipId = clip && clip->iDComplexity == DC_COMPLEX ? clip->iUniq : 0;
-        device.clipOpKind = static_cast<std::uint32_t>(BlockKind::PatternFill);
+        device.clipOpKind = BlockKind::PatternFill;
     }
     const DeviceToPoints to(device);
-    StartRepaint(device.engine, to.atDevice(rect.left), to.atDevice(rect.top), to.lengthAtDevice(widthOf(rect)),
+    api::rectangle(device.engine, to.atDevice(rect.left), to.atDevice(rect.top), to.lengthAtDevice(widthOf(rect)),
                  to.lengthAtDevice(heightOf(rect)));
     if (!paintWithBrush(device, brush, FP_WINDINGMODE, true, brushOrigin)) {
-        ReleaseResourceEx(device.engine);  // end the rectangle without painting
+        api::endPathUnpainted(device.engine);  // end the rectangle without painting
         closeBlock(device, BlockKind::PatternFill);
         return FALSE;
     }
@@ -74,14 +78,14 @@ BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLAT
             // The first transfer opens the block whose clip the filled path
             // between the two becomes; the second draws the source inside it.
             if (!device->xorClipMode) {
-                device->xorClipMode = 1;
+                device->xorClipMode = true;
                 openBlock(*device, BlockKind::BitmapTransfer);
                 return TRUE;
             }
             {
                 const BOOL drawn = copyBits(target, source, clip, translation, rect, from);
                 closeBlock(*device, BlockKind::BitmapTransfer);
-                device->xorClipMode = 0;
+                device->xorClipMode = false;
                 return drawn;
             }
         case RopAction::NothingPainted:
@@ -90,12 +94,12 @@ BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLAT
             return TRUE;
         case RopAction::TransparencySwitch:
             if (device->transparencyArmed) {
-                ReleasePaint(device->engine);
-                device->transparencyArmed = 0;
+                api::disarmTransparentColour(device->engine);
+                device->transparencyArmed = false;
             } else if (brush) {
-                ReleaseHandler(device->engine, brush->iSolidColor & 0xFFFFFF);
+                api::armTransparentColour(device->engine, brush->iSolidColor & 0xFFFFFF);
                 device->transparentColour = brush->iSolidColor & 0xFFFFFF;
-                device->transparencyArmed = 1;
+                device->transparencyArmed = true;
             }
             return TRUE;
         case RopAction::PatternFill:
@@ -118,6 +122,11 @@ BOOL stretchBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* trans
 }
 
 }  // namespace
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 

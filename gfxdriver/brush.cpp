@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+namespace api = korvi::api;
+
+namespace korvipdf {
+
 namespace {
 
 constexpr FLONG BMF_TOPDOWN_FLAG = 1;
@@ -156,7 +160,7 @@ void setCell(DriverDevice& device, std::int32_t width, std::int32_t height, doub
              const POINTL* brushOrigin) {
     const DeviceToPoints to(device);
     const POINTL o = brushOrigin ? *brushOrigin : POINTL{0, 0};
-    SetPatternCell(device.engine, width / pixelsPerInch * 72.0, height / pixelsPerInch * 72.0, to.atDevice(o.x),
+    api::setPatternCell(device.engine, width / pixelsPerInch * 72.0, height / pixelsPerInch * 72.0, to.atDevice(o.x),
                    to.atDevice(o.y));
 }
 
@@ -173,13 +177,13 @@ void hatchPattern(DriverDevice& device, const BrushTile& tile, const POINTL* bru
     const auto request = tileRequest(kHatchSide, kHatchSide, 1, colours, opaque ? 2 : 0, rows.data(), false);
     setCell(device, kHatchSide, kHatchSide, kHatchSide * 72.0 / kHatchCellPoints, brushOrigin);
     KORVI_HANDLE h = device.engine;
-    if (opaque && device.transparencyArmed) ReleasePaint(h);
-    if (!opaque) ReleaseHandler(h, colours[0]);
-    TransferGDIToPDF(h, asRequest(request));
+    if (opaque && device.transparencyArmed) api::disarmTransparentColour(h);
+    if (!opaque) api::armTransparentColour(h, colours[0]);
+    api::fillWithPattern(h, asRequest(request));
     if (device.transparencyArmed)
-        ReleaseHandler(h, device.transparentColour);
+        api::armTransparentColour(h, device.transparentColour);
     else if (!opaque)
-        ReleasePaint(h);
+        api::disarmTransparentColour(h);
 }
 
 // A pattern brush's tile as a pattern, its pixels at the device's resolution.
@@ -197,7 +201,7 @@ bool tilePattern(DriverDevice& device, const BrushTile& tile, const POINTL* brus
                                      !(tile.flags & BMF_TOPDOWN_FLAG));
     const DeviceToPoints to(device);
     setCell(device, tile.width, tile.height, to.resolution() > 0 ? to.resolution() : 600, brushOrigin);
-    TransferGDIToPDF(device.engine, asRequest(request));
+    api::fillWithPattern(device.engine, asRequest(request));
     return true;
 }
 
@@ -207,7 +211,7 @@ bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool 
                     const POINTL* brushOrigin) {
     if (!brush) return false;
     if (brush->iSolidColor != kNoSolidColor) {
-        EndPaintDraw(device.engine, brush->iSolidColor);
+        api::setFillColour(device.engine, brush->iSolidColor);
     } else {
         const BrushTile* tile = realizedTile(brush);
         if (!tile) return false;
@@ -217,14 +221,20 @@ bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool 
             // The second entry of the colour table, the first when there is
             // only one, black when there is none: never past the table.
             const std::uint32_t* palette = tilePalette(*tile);
-            EndPaintDraw(device.engine, tile->paletteCount >= 2 ? palette[1] : tile->paletteCount == 1 ? palette[0] : 0);
+            api::setFillColour(device.engine,
+                               tile->paletteCount >= 2 ? palette[1] : tile->paletteCount == 1 ? palette[0] : 0);
         } else if (!tilePattern(device, *tile, brushOrigin)) {
             return false;
         }
     }
-    if (withOperator) SetPath(device.engine, fillMode == FP_WINDINGMODE ? 2 : 1);
+    if (withOperator) api::fillPath(device.engine, fillMode == FP_WINDINGMODE ? 2 : 1);
     return true;
 }
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 

@@ -4,11 +4,12 @@
 #include "gfxdriver/device_caps.h"
 #include "gfxdriver/driver_device.h"
 #include "platform/entry_guard.h"
-#include "gfxdriver/font_cache.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+namespace korvipdf {
 
 namespace {
 
@@ -20,7 +21,6 @@ void copyBounded(void* out, ULONG outSize, const void* record, std::size_t recor
 
 void destroyDevice(DriverDevice* device) {
     if (device->palette) EngDeletePalette(device->palette);
-    freeFontCache(device->fontCache);
     delete device->settings;
     delete device;
 }
@@ -30,6 +30,11 @@ void destroyDevice(DriverDevice* device) {
 DriverDevice* deviceOf(SURFOBJ* pso) { return pso ? reinterpret_cast<DriverDevice*>(pso->dhpdev) : nullptr; }
 
 PageGeometry deviceGeometry(const DriverDevice& device) { return pageGeometry(paperRequestOf(*device.settings)); }
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 
@@ -86,9 +91,10 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         to->pageOpen = from->pageOpen;
         to->jobId = from->jobId;
         to->jobFile = std::move(from->jobFile);
+        to->failureReason = std::move(from->failureReason);
         from->engine = nullptr;
-        from->engineOpen = 0;
-        from->pageOpen = 0;
+        from->engineOpen = false;
+        from->pageOpen = false;
         // The per-job settings travel with the private part; the margin stays the
         // new device's own, as its paper (public part) decides it.
         const std::int32_t margin = to->settings->settings.pageMargin;

@@ -1,5 +1,7 @@
 #include "gfxdriver/device_caps.h"
 
+namespace korvipdf {
+
 namespace {
 
 // Text capabilities: character and stroke precision, any rotation, independent
@@ -77,3 +79,5 @@ DEVINFO makeDevInfo(HPALETTE palette) {
     info.flGraphicsCaps2 = 0;
     return info;
 }
+
+}  // namespace korvipdf

@@ -5,6 +5,8 @@
 #include "gfxdriver/page_geometry.h"
 #include "platform/ddi.h"
 
+namespace korvipdf {
+
 GDIINFO makeGdiInfo(const PageGeometry& g);
 DEVINFO makeDevInfo(HPALETTE palette);
 
@@ -12,3 +14,5 @@ DEVINFO makeDevInfo(HPALETTE palette);
 constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
                                 HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;
 static_assert(kSurfaceHooks == 0x4EB);
+
+}  // namespace korvipdf

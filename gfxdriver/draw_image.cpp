@@ -1,12 +1,16 @@
 #include "gfxdriver/draw_image.h"
 
 #include "common/driver_devmode.h"
-#include "engine/image/downsample_plan.h"
+#include "gfxdriver/downsample_plan.h"
 #include "gfxdriver/draw_pieces.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+namespace api = korvi::api;
+
+namespace korvipdf {
 
 namespace {
 
@@ -163,7 +167,7 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     request.paletteCount = static_cast<std::int32_t>(palette.size());
     const DeviceToPoints to(device);
     const double r = to.resolution() > 0 ? to.resolution() : 1;
-    const korvi::DownsamplePlan plan = korvi::planDownsampling(
+    const korvipdf::DownsamplePlan plan = korvipdf::planDownsampling(
         classSettings(device, request), w, h, std::abs(target.right - target.left) / r,
         std::abs(target.bottom - target.top) / r);
     request.targetWidth = plan.targetWidth;
@@ -183,7 +187,8 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     const auto* colour = reinterpret_cast<const ImageClassSettings*>(&s.colorDownsampleMethod);
     const auto* grey = reinterpret_cast<const ImageClassSettings*>(&s.grayDownsampleMethod);
     const auto* mono = reinterpret_cast<const ImageClassSettings*>(&s.monoDownsampleMethod);
-    if (!EndCustomDraw(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), colour, grey, mono)) {
+    if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), colour, grey,
+                         mono)) {
         closeBlock(device, BlockKind::BitmapTransfer);
         return false;
     }
@@ -198,12 +203,14 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
             convertRow(in, row.data(), w, depth.in, mode, translation);
             handed = row.data();
         }
-        CopyWorkingAreaEx(device.engine, handed, static_cast<std::int32_t>(outBytes));
+        api::addImageRow(device.engine, handed, static_cast<std::int32_t>(outBytes));
     }
     const ImagePlacement place{to.lengthAtDevice(target.right - target.left), 0, 0,
                                to.lengthAtDevice(target.bottom - target.top), to.atDevice(target.left),
                                to.atDevice(target.bottom)};
-    CloseImages(device.engine, &place);
+    api::placeImage(device.engine, &place);
     closeBlock(device, BlockKind::BitmapTransfer);
     return true;
 }
+
+}  // namespace korvipdf

@@ -6,6 +6,8 @@
 
 #include "gfxdriver/driver_device.h"
 
+namespace korvipdf {
+
 // A 16- or 32-bit pixel as a colour (red in the low byte): through the
 // translation, or without one by the masks such a surface has by default
 // (5-5-5 and 8-8-8, red highest).
@@ -18,3 +20,5 @@ ULONG pixelColour(int bits, ULONG value, XLATEOBJ* translation);
 // cannot read.
 bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL origin, LONG width, LONG height,
                const RECTL& target, XLATEOBJ* translation);
+
+}  // namespace korvipdf

@@ -8,15 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// Kinds of save block, passed when a block is opened and closed.
-enum class BlockKind : std::uint32_t {
-    FillPath = 1,
-    BitmapTransfer = 2,
-    PatternFill = 3,
-    Text = 4,
-    StrokePath = 5,
-    StrokeAndFill = 6,
-};
+namespace korvipdf {
 
 // The realized brush, allocated through the graphics engine and owned by it:
 // this header, then the pattern rows (each padded to 4 bytes), then the
@@ -81,3 +73,5 @@ void setStrokeColour(DriverDevice& device, BRUSHOBJ* brush);
 // brush origin. False when the brush cannot be had.
 bool paintWithBrush(DriverDevice& device, BRUSHOBJ* brush, FLONG fillMode, bool withOperator,
                     const POINTL* brushOrigin = nullptr);
+
+}  // namespace korvipdf

@@ -3,14 +3,29 @@
 #pragma once
 
 #include "gfxdriver/engine.h"
+#include "gfxdriver/font_cache.h"
 #include "gfxdriver/job_file.h"
 #include "gfxdriver/page_geometry.h"
 #include "platform/ddi.h"
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
 struct DriverDevmode;
-struct FontCache;
+
+namespace korvipdf {
+
+// Kinds of save block, passed when a block is opened and closed.
+enum class BlockKind : std::uint32_t {
+    None = 0,
+    FillPath = 1,
+    BitmapTransfer = 2,
+    PatternFill = 3,
+    Text = 4,
+    StrokePath = 5,
+    StrokeAndFill = 6,
+};
 
 struct DriverDevice {
     DriverDevmode* settings = nullptr;  // owned
@@ -18,18 +33,19 @@ struct DriverDevice {
     HDEV hdev = nullptr;                // the engine's device, from DrvCompletePDEV
     HSURF surface = nullptr;
     HPALETTE palette = nullptr;
-    std::uint32_t transparencyArmed = 0;
-    std::uint32_t transparentColour = 0;  // armed for brush patterns while transparencyArmed
-    std::uint32_t clipId = 0;       // complex clip in force in an open save block
-    std::uint32_t clipOpKind = 0;   // kind of call that opened that block
-    std::uint32_t stateOpen = 0;    // a save block is left open for reuse
-    std::uint32_t xorClipMode = 0;  // between the halves of an exclusive-or transfer
+    bool transparencyArmed = false;
+    std::uint32_t transparentColour = 0;     // armed for brush patterns while transparencyArmed
+    std::uint32_t clipId = 0;                // complex clip in force in an open save block
+    BlockKind clipOpKind = BlockKind::None;  // kind of call that opened that block
+    bool stateOpen = false;                  // a save block is left open for reuse
+    bool xorClipMode = false;                // between the halves of an exclusive-or transfer
     KORVI_HANDLE engine = nullptr;
-    std::uint32_t engineOpen = 0;  // the engine handle has been created for this job
-    std::uint32_t pageOpen = 0;    // BeginNewPage has been called for the current page
+    bool engineOpen = false;  // the engine handle has been created for this job
+    bool pageOpen = false;    // the engine's page has been begun for the current page
     std::uint32_t jobId = 0;
-    FontCache* fontCache = nullptr;  // owned list
-    JobFile jobFile;                 // where the open engine writes, and its destination
+    std::deque<FontCache> fontCache;  // one entry per PostScript name; entries never move
+    JobFile jobFile;                  // where the open engine writes, and its destination
+    std::string failureReason;        // why the job's file failed, once it has
 };
 
 // The device behind a surface the graphics engine hands to a drawing or job
@@ -40,3 +56,5 @@ DriverDevice* deviceOf(SURFOBJ* pso);
 bool finishJobFile(DriverDevice& device);
 // The geometry of the device's settings.
 PageGeometry deviceGeometry(const DriverDevice& device);
+
+}  // namespace korvipdf

@@ -7,5 +7,5 @@
 #include "platform/wintypes.h"
 
 #define ReleaseDC KorviEngineReleaseDC
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #undef ReleaseDC

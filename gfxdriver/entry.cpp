@@ -3,6 +3,8 @@
 #include "gfxdriver/driver_device.h"
 #include "platform/entry_guard.h"
 
+namespace korvipdf {
+
 // The host library exports only these three names, as korvipdf.def does on win32.
 #ifdef _WIN32
 #define KORVIPDF_EXPORT
@@ -58,6 +60,11 @@ constexpr ULONG kDriverVersion = DDI_DRIVER_VERSION_NT4;
 static_assert(kDriverVersion == 0x20000);
 
 }  // namespace
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace korvipdf {
+
 static_assert(sizeof(DocInfoBlock) == kDocInfoBlockSize);
 
 namespace {
@@ -61,6 +63,11 @@ ULONG setAppendMode(DriverDevice& device, ULONG cjIn, const void* pvIn) {
 }
 
 }  // namespace
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 

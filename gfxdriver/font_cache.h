@@ -1,18 +1,42 @@
-// The per-device cache of glyph and width tables for the first 256 character
-// codes of each font the text calls meet; the device owns the list.
+// The per-device cache of the fonts the text calls meet, one entry per
+// PostScript name: glyph and width tables for the first 256 character codes
+// (all 65536 once a glyph-index string needs them), the embed decision, and
+// the font objects already drawn with it with the places of their tables.
 #pragma once
+
+#include "platform/ddi.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+namespace korvipdf {
+
 struct FontCache {
-    char name[256] = {};  // PostScript name, the key
+    // Where a table lies in the font's file.
+    struct Location {
+        std::uint32_t offset = 0, length = 0;
+    };
+    // A font object drawn with this font: the graphics engine's unique id of
+    // the realization, its file and face, and what its file told.
+    struct Realization {
+        ULONG uniq = 0;
+        ULONG_PTR file = 0;
+        ULONG face = 0;
+        ULONG size = 0;
+        bool cffOutlines = false;
+        Location hhea, hmtx, cmap;
+    };
+    // A font object keeps its file; a few dozen sizes of one font on a page
+    // are remembered, the oldest forgotten first.
+    static constexpr std::size_t kRealizations = 64;
+
+    std::string name;  // PostScript name, the key
     std::int16_t widths[256] = {};
     std::int16_t widthsVertical[256] = {};
     std::vector<std::uint16_t> glyphs;          // 256 entries, or 65536 once full
     std::vector<std::uint16_t> glyphsVertical;  // the same after vertical substitution
-    std::uint32_t full = 0;
+    bool full = false;
     // Once full: the smallest code of each glyph (0 when none), plain and
     // vertical, so a glyph-index string finds its text without a search.
     std::vector<std::uint16_t> codeOfGlyph;
@@ -20,19 +44,8 @@ struct FontCache {
     // The embed decision for the face last drawn with this font.
     bool embedKnown = false;
     std::u16string embedFamily;
-    std::uint32_t embedded = 0;
-    // The file last drawn with this font, known by its size, face and first
-    // bytes, and where its tables lie in it, so that the next string in it
-    // finds them without a search.
-    std::vector<std::uint8_t> fileHead;
-    std::uint32_t fileSize = 0;
-    std::uint32_t fileFace = 0;
-    std::uint32_t cffOutlines = 0;
-    struct Location {
-        std::uint32_t offset = 0, length = 0;
-    } hhea, hmtx, cmap;
-    FontCache* next = nullptr;
+    bool embedded = false;
+    std::vector<Realization> realizations;  // most recent last
 };
 
-// Frees every node of the list and clears the head.
-void freeFontCache(FontCache*& head);
+}  // namespace korvipdf

@@ -1,60 +1,26 @@
 #include "gfxdriver/font_tables.h"
 
-#include "gfxdriver/engine.h"
+#include "engine/text/sfnt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+namespace korvipdf {
+
 namespace fonttables {
-
-std::optional<std::uint16_t> Table::u16(std::size_t offset) const {
-    if (!has(offset, 2)) return std::nullopt;
-    return static_cast<std::uint16_t>((data_[offset] << 8) | data_[offset + 1]);
-}
-
-std::optional<std::uint32_t> Table::u32(std::size_t offset) const {
-    if (!has(offset, 4)) return std::nullopt;
-    return (std::uint32_t(data_[offset]) << 24) | (std::uint32_t(data_[offset + 1]) << 16) |
-           (std::uint32_t(data_[offset + 2]) << 8) | data_[offset + 3];
-}
-
-std::optional<Table> Table::from(std::size_t offset) const {
-    if (offset > size_) return std::nullopt;
-    return Table(data_ + offset, static_cast<std::uint32_t>(size_ - offset));
-}
 
 FontFile::FontFile(const void* data, std::uint32_t size, std::int32_t face)
     : data_(static_cast<const std::uint8_t*>(data)), size_(data ? size : 0), face_(face) {
-    directoryOk_ = directoryInside();
-}
-
-// The engine's lookup trusts the table directory; it is checked here first.
-bool FontFile::directoryInside() const {
-    const Table file(data_, size_);
-    auto version = file.u32(0);
-    if (!version) return false;
-    std::uint32_t start = 0;
-    if (*version == 0x74746366) {  // 'ttcf'
-        const auto fonts = file.u32(8);
-        const std::uint32_t number = face_ > 0 ? static_cast<std::uint32_t>((face_ - 1) / 2) : 0;
-        if (!fonts || number >= *fonts) return false;
-        const auto at = file.u32(12 + 4 * std::size_t{number});
-        if (!at) return false;
-        start = *at;
-    }
-    const auto tables = file.u16(std::size_t{start} + 4);
-    return tables && file.has(std::size_t{start} + 12, 16 * std::size_t{*tables});
+    directoryOk_ = korvi::sfnt::directoryInside(korvi::sfnt::Bytes(data_, size_), face_);
 }
 
 std::optional<Table> FontFile::table(const char (&tag)[5]) const {
     if (!directoryOk_) return std::nullopt;
-    std::uint32_t fileOrder;
-    std::memcpy(&fileOrder, tag, 4);
-    std::uint32_t length = 0;
-    const std::uint32_t offset = ColorWorkSpace(data_, face_, fileOrder, &length);
-    if (offset == 0 || offset > size_ || length > size_ - offset) return std::nullopt;
-    return Table(data_ + offset, length);
+    const auto at = korvi::sfnt::findTable(korvi::sfnt::Bytes(data_, size_), face_, korvi::sfnt::tag(tag));
+    // Offset 0 is the directory itself, never a table.
+    if (!at || at->offset == 0) return std::nullopt;
+    return Table(data_ + at->offset, at->length);
 }
 
 std::optional<std::uint16_t> horizontalMetricCount(const Table& hhea) { return hhea.u16(34); }
@@ -305,3 +271,5 @@ std::int16_t Advances::width(std::uint16_t glyph) const {
 }
 
 }  // namespace fonttables
+
+}  // namespace korvipdf

@@ -1,10 +1,13 @@
 // The font tables the text calls read from the TrueType file the graphics
 // engine exposes: 'name' (PostScript name), 'cmap' (formats 4 and 2), 'hhea'
 // and 'hmtx' (advances), 'GSUB' or 'mort' (vertical forms). Tables are found
-// through the engine's lookup once the file's table directory is known to lie
-// inside the file; every field is read within its table, and a short or
-// damaged table reads as nothing, never past the file.
+// by the font-file reader the engine's font program uses (engine/text/sfnt)
+// once the file's table directory is known to lie inside the file; every
+// field is read within its table, and a short or damaged table reads as
+// nothing, never past the file.
 #pragma once
+
+#include "platform/big_endian.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,25 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace fonttables {
+namespace korvipdf::fonttables {
 
 // Bytes of one table with big-endian reads checked against its length.
-class Table {
-public:
-    Table() = default;
-    Table(const std::uint8_t* data, std::uint32_t size) : data_(data), size_(size) {}
-    std::uint32_t size() const { return size_; }
-    bool has(std::size_t offset, std::size_t n) const { return offset <= size_ && n <= size_ - offset; }
-    std::optional<std::uint16_t> u16(std::size_t offset) const;
-    std::optional<std::uint32_t> u32(std::size_t offset) const;
-    // The bytes from `offset` to the end, or nothing when offset is past it.
-    std::optional<Table> from(std::size_t offset) const;
-    const std::uint8_t* data() const { return data_; }
-
-private:
-    const std::uint8_t* data_ = nullptr;
-    std::uint32_t size_ = 0;
-};
+using Table = velmo::BigEndianReader;
 
 // A font file in memory and the face the graphics engine numbers (1 and 2
 // the first font of a collection, 3 and 4 the second, 0 a single font).
@@ -42,8 +30,6 @@ public:
     std::optional<Table> table(const char (&tag)[5]) const;
 
 private:
-    bool directoryInside() const;
-
     const std::uint8_t* data_;
     std::uint32_t size_;
     std::int32_t face_;
@@ -110,4 +96,4 @@ private:
 // numberOfHMetrics of 'hhea' (byte 34); nothing when the table is short.
 std::optional<std::uint16_t> horizontalMetricCount(const Table& hhea);
 
-}  // namespace fonttables
+}  // namespace korvipdf::fonttables

@@ -2,6 +2,8 @@
 
 #include <new>
 
+namespace korvipdf {
+
 bool planJobFile(JobFile& file, const WString& destination) {
     file.replacement.reset(new (std::nothrow) platform::FileReplacement);
     if (!file.replacement || destination.empty()) return false;
@@ -18,3 +20,5 @@ bool settleJobFile(JobFile& file, bool complete) {
     file.replacement.reset();
     return settled;
 }
+
+}  // namespace korvipdf

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace korvipdf {
+
 struct JobFile {
     // Null until the job's file is planned; moves with the job on a reset.
     std::unique_ptr<platform::FileReplacement> replacement;
@@ -23,3 +25,5 @@ bool planJobFile(JobFile& file, const WString& destination);
 // Gives a complete file its destination's name, or removes an incomplete one.
 // True when the destination now holds the complete file.
 bool settleJobFile(JobFile& file, bool complete);
+
+}  // namespace korvipdf

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+namespace api = korvi::api;
+
+namespace korvipdf {
+
 namespace {
 
 DocInfoBlock documentInfo(const DriverSettings& s) {
@@ -44,7 +48,7 @@ int versionMinor(const DriverSettings& s) {
 void openEngine(DriverDevice& device) {
     const DriverSettings& s = device.settings->settings;
     DocInfoBlock info = documentInfo(s);
-    device.engineOpen = 1;
+    device.engineOpen = true;
     // No file to write: the engine stays closed and every page of the job fails.
     if (!planJobFile(device.jobFile, poolString(s, PoolEntry::WritePath)) ||
         !velmo::writeSlot(info.writePath, device.jobFile.path()))
@@ -53,20 +57,27 @@ void openEngine(DriverDevice& device) {
     const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
     const auto* security = reinterpret_cast<const SecurityRecord*>(
         reinterpret_cast<const unsigned char*>(&s) + kSecurityBlockOffset);
-    device.engine = InitializePDFFile(&info, 1, versionMinor(s), static_cast<int32_t>(device.jobId), s.colorSpace,
+    device.engine = api::openDocument(&info, 1, versionMinor(s), static_cast<int32_t>(device.jobId), s.colorSpace,
                                       s.renderingIntent, rgbProfile.c_str(), cmykProfile.c_str(), security,
                                       s.ultraCompression);
-    TransferImage(device.engine, attachmentList(s).c_str());
+    api::setAttachments(device.engine, attachmentList(s).c_str());
+}
+
+// Why the engine's document failed, kept for the job's end.
+void keepFailureReason(DriverDevice& device) {
+    char reason[256] = {};
+    if (device.failureReason.empty() && api::failureReason(device.engine, reason, sizeof reason))
+        device.failureReason = reason;
 }
 
 void clearPageState(DriverDevice& device) {
-    device.stateOpen = 0;
+    device.stateOpen = false;
     device.clipId = 0;
-    device.clipOpKind = 0;
-    device.pageOpen = 0;
+    device.clipOpKind = BlockKind::None;
+    device.pageOpen = false;
     // An exclusive-or transfer left unpaired must not turn the next page's
     // fills into clip paths.
-    device.xorClipMode = 0;
+    device.xorClipMode = false;
 }
 
 }  // namespace
@@ -75,13 +86,21 @@ static_assert(sizeof(SecurityRecord) == kSecurityBlockSize);
 
 bool finishJobFile(DriverDevice& device) {
     if (!device.engineOpen) return true;
-    // FreePaintHandlerEx tells whether every byte reached the file; a job whose
-    // file could not be created or completed must not end as a success.
-    const bool complete = device.engine && FreePaintHandlerEx(device.engine) != 0;
+    // The engine tells whether every byte reached the file, and why not; a job
+    // whose file could not be created or completed must not end as a success.
+    char reason[256] = {};
+    const bool complete = device.engine && api::finishDocument(device.engine, reason, sizeof reason) != 0;
+    if (!complete && device.failureReason.empty())
+        device.failureReason = device.engine ? reason : "the job's file could not be created";
     device.engine = nullptr;
-    device.engineOpen = 0;
+    device.engineOpen = false;
     return settleJobFile(device.jobFile, complete);
 }
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 
@@ -90,6 +109,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
         DriverDevice* device = deviceOf(pso);
         if (!device) return FALSE;
         device->jobId = dwJobId;
+        device->failureReason.clear();
         return TRUE;
     });
 }
@@ -103,8 +123,8 @@ BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
         if (!device->engine) return FALSE;
         if (device->pageOpen) return TRUE;
         const PageGeometry geometry = deviceGeometry(*device);
-        if (!BeginNewPage(device->engine, geometry.widthPoints(), geometry.heightPoints())) return FALSE;
-        device->pageOpen = 1;
+        if (!api::beginPage(device->engine, geometry.widthPoints(), geometry.heightPoints())) return FALSE;
+        device->pageOpen = true;
         return TRUE;
     });
 }
@@ -114,7 +134,9 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
         DriverDevice* device = deviceOf(pso);
         if (!device) return FALSE;
         clearPageState(*device);
-        return FinalizeEx(device->engine) ? TRUE : FALSE;
+        if (api::endPage(device->engine)) return TRUE;
+        keepFailureReason(*device);
+        return FALSE;
     });
 }
 
@@ -126,7 +148,7 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
         if (!device->engineOpen) return TRUE;
         if (device->pageOpen) {
             clearPageState(*device);
-            FinalizeEx(device->engine);
+            api::endPage(device->engine);
         }
         return finishJobFile(*device) ? TRUE : FALSE;
     });

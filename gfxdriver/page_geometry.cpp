@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace korvipdf {
+
 namespace {
 
 // The built-in defaults stand in for values no geometry can be made with
@@ -66,3 +68,5 @@ double PageGeometry::lengthToPoints(double deviceUnits) const { return deviceUni
 double PageGeometry::widthPoints() const { return width * kPointsPerTenthMillimetre; }
 
 double PageGeometry::heightPoints() const { return height * kPointsPerTenthMillimetre; }
+
+}  // namespace korvipdf

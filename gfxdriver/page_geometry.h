@@ -7,6 +7,8 @@
 
 struct DriverDevmode;
 
+namespace korvipdf {
+
 // The plain numbers of a device mode that decide the geometry.
 struct PaperRequest {
     DWORD fields = 0;  // dmFields
@@ -53,3 +55,5 @@ PageGeometry pageGeometry(const PaperRequest& request);
 PaperRequest paperRequestOf(const DriverDevmode& devmode);
 // True for the paper ids that stand for a user-defined size.
 bool isUserDefinedPaper(int paperSize);
+
+}  // namespace korvipdf

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <type_traits>
 
+namespace api = korvi::api;
+
+namespace korvipdf {
+
 namespace {
 
 // FLOATL is a float in user mode; the 32-bit toolchain's header spells it as
@@ -27,9 +31,9 @@ T fromReal(float value) {
 }
 
 void resetClipState(DriverDevice& device) {
-    device.stateOpen = 0;
+    device.stateOpen = false;
     device.clipId = 0;
-    device.clipOpKind = 0;
+    device.clipOpKind = BlockKind::None;
 }
 
 // A closed four-point figure from its top-left corner going right.
@@ -43,21 +47,21 @@ bool isRectangle(const PATHDATA& record) {
 
 void openBlock(DriverDevice& device, BlockKind) {
     if (device.stateOpen) {
-        EndRepaint(device.engine);
+        api::restoreState(device.engine);
         resetClipState(device);
     }
-    DrawSave(device.engine);
+    api::saveState(device.engine);
 }
 
 void closeBlock(DriverDevice& device, BlockKind kind) {
     // A fill under a complex clip leaves its block open, so the next fill
     // under the same clip writes neither the clip nor a new block.
     if ((kind == BlockKind::FillPath || kind == BlockKind::PatternFill) && device.clipId != 0) {
-        device.stateOpen = 1;
+        device.stateOpen = true;
         return;
     }
     resetClipState(device);
-    EndRepaint(device.engine);
+    api::restoreState(device.engine);
 }
 
 RECTL pathDrawBounds(PATHOBJ* path) {
@@ -75,9 +79,9 @@ bool emitClip(DriverDevice& device, CLIPOBJ* clip, const RECTL* drawBounds) {
                 drawBounds->right <= c.right && drawBounds->bottom <= c.bottom)
                 return false;
             const DeviceToPoints to(device);
-            StartRepaint(device.engine, to.atDevice(c.left), to.atDevice(c.top),
+            api::rectangle(device.engine, to.atDevice(c.left), to.atDevice(c.top),
                          to.lengthAtDevice(double(c.right) - c.left), to.lengthAtDevice(double(c.bottom) - c.top));
-            EndDraw(device.engine, 0);
+            api::clipToPath(device.engine, 0);
             return true;
         }
         case DC_COMPLEX: {
@@ -86,7 +90,7 @@ bool emitClip(DriverDevice& device, CLIPOBJ* clip, const RECTL* drawBounds) {
             const bool written = emitPath(device, path);
             EngDeletePath(path);
             if (!written) return false;
-            EndDraw(device.engine, 0);
+            api::clipToPath(device.engine, 0);
             return true;
         }
         default:
@@ -108,10 +112,10 @@ bool emitPath(DriverDevice& device, PATHOBJ* path) {
         ULONG next = 0;
         if (record.flags & PD_BEGINSUBPATH) {
             if (isRectangle(record)) {
-                StartRepaint(h, to.x(p[0].x), to.x(p[0].y), to.length(p[2].x - p[0].x), to.length(p[2].y - p[0].y));
+                api::rectangle(h, to.x(p[0].x), to.x(p[0].y), to.length(p[2].x - p[0].x), to.length(p[2].y - p[0].y));
                 next = record.count;
             } else {
-                GDICommEx(h, to.x(p[0].x), to.x(p[0].y));
+                api::moveTo(h, to.x(p[0].x), to.x(p[0].y));
                 next = 1;
             }
         }
@@ -119,12 +123,12 @@ bool emitPath(DriverDevice& device, PATHOBJ* path) {
         if (record.flags & PD_BEZIERS) {
             if (remaining % 3 != 0) return false;
             for (ULONG k = next; k < record.count; k += 3)
-                GDICommand(h, to.x(p[k].x), to.x(p[k].y), to.x(p[k + 1].x), to.x(p[k + 1].y), to.x(p[k + 2].x),
+                api::curveTo(h, to.x(p[k].x), to.x(p[k].y), to.x(p[k + 1].x), to.x(p[k + 1].y), to.x(p[k + 2].x),
                            to.x(p[k + 2].y));
         } else {
-            for (ULONG k = next; k < record.count; ++k) GDIFuncEx(h, to.x(p[k].x), to.x(p[k].y));
+            for (ULONG k = next; k < record.count; ++k) api::lineTo(h, to.x(p[k].x), to.x(p[k].y));
         }
-        if ((record.flags & PD_ENDSUBPATH) && (record.flags & PD_CLOSEFIGURE)) ConvertGDIEx(h);
+        if ((record.flags & PD_ENDSUBPATH) && (record.flags & PD_CLOSEFIGURE)) api::closeSubpath(h);
     }
     return true;
 }
@@ -167,9 +171,12 @@ ConvertedLine convertLine(LINEATTRS& a, XFORMOBJ* transform, int resolution) {
 void writeLineStyle(DriverDevice& device, LINEATTRS* attributes, XFORMOBJ* transform) {
     LINEATTRS none{};
     const ConvertedLine line = convertLine(attributes ? *attributes : none, transform, deviceGeometry(device).resolution);
-    FinalizeConvert(device.engine, &line.style);
+    api::setLineStyle(device.engine, &line.style);
 }
 
 void setStrokeColour(DriverDevice& device, BRUSHOBJ* brush) {
-    GetInMemBuffer(device.engine, brush && brush->iSolidColor != kNoSolidColor ? brush->iSolidColor : kMiddleGrey);
+    api::setStrokeColour(device.engine,
+                         brush && brush->iSolidColor != kNoSolidColor ? brush->iSolidColor : kMiddleGrey);
 }
+
+}  // namespace korvipdf

@@ -3,6 +3,10 @@
 #include "gfxdriver/draw_pieces.h"
 #include "platform/entry_guard.h"
 
+namespace api = korvi::api;
+
+namespace korvipdf {
+
 namespace {
 
 // The mixes a printer can honour: leave-alone draws nothing, and black, white
@@ -32,13 +36,13 @@ BRUSHOBJ* mixed(BRUSHOBJ* brush, MIX mix, BRUSHOBJ& scratch) {
 
 bool sameComplexClip(const DriverDevice& device, CLIPOBJ* clip) {
     return clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
-           device.clipOpKind == static_cast<std::uint32_t>(BlockKind::FillPath);
+           device.clipOpKind == BlockKind::FillPath;
 }
 
 // The path filled with the brush's colour or pattern.
 bool fillPath(DriverDevice& device, PATHOBJ* path, BRUSHOBJ* brush, POINTL* brushOrigin, FLONG fillMode) {
     if (emitPath(device, path) && paintWithBrush(device, brush, fillMode, true, brushOrigin)) return true;
-    ReleaseResourceEx(device.engine);  // end what was written without painting
+    api::endPathUnpainted(device.engine);  // end what was written without painting
     return false;
 }
 
@@ -55,9 +59,9 @@ BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOB
     emitClip(*device, pco, &bounds);
     const bool written = emitPath(*device, ppo);
     if (written)
-        DropColor(device->engine);
+        api::strokePath(device->engine);
     else
-        ReleaseResourceEx(device->engine);
+        api::endPathUnpainted(device->engine);
     closeBlock(*device, BlockKind::StrokePath);
     return written ? TRUE : FALSE;
 }
@@ -69,7 +73,7 @@ BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POIN
     if (device->xorClipMode) {
         // The path becomes the clip of the image that follows.
         const bool written = emitPath(*device, ppo);
-        EndDraw(device->engine, 0);
+        api::clipToPath(device->engine, 0);
         return written ? TRUE : FALSE;
     }
     if (drawsNothing(mix)) return TRUE;
@@ -81,7 +85,7 @@ BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POIN
         const RECTL bounds = pathDrawBounds(ppo);
         emitClip(*device, pco, &bounds);
         device->clipId = pco && pco->iDComplexity == DC_COMPLEX ? pco->iUniq : 0;
-        device->clipOpKind = static_cast<std::uint32_t>(BlockKind::FillPath);
+        device->clipOpKind = BlockKind::FillPath;
     }
     const bool filled = fillPath(*device, ppo, pbo, origin, fillMode);
     if (!reuse) closeBlock(*device, BlockKind::FillPath);
@@ -101,14 +105,19 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
     setStrokeColour(*device, stroke);
     const bool written = emitPath(*device, ppo);
     if (written && paintWithBrush(*device, fill, fillMode, false, origin))
-        PaintWorkingArea(device->engine, fillMode == FP_WINDINGMODE ? 2 : 1);
+        api::fillAndStrokePath(device->engine, fillMode == FP_WINDINGMODE ? 2 : 1);
     else
-        ReleaseResourceEx(device->engine);
+        api::endPathUnpainted(device->engine);
     closeBlock(*device, BlockKind::StrokeAndFill);
     return written ? TRUE : FALSE;
 }
 
 }  // namespace
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 

@@ -1,19 +1,24 @@
-// DrvTextOut: a string of the graphics engine becomes one engine text run.
-// The font is described to the engine (FontRequest) with its embed decision,
-// each glyph's index and advance come from the font file's own tables, and
-// the positions are converted to points.
+// DrvTextOut: a string of the graphics engine becomes one engine text run, in
+// four steps: identify the font (the device's cache entry and the file's
+// tables), build the request that describes it to the engine with its embed
+// decision, map the characters to glyphs and advances from the file's own
+// tables, and place the glyphs at their positions in points.
 #include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "gfxdriver/draw_pieces.h"
-#include "gfxdriver/font_cache.h"
 #include "gfxdriver/font_tables.h"
 #include "gfxdriver/text_out.h"
 #include "platform/entry_guard.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace api = korvi::api;
+
+namespace korvipdf {
 
 using fonttables::Advances;
 using fonttables::CharMap;
@@ -81,69 +86,54 @@ struct FontTables {
     std::optional<VerticalForms> vertical;  // only for a vertical face
 };
 
-// Fills the node's tables for the codes [from, to).
-bool fillNode(FontCache& node, const FontTables& t, std::uint32_t from, std::uint32_t to) {
-    node.glyphs.resize(to);
-    node.glyphsVertical.resize(to);
+// Fills the entry's tables for the codes [from, to).
+bool fillEntry(FontCache& entry, const FontTables& t, std::uint32_t from, std::uint32_t to) {
+    entry.glyphs.resize(to);
+    entry.glyphsVertical.resize(to);
     for (std::uint32_t c = from; c < to; ++c) {
         const auto g = t.charMap->glyph(static_cast<char16_t>(c));
         if (!g) return false;
-        node.glyphs[c] = *g;
-        node.glyphsVertical[c] = t.vertical ? t.vertical->apply(*g) : *g;
+        entry.glyphs[c] = *g;
+        entry.glyphsVertical[c] = t.vertical ? t.vertical->apply(*g) : *g;
         if (c < 256) {
-            node.widths[c] = t.advances->width(node.glyphs[c]);
-            node.widthsVertical[c] = t.advances->width(node.glyphsVertical[c]);
+            entry.widths[c] = t.advances->width(entry.glyphs[c]);
+            entry.widthsVertical[c] = t.advances->width(entry.glyphsVertical[c]);
         }
     }
     return true;
 }
 
-FontCache* findNode(DriverDevice& device, const char* name) {
-    for (FontCache* n = device.fontCache; n; n = n->next)
-        if (std::strcmp(n->name, name) == 0) return n;
-    return nullptr;
-}
-
-FontCache* createNode(DriverDevice& device, const char* name, const FontTables& t) {
-    auto node = std::make_unique<FontCache>();
-    std::snprintf(node->name, sizeof node->name, "%s", name);
-    if (!fillNode(*node, t, 0, 256)) return nullptr;
-    FontCache** tail = &device.fontCache;
-    while (*tail) tail = &(*tail)->next;
-    *tail = node.release();
-    return *tail;
+// The device's entry for the PostScript name, made (with its first 256 codes) when new.
+FontCache* entryFor(DriverDevice& device, const std::string& name, const FontTables& t) {
+    for (FontCache& e : device.fontCache)
+        if (e.name == name) return &e;
+    FontCache entry;
+    entry.name = name;
+    if (!fillEntry(entry, t, 0, 256)) return nullptr;
+    return &device.fontCache.emplace_back(std::move(entry));
 }
 
 // Both glyph tables over all 65536 codes, and the code of each glyph.
-bool makeFull(FontCache& node, const FontTables& t) {
-    if (node.full) return true;
-    if (!fillNode(node, t, 256, 65536)) return false;
-    node.codeOfGlyph.assign(65536, 0);
-    node.codeOfGlyphVertical.assign(65536, 0);
+bool makeFull(FontCache& entry, const FontTables& t) {
+    if (entry.full) return true;
+    if (!fillEntry(entry, t, 256, 65536)) return false;
+    entry.codeOfGlyph.assign(65536, 0);
+    entry.codeOfGlyphVertical.assign(65536, 0);
     for (std::uint32_t c = 65536; c-- > 0;) {  // downward, so the smallest code stays
-        node.codeOfGlyph[node.glyphs[c]] = static_cast<std::uint16_t>(c);
-        node.codeOfGlyphVertical[node.glyphsVertical[c]] = static_cast<std::uint16_t>(c);
+        entry.codeOfGlyph[entry.glyphs[c]] = static_cast<std::uint16_t>(c);
+        entry.codeOfGlyphVertical[entry.glyphsVertical[c]] = static_cast<std::uint16_t>(c);
     }
-    node.full = 1;
+    entry.full = true;
     return true;
 }
 
-constexpr std::size_t kFileHead = 1024;
-
-std::size_t headLength(ULONG size) { return size < kFileHead ? size : kFileHead; }
-
-// The node whose file this is (same size, face and first bytes), or null.
-FontCache* nodeOfFile(DriverDevice& device, const void* view, ULONG size, ULONG face) {
-    for (FontCache* n = device.fontCache; n; n = n->next)
-        if (n->fileSize == size && n->fileFace == face && n->fileHead.size() == headLength(size) &&
-            std::memcmp(n->fileHead.data(), view, n->fileHead.size()) == 0)
-            return n;
-    return nullptr;
+bool sameRealization(const FontCache::Realization& r, const FONTOBJ& fo, ULONG size) {
+    return r.uniq == fo.iUniq && r.file == fo.iFile && r.face == fo.iFace && r.size == size;
 }
 
 FontCache::Location locationIn(const void* view, const Table& table) {
-    return FontCache::Location{
-        static_cast<std::uint32_t>(table.data() - static_cast<const std::uint8_t*>(view)), table.size()};
+    return FontCache::Location{static_cast<std::uint32_t>(table.data() - static_cast<const std::uint8_t*>(view)),
+                               static_cast<std::uint32_t>(table.size())};
 }
 
 Table tableAt(const void* view, FontCache::Location at) {
@@ -178,6 +168,226 @@ bool stringGlyphs(STROBJ* pstro, bool withHandles, Glyphs& out) {
     return out.positions.size() == pstro->cGlyphs;
 }
 
+// The string as the text calls see it: its characters (or glyph indices) and
+// the positions of its glyphs.
+struct TextRun {
+    bool glyphIndices = false;
+    bool hasText = false;
+    std::u16string text;
+    Glyphs glyphs;
+};
+
+bool readRun(STROBJ* pstro, TextRun& run) {
+    const std::size_t count = pstro->cGlyphs;
+    run.glyphIndices = (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0;
+    // A glyph-index string may come without its indices in the original
+    // string: they are then the glyph handles of its positions.
+    if (count > 0 && !stringGlyphs(pstro, run.glyphIndices && !pstro->pwszOrg, run.glyphs)) return false;
+    run.hasText = count > 0 && (pstro->pwszOrg != nullptr || run.glyphIndices);
+    if (run.hasText)
+        run.text = pstro->pwszOrg != nullptr ? std::u16string(pstro->pwszOrg, pstro->pwszOrg + count)
+                                             : run.glyphs.handles;
+    return true;
+}
+
+// Step 1, identifying the font: the cache entry of its PostScript name and
+// the tables of its file, read through the realization when it was drawn before.
+struct IdentifiedFont {
+    const void* view = nullptr;
+    ULONG size = 0;
+    std::u16string family, face;
+    std::string postScriptName;
+    bool cffOutlines = false;
+    bool eudc = false;
+    FontTables tables;
+    FontCache* entry = nullptr;
+};
+
+bool identifyFont(DriverDevice& device, FONTOBJ& fo, const IFIMETRICS& ifi, IdentifiedFont& font) {
+    font.view = FONTOBJ_pvTrueTypeFontFile(&fo, &font.size);
+    if (!font.view || font.size == 0) return false;
+    const FontFile file(font.view, font.size, static_cast<std::int32_t>(fo.iFace));
+    font.family = nameText(metricsName(ifi, ifi.dpwszFamilyName));
+    font.face = nameText(metricsName(ifi, ifi.dpwszFaceName));
+    font.eudc = font.family == u"EUDC";
+
+    const FontCache::Realization* known = nullptr;
+    for (FontCache& e : device.fontCache)
+        for (const FontCache::Realization& r : e.realizations)
+            if (!known && sameRealization(r, fo, font.size)) known = &r, font.entry = &e;
+    std::optional<Table> hhea, hmtx, cmap;
+    if (known) {
+        // A font object drawn before: its name and tables as they were found then.
+        font.postScriptName = font.entry->name;
+        font.cffOutlines = known->cffOutlines;
+        hhea = tableAt(font.view, known->hhea), hmtx = tableAt(font.view, known->hmtx);
+        cmap = tableAt(font.view, known->cmap);
+    } else {
+        const auto nameTable = file.table("name");
+        if (!nameTable) return false;
+        std::string psName = "EUDC";
+        if (!font.eudc) {
+            const auto fromTable = fonttables::postScriptName(*nameTable, engineToAnsi);
+            if (!fromTable) return false;
+            psName = fromTable->empty() ? engineToAnsi(font.family) : *fromTable;
+            if (!psName.empty() && psName.back() == '-') psName.pop_back();
+        }
+        // As the request's slot holds it: up to a NUL, at most 255 bytes.
+        font.postScriptName = std::string(psName.c_str()).substr(0, sizeof(FontRequest{}.postScriptName) - 1);
+        font.cffOutlines = !file.table("glyf") && file.table("CFF ");
+        hhea = file.table("hhea"), hmtx = file.table("hmtx"), cmap = file.table("cmap");
+        if (!hhea || !hmtx || !cmap) return false;
+    }
+    const bool fixedPitch = (ifi.flInfo & FM_INFO_OPTICALLY_FIXED_PITCH) && !(ifi.flInfo & FM_INFO_DBCS_FIXED_PITCH);
+    FontTables& t = font.tables;
+    t.advances = Advances::read(*hhea, *hmtx, ifi.fwdUnitsPerEm, fixedPitch);
+    t.charMap = CharMap::choose(*cmap, engineToAnsi);
+    if (!t.advances || !t.charMap) return false;
+    if (!font.face.empty() && font.face[0] == u'@') {
+        if (const auto gsub = file.table("GSUB")) {
+            if (!(t.vertical = VerticalForms::fromGsub(*gsub))) return false;
+        } else if (const auto mort = file.table("mort")) {
+            if (!(t.vertical = VerticalForms::fromMort(*mort))) return false;
+        }
+    }
+    if (!known) {
+        if (!(font.entry = entryFor(device, font.postScriptName, t))) return false;
+        auto& seen = font.entry->realizations;
+        if (seen.size() == FontCache::kRealizations) seen.erase(seen.begin());
+        seen.push_back(FontCache::Realization{fo.iUniq, fo.iFile, fo.iFace, font.size, font.cffOutlines,
+                                              locationIn(font.view, *hhea), locationIn(font.view, *hmtx),
+                                              locationIn(font.view, *cmap)});
+    }
+    return true;
+}
+
+// Step 2, the request: the font's selection as the engine knows fonts.
+FontRequest buildRequest(const FONTOBJ& fo, const IFIMETRICS& ifi, const IdentifiedFont& font, const TextRun& run,
+                         bool& vertical) {
+    FontRequest request{};
+    KorviLogFont& lf = request.logFont;
+    lf.lfHeight = -1000;
+    lf.lfWeight = ifi.usWinWeight;
+    lf.lfItalic = (ifi.fsSelection & FM_SEL_ITALIC) || (fo.flFontType & FO_SIM_ITALIC) ? 1 : 0;
+    lf.lfCharSet = ifi.jWinCharSet;
+    lf.lfOutPrecision = 7;
+    lf.lfClipPrecision = 128;
+    lf.lfQuality = 2;
+    lf.lfPitchAndFamily = ifi.jWinPitchAndFamily;
+    std::u16string requested = font.family;
+    if (!requested.empty() && requested[0] == u'@' && !run.glyphIndices && run.text[0] < 0x100) requested.erase(0, 1);
+    for (std::size_t k = 0; k < requested.size() && k < 31; ++k) lf.lfFaceName[k] = requested[k];
+    // A vertical face writing Latin text is drawn as its horizontal self.
+    vertical = !font.face.empty() && font.face[0] == u'@' && !requested.empty() && requested[0] == u'@';
+    std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", font.postScriptName.c_str());
+    request.cffOutlines = font.cffOutlines ? 1 : 0;
+    request.unitsPerEm = ifi.fwdUnitsPerEm;
+    request.ascender = ifi.fwdWinAscender;
+    request.simulatedBold = (fo.flFontType & FO_SIM_BOLD) ? 1 : 0;
+    request.simulatedItalic = (fo.flFontType & FO_SIM_ITALIC) ? 1 : 0;
+    return request;
+}
+
+// Step 3, mapping: each glyph's index, advance and character.
+struct MappedGlyphs {
+    std::vector<std::uint16_t> unicode, glyphs;
+    std::vector<std::int16_t> widths;
+    bool needsUnicode = false;
+};
+
+// The characters of the run (for a glyph-index run, the smallest code of
+// each glyph) and whether a single-byte font can show them.
+bool mapCharacters(const IFIMETRICS& ifi, IdentifiedFont& font, const TextRun& run, bool vertical,
+                   MappedGlyphs& out) {
+    const std::size_t count = run.text.size();
+    FontCache& entry = *font.entry;
+    if (run.glyphIndices && !makeFull(entry, font.tables)) return false;
+    out.unicode.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out.unicode[i] = run.glyphIndices ? (vertical ? entry.codeOfGlyphVertical : entry.codeOfGlyph)[run.text[i]]
+                                          : run.text[i];
+    if (codedAsLatin(ifi.jWinCharSet))
+        for (std::size_t i = 0; i < count && !out.needsUnicode; ++i)
+            out.needsUnicode = !textcalls::singleByteCode(out.unicode[i]).has_value();
+    return true;
+}
+
+bool mapGlyphs(const IFIMETRICS& ifi, const IdentifiedFont& font, const TextRun& run, bool vertical,
+               MappedGlyphs& out) {
+    const std::size_t count = run.text.size();
+    const std::u16string& text = run.text;
+    const FontTables& tables = font.tables;
+    const FontCache& entry = *font.entry;
+    const bool cacheable = ifi.jWinCharSet != kSymbolCharSet &&
+                           std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0xFF; });
+    out.glyphs.assign(count, 0);
+    out.widths.assign(count, 0);
+    if (run.glyphIndices || !cacheable) {
+        if (run.glyphIndices) {
+            out.glyphs.assign(text.begin(), text.end());
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto g = tables.charMap->glyph(text[i]);
+                if (!g) return false;
+                out.glyphs[i] = *g;
+            }
+            // Symbol fonts map their characters from U+F000 up.
+            const bool none = std::all_of(out.glyphs.begin(), out.glyphs.end(), [](std::uint16_t g) { return g == 0; });
+            if (ifi.jWinCharSet == kSymbolCharSet && none) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    const auto g = tables.charMap->glyph(static_cast<char16_t>(text[i] | 0xF000));
+                    if (!g) return false;
+                    out.glyphs[i] = *g;
+                }
+            }
+            if (vertical && tables.vertical)
+                for (auto& g : out.glyphs) g = tables.vertical->apply(g);
+        }
+        for (std::size_t i = 0; i < count; ++i) out.widths[i] = tables.advances->width(out.glyphs[i]);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            out.glyphs[i] = (vertical ? entry.glyphsVertical : entry.glyphs)[text[i]];
+            out.widths[i] = (vertical ? entry.widthsVertical : entry.widths)[text[i]];
+        }
+    }
+    return true;
+}
+
+// Step 4, placing: the run's transform and each glyph at its position in points.
+bool placeGlyphs(KORVI_HANDLE h, FONTOBJ* pfo, const IFIMETRICS& ifi, const DeviceToPoints& to,
+                 const FontRequest& request, const TextRun& run, const MappedGlyphs& mapped) {
+    XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
+    XFORML m{};
+    if (!xo || XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return false;
+    const double k = request.unitsPerEm * 72.0 / to.resolution();
+    const TextTransform transform{static_cast<float>(m.eM11 * k), static_cast<float>(m.eM12 * k),
+                                  static_cast<float>(m.eM21 * k), static_cast<float>(m.eM22 * k),
+                                  static_cast<float>(m.eDx * k), static_cast<float>(m.eDy * k)};
+    const std::size_t count = run.text.size();
+    const std::vector<POINTL>& positions = run.glyphs.positions;
+    std::vector<GlyphPlacement> entries(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        GlyphPlacement& e = entries[i];
+        e.unicode = mapped.unicode[i];
+        e.glyph = mapped.glyphs[i];
+        e.advance = static_cast<std::uint16_t>(mapped.widths[i]);
+        if (codedAsLatin(ifi.jWinCharSet) && !mapped.needsUnicode)
+            e.ansiCode = textcalls::singleByteCode(mapped.unicode[i]).value_or(0);
+        e.x = to.atDevice(positions[i].x);
+        e.y = to.atDevice(positions[i].y);
+    }
+    return api::showGlyphs(h, &transform, entries.data(), static_cast<int32_t>(count), 0) != 0;
+}
+
+// The opaque rectangle behind the text, painted with its brush.
+bool paintOpaqueBox(DriverDevice& device, const DeviceToPoints& to, const RECTL& r, BRUSHOBJ* pboOpaque) {
+    api::rectangle(device.engine, to.atDevice(r.left), to.atDevice(r.top),
+                          to.lengthAtDevice(double(r.right) - r.left), to.lengthAtDevice(double(r.bottom) - r.top));
+    if (paintWithBrush(device, pboOpaque, FP_WINDINGMODE, true)) return true;
+    api::endPathUnpainted(device.engine);
+    return false;
+}
+
 bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclOpaque, BRUSHOBJ* pboFore,
              BRUSHOBJ* pboOpaque) {
     DriverDevice* device = deviceOf(pso);
@@ -186,186 +396,39 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
     TextBlock block(*device);
     emitClip(*device, pco, nullptr);
     const DeviceToPoints to(*device);
-    if (prclOpaque) {
-        const RECTL& r = *prclOpaque;
-        StartRepaint(h, to.atDevice(r.left), to.atDevice(r.top), to.lengthAtDevice(double(r.right) - r.left),
-                     to.lengthAtDevice(double(r.bottom) - r.top));
-        if (!paintWithBrush(*device, pboOpaque, FP_WINDINGMODE, true)) {
-            ReleaseResourceEx(h);
-            return false;
-        }
-    }
-    const std::size_t count = pstro->cGlyphs;
-    const bool glyphIndices = (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0;
-    // A glyph-index string may come without its indices in the original
-    // string: they are then the glyph handles of its positions.
-    Glyphs glyphsOfString;
-    if (count > 0 && !stringGlyphs(pstro, glyphIndices && !pstro->pwszOrg, glyphsOfString)) return false;
-    const bool hasText = count > 0 && (pstro->pwszOrg != nullptr || glyphIndices);
-    const std::u16string text = !hasText                 ? std::u16string()
-                                : pstro->pwszOrg != nullptr ? std::u16string(pstro->pwszOrg, pstro->pwszOrg + count)
-                                                            : glyphsOfString.handles;
+    if (prclOpaque && !paintOpaqueBox(*device, to, *prclOpaque, pboOpaque)) return false;
+    TextRun run;
+    if (!readRun(pstro, run)) return false;
 
-    FontRequest request{};
-    FontTables tables;
-    FontCache* node = nullptr;
-    bool vertical = false, needsUnicode = false;
-    std::vector<std::uint16_t> unicode(count);
     const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
-    if (hasText) {
-        ULONG size = 0;
-        const void* view = FONTOBJ_pvTrueTypeFontFile(pfo, &size);
-        if (!view || size == 0 || !ifi) return false;
-        const FontFile file(view, size, static_cast<std::int32_t>(pfo->iFace));
-        node = nodeOfFile(*device, view, size, pfo->iFace);
-
-        const std::u16string family = nameText(metricsName(*ifi, ifi->dpwszFamilyName));
-        const std::u16string face = nameText(metricsName(*ifi, ifi->dpwszFaceName));
-        KorviLogFont& lf = request.logFont;
-        lf.lfHeight = -1000;
-        lf.lfWeight = ifi->usWinWeight;
-        lf.lfItalic = (ifi->fsSelection & FM_SEL_ITALIC) || (pfo->flFontType & FO_SIM_ITALIC) ? 1 : 0;
-        lf.lfCharSet = ifi->jWinCharSet;
-        lf.lfOutPrecision = 7;
-        lf.lfClipPrecision = 128;
-        lf.lfQuality = 2;
-        lf.lfPitchAndFamily = ifi->jWinPitchAndFamily;
-        std::u16string requested = family;
-        if (!requested.empty() && requested[0] == u'@' && !glyphIndices && text[0] < 0x100) requested.erase(0, 1);
-        for (std::size_t k = 0; k < requested.size() && k < 31; ++k) lf.lfFaceName[k] = requested[k];
-        // A vertical face writing Latin text is drawn as its horizontal self.
-        vertical = !face.empty() && face[0] == u'@' && !requested.empty() && requested[0] == u'@';
-
-        const bool eudc = family == u"EUDC";
-        std::optional<Table> hhea, hmtx, cmap;
-        if (node) {
-            // A file drawn before: its name and tables as they were found then.
-            std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", node->name);
-            request.cffOutlines = node->cffOutlines;
-            hhea = tableAt(view, node->hhea), hmtx = tableAt(view, node->hmtx), cmap = tableAt(view, node->cmap);
-        } else {
-            const auto nameTable = file.table("name");
-            if (!nameTable) return false;
-            std::string psName = "EUDC";
-            if (!eudc) {
-                const auto fromTable = fonttables::postScriptName(*nameTable, engineToAnsi);
-                if (!fromTable) return false;
-                psName = fromTable->empty() ? engineToAnsi(family) : *fromTable;
-                if (!psName.empty() && psName.back() == '-') psName.pop_back();
-            }
-            std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", psName.c_str());
-            request.cffOutlines = !file.table("glyf") && file.table("CFF ") ? 1 : 0;
-            hhea = file.table("hhea"), hmtx = file.table("hmtx"), cmap = file.table("cmap");
-            if (!hhea || !hmtx || !cmap) return false;
-        }
-        request.unitsPerEm = ifi->fwdUnitsPerEm;
-        request.ascender = ifi->fwdWinAscender;
-        request.simulatedBold = (pfo->flFontType & FO_SIM_BOLD) ? 1 : 0;
-        request.simulatedItalic = (pfo->flFontType & FO_SIM_ITALIC) ? 1 : 0;
-        const bool fixedPitch = (ifi->flInfo & FM_INFO_OPTICALLY_FIXED_PITCH) && !(ifi->flInfo & FM_INFO_DBCS_FIXED_PITCH);
-        tables.advances = Advances::read(*hhea, *hmtx, ifi->fwdUnitsPerEm, fixedPitch);
-        tables.charMap = CharMap::choose(*cmap, engineToAnsi);
-        if (!tables.advances || !tables.charMap) return false;
-        if (!face.empty() && face[0] == u'@') {
-            if (const auto gsub = file.table("GSUB")) {
-                if (!(tables.vertical = VerticalForms::fromGsub(*gsub))) return false;
-            } else if (const auto mort = file.table("mort")) {
-                if (!(tables.vertical = VerticalForms::fromMort(*mort))) return false;
-            }
-        }
-        if (!node) {
-            node = findNode(*device, request.postScriptName);
-            if (!node && !(node = createNode(*device, request.postScriptName, tables))) return false;
-            const auto* bytes = static_cast<const std::uint8_t*>(view);
-            node->fileHead.assign(bytes, bytes + headLength(size));
-            node->fileSize = size;
-            node->fileFace = pfo->iFace;
-            node->cffOutlines = request.cffOutlines;
-            node->hhea = locationIn(view, *hhea), node->hmtx = locationIn(view, *hmtx);
-            node->cmap = locationIn(view, *cmap);
-        }
-        if (glyphIndices && !makeFull(*node, tables)) return false;
-
-        for (std::size_t i = 0; i < count; ++i) {
-            if (glyphIndices)
-                unicode[i] = (vertical ? node->codeOfGlyphVertical : node->codeOfGlyph)[text[i]];
-            else
-                unicode[i] = text[i];
-        }
-        if (codedAsLatin(lf.lfCharSet))
-            for (std::size_t i = 0; i < count && !needsUnicode; ++i)
-                needsUnicode = !textcalls::singleByteCode(unicode[i]).has_value();
-        request.needsUnicode = needsUnicode ? 1 : 0;
+    IdentifiedFont font;
+    FontRequest request{};
+    MappedGlyphs mapped;
+    bool vertical = false;
+    if (run.hasText) {
+        if (!ifi || !identifyFont(*device, *pfo, *ifi, font)) return false;
+        request = buildRequest(*pfo, *ifi, font, run, vertical);
+        if (!mapCharacters(*ifi, font, run, vertical, mapped)) return false;
+        request.needsUnicode = mapped.needsUnicode ? 1 : 0;
         const DriverSettings& settings = device->settings->settings;
+        FontCache& entry = *font.entry;
         // The lists are read once per font and face: a font keeps the embedding of its first selection.
-        if (!node->embedKnown || node->embedFamily != family) {
-            node->embedKnown = true;
-            node->embedFamily = family;
-            node->embedded = textcalls::embedDecision(settings, family) ? 1 : 0;
+        if (!entry.embedKnown || entry.embedFamily != font.family) {
+            entry.embedKnown = true;
+            entry.embedFamily = font.family;
+            entry.embedded = textcalls::embedDecision(settings, font.family);
         }
-        const int embed = needsUnicode ? 1 : node->embedded;
-        if (!GInterpret(h, &request, embed, settings.subsetFonts, settings.subsetThreshold)) return false;
-        if (eudc) EmbedAllTypeFont(h, view, size, static_cast<std::int32_t>(pfo->iFace));
+        const int embed = mapped.needsUnicode ? 1 : entry.embedded;
+        if (!api::selectFont(h, &request, embed, settings.subsetFonts, settings.subsetThreshold)) return false;
+        if (font.eudc) api::embedFontFile(h, font.view, font.size, static_cast<std::int32_t>(pfo->iFace));
     }
 
     const std::uint32_t colour = pboFore && pboFore->iSolidColor != kNoSolidColor ? pboFore->iSolidColor : 0;
-    EndPaintDraw(h, colour);
-    if (pfo->flFontType & FO_SIM_BOLD) GetInMemBuffer(h, colour);
-    if (!hasText) return true;
-
-    const bool cacheable = ifi->jWinCharSet != kSymbolCharSet &&
-                           std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0xFF; });
-    std::vector<std::uint16_t> glyphs(count);
-    std::vector<std::int16_t> widths(count);
-    if (glyphIndices || !cacheable) {
-        if (glyphIndices) {
-            glyphs.assign(text.begin(), text.end());
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto g = tables.charMap->glyph(text[i]);
-                if (!g) return false;
-                glyphs[i] = *g;
-            }
-            // Symbol fonts map their characters from U+F000 up.
-            const bool none = std::all_of(glyphs.begin(), glyphs.end(), [](std::uint16_t g) { return g == 0; });
-            if (ifi->jWinCharSet == kSymbolCharSet && none) {
-                for (std::size_t i = 0; i < count; ++i) {
-                    const auto g = tables.charMap->glyph(static_cast<char16_t>(text[i] | 0xF000));
-                    if (!g) return false;
-                    glyphs[i] = *g;
-                }
-            }
-            if (vertical && tables.vertical)
-                for (auto& g : glyphs) g = tables.vertical->apply(g);
-        }
-        for (std::size_t i = 0; i < count; ++i) widths[i] = tables.advances->width(glyphs[i]);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            glyphs[i] = (vertical ? node->glyphsVertical : node->glyphs)[text[i]];
-            widths[i] = (vertical ? node->widthsVertical : node->widths)[text[i]];
-        }
-    }
-
-    XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
-    XFORML m{};
-    if (!xo || XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return false;
-    const double k = request.unitsPerEm * 72.0 / to.resolution();
-    const TextTransform transform{static_cast<float>(m.eM11 * k), static_cast<float>(m.eM12 * k),
-                                  static_cast<float>(m.eM21 * k), static_cast<float>(m.eM22 * k),
-                                  static_cast<float>(m.eDx * k), static_cast<float>(m.eDy * k)};
-
-    const std::vector<POINTL>& positions = glyphsOfString.positions;
-    std::vector<GlyphPlacement> entries(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        GlyphPlacement& e = entries[i];
-        e.unicode = unicode[i];
-        e.glyph = glyphs[i];
-        e.advance = static_cast<std::uint16_t>(widths[i]);
-        if (codedAsLatin(ifi->jWinCharSet) && !needsUnicode) e.ansiCode = textcalls::singleByteCode(unicode[i]).value_or(0);
-        e.x = to.atDevice(positions[i].x);
-        e.y = to.atDevice(positions[i].y);
-    }
-    return TransferEx(h, &transform, entries.data(), static_cast<int32_t>(count), 0) != 0;
+    api::setFillColour(h, colour);
+    if (pfo->flFontType & FO_SIM_BOLD) api::setStrokeColour(h, colour);
+    if (!run.hasText) return true;
+    if (!mapGlyphs(*ifi, font, run, vertical, mapped)) return false;
+    return placeGlyphs(h, pfo, *ifi, to, request, run, mapped);
 }
 
 }  // namespace
@@ -404,6 +467,11 @@ bool embedDecision(const DriverSettings& settings, std::u16string_view faceName)
 }
 
 }  // namespace textcalls
+
+}  // namespace korvipdf
+
+// The entry points are C functions of the global namespace.
+using namespace korvipdf;
 
 extern "C" {
 

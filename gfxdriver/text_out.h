@@ -8,7 +8,7 @@
 
 struct DriverSettings;
 
-namespace textcalls {
+namespace korvipdf::textcalls {
 
 // The character's code in the Windows Latin encoding, or nothing.
 std::optional<std::uint8_t> singleByteCode(char16_t c);
@@ -18,4 +18,4 @@ std::optional<std::uint8_t> singleByteCode(char16_t c);
 // compare exactly, case included.
 bool embedDecision(const DriverSettings& settings, std::u16string_view faceName);
 
-}  // namespace textcalls
+}  // namespace korvipdf::textcalls

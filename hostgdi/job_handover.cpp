@@ -1,7 +1,7 @@
 #include "hostgdi/job_handover.h"
 
 #include "common/driver_escapes.h"
-#include "engine/api/korvicore.h"
+#include "engine/pdf/records.h"
 #include "platform/fixed_string.h"
 
 #include <algorithm>

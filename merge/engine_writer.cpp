@@ -2,11 +2,14 @@
 // it must not include <windows.h> (ReleaseDC would clash with user32's).
 #include "merge/engine_writer.h"
 
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
+#include "engine/api/writer_calls.h"
 #include "platform/fixed_string.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace api = korvi::api;
 
 namespace korvipdc {
 
@@ -32,7 +35,7 @@ std::unique_ptr<EngineWriter> EngineWriter::create(std::u16string_view path, int
     DocInfoBlock info{};
     if (path.empty() || !velmo::fitsSlot(info.writePath, path)) return nullptr;
     velmo::writeSlot(info.writePath, path);
-    KORVI_HANDLE handle = InitializePDFFile(&info, 0, versionMinor, streamTag, 0, 0, "", "", nullptr,
+    KORVI_HANDLE handle = api::openDocument(&info, 0, versionMinor, streamTag, 0, 0, "", "", nullptr,
                                             objectStreams ? 1 : 0);
     if (!handle) return nullptr;
     return std::unique_ptr<EngineWriter>(new EngineWriter(handle));
@@ -41,13 +44,13 @@ std::unique_ptr<EngineWriter> EngineWriter::create(std::u16string_view path, int
 std::size_t EngineWriter::maxPathLength() { return std::size(DocInfoBlock{}.writePath) - 1; }
 
 EngineWriter::~EngineWriter() {
-    if (handle_) FreePaintHandler(handle_);
+    if (handle_) api::closeDocument(handle_);
 }
 
-void EngineWriter::reserve(std::int32_t highest) { BeginDraw(handle_, highest); }
+void EngineWriter::reserve(std::int32_t highest) { api::reserveObjects(handle_, highest); }
 
 void EngineWriter::beginObject(std::int32_t number, bool allowInObjectStream) {
-    GDIPlusHook(handle_, number, allowInObjectStream ? 1 : 0);
+    api::beginObject(handle_, number, allowInObjectStream ? 1 : 0);
 }
 
 void EngineWriter::write(std::string_view bytes) {
@@ -55,22 +58,22 @@ void EngineWriter::write(std::string_view bytes) {
     constexpr std::size_t step = 1u << 30;
     for (std::size_t at = 0; at < bytes.size(); at += step) {
         const std::size_t n = std::min(step, bytes.size() - at);
-        FlushDisk(handle_, bytes.data() + at, static_cast<int32_t>(n));
+        api::writeBytes(handle_, bytes.data() + at, static_cast<int32_t>(n));
     }
 }
 
-void EngineWriter::endObject() { ReleaseDC(handle_); }
+void EngineWriter::endObject() { api::endObject(handle_); }
 
-void EngineWriter::setTrailer(std::int32_t root, std::int32_t info) { WriteBufferCache(handle_, root, info); }
+void EngineWriter::setTrailer(std::int32_t root, std::int32_t info) { api::setTrailer(handle_, root, info); }
 
-void EngineWriter::setMinimumSize(std::int32_t highest) { GetColor(handle_, highest); }
+void EngineWriter::setMinimumSize(std::int32_t highest) { api::setMinimumSize(handle_, highest); }
 
-void EngineWriter::setLocator(ObjectLocator* locator) { InterpretReachInformation(handle_, locator, &locateObject); }
+void EngineWriter::setLocator(ObjectLocator* locator) { api::setObjectLocator(handle_, locator, &locateObject); }
 
 bool EngineWriter::finish() {
     PdfEngine* handle = handle_;
     handle_ = nullptr;
-    return handle && FreePaintHandlerEx(handle) == 1;
+    return handle && api::finishDocument(handle) == 1;
 }
 
 }  // namespace korvipdc

@@ -1,6 +1,7 @@
 #include "merge/xref.h"
 
 #include "merge/stream_data.h"
+#include "platform/big_endian.h"
 
 #include <algorithm>
 #include <set>
@@ -37,12 +38,6 @@ bool headerBefore(Bytes image, std::size_t objAt, std::size_t& headerStart) {
     if (p > 0 && !Lexer::isWhitespace(image[p - 1]) && !Lexer::isDelimiter(image[p - 1])) return false;
     headerStart = p;
     return true;
-}
-
-std::uint64_t bigEndian(const std::uint8_t* p, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
-    return v;
 }
 
 }  // namespace
@@ -210,27 +205,28 @@ bool XrefTable::readStream(Bytes image, std::size_t offset, Section& section) {
     }
     if (rows > data.size() / rowBytes) return false;
 
-    const std::uint8_t* p = data.data();
+    const velmo::BigEndianReader in(data.data(), data.size());
+    std::size_t at = 0;
     for (const auto& [first, count] : runs) {
-        for (std::int64_t i = 0; i < count; ++i, p += rowBytes) {
+        for (std::int64_t i = 0; i < count; ++i, at += rowBytes) {
             // Without a type field every entry is of type 1.
-            const std::uint64_t kind = width[0] == 0 ? 1 : bigEndian(p, width[0]);
-            const std::uint64_t f2 = bigEndian(p + width[0], width[1]);
-            const std::uint64_t f3 = bigEndian(p + width[0] + width[1], width[2]);
-            if (kind > 2 || f2 > INT32_MAX || f3 > INT32_MAX) return false;
+            const auto kind = width[0] == 0 ? std::optional<std::uint64_t>(1) : in.field(at, width[0]);
+            const auto f2 = in.field(at + width[0], width[1]);
+            const auto f3 = in.field(at + width[0] + width[1], width[2]);
+            if (!kind || !f2 || !f3 || *kind > 2 || *f2 > INT32_MAX || *f3 > INT32_MAX) return false;
             XrefEntry e;
             e.number = static_cast<std::int32_t>(first + i);
-            if (kind == 0) {
+            if (*kind == 0) {
                 e.type = EntryType::Free;
-                e.generation = static_cast<std::int32_t>(f3);
-            } else if (kind == 1) {
-                e.type = f2 > 0 ? EntryType::InUse : EntryType::Free;
-                e.offset = static_cast<std::int32_t>(f2);
-                e.generation = static_cast<std::int32_t>(f3);
+                e.generation = static_cast<std::int32_t>(*f3);
+            } else if (*kind == 1) {
+                e.type = *f2 > 0 ? EntryType::InUse : EntryType::Free;
+                e.offset = static_cast<std::int32_t>(*f2);
+                e.generation = static_cast<std::int32_t>(*f3);
             } else {
                 e.type = EntryType::Compressed;
-                e.streamNumber = static_cast<std::int32_t>(f2);
-                e.index = static_cast<std::int32_t>(f3);
+                e.streamNumber = static_cast<std::int32_t>(*f2);
+                e.index = static_cast<std::int32_t>(*f3);
             }
             section.entries.push_back(e);
         }

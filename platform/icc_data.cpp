@@ -1,12 +1,10 @@
 #include "platform/icc_data.h"
 
+#include "platform/big_endian.h"
+
 namespace platform {
 
 namespace {
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::uint32_t kMagic = 0x61637370;     // 'acsp'
@@ -18,22 +16,23 @@ constexpr std::uint32_t kMlucType = 0x6D6C7563;  // 'mluc'
 }  // namespace
 
 bool iccHeaderSpace(const std::uint8_t* data, std::size_t n, ProfileSpace& out) {
-    if (!data || n < kHeaderSize || be32(data + 36) != kMagic) return false;
-    const std::uint32_t space = be32(data + 16);
+    const velmo::BigEndianReader in(data, n);
+    if (n < kHeaderSize || in.u32(36) != kMagic) return false;
+    const std::uint32_t space = *in.u32(16);
     out = space == kRgbSpace ? ProfileSpace::Rgb : space == kCmykSpace ? ProfileSpace::Cmyk : ProfileSpace::Other;
     return true;
 }
 
 bool iccFindTag(const std::uint8_t* data, std::size_t n, std::uint32_t signature, const std::uint8_t*& tag,
                 std::size_t& length) {
-    if (!data || n < kHeaderSize + 4) return false;
-    const std::uint32_t count = be32(data + kHeaderSize);
-    if (count > (n - kHeaderSize - 4) / 12) return false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* entry = data + kHeaderSize + 4 + 12 * i;
-        if (be32(entry) != signature) continue;
-        const std::uint32_t offset = be32(entry + 4), size = be32(entry + 8);
-        if (offset > n || size > n - offset) return false;
+    const velmo::BigEndianReader in(data, n);
+    const auto count = in.u32(kHeaderSize);
+    if (n < kHeaderSize + 4 || !count || !in.has(kHeaderSize + 4, 12 * std::size_t{*count})) return false;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const std::size_t entry = kHeaderSize + 4 + 12 * std::size_t{i};
+        if (*in.u32(entry) != signature) continue;
+        const std::uint32_t offset = *in.u32(entry + 4), size = *in.u32(entry + 8);
+        if (!in.has(offset, size)) return false;
         tag = data + offset;
         length = size;
         return true;
@@ -42,11 +41,12 @@ bool iccFindTag(const std::uint8_t* data, std::size_t n, std::uint32_t signature
 }
 
 bool iccDescriptionText(const std::uint8_t* tag, std::size_t n, std::string& out) {
+    const velmo::BigEndianReader in(tag, n);
     if (!tag || n < 12) return false;
-    const std::uint32_t type = be32(tag);
+    const std::uint32_t type = *in.u32(0);
     if (type == kDescType) {
-        const std::uint32_t count = be32(tag + 8);
-        if (count > n - 12) return false;
+        const std::uint32_t count = *in.u32(8);
+        if (!in.has(12, count)) return false;
         const char* text = reinterpret_cast<const char*>(tag + 12);
         std::size_t length = 0;
         while (length < count && text[length]) ++length;
@@ -54,7 +54,7 @@ bool iccDescriptionText(const std::uint8_t* tag, std::size_t n, std::string& out
         return true;
     }
     if (type != kMlucType || n < 16) return false;
-    const std::uint32_t records = be32(tag + 8), recordSize = be32(tag + 12);
+    const std::uint32_t records = *in.u32(8), recordSize = *in.u32(12);
     if (recordSize < 12 || records == 0 || records > (n - 16) / recordSize) return false;
     std::uint32_t chosen = 0;
     for (std::uint32_t r = 0; r < records; ++r)
@@ -62,12 +62,12 @@ bool iccDescriptionText(const std::uint8_t* tag, std::size_t n, std::string& out
             chosen = r;
             break;
         }
-    const std::uint8_t* record = tag + 16 + chosen * recordSize;
-    const std::uint32_t length = be32(record + 4), offset = be32(record + 8);
-    if (offset > n || length > n - offset) return false;
+    const std::size_t record = 16 + std::size_t{chosen} * recordSize;
+    const std::uint32_t length = *in.u32(record + 4), offset = *in.u32(record + 8);
+    if (!in.has(offset, length)) return false;
     out.clear();
     for (std::uint32_t k = 0; k + 1 < length; k += 2) {
-        const unsigned unit = unsigned(tag[offset + k]) << 8 | tag[offset + k + 1];
+        const unsigned unit = *in.u16(std::size_t{offset} + k);
         if (unit == 0) break;
         out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
     }

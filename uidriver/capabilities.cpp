@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace korvipdu {
+
 namespace {
 
 constexpr DWORD kNotSupported = static_cast<DWORD>(-1);
@@ -104,8 +106,11 @@ DWORD deviceCapability(WORD capability, PVOID output) {
 
 }  // namespace
 
+}  // namespace korvipdu
+
 extern "C" DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD capability, PVOID output, PDEVMODEW) {
-    return velmo::guardEntry<DWORD>(kNotSupported, [&] { return deviceCapability(capability, output); });
+    return velmo::guardEntry<DWORD>(korvipdu::kNotSupported,
+                                    [&] { return korvipdu::deviceCapability(capability, output); });
 }
 
 extern "C" BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO) { return TRUE; }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace korvipdu {
+
 namespace {
 
 // The DEVMODEW versions told apart by the size of the public part.
@@ -101,7 +103,10 @@ BOOL convertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeI
 
 }  // namespace
 
+}  // namespace korvipdu
+
 extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG sizeInOut,
                                          DWORD mode) {
-    return velmo::guardEntry<BOOL>(FALSE, [&] { return convertDevMode(printerName, in, out, sizeInOut, mode); });
+    return velmo::guardEntry<BOOL>(FALSE,
+                                   [&] { return korvipdu::convertDevMode(printerName, in, out, sizeInOut, mode); });
 }

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace korvipdu {
+
 namespace {
 
 LONG documentPropertiesWithoutHost(DOCUMENTPROPERTYHEADER& h) {
@@ -21,6 +23,8 @@ LONG documentPropertiesWithoutHost(DOCUMENTPROPERTYHEADER& h) {
 
 }  // namespace
 
+}  // namespace korvipdu
+
 extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM param) {
     if (!info) {
         auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
@@ -28,7 +32,7 @@ extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM 
             SetLastError(ERROR_INVALID_PARAMETER);
             return -1;
         }
-        return velmo::guardEntry<LONG>(-1, [&] { return documentPropertiesWithoutHost(*header); });
+        return velmo::guardEntry<LONG>(-1, [&] { return korvipdu::documentPropertiesWithoutHost(*header); });
     }
     // The driver's property pages are not part of this build.
     return -1;
@@ -47,7 +51,7 @@ extern "C" LONG WINAPI DrvDocumentProperties(HWND, HANDLE printer, PWSTR deviceN
     header.pdmOut = out;
     header.cbOut = 0;
     header.fMode = mode;
-    const LONG result = velmo::guardEntry<LONG>(-1, [&] { return documentPropertiesWithoutHost(header); });
+    const LONG result = velmo::guardEntry<LONG>(-1, [&] { return korvipdu::documentPropertiesWithoutHost(header); });
     if (result > 0) return IDOK;
     if (result == 0) return IDCANCEL;
     return result;

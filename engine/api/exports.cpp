@@ -33,7 +33,7 @@ void guard(KORVI_HANDLE handle, Body&& body) noexcept {
     try {
         body();
     } catch (...) {
-        if (handle) handle->document().markFailed();
+        if (handle) handle->document().markFailed(korvi::exceptionReason());
     }
 }
 
@@ -42,9 +42,17 @@ Result guard(KORVI_HANDLE handle, Result failed, Body&& body) noexcept {
     try {
         return body();
     } catch (...) {
-        if (handle) handle->document().markFailed();
+        if (handle) handle->document().markFailed(korvi::exceptionReason());
         return failed;
     }
+}
+
+// The reason as far as it fits, always terminated; nothing without room.
+void copyReason(const std::string& text, char* out, int32_t capacity) {
+    if (!out || capacity <= 0) return;
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity) - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 // The open page of a handle, or null (null handle, no page).
@@ -81,6 +89,26 @@ void KORVIAPI FreePaintHandler(KORVI_HANDLE handle) {
 
 int32_t KORVIAPI FreePaintHandlerEx(KORVI_HANDLE handle) {
     return guard(nullptr, int32_t{0}, [&] { return PdfEngine::finish(handle) ? 1 : 0; });
+}
+
+int32_t KORVIAPI KorviFinishDocument(KORVI_HANDLE handle, char* reason, int32_t capacity) {
+    copyReason({}, reason, capacity);
+    return guard(nullptr, int32_t{0}, [&] {
+        std::string why;
+        const bool complete = PdfEngine::finish(handle, &why);
+        copyReason(why, reason, capacity);
+        return complete ? 1 : 0;
+    });
+}
+
+int32_t KORVIAPI KorviFailureReason(KORVI_HANDLE handle, char* reason, int32_t capacity) {
+    copyReason({}, reason, capacity);
+    if (!handle) return 0;
+    return guard(nullptr, int32_t{0}, [&] {
+        if (!handle->document().failed()) return 0;
+        copyReason(handle->document().failureReason(), reason, capacity);
+        return 1;
+    });
 }
 
 int32_t KORVIAPI BeginNewPage(KORVI_HANDLE handle, double width, double height) {

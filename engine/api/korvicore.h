@@ -38,6 +38,8 @@ typedef unsigned char(KORVIAPI* KorviObjectLocator)(void* data, int32_t objectNu
 
 /* ---- Lifecycle ---------------------------------------------------------- */
 
+/* Creates the file at info->writePath and writes its header (and with
+ * fullDocument the information dictionary); null when it cannot. */
 KORVI_EXPORT KORVI_HANDLE KORVIAPI InitializePDFFile(const DocInfoBlock* info, int32_t fullDocument,
                                                      int32_t versionMinor, int32_t streamTag, int32_t colorMode,
                                                      int32_t renderingIntent, const char* rgbProfileName,
@@ -48,38 +50,64 @@ KORVI_EXPORT void KORVIAPI FreePaintHandler(KORVI_HANDLE handle);
 /* The same, and tells whether the file is complete: 1 when every byte reached
  * the file and it was closed, 0 when any write failed (the file is damaged). */
 KORVI_EXPORT int32_t KORVIAPI FreePaintHandlerEx(KORVI_HANDLE handle);
+/* The same, and when the result is 0 copies why the document failed into
+ * reason (at most capacity bytes with the NUL; a short English text). */
+KORVI_EXPORT int32_t KORVIAPI KorviFinishDocument(KORVI_HANDLE handle, char* reason, int32_t capacity);
+/* 1 when the open document has failed, with why copied into reason as above;
+ * 0 (reason empty) while it has not. */
+KORVI_EXPORT int32_t KORVIAPI KorviFailureReason(KORVI_HANDLE handle, char* reason, int32_t capacity);
 
 /* ---- Pages -------------------------------------------------------------- */
 
+/* Starts a page of width by height points and opens its content stream. */
 KORVI_EXPORT int32_t KORVIAPI BeginNewPage(KORVI_HANDLE handle, double width, double height);
+/* Ends the page (one "Q" for a save level left open); 0 once the file has failed. */
 KORVI_EXPORT int32_t KORVIAPI FinalizeEx(KORVI_HANDLE handle);
 
 /* ---- Path construction -------------------------------------------------- */
 
+/* "m": starts a subpath. */
 KORVI_EXPORT void KORVIAPI GDICommEx(KORVI_HANDLE handle, double x, double y);
+/* "l": a line. */
 KORVI_EXPORT void KORVIAPI GDIFuncEx(KORVI_HANDLE handle, double x, double y);
+/* "c": a cubic Bezier curve. */
 KORVI_EXPORT void KORVIAPI GDICommand(KORVI_HANDLE handle, double x1, double y1, double x2, double y2, double x3,
                                       double y3);
+/* "re": a rectangle from its top-left corner. */
 KORVI_EXPORT void KORVIAPI StartRepaint(KORVI_HANDLE handle, double x, double y, double width, double height);
+/* "h": closes the subpath. */
 KORVI_EXPORT void KORVIAPI ConvertGDIEx(KORVI_HANDLE handle);
 
 /* ---- Painting and clipping ---------------------------------------------- */
 
+/* Fills the path: "f" for fill mode 2 (winding), else "f*". */
 KORVI_EXPORT void KORVIAPI SetPath(KORVI_HANDLE handle, int32_t fillMode);
+/* Fills and strokes the path: "B" for fill mode 2, else "B*". */
 KORVI_EXPORT void KORVIAPI PaintWorkingArea(KORVI_HANDLE handle, int32_t fillMode);
+/* Strokes the path: "S". */
 KORVI_EXPORT void KORVIAPI DropColor(KORVI_HANDLE handle);
+/* Ends the path without painting it: "n". */
 KORVI_EXPORT void KORVIAPI ReleaseResourceEx(KORVI_HANDLE handle);
+/* Clips to the path: "W n" when winding is nonzero, else "W* n". */
 KORVI_EXPORT void KORVIAPI EndDraw(KORVI_HANDLE handle, int32_t winding);
 
 /* ---- Graphics state ----------------------------------------------------- */
 
+/* "q": saves the graphics state. */
 KORVI_EXPORT void KORVIAPI DrawSave(KORVI_HANDLE handle);
+/* "Q": restores it. */
 KORVI_EXPORT void KORVIAPI EndRepaint(KORVI_HANDLE handle);
+/* The line join, cap, miter limit, width and dash of the strokes that follow. */
 KORVI_EXPORT void KORVIAPI FinalizeConvert(KORVI_HANDLE handle, const LineStyle* style);
+/* "cm" with the six numbers as given. */
 KORVI_EXPORT void KORVIAPI ResetGDI(KORVI_HANDLE handle, const PdfMatrix* matrix);
+/* Sets the fill colour in the document's colour mode ("rg" in device RGB). */
 KORVI_EXPORT void KORVIAPI EndPaintDraw(KORVI_HANDLE handle, uint32_t colour);
+/* Sets the stroke colour in the document's colour mode ("RG" in device RGB). */
 KORVI_EXPORT void KORVIAPI GetInMemBuffer(KORVI_HANDLE handle, uint32_t colour);
+/* Arms the colour that brush patterns leave transparent; returns the handle. */
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleaseHandler(KORVI_HANDLE handle, uint32_t colour);
+/* Disarms it; returns the handle. */
 KORVI_EXPORT KORVI_HANDLE KORVIAPI ReleasePaint(KORVI_HANDLE handle);
 
 /* Fills with a brush: the tile (the request, its palette, then its rows
@@ -146,28 +174,44 @@ KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR*
 KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request,
                                             const ImageClassSettings* color, const ImageClassSettings* gray,
                                             const ImageClassSettings* mono);
+/* One source row of the image begun last, from the top. */
 KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
+/* Keeps the image (or an identical earlier one) and draws it with the placement. */
 KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
 
 /* ---- Object writer primitives (used by the merge library) --------------- */
 
+/* Starts object `objectNumber`, inside an object stream when allowed. */
 KORVI_EXPORT void KORVIAPI GDIPlusHook(KORVI_HANDLE handle, int32_t objectNumber, int32_t allowInObjectStream);
+/* Ends the object begun last (not user32's ReleaseDC). */
 KORVI_EXPORT void KORVIAPI ReleaseDC(KORVI_HANDLE handle);
+/* Object numbers up to highestObjectNumber are the caller's. */
 KORVI_EXPORT void KORVIAPI BeginDraw(KORVI_HANDLE handle, int32_t highestObjectNumber);
+/* Writes the bytes as they are, through the current filter and encryption. */
 KORVI_EXPORT void KORVIAPI FlushDisk(KORVI_HANDLE handle, const void* bytes, int32_t count);
+/* Writes a number with at most `decimals` decimals. */
 KORVI_EXPORT void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals);
+/* The RC4 state of an object's key into s256 (*i and *j cleared). */
 KORVI_EXPORT void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation,
                                         unsigned char* s256, unsigned char* i, unsigned char* j);
+/* One byte through that RC4 state. */
 KORVI_EXPORT int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte);
+/* The trailer's /Root and /Info object numbers. */
 KORVI_EXPORT void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber);
+/* The 32-byte file identifier. */
 KORVI_EXPORT void KORVIAPI SetPDFStream(KORVI_HANDLE handle, const unsigned char* id32);
+/* Who says which objects lie in which object stream (null: the engine alone). */
 KORVI_EXPORT void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* locatorData,
                                                      KorviObjectLocator locator);
+/* The cross-reference stream covers at least minimumSize objects. */
 KORVI_EXPORT void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize);
+/* Turns encryption on with the file key of the password, owner key and permissions. */
 KORVI_EXPORT void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,
                                       int32_t permissions, const unsigned char* id);
+/* The /U value of the file key into userKey32. */
 KORVI_EXPORT void KORVIAPI ICCProfileOperator(KORVI_HANDLE handle, int32_t unused1, int32_t unused2, int32_t unused3,
                                               const unsigned char* id, unsigned char* userKey32);
+/* The /O value of the two passwords into ownerKey32. */
 KORVI_EXPORT void KORVIAPI ICCTransferFunction(KORVI_HANDLE handle, const char* ownerPassword,
                                                const char* userPassword, unsigned char* ownerKey32);
 

@@ -4,6 +4,8 @@
 #include "platform/fixed_string.h"
 
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 
 static_assert(sizeof(DocInfoBlock) == 1936, "the document information block is 1936 bytes");
 static_assert(offsetof(DocInfoBlock, subject) == 256 && offsetof(DocInfoBlock, author) == 512 &&
@@ -39,8 +41,31 @@ PdfEngine* PdfEngine::create(const DocInfoBlock* info, std::int32_t fullDocument
     return engine.release();
 }
 
-bool PdfEngine::finish(PdfEngine* engine) {
+bool PdfEngine::finish(PdfEngine* engine, std::string* reason) {
     if (!engine) return false;
     std::unique_ptr<PdfEngine> owned(engine);
-    return owned->document_->finish();
+    bool complete = false;
+    try {
+        complete = owned->document_->finish();
+    } catch (...) {
+        owned->document_->markFailed(korvi::exceptionReason());
+    }
+    if (!complete && reason) *reason = owned->document_->failureReason();
+    return complete;
 }
+
+namespace korvi {
+
+std::string exceptionReason() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "the engine ran out of memory";
+    } catch (const std::length_error&) {
+        return "the engine ran out of memory";
+    } catch (...) {
+        return "an unexpected error in the engine";
+    }
+}
+
+}  // namespace korvi

@@ -20,8 +20,9 @@ struct PdfEngine {
                              std::int32_t streamTag, korvi::ColorSettings colour, const SecurityRecord* security,
                              std::int32_t useObjectStreams);
     // Ends an open page, finishes the document, closes the file and frees
-    // the engine. True when every byte reached the file and it closed cleanly.
-    static bool finish(PdfEngine* engine);
+    // the engine. True when every byte reached the file and it closed cleanly;
+    // otherwise why, in `reason` when given.
+    static bool finish(PdfEngine* engine, std::string* reason = nullptr);
 
     korvi::Document& document() { return *document_; }
 
@@ -39,6 +40,9 @@ private:
 };
 
 namespace korvi {
+
+// What the exception being handled means for the document, in a few words.
+std::string exceptionReason();
 
 // The paths of a list of NUL-terminated UTF-16 strings ended by an empty one.
 template <typename Unit>

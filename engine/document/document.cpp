@@ -42,7 +42,18 @@ bool Document::endPage() {
     return !failed();
 }
 
+void Document::markFailed(std::string_view reason) {
+    if (!failed_) reason_ = reason;
+    failed_ = true;
+}
+
 bool Document::failed() const { return failed_ || stream_->failed(); }
+
+std::string Document::failureReason() const {
+    if (failed_) return reason_;
+    if (stream_->failed()) return "a write to the file failed";
+    return {};
+}
 
 bool Document::finish() {
     if (finished_) return false;
@@ -56,6 +67,7 @@ bool Document::finish() {
     writer_->finishDocument(structure_->catalogNumber());
     const bool written = stream_->close();
     const bool closed = file_->close();
+    if (written && !closed) markFailed("the file could not be closed");
     return written && closed && !failed_;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct SecurityRecord;
 
@@ -56,8 +57,11 @@ public:
 
     // Something went wrong that the file cannot show (an exhausted allocation
     // in the middle of an object): the document will be reported incomplete.
-    void markFailed() { failed_ = true; }
+    // `reason` says what, in a few words; the first one is kept.
+    void markFailed(std::string_view reason);
     bool failed() const;
+    // Why the document failed ("" while it has not).
+    std::string failureReason() const;
 
     // Ends an open page, writes the end of the document and closes the file.
     // True when every byte reached the file and it closed cleanly.
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<ColorManager> colour_;
     bool fullDocument_ = true;
     bool failed_ = false;
+    std::string reason_;  // of the first failure
     bool finished_ = false;
 };
 

@@ -185,7 +185,7 @@ bool PdfImage::sameAs(PdfImage& other) {
 PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     if (!image) return nullptr;
     if (!image->finishCoding()) {
-        document.markFailed();
+        document.markFailed("an image could not be coded");
         return nullptr;
     }
     DocumentResources& resources = document.resources();
@@ -232,7 +232,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
         const std::vector<std::uint8_t> zeros(4096, 0);
         for (std::int64_t left = size - copied; left > 0; left -= 4096)
             out.rawWrite(zeros.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
-        document_.markFailed();
+        document_.markFailed("an image's data could not be read back from its temporary file");
     }
     out.stopEncrypting();
     out.printf("\r\nendstream\r\n");

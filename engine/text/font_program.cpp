@@ -226,11 +226,9 @@ std::optional<CffIndex> readCffIndex(const Reader& in, std::size_t at) {
     if (!offSize || (*offSize)[0] < 1 || (*offSize)[0] > 4) return std::nullopt;
     const std::size_t size = (*offSize)[0];
     const auto offset = [&](std::size_t k) -> std::optional<std::size_t> {
-        const auto bytes = in.slice(at + 3 + k * size, size);
-        if (!bytes) return std::nullopt;
-        std::size_t v = 0;
-        for (std::uint8_t b : *bytes) v = (v << 8) | b;
-        return v;
+        const auto v = in.field(at + 3 + k * size, size);
+        if (!v) return std::nullopt;
+        return static_cast<std::size_t>(*v);
     };
     const std::size_t base = at + 2 + (std::size_t{*count} + 1) * size;  // offsets count from the byte before the data
     const auto first = offset(0), second = offset(1), last = offset(*count);

@@ -2,28 +2,6 @@
 
 namespace korvi::sfnt {
 
-std::optional<std::uint16_t> Reader::u16(std::size_t offset) const {
-    if (!has(offset, 2)) return std::nullopt;
-    return static_cast<std::uint16_t>((bytes_[offset] << 8) | bytes_[offset + 1]);
-}
-
-std::optional<std::int16_t> Reader::i16(std::size_t offset) const {
-    const auto v = u16(offset);
-    if (!v) return std::nullopt;
-    return static_cast<std::int16_t>(*v);
-}
-
-std::optional<std::uint32_t> Reader::u32(std::size_t offset) const {
-    if (!has(offset, 4)) return std::nullopt;
-    return (std::uint32_t(bytes_[offset]) << 24) | (std::uint32_t(bytes_[offset + 1]) << 16) |
-           (std::uint32_t(bytes_[offset + 2]) << 8) | std::uint32_t(bytes_[offset + 3]);
-}
-
-std::optional<Bytes> Reader::slice(std::size_t offset, std::size_t n) const {
-    if (!has(offset, n)) return std::nullopt;
-    return bytes_.subspan(offset, n);
-}
-
 namespace {
 
 constexpr std::uint32_t kCollection = tag("ttcf");
@@ -63,6 +41,14 @@ std::optional<TableLocation> findTable(Bytes file, std::int32_t faceIndex, std::
     // Face 0 (or any face of a single font) is the first font.
     const std::uint32_t fontNumber = faceIndex > 0 ? static_cast<std::uint32_t>((faceIndex - 1) / 2) : 0;
     return findTableOfFont(file, fontNumber, tableTag);
+}
+
+bool directoryInside(Bytes file, std::int32_t faceIndex) {
+    const Reader in(file);
+    const std::uint32_t fontNumber = faceIndex > 0 ? static_cast<std::uint32_t>((faceIndex - 1) / 2) : 0;
+    const auto start = offsetTable(in, fontNumber);
+    const auto tables = start ? in.u16(std::size_t{*start} + 4) : std::nullopt;
+    return tables && in.has(std::size_t{*start} + 12, 16 * std::size_t{*tables});
 }
 
 std::optional<Bytes> tableBytes(Bytes file, std::int32_t faceIndex, std::uint32_t tableTag) {

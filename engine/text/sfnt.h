@@ -3,6 +3,8 @@
 // is checked against the bytes held; nothing here trusts an offset or count.
 #pragma once
 
+#include "platform/big_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,20 +21,7 @@ constexpr std::uint32_t tag(const char (&text)[5]) {
 }
 
 // Big-endian reads that report whether the field lies inside the bytes.
-class Reader {
-public:
-    explicit Reader(Bytes bytes) : bytes_(bytes) {}
-    std::size_t size() const { return bytes_.size(); }
-    bool has(std::size_t offset, std::size_t n) const { return offset <= bytes_.size() && n <= bytes_.size() - offset; }
-    std::optional<std::uint16_t> u16(std::size_t offset) const;
-    std::optional<std::int16_t> i16(std::size_t offset) const;
-    std::optional<std::uint32_t> u32(std::size_t offset) const;
-    // n bytes at offset, or nothing when they do not all lie inside.
-    std::optional<Bytes> slice(std::size_t offset, std::size_t n) const;
-
-private:
-    Bytes bytes_;
-};
+using Reader = velmo::BigEndianReader;
 
 struct TableLocation {
     std::uint32_t offset = 0;  // from the start of the file
@@ -49,6 +38,10 @@ std::optional<TableLocation> findTableOfFont(Bytes file, std::uint32_t fontNumbe
 // collection counts twice (horizontal and vertical): faces 1 and 2 are the
 // first font, 3 and 4 the second.
 std::optional<TableLocation> findTable(Bytes file, std::int32_t faceIndex, std::uint32_t tableTag);
+
+// Whether the whole table directory of the face (numbered as findTable
+// numbers it) lies inside the file.
+bool directoryInside(Bytes file, std::int32_t faceIndex);
 
 // The table's bytes, as findTable locates them.
 std::optional<Bytes> tableBytes(Bytes file, std::int32_t faceIndex, std::uint32_t tableTag);

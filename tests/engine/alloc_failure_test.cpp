@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace api = korvi::api;
+
 namespace {
 
 using testsupport::ScratchDir;
@@ -14,9 +16,9 @@ int writeDocument(const std::string& path) {
     KORVI_HANDLE h = apitest::open(path);
     if (!h) return -1;
     apitest::drawSamplePage(h, 1);
-    DrawSave(h);
+    api::saveState(h);
     apitest::drawSamplePage(h, 2);
-    return FreePaintHandlerEx(h);
+    return api::finishDocument(h);
 }
 
 TEST(AllocationFailure, EveryAllocationOfADocumentMayFail) {
@@ -37,13 +39,21 @@ TEST(AllocationFailure, AnExportThatRunsOutFailsTheDocument) {
     ScratchDir dir;
     KORVI_HANDLE h = apitest::open(dir.file("b.pdf"));
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(BeginNewPage(h, 300, 200), 1);
+    ASSERT_EQ(api::beginPage(h, 300, 200), 1);
     testsupport::failAllocationAfter(0);
-    ReadBuffer(h, 1.5, 40);  // a number with many decimals is formatted on the heap
+    api::writeNumber(h, 1.5, 40);  // a number with many decimals is formatted on the heap
     EXPECT_TRUE(testsupport::allocationFailed());
     testsupport::failAllocationAfter(-1);
-    EXPECT_EQ(FinalizeEx(h), 0);
-    EXPECT_EQ(FreePaintHandlerEx(h), 0);
+    EXPECT_EQ(api::endPage(h), 0);
+    // The document keeps why it failed, and says it as far as the room allows.
+    char reason[64] = "unchanged";
+    EXPECT_EQ(api::failureReason(h, reason, sizeof reason), 1);
+    EXPECT_STREQ(reason, "the engine ran out of memory");
+    char shortRoom[8] = "xxxxxxx";
+    EXPECT_EQ(api::failureReason(h, shortRoom, sizeof shortRoom), 1);
+    EXPECT_STREQ(shortRoom, "the eng");
+    EXPECT_EQ(api::finishDocument(h, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "the engine ran out of memory");
 }
 
 }  // namespace

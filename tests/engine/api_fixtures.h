@@ -2,8 +2,11 @@
 // that check the library as its callers see it.
 #pragma once
 
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
+#include "engine/api/writer_calls.h"
 #include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -51,33 +54,40 @@ inline SecurityRecord securityFor(const Options& o) {
 inline KORVI_HANDLE open(const std::string& path, const Options& o = {}) {
     const DocInfoBlock info = infoFor(path, o.title);
     const SecurityRecord security = securityFor(o);
-    return InitializePDFFile(&info, o.fullDocument, o.versionMinor, 7, o.colorMode, 0, "", "", &security,
+    return korvi::api::openDocument(&info, o.fullDocument, o.versionMinor, 7, o.colorMode, 0, "", "", &security,
                              o.objectStreams ? 1 : 0);
 }
 
 // A page with a little of everything the path operators can do.
 inline void drawSamplePage(KORVI_HANDLE h, int seed) {
-    BeginNewPage(h, 300, 200);
-    EndPaintDraw(h, 0x3060C0u + static_cast<std::uint32_t>(seed));
-    StartRepaint(h, 10, 10, 120, 80);
-    SetPath(h, 2);
+    korvi::api::beginPage(h, 300, 200);
+    korvi::api::setFillColour(h, 0x3060C0u + static_cast<std::uint32_t>(seed));
+    korvi::api::rectangle(h, 10, 10, 120, 80);
+    korvi::api::fillPath(h, 2);
     const double dashes[] = {4, 2};
     const LineStyle style{1, 1, 10, 3, 2, dashes, 0};
-    FinalizeConvert(h, &style);
-    GetInMemBuffer(h, 0x0000FFu);
-    DrawSave(h);
-    StartRepaint(h, 150, 20, 100, 100);
-    EndDraw(h, 1);
-    GDICommEx(h, 140, 10);
-    GDICommand(h, 200, 0, 260, 150, 290, 190);
-    GDIFuncEx(h, 150, 190);
-    ConvertGDIEx(h);
-    PaintWorkingArea(h, 1);
-    EndRepaint(h);
-    GDICommEx(h, 0, 195);
-    GDIFuncEx(h, 300, 195);
-    DropColor(h);
-    FinalizeEx(h);
+    korvi::api::setLineStyle(h, &style);
+    korvi::api::setStrokeColour(h, 0x0000FFu);
+    korvi::api::saveState(h);
+    korvi::api::rectangle(h, 150, 20, 100, 100);
+    korvi::api::clipToPath(h, 1);
+    korvi::api::moveTo(h, 140, 10);
+    korvi::api::curveTo(h, 200, 0, 260, 150, 290, 190);
+    korvi::api::lineTo(h, 150, 190);
+    korvi::api::closeSubpath(h);
+    korvi::api::fillAndStrokePath(h, 1);
+    korvi::api::restoreState(h);
+    korvi::api::moveTo(h, 0, 195);
+    korvi::api::lineTo(h, 300, 195);
+    korvi::api::strokePath(h);
+    korvi::api::endPage(h);
+}
+
+// Finishes the document; a failure says why, as the engine tells it.
+inline ::testing::AssertionResult finished(KORVI_HANDLE h) {
+    char reason[256] = {};
+    if (korvi::api::finishDocument(h, reason, sizeof reason) == 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the document failed: " << reason;
 }
 
 // Writes a document of `pages` sample pages; true when FreePaintHandlerEx says
@@ -88,7 +98,7 @@ inline bool writeSample(const std::string& path, const Options& o, int pages,
     if (!h) return false;
     if (before) before(h);
     for (int k = 0; k < pages; ++k) drawSamplePage(h, k);
-    return FreePaintHandlerEx(h) == 1;
+    return korvi::api::finishDocument(h) == 1;
 }
 
 }  // namespace apitest

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace api = korvi::api;
+
 namespace {
 
 using apitest::Options;
@@ -22,49 +24,55 @@ using testsupport::readFile;
 using testsupport::ScratchDir;
 
 TEST(EngineApi, NullHandlesAndRecordsAreIgnored) {
-    EXPECT_EQ(InitializePDFFile(nullptr, 1, 4, 0, 0, 0, "", "", nullptr, 0), nullptr);
-    FreePaintHandler(nullptr);
-    EXPECT_EQ(FreePaintHandlerEx(nullptr), 0);
-    EXPECT_EQ(BeginNewPage(nullptr, 100, 100), 0);
-    EXPECT_EQ(FinalizeEx(nullptr), 0);
-    GDICommEx(nullptr, 1, 2);
-    GDIFuncEx(nullptr, 1, 2);
-    GDICommand(nullptr, 1, 2, 3, 4, 5, 6);
-    StartRepaint(nullptr, 1, 2, 3, 4);
-    ConvertGDIEx(nullptr);
-    SetPath(nullptr, 2);
-    PaintWorkingArea(nullptr, 2);
-    DropColor(nullptr);
-    ReleaseResourceEx(nullptr);
-    EndDraw(nullptr, 1);
-    DrawSave(nullptr);
-    EndRepaint(nullptr);
+    EXPECT_EQ(api::openDocument(nullptr, 1, 4, 0, 0, 0, "", "", nullptr, 0), nullptr);
+    api::closeDocument(nullptr);
+    EXPECT_EQ(api::finishDocument(nullptr), 0);
+    char reason[8] = "x";
+    EXPECT_EQ(api::finishDocument(nullptr, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "");
+    reason[0] = 'x';
+    EXPECT_EQ(api::failureReason(nullptr, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "");
+    EXPECT_EQ(api::beginPage(nullptr, 100, 100), 0);
+    EXPECT_EQ(api::endPage(nullptr), 0);
+    api::moveTo(nullptr, 1, 2);
+    api::lineTo(nullptr, 1, 2);
+    api::curveTo(nullptr, 1, 2, 3, 4, 5, 6);
+    api::rectangle(nullptr, 1, 2, 3, 4);
+    api::closeSubpath(nullptr);
+    api::fillPath(nullptr, 2);
+    api::fillAndStrokePath(nullptr, 2);
+    api::strokePath(nullptr);
+    api::endPathUnpainted(nullptr);
+    api::clipToPath(nullptr, 1);
+    api::saveState(nullptr);
+    api::restoreState(nullptr);
     const LineStyle style{};
-    FinalizeConvert(nullptr, &style);
+    api::setLineStyle(nullptr, &style);
     const PdfMatrix m{};
-    ResetGDI(nullptr, &m);
-    EndPaintDraw(nullptr, 0);
-    GetInMemBuffer(nullptr, 0);
-    EXPECT_EQ(ReleaseHandler(nullptr, 0), nullptr);
-    EXPECT_EQ(ReleasePaint(nullptr), nullptr);
+    api::concatMatrix(nullptr, &m);
+    api::setFillColour(nullptr, 0);
+    api::setStrokeColour(nullptr, 0);
+    EXPECT_EQ(api::armTransparentColour(nullptr, 0), nullptr);
+    EXPECT_EQ(api::disarmTransparentColour(nullptr), nullptr);
     const KORVI_WCHAR oneName[] = {'a', 0, 0};
-    TransferImage(nullptr, oneName);
-    GDIPlusHook(nullptr, 1, 0);
-    ReleaseDC(nullptr);
-    BeginDraw(nullptr, 10);
-    FlushDisk(nullptr, "x", 1);
-    ReadBuffer(nullptr, 1.5, 2);
+    api::setAttachments(nullptr, oneName);
+    api::beginObject(nullptr, 1, 0);
+    api::endObject(nullptr);
+    api::reserveObjects(nullptr, 10);
+    api::writeBytes(nullptr, "x", 1);
+    api::writeNumber(nullptr, 1.5, 2);
     unsigned char s[256], i = 9, j = 9;
-    TransferCMYK(nullptr, 1, 0, s, &i, &j);
+    api::objectCipher(nullptr, 1, 0, s, &i, &j);
     EXPECT_EQ(i, 9);
-    WriteBufferCache(nullptr, 1, 2);
-    SetPDFStream(nullptr, s);
-    InterpretReachInformation(nullptr, nullptr, nullptr);
-    GetColor(nullptr, 5);
+    api::setTrailer(nullptr, 1, 2);
+    api::setFileIdentifier(nullptr, s);
+    api::setObjectLocator(nullptr, nullptr, nullptr);
+    api::setMinimumSize(nullptr, 5);
     unsigned char key[32];
-    FlushToMem(nullptr, "u", key, -4, key);
-    ICCProfileOperator(nullptr, 0, 0, 0, key, key);
-    ICCTransferFunction(nullptr, "o", "u", key);
+    api::setFileKey(nullptr, "u", key, -4, key);
+    api::computeUserKey(nullptr, key, key);
+    api::computeOwnerKey(nullptr, "o", "u", key);
 }
 
 TEST(EngineApi, FilesThatCannotBeCreatedGiveNoHandle) {
@@ -146,16 +154,16 @@ TEST(EngineApi, EachPageClosesTheLevelsItLeftOpen) {
     ScratchDir dir;
     const std::string path = dir.file("q.pdf");
     KORVI_HANDLE h = apitest::open(path);
-    BeginNewPage(h, 100, 100);  // page 4, contents 5, length 6
-    DrawSave(h);
-    DrawSave(h);
-    EXPECT_EQ(FinalizeEx(h), 1);
-    BeginNewPage(h, 100, 100);  // page 7, contents 8, length 9
-    EndRepaint(h);
-    DrawSave(h);
-    EndRepaint(h);
-    EXPECT_EQ(FinalizeEx(h), 1);
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    api::beginPage(h, 100, 100);  // page 4, contents 5, length 6
+    api::saveState(h);
+    api::saveState(h);
+    EXPECT_EQ(api::endPage(h), 1);
+    api::beginPage(h, 100, 100);  // page 7, contents 8, length 9
+    api::restoreState(h);
+    api::saveState(h);
+    api::restoreState(h);
+    EXPECT_EQ(api::endPage(h), 1);
+    ASSERT_TRUE(apitest::finished(h));
     EXPECT_EQ(contentOfPage(path, 5), "q\r\nq\r\nQ\r\nQ\r\n");
     EXPECT_EQ(contentOfPage(path, 8), "q\r\nQ\r\n");
 }
@@ -164,14 +172,14 @@ TEST(EngineApi, DrawingWithoutAPageWritesNothing) {
     ScratchDir dir;
     const std::string path = dir.file("nopage.pdf");
     KORVI_HANDLE h = apitest::open(path);
-    GDICommEx(h, 1, 2);
-    StartRepaint(h, 1, 2, 3, 4);
-    DrawSave(h);
-    EndPaintDraw(h, 255);
-    EXPECT_EQ(FinalizeEx(h), 0);
-    BeginNewPage(h, 100, 100);
-    EXPECT_EQ(FinalizeEx(h), 1);
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    api::moveTo(h, 1, 2);
+    api::rectangle(h, 1, 2, 3, 4);
+    api::saveState(h);
+    api::setFillColour(h, 255);
+    EXPECT_EQ(api::endPage(h), 0);
+    api::beginPage(h, 100, 100);
+    EXPECT_EQ(api::endPage(h), 1);
+    ASSERT_TRUE(apitest::finished(h));
     EXPECT_EQ(contentOfPage(path), "");
     EXPECT_EQ(readFile(path).find(" m\r\n"), std::string::npos);
 }
@@ -180,11 +188,11 @@ TEST(EngineApi, APageLeftOpenIsEndedWithTheDocument) {
     ScratchDir dir;
     const std::string path = dir.file("open.pdf");
     KORVI_HANDLE h = apitest::open(path);
-    BeginNewPage(h, 100, 100);
-    DropColor(h);
-    BeginNewPage(h, 100, 100);  // ends the first page
-    ReleaseResourceEx(h);
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    api::beginPage(h, 100, 100);
+    api::strokePath(h);
+    api::beginPage(h, 100, 100);  // ends the first page
+    api::endPathUnpainted(h);
+    ASSERT_TRUE(apitest::finished(h));
     EXPECT_EQ(contentOfPage(path, 5), "S\r\n");
     EXPECT_EQ(contentOfPage(path, 8), "n\r\n");
     EXPECT_NE(objectText(readFile(path), 2).find("/Count 2"), std::string::npos);
@@ -193,9 +201,9 @@ TEST(EngineApi, APageLeftOpenIsEndedWithTheDocument) {
 TEST(EngineApi, ReleaseHandlerArmsAndDisarmsTheTransparentColour) {
     ScratchDir dir;
     KORVI_HANDLE h = apitest::open(dir.file("t.pdf"));
-    EXPECT_EQ(ReleaseHandler(h, 0xFFFFFF), h);
-    EXPECT_EQ(ReleasePaint(h), h);
-    FreePaintHandler(h);
+    EXPECT_EQ(api::armTransparentColour(h, 0xFFFFFF), h);
+    EXPECT_EQ(api::disarmTransparentColour(h), h);
+    api::closeDocument(h);
 }
 
 bool haveDevFull() {
@@ -211,13 +219,17 @@ TEST(EngineApi, AFailedWriteIsReported) {
     // A failure in the middle: pages ended afterwards report it at once.
     KORVI_HANDLE h = apitest::open("/dev/full");
     ASSERT_NE(h, nullptr);
-    BeginNewPage(h, 100, 100);
-    EXPECT_EQ(FinalizeEx(h), 1);  // nothing has reached the file yet
+    api::beginPage(h, 100, 100);
+    EXPECT_EQ(api::endPage(h), 1);  // nothing has reached the file yet
+    char reason[64] = "x";
+    EXPECT_EQ(api::failureReason(h, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "");
     const std::vector<char> filler(300000, ' ');
-    FlushDisk(h, filler.data(), static_cast<int32_t>(filler.size()));
-    BeginNewPage(h, 100, 100);
-    EXPECT_EQ(FinalizeEx(h), 0);
-    EXPECT_EQ(FreePaintHandlerEx(h), 0);
+    api::writeBytes(h, filler.data(), static_cast<int32_t>(filler.size()));
+    api::beginPage(h, 100, 100);
+    EXPECT_EQ(api::endPage(h), 0);
+    EXPECT_EQ(api::finishDocument(h, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "a write to the file failed");
 }
 
 // Undoes the escapes of a literal string.
@@ -258,11 +270,11 @@ std::string literalAfter(const std::string& text, const std::string& key) {
 
 std::string decryptWithExports(KORVI_HANDLE h, int objectNumber, const std::string& data) {
     unsigned char s[256], i = 1, j = 1;
-    TransferCMYK(h, objectNumber, 0, s, &i, &j);
+    api::objectCipher(h, objectNumber, 0, s, &i, &j);
     EXPECT_EQ(i, 0);
     EXPECT_EQ(j, 0);
     std::string out;
-    for (char c : data) out += static_cast<char>(ImageConverter(s, &i, &j, static_cast<unsigned char>(c)));
+    for (char c : data) out += static_cast<char>(api::cipherByte(s, &i, &j, static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -276,15 +288,15 @@ TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
     KORVI_HANDLE h = apitest::open(path, o);
     ASSERT_NE(h, nullptr);
     unsigned char owner[32];
-    ICCTransferFunction(h, "owner", "user", owner);
+    api::computeOwnerKey(h, "owner", "user", owner);
     unsigned char infoState[256], i = 1, j = 1;
-    TransferCMYK(h, 3, 0, infoState, &i, &j);  // the key of the information dictionary
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    api::objectCipher(h, 3, 0, infoState, &i, &j);  // the key of the information dictionary
+    ASSERT_TRUE(apitest::finished(h));
     const std::string file = readFile(path);
 
     const std::string title = literalAfter(objectText(file, 3), "/Title");
     std::string plain;
-    for (char c : title) plain += static_cast<char>(ImageConverter(infoState, &i, &j, static_cast<unsigned char>(c)));
+    for (char c : title) plain += static_cast<char>(api::cipherByte(infoState, &i, &j, static_cast<unsigned char>(c)));
     EXPECT_EQ(plain, std::string("\xFE\xFF\x00T", 4));
 
     const std::size_t e = file.find("/Encrypt ");
@@ -299,14 +311,14 @@ TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
     for (int k = 0; k < 32; ++k)
         id[k] = static_cast<unsigned char>(std::stoi(file.substr(at + 2 * k + (k >= 16 ? 2 : 0), 2), nullptr, 16));
     KORVI_HANDLE other = apitest::open(dir.file("other.pdf"));
-    FlushToMem(other, "user", owner, -3388, id);
+    api::setFileKey(other, "user", owner, -3388, id);
     EXPECT_EQ(decryptWithExports(other, 3, title), plain);
     unsigned char user[32];
-    ICCProfileOperator(other, 0, 0, 0, id, user);
+    api::computeUserKey(other, id, user);
     EXPECT_EQ(literalAfter(dictionary, "/U"), std::string(reinterpret_cast<char*>(user), 32));
-    FlushToMem(other, "wrong", owner, -3388, id);
+    api::setFileKey(other, "wrong", owner, -3388, id);
     EXPECT_NE(decryptWithExports(other, 3, title), plain);
-    FreePaintHandler(other);
+    api::closeDocument(other);
 }
 
 TEST(EngineApi, SetPdfStreamReplacesTheIdentifier) {
@@ -314,7 +326,7 @@ TEST(EngineApi, SetPdfStreamReplacesTheIdentifier) {
     const std::string path = dir.file("id.pdf");
     unsigned char id[32];
     for (int k = 0; k < 32; ++k) id[k] = static_cast<unsigned char>(0xA0 + k);
-    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { SetPDFStream(h, id); }));
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { api::setFileIdentifier(h, id); }));
     EXPECT_NE(readFile(path).find("/ID [<A0A1A2A3A4A5A6A7A8A9AAABACADAEAF><B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF>]"),
               std::string::npos);
 }

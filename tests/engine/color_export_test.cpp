@@ -1,6 +1,6 @@
 // The colour-profile exports of the settings dialog: the screen profile's
 // description, and the RGB and CMYK lists.
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #include "tests/engine/color_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -31,7 +33,7 @@ void KORVIAPI addCmyk(uint32_t context, const char* description) {
 Lists listProfiles(int32_t& result) {
     Lists lists;
     g_lists = &lists;
-    result = AddColorProfile(addRgb, addCmyk, 0x1234);
+    result = api::listColourProfiles(addRgb, addCmyk, 0x1234);
     g_lists = nullptr;
     return lists;
 }
@@ -61,18 +63,18 @@ TEST(ColorExports, NothingIsListedWithoutAScreenProfile) {
 
 TEST(ColorExports, NullCallbacksAreSkipped) {
     ColorStore store({colortest::kAdobe, colortest::kSwop});
-    EXPECT_EQ(AddColorProfile(nullptr, nullptr, 0), 1);
+    EXPECT_EQ(api::listColourProfiles(nullptr, nullptr, 0), 1);
 }
 
 TEST(ColorExports, ScreenProfileDescription) {
     ColorStore store({});
     char out[128];
     std::memset(out, 'x', sizeof out);
-    EXPECT_EQ(SetICCProfileDir(out), 1);
+    EXPECT_EQ(api::screenProfileDescription(out), 1);
     EXPECT_STREQ(out, "sRGB");
 
     store.screen(colortest::systemProfile(colortest::kAdobe));
-    EXPECT_EQ(SetICCProfileDir(out), 1);
+    EXPECT_EQ(api::screenProfileDescription(out), 1);
     EXPECT_STREQ(out, colortest::kAdobeDescription);
 
     // No screen profile, or one without a description: the buffer stays as it was.
@@ -80,10 +82,10 @@ TEST(ColorExports, ScreenProfileDescription) {
         testsupport::writeFile(store.dir.file("junk.icc"), std::string(300, 'j'));
         store.screen(screen);
         std::strcpy(out, "unchanged");
-        EXPECT_EQ(SetICCProfileDir(out), 0) << screen;
+        EXPECT_EQ(api::screenProfileDescription(out), 0) << screen;
         EXPECT_STREQ(out, "unchanged");
     }
-    EXPECT_EQ(SetICCProfileDir(nullptr), 0);
+    EXPECT_EQ(api::screenProfileDescription(nullptr), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // font embedded, whole or as a subset; readers we did not write (qpdf,
 // poppler) accept the file and give the text back. The fonts are the Debian
 // packages of scripts/setup.sh, which Wine's GDI finds through fontconfig.
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #include "tests/engine/api_fixtures.h"
 #include "tests/engine/win32/gdi_face.h"
 
@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 #include <vector>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -124,17 +126,17 @@ TEST(GdiText, FontsSelectedThroughGdiAreEmbeddedAndReadBack) {
         const std::string path = dir.file("gdi" + std::to_string(++n) + ".pdf");
         KORVI_HANDLE h = apitest::open(path);
         ASSERT_NE(h, nullptr);
-        BeginNewPage(h, 400, 300);
+        api::beginPage(h, 400, 300);
         const FontRequest r = requestFor(face, c.face, c.postScriptName, c.charSet, c.needsUnicode, c.cff);
-        ASSERT_EQ(GInterpret(h, &r, 1, c.subset ? 1 : 0, 100), 1);
+        ASSERT_EQ(api::selectFont(h, &r, 1, c.subset ? 1 : 0, 100), 1);
         // A vertical face's run is turned a quarter, as the driver passes it.
         const bool vertical = c.face[0] == L'@';
         std::vector<GlyphPlacement> glyphs = layOut(face, c.text, 20, 60, 18, vertical);
         for (const GlyphPlacement& g : glyphs) ASSERT_NE(g.glyph, 0) << "no glyph for U+" << std::hex << g.unicode;
         const TextTransform t = vertical ? TextTransform{0, 18, -18, 0, 0, 0} : TextTransform{18, 0, 0, 18, 0, 0};
-        ASSERT_EQ(TransferEx(h, &t, glyphs.data(), static_cast<int32_t>(glyphs.size()), 0), 1);
-        ASSERT_EQ(FinalizeEx(h), 1);
-        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        ASSERT_EQ(api::showGlyphs(h, &t, glyphs.data(), static_cast<int32_t>(glyphs.size()), 0), 1);
+        ASSERT_EQ(api::endPage(h), 1);
+        ASSERT_TRUE(apitest::finished(h));
 
         const auto checked = run("qpdf --check " + quote(path));
         EXPECT_EQ(checked.exitCode, 0) << checked.output;

@@ -1,8 +1,7 @@
 // Images through the engine's exports: the filter chosen per class, pixels
 // that decode back as sent, reuse of identical images, and the bad inputs
 // that must still give a sound file.
-#include "engine/api/korvicore.h"
-#include "engine/image/downsample_plan.h"
+#include "engine/api/drawing_calls.h"
 #include "tests/engine/api_fixtures.h"
 #include "tests/engine/image_fixtures.h"
 
@@ -16,6 +15,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -57,10 +58,10 @@ std::vector<std::uint32_t> greyRamp() {
 void sendImage(KORVI_HANDLE h, Request& request, const std::vector<Bytes>& rows, int compression,
                int quality = 75) {
     const ImageClassSettings s = classSettings(compression, quality);
-    ASSERT_EQ(EndCustomDraw(h, &request.get(), &s, &s, &s), 1);
-    for (const Bytes& row : rows) CopyWorkingAreaEx(h, row.data(), static_cast<int32_t>(row.size()));
+    ASSERT_EQ(api::beginImage(h, &request.get(), &s, &s, &s), 1);
+    for (const Bytes& row : rows) api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
     const ImagePlacement place{100, 0, 0, 100, 10, 110};
-    CloseImages(h, &place);
+    api::placeImage(h, &place);
 }
 
 struct Written {
@@ -74,10 +75,10 @@ Written onePage(const testsupport::ScratchDir& dir, const std::string& name,
     Written w{dir.file(name + ".pdf"), "", 0};
     KORVI_HANDLE h = apitest::open(w.path);
     EXPECT_NE(h, nullptr);
-    BeginNewPage(h, 300, 300);
+    api::beginPage(h, 300, 300);
     draw(h);
-    FinalizeEx(h);
-    w.finished = FreePaintHandlerEx(h);
+    api::endPage(h);
+    w.finished = api::finishDocument(h);
     w.bytes = testsupport::readFile(w.path);
     return w;
 }
@@ -261,14 +262,14 @@ TEST(ImageReuse, TheSameBitmapIsStoredOnceAndNamedOnEveryPage) {
     KORVI_HANDLE h = apitest::open(path);
     const auto rows = packedRows(70, 70, 24, [](int x, int y) { return x * y; });
     for (int page = 0; page < 2; ++page) {
-        BeginNewPage(h, 300, 300);
+        api::beginPage(h, 300, 300);
         for (int i = 0; i < (page == 0 ? 2 : 1); ++i) {
             Request request(70, 70, 24);
             sendImage(h, request, rows, 2);
         }
-        FinalizeEx(h);
+        api::endPage(h);
     }
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    ASSERT_TRUE(apitest::finished(h));
     const std::string bytes = testsupport::readFile(path);
     EXPECT_EQ(count(bytes, "/Subtype/Image"), 1);
     const std::string list = run("pdfimages -list " + quote(path)).output;
@@ -313,12 +314,12 @@ TEST(ImageReuse, FiveHundredPagesOfOneImageHoldItOnce) {
     KORVI_HANDLE h = apitest::open(path);
     const auto rows = packedRows(80, 80, 24, [](int x, int y) { return x * 3 + y * 700; });
     for (int page = 0; page < 500; ++page) {
-        BeginNewPage(h, 100, 100);
+        api::beginPage(h, 100, 100);
         Request request(80, 80, 24);
         sendImage(h, request, rows, 1);
-        FinalizeEx(h);
+        api::endPage(h);
     }
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    ASSERT_TRUE(apitest::finished(h));
     EXPECT_EQ(count(testsupport::readFile(path), "/Subtype/Image"), 1);
     EXPECT_EQ(run("qpdf --check " + quote(path)).exitCode, 0);
 }
@@ -341,12 +342,12 @@ TEST(ImageDocuments, EncryptedAndObjectStreamFilesCarryImagesSoundly) {
         const std::string path = dir.file(std::string(c.name) + ".pdf");
         KORVI_HANDLE h = apitest::open(path, c.options);
         ASSERT_NE(h, nullptr);
-        BeginNewPage(h, 200, 200);
+        api::beginPage(h, 200, 200);
         const auto rows = packedRows(30, 20, 4, [](int x, int y) { return (x + y) % 3; });
         Request request(30, 20, 4, {0x0000FF, 0x00FF00, 0xFF0000});
         sendImage(h, request, rows, 1);
-        FinalizeEx(h);
-        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        api::endPage(h);
+        ASSERT_TRUE(apitest::finished(h));
         const std::string password = c.password.empty() ? "" : " --password=" + c.password;
         const auto check = run("qpdf --check" + password + " " + quote(path));
         EXPECT_EQ(check.exitCode, 0) << check.output;
@@ -408,16 +409,16 @@ TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     KORVI_HANDLE a = apitest::open(dir.file("a.pdf"));
     KORVI_HANDLE b = apitest::open(dir.file("b.pdf"));
     for (KORVI_HANDLE h : {a, b}) {
-        BeginNewPage(h, 200, 200);
+        api::beginPage(h, 200, 200);
         for (int k = 0; k < 3; ++k) {
             Request request(66, 66, 24);
             sendImage(h, request, k == 2 ? rows : packedRows(66, 66, 24, [k](int x, int) { return x + k; }), 1);
         }
-        FinalizeEx(h);
+        api::endPage(h);
     }
     const std::string during = files();
-    EXPECT_EQ(FreePaintHandlerEx(a), 1);
-    EXPECT_EQ(FreePaintHandlerEx(b), 1);
+    EXPECT_TRUE(apitest::finished(a));
+    EXPECT_TRUE(apitest::finished(b));
     const std::string after = files();
     testsupport::setEnv("TMPDIR", saved ? old.c_str() : nullptr);
     EXPECT_EQ(std::stoi(during), 6);
@@ -455,20 +456,20 @@ TEST(ImageFaults, NullArgumentsAndStrayCallsAreIgnored) {
     testsupport::ScratchDir dir;
     Request request(4, 4, 24);
     const ImageClassSettings s = classSettings(1);
-    EXPECT_EQ(EndCustomDraw(nullptr, &request.get(), &s, &s, &s), 0);
+    EXPECT_EQ(api::beginImage(nullptr, &request.get(), &s, &s, &s), 0);
     const Written w = onePage(dir, "stray", [&](KORVI_HANDLE h) {
-        EXPECT_EQ(EndCustomDraw(h, nullptr, &s, &s, &s), 0);
+        EXPECT_EQ(api::beginImage(h, nullptr, &s, &s, &s), 0);
         Request sixteen(4, 4, 16);
-        EXPECT_EQ(EndCustomDraw(h, &sixteen.get(), &s, &s, &s), 0) << "a depth PDF samples cannot take";
+        EXPECT_EQ(api::beginImage(h, &sixteen.get(), &s, &s, &s), 0) << "a depth PDF samples cannot take";
         const Bytes row(12, 1);
-        CopyWorkingAreaEx(h, row.data(), 12);  // no image begun
-        CloseImages(h, nullptr);
-        EXPECT_EQ(EndCustomDraw(h, &request.get(), nullptr, nullptr, nullptr), 1);
-        CopyWorkingAreaEx(h, nullptr, 12);
-        CopyWorkingAreaEx(h, row.data(), -1);
-        CopyWorkingAreaEx(h, row.data(), 12);  // one of four rows; the rest are blank
+        api::addImageRow(h, row.data(), 12);  // no image begun
+        api::placeImage(h, nullptr);
+        EXPECT_EQ(api::beginImage(h, &request.get(), nullptr, nullptr, nullptr), 1);
+        api::addImageRow(h, nullptr, 12);
+        api::addImageRow(h, row.data(), -1);
+        api::addImageRow(h, row.data(), 12);  // one of four rows; the rest are blank
         const ImagePlacement place{10, 0, 0, 10, 0, 10};
-        CloseImages(h, &place);
+        api::placeImage(h, &place);
     });
     EXPECT_EQ(w.finished, 1);
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
@@ -485,28 +486,6 @@ TEST(ImageDownsampling, ATargetLargerThanTheSourceIsClamped) {
     const Written w = onePage(dir, "clamp", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
     EXPECT_NE(w.bytes.find("/Width 100\r\n/Height 40\r\n"), std::string::npos);
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
-}
-
-TEST(ImageDownsampling, ThePlanReducesOnlyWhatIsAboveTheThreshold) {
-    ImageClassSettings colour{};
-    colour.method = 3;
-    colour.target = 300;
-    colour.threshold = 450;
-    struct Case {
-        int W, H;
-        double inchesW, inchesH;
-        korvi::DownsamplePlan expected;
-    };
-    for (const Case& c : {Case{2400, 2400, 2, 2, {600, 600, 3}}, Case{2400, 2400, 6, 6, {2400, 2400, 0}},
-                          Case{63, 4000, 0.01, 0.1, {63, 4000, 0}}, Case{2400, 600, 2, 2, {600, 600, 3}},
-                          Case{2400, 300, 2, 2, {600, 300, 3}}, Case{100, 100, 0.001, 0.001, {1, 1, 3}}}) {
-        const auto plan = korvi::planDownsampling(colour, c.W, c.H, c.inchesW, c.inchesH);
-        EXPECT_EQ(plan.targetWidth, c.expected.targetWidth) << c.W << "x" << c.H;
-        EXPECT_EQ(plan.targetHeight, c.expected.targetHeight) << c.W << "x" << c.H;
-        EXPECT_EQ(plan.method, c.expected.method) << c.W << "x" << c.H;
-    }
-    colour.method = 0;
-    EXPECT_EQ(korvi::planDownsampling(colour, 2400, 2400, 2, 2).targetWidth, 2400) << "method off";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace api = korvi::api;
+
 namespace {
 
 using apitest::Options;
@@ -108,7 +110,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         testsupport::writeFile(dir.file("note.txt"), "attached and encrypted");
         ASSERT_TRUE(apitest::writeSample(path, o, 2, [&](KORVI_HANDLE h) {
             const testsupport::Utf16String list = testsupport::utf16(dir.file("note.txt")) + KORVI_WCHAR(0);
-            TransferImage(h, list.c_str());
+            api::setAttachments(h, list.c_str());
         }));
         const std::string bytes = readFile(path);
         EXPECT_EQ(bytes.find("Secret title"), std::string::npos);
@@ -163,7 +165,7 @@ TEST_F(OutputCheck, AttachmentsAreListedAndGiveTheirBytes) {
         Options o;
         o.objectStreams = objectStreams;
         const std::string path = dir.file("att.pdf");
-        ASSERT_TRUE(apitest::writeSample(path, o, 1, [&](KORVI_HANDLE h) { TransferImage(h, list.c_str()); }));
+        ASSERT_TRUE(apitest::writeSample(path, o, 1, [&](KORVI_HANDLE h) { api::setAttachments(h, list.c_str()); }));
         expectQpdfAccepts(path);
         const auto listed = run("qpdf --list-attachments --verbose " + quote(path));
         const std::size_t first = listed.output.find("Untitled Object 1 -> ");
@@ -187,7 +189,7 @@ TEST_F(OutputCheck, TenAttachmentsFormAValidNameTree) {
         list += testsupport::utf16(p) + KORVI_WCHAR(0);
     }
     const std::string path = dir.file("many.pdf");
-    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { TransferImage(h, list.c_str()); }));
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) { api::setAttachments(h, list.c_str()); }));
     expectQpdfAccepts(path);
     for (int k : {1, 2, 10, 11}) {
         const std::string key = "Untitled Object " + std::to_string(k);
@@ -208,26 +210,26 @@ TEST_F(OutputCheck, WriterPrimitivesBuildAValidFile) {
         const std::string path = dir.file("prim.pdf");
         KORVI_HANDLE h = apitest::open(path, o);
         ASSERT_NE(h, nullptr);
-        BeginDraw(h, 10);  // objects 1..10 belong to the caller; the engine's page tree root took 1
+        api::reserveObjects(h, 10);  // objects 1..10 belong to the caller; the engine's page tree root took 1
         auto object = [&](int n, bool inStream, const std::string& body) {
-            GDIPlusHook(h, n, inStream ? 1 : 0);
-            FlushDisk(h, body.data(), static_cast<int32_t>(body.size()));
-            ReleaseDC(h);
+            api::beginObject(h, n, inStream ? 1 : 0);
+            api::writeBytes(h, body.data(), static_cast<int32_t>(body.size()));
+            api::endObject(h);
         };
         object(5, false, "<< /Type /Catalog /Pages 6 0 R >>\r\n");
         object(6, true, "<< /Type /Pages /Kids [7 0 R] /Count 1 >>\r\n");
-        GDIPlusHook(h, 7, 1);
+        api::beginObject(h, 7, 1);
         const std::string page = "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 ";
-        FlushDisk(h, page.data(), static_cast<int32_t>(page.size()));
-        ReadBuffer(h, 200.5, 2);
-        FlushDisk(h, " ", 1);
-        ReadBuffer(h, 100, 0);
+        api::writeBytes(h, page.data(), static_cast<int32_t>(page.size()));
+        api::writeNumber(h, 200.5, 2);
+        api::writeBytes(h, " ", 1);
+        api::writeNumber(h, 100, 0);
         const std::string rest = "] >>\r\n";
-        FlushDisk(h, rest.data(), static_cast<int32_t>(rest.size()));
-        ReleaseDC(h);
-        WriteBufferCache(h, 5, 0);
-        GetColor(h, 12);
-        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        api::writeBytes(h, rest.data(), static_cast<int32_t>(rest.size()));
+        api::endObject(h);
+        api::setTrailer(h, 5, 0);
+        api::setMinimumSize(h, 12);
+        ASSERT_TRUE(apitest::finished(h));
         expectQpdfAccepts(path);
         const std::string bytes = readFile(path);
         EXPECT_EQ(bytes.find("/Info"), std::string::npos);

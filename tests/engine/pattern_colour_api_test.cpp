@@ -1,7 +1,7 @@
 // Whole documents through the exports: brush patterns (plain and masked,
 // stored once, placed and rendered), and the colour modes as readers see
 // them (qpdf, poppler, MuPDF).
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #include "tests/engine/api_fixtures.h"
 #include "tests/engine/color_fixtures.h"
 #include "tests/engine/engine_fixtures.h"
@@ -13,6 +13,8 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -85,16 +87,16 @@ std::string writePage(const std::string& path, int mode, const std::function<voi
     o.colorMode = mode;
     KORVI_HANDLE h = apitest::open(path, o);
     EXPECT_NE(h, nullptr);
-    BeginNewPage(h, 200, 240);
+    api::beginPage(h, 200, 240);
     fill(h);
-    FinalizeEx(h);
-    EXPECT_EQ(FreePaintHandlerEx(h), 1);
+    api::endPage(h);
+    EXPECT_TRUE(apitest::finished(h));
     return testsupport::readFile(path);
 }
 
 void fillPage(KORVI_HANDLE h) {
-    StartRepaint(h, 0, 0, 200, 240);
-    PaintWorkingArea(h, 2);
+    api::rectangle(h, 0, 0, 200, 240);
+    api::fillAndStrokePath(h, 2);
 }
 
 void expectQpdfAccepts(const std::string& path) {
@@ -112,7 +114,7 @@ TEST_F(PatternApi, OneBrushUsedTwiceIsOnePatternListedOnce) {
     const Tile tile = triangleTile();
     const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
         for (int i = 0; i < 2; ++i) {
-            TransferGDIToPDF(h, tile.get());
+            api::fillWithPattern(h, tile.get());
             fillPage(h);
         }
     });
@@ -145,9 +147,9 @@ TEST_F(PatternApi, MaskedPatternPaintsTheArmedColourThroughAOneBitStencil) {
     };
     for (const Case& c : cases) {
         const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
-            ReleaseHandler(h, 0x000000);
-            TransferGDIToPDF(h, c.tile.get());
-            ReleasePaint(h);
+            api::armTransparentColour(h, 0x000000);
+            api::fillWithPattern(h, c.tile.get());
+            api::disarmTransparentColour(h);
             fillPage(h);
         });
         EXPECT_NE(contentOf(file).find("/Cs2 cs\r\n0 0 0 /P1 scn\r\n"), std::string::npos) << c.name;
@@ -178,8 +180,8 @@ TEST_F(PatternApi, MaskedColourIsWrittenInTheDocumentsMode) {
     for (const Case& c : cases) {
         const Tile tile = triangleTile();
         const std::string file = writePage(path, c.mode, [&](KORVI_HANDLE h) {
-            ReleaseHandler(h, 0x0000FF);
-            TransferGDIToPDF(h, tile.get());
+            api::armTransparentColour(h, 0x0000FF);
+            api::fillWithPattern(h, tile.get());
             fillPage(h);
         });
         EXPECT_NE(contentOf(file).find(c.text), std::string::npos) << c.mode << ": " << contentOf(file);
@@ -190,11 +192,11 @@ TEST_F(PatternApi, MaskedColourIsWrittenInTheDocumentsMode) {
 TEST_F(PatternApi, MaskedAndPlainTilesOfTheSamePixelsAreDifferentPatterns) {
     const Tile tile = triangleTile();
     const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
-        TransferGDIToPDF(h, tile.get());
-        ReleaseHandler(h, 0x00FF00);
-        TransferGDIToPDF(h, tile.get());
-        ReleasePaint(h);
-        TransferGDIToPDF(h, tile.get());
+        api::fillWithPattern(h, tile.get());
+        api::armTransparentColour(h, 0x00FF00);
+        api::fillWithPattern(h, tile.get());
+        api::disarmTransparentColour(h);
+        api::fillWithPattern(h, tile.get());
     });
     const std::string content = contentOf(file);
     EXPECT_NE(content.find("/Pattern cs\r\n/P1 scn\r\n/Cs2 cs\r\n0 1.00000 0 /P2 scn\r\n/Pattern cs\r\n/P1 scn\r\n"),
@@ -210,11 +212,11 @@ TEST_F(PatternApi, PlainTileEqualToAPictureReusesItsImage) {
         ImageClassSettings none{};  // black and white without a filter, as the pattern's own
         ImageClassSettings flate{};
         flate.compression = 1;
-        ASSERT_EQ(EndCustomDraw(h, tile.get(), &flate, &flate, &none), 1);
-        for (const auto& row : kTriangle) CopyWorkingAreaEx(h, row.data(), 4);
+        ASSERT_EQ(api::beginImage(h, tile.get(), &flate, &flate, &none), 1);
+        for (const auto& row : kTriangle) api::addImageRow(h, row.data(), 4);
         const ImagePlacement place{50, 0, 0, 50, 10, 60};
-        CloseImages(h, &place);
-        TransferGDIToPDF(h, tile.get());
+        api::placeImage(h, &place);
+        api::fillWithPattern(h, tile.get());
     });
     std::smatch m;
     ASSERT_TRUE(std::regex_search(file, m, std::regex(R"(/XObject\r\n<<\r\n/Im1 (\d+) 0 R\r\n>>)")));
@@ -228,12 +230,12 @@ TEST_F(PatternApi, BadTilesWriteNothing) {
     reinterpret_cast<ImageRequest*>(wide.bytes.data())->sourceWidth = 1 << 20;
     Tile twoBits(8, 8, 2, {}, kTriangle);
     const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
-        TransferGDIToPDF(h, nullptr);
-        TransferGDIToPDF(h, wide.get());
-        TransferGDIToPDF(h, twoBits.get());
+        api::fillWithPattern(h, nullptr);
+        api::fillWithPattern(h, wide.get());
+        api::fillWithPattern(h, twoBits.get());
     });
     EXPECT_EQ(contentOf(file), "");
-    TransferGDIToPDF(nullptr, triangleTile().get());
+    api::fillWithPattern(nullptr, triangleTile().get());
 }
 
 TEST_F(PatternApi, CellsGivenByTheDriverPlaceTheTileAtItsOrigin) {
@@ -251,8 +253,8 @@ TEST_F(PatternApi, CellsGivenByTheDriverPlaceTheTileAtItsOrigin) {
         SCOPED_TRACE(c.name);
         const Tile tile = triangleTile();
         const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
-            SetPatternCell(h, c.width, c.height, c.x, c.y);
-            TransferGDIToPDF(h, tile.get());
+            api::setPatternCell(h, c.width, c.height, c.x, c.y);
+            api::fillWithPattern(h, tile.get());
             fillPage(h);
         });
         EXPECT_NE(objectText(file, objectWith(file, "/Type/Pattern")).find(c.matrix), std::string::npos);
@@ -262,15 +264,15 @@ TEST_F(PatternApi, CellsGivenByTheDriverPlaceTheTileAtItsOrigin) {
     const Tile tile = triangleTile();
     const std::string file = writePage(path, 0, [&](KORVI_HANDLE h) {
         for (double origin : {0.0, 3.0, 0.0}) {
-            SetPatternCell(h, 8, 8, origin, 0);
-            TransferGDIToPDF(h, tile.get());
+            api::setPatternCell(h, 8, 8, origin, 0);
+            api::fillWithPattern(h, tile.get());
             fillPage(h);
         }
     });
     const std::string content = contentOf(file);
     EXPECT_NE(content.find("/P2 scn"), std::string::npos) << content;
     EXPECT_EQ(content.find("/P3 scn"), std::string::npos) << content;
-    SetPatternCell(nullptr, 1, 1, 0, 0);
+    api::setPatternCell(nullptr, 1, 1, 0, 0);
 }
 
 // The tile's pixels as a renderer shows them: one tile pixel is 0.24 by 0.12
@@ -304,7 +306,7 @@ TEST_F(PatternApi, RenderersRepeatTheTileAsDrawn) {
     if (!testsupport::haveTool("pdftoppm") || !testsupport::haveTool("mutool")) GTEST_SKIP() << "no renderers";
     const Tile tile = triangleTile();
     writePage(path, 0, [&](KORVI_HANDLE h) {
-        TransferGDIToPDF(h, tile.get());
+        api::fillWithPattern(h, tile.get());
         fillPage(h);
     });
     ASSERT_EQ(run("pdftoppm -r 1200 -gray -aa no -aaVector no " + quote(path) + " " + quote(dir.file("poppler"))).exitCode, 0);
@@ -339,26 +341,26 @@ TEST_F(ColourDocument, EachModeEmbedsItsProfileAndReadersAcceptIt) {
                  {3, colortest::kSwop, 4, R"(/Cs1 cs ([0-9.]+ ){4}scn\r\n)"}};
     for (const Case& c : cases) {
         DocInfoBlock info = apitest::infoFor(path);
-        KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, c.mode, 0, colortest::kAdobeDescription,
+        KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, c.mode, 0, colortest::kAdobeDescription,
                                            colortest::kSwopDescription, nullptr, 0);
         ASSERT_NE(h, nullptr);
-        BeginNewPage(h, 200, 240);
-        EndPaintDraw(h, 0x0000FF);
+        api::beginPage(h, 200, 240);
+        api::setFillColour(h, 0x0000FF);
         fillPage(h);
         // A 24-bit picture of 70 x 70 red pixels.
         Tile picture(70, 70, 24, {}, {});
         const ImageClassSettings flate{0, {}, 0, 0, 1, 75, {}};
-        ASSERT_EQ(EndCustomDraw(h, picture.get(), &flate, &flate, &flate), 1);
+        ASSERT_EQ(api::beginImage(h, picture.get(), &flate, &flate, &flate), 1);
         const std::vector<std::uint8_t> row = [] {
             std::vector<std::uint8_t> r;
             for (int x = 0; x < 70; ++x) r.insert(r.end(), {255, 0, 0});
             return r;
         }();
-        for (int y = 0; y < 70; ++y) CopyWorkingAreaEx(h, row.data(), static_cast<int32_t>(row.size()));
+        for (int y = 0; y < 70; ++y) api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
         const ImagePlacement place{50, 0, 0, 50, 10, 60};
-        CloseImages(h, &place);
-        FinalizeEx(h);
-        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        api::placeImage(h, &place);
+        api::endPage(h);
+        ASSERT_TRUE(apitest::finished(h));
 
         expectQpdfAccepts(path);
         const std::string file = testsupport::readFile(path);
@@ -390,22 +392,22 @@ TEST_F(ColourDocument, DownsampledPictureInCmykKeepsItsColour) {
     if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
     ColorStore store({colortest::kSwop});
     DocInfoBlock info = apitest::infoFor(path);
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, 4, 0, 3, 0, "", colortest::kSwopDescription, nullptr, 0);
+    KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, 3, 0, "", colortest::kSwopDescription, nullptr, 0);
     ASSERT_NE(h, nullptr);
-    BeginNewPage(h, 100, 100);
+    api::beginPage(h, 100, 100);
     Tile picture(80, 80, 24, {}, {});
     auto* request = reinterpret_cast<ImageRequest*>(picture.bytes.data());
     request->targetWidth = request->targetHeight = 40;
     request->downsampleMethod = 1;
     const ImageClassSettings flate{0, {}, 0, 0, 1, 75, {}};
-    ASSERT_EQ(EndCustomDraw(h, picture.get(), &flate, &flate, &flate), 1);
+    ASSERT_EQ(api::beginImage(h, picture.get(), &flate, &flate, &flate), 1);
     std::vector<std::uint8_t> row;
     for (int x = 0; x < 80; ++x) row.insert(row.end(), {255, 0, 0});
-    for (int y = 0; y < 80; ++y) CopyWorkingAreaEx(h, row.data(), static_cast<int32_t>(row.size()));
+    for (int y = 0; y < 80; ++y) api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
     const ImagePlacement place{100, 0, 0, 100, 0, 100};
-    CloseImages(h, &place);
-    FinalizeEx(h);
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    api::placeImage(h, &place);
+    api::endPage(h);
+    ASSERT_TRUE(apitest::finished(h));
     ASSERT_EQ(run("pdftoppm -r 72 -x 50 -y 50 -W 1 -H 1 " + quote(path) + " " + quote(dir.file("dot"))).exitCode, 0);
     const std::string ppm = testsupport::readFile(dir.file("dot-1.ppm"));
     const std::string rgb = ppm.substr(ppm.size() - 3);

@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+namespace api = korvi::api;
+
 using namespace texttest;
 using testsupport::quote;
 using testsupport::run;
@@ -27,10 +29,10 @@ std::string writeDocument(const std::string& path, const std::function<void(KORV
     KORVI_HANDLE h = apitest::open(path, options);
     EXPECT_NE(h, nullptr);
     if (!h) return {};
-    BeginNewPage(h, kPageWidth, kPageHeight);
+    api::beginPage(h, kPageWidth, kPageHeight);
     draw(h);
-    EXPECT_EQ(FinalizeEx(h), 1);
-    EXPECT_EQ(FreePaintHandlerEx(h), 1);
+    EXPECT_EQ(api::endPage(h), 1);
+    EXPECT_TRUE(apitest::finished(h));
     return testsupport::readFile(path);
 }
 
@@ -154,7 +156,7 @@ TEST_F(TextTest, EachFontKindReadsBackWithItsTextAndProgram) {
         writeDocument(path, [&](KORVI_HANDLE h) {
             FontRequest r = requestFor(face, c.face, c.charSet, c.needsUnicode);
             r.cffOutlines = c.cff ? 1 : 0;
-            ASSERT_EQ(GInterpret(h, &r, c.embed, c.subset, 100), 1);
+            ASSERT_EQ(api::selectFont(h, &r, c.embed, c.subset, 100), 1);
             show(h, face, c.text, 20, 60, 18);
         });
         EXPECT_EQ(run("qpdf --check " + quote(path)).exitCode, 0);
@@ -181,10 +183,10 @@ TEST_F(TextTest, SubsetProgramsPassFreeTypeAndFontTools) {
     const std::string path = dir_.file("programs.pdf");
     writeDocument(path, [&](KORVI_HANDLE h) {
         FontRequest r = requestFor(latin, u"Liberation Sans", 0, false);
-        GInterpret(h, &r, 1, 1, 100);
+        api::selectFont(h, &r, 1, 1, 100);
         show(h, latin, u"Subset \u00e9\u00e8 fi", 20, 40, 12);
         FontRequest j = requestFor(japanese, u"WenQuanYi Micro Hei", 128, false);
-        GInterpret(h, &j, 1, 1, 100);
+        api::selectFont(h, &j, 1, 1, 100);
         show(h, japanese, u"\u6f22\u5b57", 20, 80, 12);
     });
     const std::string folder = dir_.file("fonts");
@@ -236,7 +238,7 @@ TEST_F(TextTest, RunsWriteTheirGlyphCodesAndAdjustments) {
         const std::string file = writeDocument(path, [&](KORVI_HANDLE h) {
             FontRequest r = requestFor(face, u"Liberation Sans", 0, c.needsUnicode);
             r.simulatedItalic = c.italic ? 1 : 0;
-            GInterpret(h, &r, 1, 1, 100);
+            api::selectFont(h, &r, 1, 1, 100);
             show(h, face, c.text, 10, 20, 10, c.extra);
         });
         const std::string streams = allStreams(file);
@@ -252,7 +254,7 @@ TEST_F(TextTest, LongRunsWithWideGapsKeepEveryDigit) {
     Face face(fontFileFor("Liberation Sans"));
     const std::string file = writeDocument(dir_.file("wide.pdf"), [&](KORVI_HANDLE h) {
         FontRequest r = requestFor(face, u"Liberation Sans", 0, true);
-        GInterpret(h, &r, 1, 1, 100);
+        api::selectFont(h, &r, 1, 1, 100);
         show(h, face, std::u16string(200, u'A'), 10, 20, 10, 1e30);
     });
     const std::string streams = allStreams(file);
@@ -265,15 +267,15 @@ TEST_F(TextTest, FontsKeepTheirFirstSelectionAndNameTheirCoding) {
     const std::string path = dir_.file("selection.pdf");
     const std::string file = writeDocument(path, [&](KORVI_HANDLE h) {
         FontRequest r = requestFor(face, u"Liberation Sans", 0, false);
-        ASSERT_EQ(GInterpret(h, &r, 0, 0, 100), 1);
-        ASSERT_EQ(GInterpret(h, &r, 1, 1, 100), 1);  // same font: stays not embedded
+        ASSERT_EQ(api::selectFont(h, &r, 0, 0, 100), 1);
+        ASSERT_EQ(api::selectFont(h, &r, 1, 1, 100), 1);  // same font: stays not embedded
         show(h, face, u"kept", 10, 20, 10);
         FontRequest unused = requestFor(face, u"Liberation Sans Narrow", 0, false);
-        ASSERT_EQ(GInterpret(h, &unused, 0, 0, 100), 1);
+        ASSERT_EQ(api::selectFont(h, &unused, 0, 0, 100), 1);
         FontRequest vertical = requestFor(face, u"@Liberation Sans", 128, false);
-        ASSERT_EQ(GInterpret(h, &vertical, 0, 0, 100), 1);
-        EXPECT_EQ(GInterpret(h, nullptr, 0, 0, 100), 0);
-        EXPECT_EQ(GInterpret(nullptr, &r, 0, 0, 100), 0);
+        ASSERT_EQ(api::selectFont(h, &vertical, 0, 0, 100), 1);
+        EXPECT_EQ(api::selectFont(h, nullptr, 0, 0, 100), 0);
+        EXPECT_EQ(api::selectFont(nullptr, &r, 0, 0, 100), 0);
     });
     const auto rows = pdffonts(path);
     ASSERT_EQ(rows.size(), 3u);
@@ -294,13 +296,13 @@ TEST_F(TextTest, TableLookupExportReadsCollectionFaces) {
     std::uint32_t tag = 0;
     std::memcpy(&tag, name, 4);
     std::uint32_t first = 0, second = 0;
-    const std::uint32_t at1 = ColorWorkSpace(file.data(), 1, tag, &first);
-    const std::uint32_t at3 = ColorWorkSpace(file.data(), 3, tag, &second);
+    const std::uint32_t at1 = api::findFontTable(file.data(), 1, tag, &first);
+    const std::uint32_t at3 = api::findFontTable(file.data(), 3, tag, &second);
     EXPECT_NE(at1, 0u);
     EXPECT_NE(at3, 0u);
     EXPECT_NE(at1, at3) << "faces 3 and 4 are the collection's second font";
-    EXPECT_EQ(ColorWorkSpace(file.data(), 99, tag, nullptr), 0u);
-    EXPECT_EQ(ColorWorkSpace(nullptr, 1, tag, nullptr), 0u);
+    EXPECT_EQ(api::findFontTable(file.data(), 99, tag, nullptr), 0u);
+    EXPECT_EQ(api::findFontTable(nullptr, 1, tag, nullptr), 0u);
 }
 
 namespace {
@@ -361,9 +363,9 @@ TEST_F(TextTest, EveryGlyphIsDrawnWhereTheRunPutsIt) {
         const std::string path = dir_.file("placed.pdf");
         writeDocument(path, [&](KORVI_HANDLE h) {
             FontRequest r = requestFor(c.face, c.faceName, 0, c.needsUnicode);
-            GInterpret(h, &r, 1, 1, 100);
+            api::selectFont(h, &r, 1, 1, 100);
             const TextTransform t = scaled(size);
-            TransferEx(h, &t, placed.data(), static_cast<int32_t>(placed.size()), 0);
+            api::showGlyphs(h, &t, placed.data(), static_cast<int32_t>(placed.size()), 0);
         });
         const auto chars = drawnChars(path);
         ASSERT_EQ(chars.size(), expected.size());
@@ -401,16 +403,16 @@ TEST_F(TextTest, MalformedFontDataNeverDamagesTheDocument) {
         const std::string path = dir_.file("malformed" + std::to_string(++n) + ".pdf");
         KORVI_HANDLE h = apitest::open(path);
         ASSERT_NE(h, nullptr);
-        BeginNewPage(h, kPageWidth, kPageHeight);
+        api::beginPage(h, kPageWidth, kPageHeight);
         FontRequest r = requestFor(face, u"Liberation Sans", 0, true);
-        GInterpret(h, &r, 1, 1, 100);
-        EmbedAllTypeFont(h, c.data.data(), static_cast<std::uint32_t>(c.data.size()), 0);
+        api::selectFont(h, &r, 1, 1, 100);
+        api::embedFontFile(h, c.data.data(), static_cast<std::uint32_t>(c.data.size()), 0);
         auto run = layOut(face, u"AB", 20, 50, 12);
         run[0].glyph = 1, run[1].glyph = 2;
         const TextTransform t = scaled(12);
-        EXPECT_EQ(TransferEx(h, &t, run.data(), 2, 0), 1);
-        EXPECT_EQ(FinalizeEx(h), 1);
-        ASSERT_EQ(FreePaintHandlerEx(h), 1);
+        EXPECT_EQ(api::showGlyphs(h, &t, run.data(), 2, 0), 1);
+        EXPECT_EQ(api::endPage(h), 1);
+        ASSERT_TRUE(apitest::finished(h));
         EXPECT_EQ(::run("qpdf --check " + quote(path)).exitCode, 0);
         const auto rows = pdffonts(path);
         ASSERT_EQ(rows.size(), 1u);
@@ -438,7 +440,7 @@ TEST_F(TextTest, FontObjectsOfEncryptedDocumentsReadWithThePassword) {
             path,
             [&](KORVI_HANDLE h) {
                 FontRequest r = requestFor(face, u"DejaVu Sans", 0, true);
-                GInterpret(h, &r, 1, 1, 100);
+                api::selectFont(h, &r, 1, 1, 100);
                 show(h, face, u"\u03a9mega", 20, 60, 14);
             },
             options);

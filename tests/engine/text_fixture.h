@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/glyph_layout.h"
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ inline void show(KORVI_HANDLE h, const Face& face, const std::u16string& text, d
                  double extra = 0) {
     auto run = layOut(face, text, x, y, size, extra);
     const TextTransform t = scaled(size);
-    ASSERT_EQ(TransferEx(h, &t, run.data(), static_cast<int32_t>(run.size()), 0), 1);
+    ASSERT_EQ(korvi::api::showGlyphs(h, &t, run.data(), static_cast<int32_t>(run.size()), 0), 1);
 }
 
 }  // namespace texttest

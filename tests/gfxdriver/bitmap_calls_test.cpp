@@ -3,11 +3,14 @@
 // raster operations and of pattern fills, and the brush tiles' cells.
 #include "drawing_job.h"
 
+#include "gfxdriver/downsample_plan.h"
 #include "gfxdriver/draw_pieces.h"
 #include "hostgdi/drawing_objects.h"
 
 #include <algorithm>
 #include <cstring>
+
+using namespace korvipdf;  // the driver's internals under test
 
 namespace {
 
@@ -309,6 +312,28 @@ TEST_F(BitmapCalls, WhatTheDriverCannotDrawIsHandedBackAndRefusedOnTheDevice) {
     });
     EXPECT_EQ(countLines(content, "q"), countLines(content, "Q")) << content;
     EXPECT_EQ(content.find("Do"), std::string::npos) << content;
+}
+
+TEST(ImageDownsampling, ThePlanReducesOnlyWhatIsAboveTheThreshold) {
+    ImageClassSettings colour{};
+    colour.method = 3;
+    colour.target = 300;
+    colour.threshold = 450;
+    struct Case {
+        int W, H;
+        double inchesW, inchesH;
+        korvipdf::DownsamplePlan expected;
+    };
+    for (const Case& c : {Case{2400, 2400, 2, 2, {600, 600, 3}}, Case{2400, 2400, 6, 6, {2400, 2400, 0}},
+                          Case{63, 4000, 0.01, 0.1, {63, 4000, 0}}, Case{2400, 600, 2, 2, {600, 600, 3}},
+                          Case{2400, 300, 2, 2, {600, 300, 3}}, Case{100, 100, 0.001, 0.001, {1, 1, 3}}}) {
+        const auto plan = korvipdf::planDownsampling(colour, c.W, c.H, c.inchesW, c.inchesH);
+        EXPECT_EQ(plan.targetWidth, c.expected.targetWidth) << c.W << "x" << c.H;
+        EXPECT_EQ(plan.targetHeight, c.expected.targetHeight) << c.W << "x" << c.H;
+        EXPECT_EQ(plan.method, c.expected.method) << c.W << "x" << c.H;
+    }
+    colour.method = 0;
+    EXPECT_EQ(korvipdf::planDownsampling(colour, 2400, 2400, 2, 2).targetWidth, 2400) << "method off";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 using gfxtest::LinkedDriver;
@@ -238,21 +240,21 @@ TEST_F(DeviceCaps, ResetHandsTheJobToTheNewDevice) {
     ASSERT_EQ(oldDc->extEscape(ESC_SET_APPEND_MODE, 1, "\x02", 0, nullptr), 1);
     ASSERT_TRUE(setPoolString(from.settings->settings, PoolEntry::Title, u"carried"));
     from.jobId = 7;
-    from.pageOpen = 1;
-    from.engineOpen = 1;  // no engine handle: nothing is written by this test
+    from.pageOpen = true;
+    from.engineOpen = true;  // no engine handle: nothing is written by this test
 
     EXPECT_TRUE(DrvResetPDEV(oldDc->driverDevice(), newDc->driverDevice()));
-    EXPECT_EQ(to.engineOpen, 1u);
-    EXPECT_EQ(to.pageOpen, 1u);
+    EXPECT_TRUE(to.engineOpen);
+    EXPECT_TRUE(to.pageOpen);
     EXPECT_EQ(to.jobId, 7u);
-    EXPECT_EQ(from.engineOpen, 0u);
-    EXPECT_EQ(from.pageOpen, 0u);
+    EXPECT_FALSE(from.engineOpen);
+    EXPECT_FALSE(from.pageOpen);
     EXPECT_EQ(to.settings->settings.existingFileAction, 2);
     EXPECT_EQ(poolString(to.settings->settings, PoolEntry::Title), u"carried");
     // The public part and the margin that goes with it stay the new device's own.
     EXPECT_EQ(to.settings->dm.dmPaperSize, DMPAPER_USER);
     EXPECT_EQ(to.settings->settings.pageMargin, 120);
-    to.engineOpen = to.pageOpen = 0;
+    to.engineOpen = to.pageOpen = false;
 
     EXPECT_TRUE(DrvResetPDEV(nullptr, newDc->driverDevice()));
     EXPECT_TRUE(DrvResetPDEV(oldDc->driverDevice(), nullptr));

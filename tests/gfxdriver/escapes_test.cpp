@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 using gfxtest::LinkedDriver;

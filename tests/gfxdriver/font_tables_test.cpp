@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 using fonttables::Advances;

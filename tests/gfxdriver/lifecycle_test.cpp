@@ -10,6 +10,8 @@
 
 #include <regex>
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 using gfxtest::LinkedDriver;
@@ -139,6 +141,7 @@ TEST_F(Lifecycle, UncreatableFileFailsTheJob) {
     EXPECT_FALSE(DrvStartPage(dc->surface()));
     EXPECT_FALSE(DrvStartPage(dc->surface()));
     EXPECT_FALSE(DrvEndDoc(dc->surface(), 0));
+    EXPECT_EQ(deviceOf(*dc).failureReason, "the job's file could not be created");
     EXPECT_FALSE(platform::fileExists(platform::fromUtf8(path)));
     dc->abortDoc();
 }
@@ -157,6 +160,7 @@ TEST_F(Lifecycle, IncompleteFileFailsTheEndOfTheJob) {
         EXPECT_GT(dc->endPage(), 0);
     }
     EXPECT_EQ(dc->endDoc(), hostgdi::SP_ERROR);
+    EXPECT_FALSE(deviceOf(*dc).failureReason.empty());
 }
 
 // The temporaries of the job's file beside `path`: "<name>.~velmo<pid>-<hex>.tmp".

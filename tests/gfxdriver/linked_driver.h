@@ -62,8 +62,8 @@ protected:
         return dc;
     }
 
-    static DriverDevice& deviceOf(const hostgdi::PrinterDC& dc) {
-        return *reinterpret_cast<DriverDevice*>(dc.driverDevice());
+    static korvipdf::DriverDevice& deviceOf(const hostgdi::PrinterDC& dc) {
+        return *reinterpret_cast<korvipdf::DriverDevice*>(dc.driverDevice());
     }
 
     // The device's record as ESC_GET_SETTINGS hands it out.

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <ostream>
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 constexpr DWORD kPaper = DM_PAPERSIZE | DM_ORIENTATION;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 using gfxtest::countLines;

@@ -12,6 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+using namespace korvipdf;  // the driver's internals under test
+
 namespace {
 
 using fonttest::Bytes;
@@ -220,6 +222,27 @@ TEST_F(TextCalls, GlyphIndexStringsGiveBackTheirTextFromTheReverseMap) {
         std::erase_if(shown, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
         EXPECT_EQ(shown, "GlyphΩindextext");
     }
+}
+
+// The device remembers a font object by its realization and file; another
+// object of the same PostScript name, whose file holds its tables elsewhere,
+// reads them from its own file.
+TEST_F(TextCalls, EachFontObjectReadsTheTablesOfItsOwnFile) {
+    auto tables = fonttest::tablesOf(liberationSans());
+    tables[fonttest::tagOf("Aaaa")] = Bytes(4096, 0);  // first in tag order: every other table moves
+    const Bytes moved = fonttest::buildFont(tables);
+    const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        auto first = fontOf(liberationSans(), factsFor(u"Arial"));
+        auto second = fontOf(moved, factsFor(u"Arial"));
+        for (HostFont* font : {first.get(), second.get(), first.get()}) {
+            auto text = stringOf(u"Hi");
+            EXPECT_TRUE(textOut(so, *text, *font));
+        }
+    });
+    const std::size_t run = content.find("] TJ");
+    ASSERT_NE(run, std::string::npos) << content;
+    const std::string line = content.substr(content.rfind('\n', run) + 1, run - content.rfind('\n', run) + 3);
+    EXPECT_EQ(gfxtest::countLines(content, line), 3) << content;
 }
 
 TEST_F(TextCalls, MissingObjectsAndTablesAnswerFalseAndCloseTheirBlock) {

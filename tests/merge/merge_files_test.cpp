@@ -1,7 +1,7 @@
 // MergePDF on real files: inputs from producers we did not write (Ghostscript,
 // qpdf, mutool, cairo, an incremental update) and from our engine, made at
 // test time; every merge is checked by qpdf and rendered by poppler.
-#include "engine/api/korvicore.h"
+#include "engine/api/drawing_calls.h"
 #include "merge/korvipdc.h"
 #include "tests/support/tool.h"
 
@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
+
+namespace api = korvi::api;
 
 namespace {
 
@@ -61,18 +63,19 @@ void engineDocument(const std::string& path, bool objectStreams) {
     std::memset(&info, 0, sizeof info);
     const testsupport::Utf16String wide = testsupport::utf16(path);
     std::copy(wide.begin(), wide.end(), info.writePath);
-    KORVI_HANDLE h = InitializePDFFile(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
+    KORVI_HANDLE h =
+        api::openDocument(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams ? 1 : 0);
     ASSERT_NE(h, nullptr);
     const uint32_t colours[] = {0x0000FF, 0xFF8000};
     for (int page = 0; page < 2; ++page) {
-        BeginNewPage(h, 400 + 100 * page, 300);
-        EndPaintDraw(h, colours[page]);
-        GetInMemBuffer(h, 0x000000);
-        StartRepaint(h, 30 + 40 * page, 40, 200, 120);
-        PaintWorkingArea(h, 2);
-        FinalizeEx(h);
+        api::beginPage(h, 400 + 100 * page, 300);
+        api::setFillColour(h, colours[page]);
+        api::setStrokeColour(h, 0x000000);
+        api::rectangle(h, 30 + 40 * page, 40, 200, 120);
+        api::fillAndStrokePath(h, 2);
+        api::endPage(h);
     }
-    ASSERT_EQ(FreePaintHandlerEx(h), 1);
+    ASSERT_EQ(api::finishDocument(h), 1);
 }
 
 // The first page's objects replaced by an update appended to the file: its

@@ -1,8 +1,8 @@
 // The size an image is written at, from its class settings and the size it is
 // drawn at: only a direction whose resolution is above the threshold is
 // reduced, to the target resolution. Bitmaps under 64 pixels in either
-// direction are never resampled. Header-only, for the driver that fills the
-// ImageRequest.
+// direction are never resampled. The driver decides it when it fills the
+// engine's ImageRequest.
 #pragma once
 
 #include "engine/image/image_records.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace korvi {
+namespace korvipdf {
 
 struct DownsamplePlan {
     std::int32_t targetWidth;
@@ -33,4 +33,4 @@ inline DownsamplePlan planDownsampling(const ImageClassSettings& settings, std::
     return plan;
 }
 
-}  // namespace korvi
+}  // namespace korvipdf
