@@ -59,4 +59,17 @@ bool loadStoredSettings(DriverDevmode& dm) {
     return printer.load(dm, false);
 }
 
+WString JobOutput::begin(const std::string& output) {
+    output_ = output;
+    platform::ReplaceOptions options;
+    options.lockWhileWriting = false;  // a job may take long; other writers wait only for the rename
+    if (replacement_.begin(platform::fromUtf8(output), options)) return replacement_.temporary();
+    fail("cannot write " + output + ": " + replacement_.message());
+    return {};
+}
+
+bool JobOutput::commit() {
+    return replacement_.commit() || fail("cannot write " + output_ + ": " + replacement_.message()) == 0;
+}
+
 }  // namespace cli

@@ -49,7 +49,10 @@ bool printPictures(const hostgdi::DriverLibrary& driver, PrintRequest request, s
                    std::string& error) {
     hostgdi::PrintJob& job = request.job;
     job.pages.clear();
-    for (const PageSource& page : request.pages) job.pages.push_back(request.paper ? *request.paper : page.framePaper);
+    for (const PageSource& page : request.pages) {
+        job.pages.push_back(request.paper ? *request.paper : page.framePaper);
+        job.pageNames.push_back(page.name);
+    }
     reports.clear();
     const bool onPaper = request.paper.has_value();
     job.drawPage = [&](hostgdi::PrinterDC& dc, std::size_t index, std::string& why) {

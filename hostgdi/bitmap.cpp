@@ -1,15 +1,12 @@
 #include "hostgdi/bitmap.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 namespace hostgdi {
 namespace {
-
-// Run-length coded bitmaps are decoded into memory of their own: no more
-// than this.
-constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
 
 // GDI's default palette: its 20 static colours, red in the low byte.
 constexpr std::uint32_t kDefaultPalette[] = {
@@ -124,6 +121,7 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         !(compression == BI_ALPHABITFIELDS && (b == 16 || b == 32)))
         return fail(error, "unsupported bitmap compression"), std::nullopt;
     if (d.width_ <= 0 || height == 0 || height == INT32_MIN) return fail(error, "empty bitmap"), std::nullopt;
+    if (d.width_ > kMaxBitmapSide || std::abs(height) > kMaxBitmapSide) return fail(error, kBitmapTooLarge), std::nullopt;
     d.topDown_ = height < 0;
     d.height_ = static_cast<LONG>(height < 0 ? -height : height);
 
@@ -166,7 +164,8 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
     const std::uint64_t need = static_cast<std::uint64_t>(d.stride()) * d.height_;
     if (runLength) {
         // Coded rows are always bottom-up; decoded, they take their full size.
-        if (!bits || d.topDown_ || need > kMaxDecodedBytes) return fail(error, "run-length bitmap too large"), std::nullopt;
+        if (!bits || d.topDown_) return fail(error, "run-length bitmap without bottom-up rows"), std::nullopt;
+        if (need > kMaxDecodedBytes) return fail(error, kBitmapTooLarge), std::nullopt;
         d.own_.assign(need, 0);
         decodeRunLength(bits, bitsSize, b, d.width_, d.height_, d.stride(), d.own_.data());
         d.data_ = d.own_.data();

@@ -285,7 +285,8 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
 
     // The clip of this call: the context's, and the rectangle with ETO_CLIPPED.
     HostClip clip;
-    std::optional<Region> region = state_.clip;
+    std::optional<Region> region;
+    if (state_.clip) region = *state_.clip;
     if (rect && (options & ETO_CLIPPED))
         region = region ? region->combine(Region(*deviceBox), RegionOp::And) : Region(*deviceBox);
     if (region) {

@@ -1,11 +1,13 @@
 // Where the coded data of one image waits until the end of the document: a
 // temporary file of its own, named so that no other image or job can get the
-// same one, deleted with the spool. When no such file can be created the data
+// same one and with the process's id (a later process removes the spools of
+// one that was killed), closed once written, deleted with the spool. When no such file can be created the data
 // is held in memory instead; when the file fails later the spool reports the
 // data lost, and the document must not refer to it as if it were whole.
 #pragma once
 
 #include "engine/pdf/stream_coder.h"
+#include "platform/files.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +42,10 @@ public:
     bool sameData(ImageSpool& other);
 
 private:
-    bool readBlock(std::uint64_t offset, std::uint8_t* out, std::size_t n);
+    // The written file opened for reading (left closed for data in memory);
+    // false when data was lost or the file cannot be opened.
+    bool openForReading(platform::File& file);
+    bool readBlock(platform::File& file, std::uint64_t offset, std::uint8_t* out, std::size_t n);
     void writeBuffer();
 
     struct File;

@@ -37,6 +37,8 @@ TEST(TemporaryNames, AreRecognisedWithTheirProcessAndDestination) {
     EXPECT_EQ(name, u"report.pdf.~velmo4242-beef.tmp");
     EXPECT_EQ(platform::temporaryOwner(name, u"report.pdf"), 4242u);
     EXPECT_EQ(platform::destinationOfTemporary(u"/docs/" + name), u"/docs/report.pdf");
+    EXPECT_EQ(platform::destinationOfTemporary(u"/docs/" + platform::temporaryName(name, 17, 0xa)), u"/docs/report.pdf");
+    EXPECT_EQ(platform::temporaryOwner(platform::temporaryName(name, 17, 0xa), u"report.pdf"), 17u);
     const struct {
         const char16_t* fileName;
     } notOurs[] = {
