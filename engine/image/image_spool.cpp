@@ -47,6 +47,7 @@ bool ImageSpool::inMemory() const { return !file_; }
 void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     size_ += n;
+    digest_.add(p, n);
     if (!file_) {
         memory_.insert(memory_.end(), p, p + n);
         return;
@@ -82,6 +83,7 @@ void ImageSpool::clear() {
     memory_.clear();
     buffered_ = 0;
     size_ = 0;
+    digest_ = ContentKey{};
     failed_ = false;
     if (file_) {
         // Opened again, empty.

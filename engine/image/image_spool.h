@@ -6,6 +6,7 @@
 // data lost, and the document must not refer to it as if it were whole.
 #pragma once
 
+#include "engine/pdf/content_key.h"
 #include "engine/pdf/stream_coder.h"
 #include "platform/files.h"
 
@@ -33,6 +34,8 @@ public:
     bool finish();
 
     std::uint64_t size() const { return size_; }
+    // A key of the bytes written (FNV-1a): equal data, equal digests.
+    std::uint64_t digest() const { return digest_.value(); }
     bool inMemory() const;
     bool failed() const { return failed_; }
     // Hands the data over from its start, in blocks. False when it could not
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;  // while data is being written to the file
     std::size_t buffered_ = 0;
     std::uint64_t size_ = 0;
+    ContentKey digest_;
     bool failed_ = false;
     std::vector<std::uint8_t> memory_;
 };
