@@ -97,7 +97,7 @@ int runPrint(const Args& args) {
     if (request.job.document.destination.empty()) return kExitFailure;
     request.job.documentName = platform::fromUtf8(files.front());
     std::vector<emf::PlayReport> reports;
-    if (!emf::printPictures(*driver, std::move(request), reports, error)) return fail("cannot write " + output + ": " + error);
+    if (!emf::printPictures(*driver, std::move(request), reports, error)) return jobOutput.failed(error);
     if (!jobOutput.commit()) return kExitFailure;
     for (std::size_t k = 0; k < reports.size() && k < files.size(); ++k) describe(files[k], reports[k], verbose);
     return 0;

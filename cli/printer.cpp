@@ -5,7 +5,9 @@
 #include "platform/files.h"
 #include "platform/spooler.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <sys/statvfs.h>
 
 namespace cli {
 
@@ -66,6 +68,27 @@ WString JobOutput::begin(const std::string& output) {
     if (replacement_.begin(platform::fromUtf8(output), options)) return replacement_.temporary();
     fail("cannot write " + output + ": " + replacement_.message());
     return {};
+}
+
+namespace {
+
+// A folder with less room than a page's images need.
+bool folderFull(const std::string& folder) {
+    struct statvfs info {};
+    return ::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0 &&
+           std::uint64_t(info.f_bavail) * info.f_frsize < (std::uint64_t{1} << 20);
+}
+
+}  // namespace
+
+int JobOutput::failed(const std::string& why) const {
+    std::string line = "cannot write " + output_ + ": " + why;
+    const std::string temporary = platform::toUtf8(platform::tempFolder());
+    if (folderFull(temporary))
+        line += " (the temporary folder " + temporary + " is full)";
+    else if (folderFull(platform::toUtf8(platform::folderOf(platform::fromUtf8(output_)))))
+        line += " (the disk of " + output_ + " is full)";
+    return fail(line);
 }
 
 bool JobOutput::commit() {

@@ -46,6 +46,9 @@ public:
     WString begin(const std::string& output);
     // Puts the complete file in the output's place; false, the cause said.
     bool commit();
+    // Says on standard error that the job failed and why, adding that the
+    // temporary folder or the output's disk is full when it is; kExitFailure.
+    int failed(const std::string& why) const;
 
 private:
     std::string output_;

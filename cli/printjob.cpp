@@ -141,7 +141,7 @@ int runPrintjob(const Args& args) {
     job.document.destination = jobOutput.begin(output);
     if (job.document.destination.empty()) return kExitFailure;
     job.documentName = platform::fromUtf8("velmopdf printjob");
-    if (!hostgdi::runPrintJob(*driver, job, error)) return fail("cannot write " + output + ": " + error);
+    if (!hostgdi::runPrintJob(*driver, job, error)) return jobOutput.failed(error);
     return jobOutput.commit() ? 0 : kExitFailure;
 }
 

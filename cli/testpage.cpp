@@ -449,7 +449,7 @@ int printTestPage(const std::string& output) {
         drawTestPageFront(dc);
         return true;
     };
-    if (!hostgdi::runPrintJob(*driver, job, error)) return fail("cannot write " + output + ": " + error);
+    if (!hostgdi::runPrintJob(*driver, job, error)) return jobOutput.failed(error);
     return jobOutput.commit() ? 0 : kExitFailure;
 }
 

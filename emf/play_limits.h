@@ -25,9 +25,10 @@ constexpr std::int64_t kMaxSourceCoordinate = std::int64_t{1} << 28;
 // twenty full-page 600 dpi scans stays below it.
 constexpr std::uint64_t kMaxPagePixels = std::uint64_t{1} << 30;
 
-// Bytes of pattern-brush bitmaps a picture holds at once (each brush keeps a
-// decoded copy; run-length coding lets a small record ask for 64 MiB).
-constexpr std::uint64_t kMaxBrushBytes = std::uint64_t{256} << 20;
+// Bytes of pattern-brush bitmaps a picture holds at once: each brush keeps a
+// decoded copy, and run-length coding lets a small record ask for 64 MiB. A
+// real document's brushes are tiles of a few kilobytes.
+constexpr std::uint64_t kMaxBrushBytes = std::uint64_t{64} << 20;
 
 // Rectangles of one region record (clip, fill, frame, paint): the front
 // combines regions band by band, in time that grows with the product of

@@ -26,11 +26,13 @@ const WString& spoolStem() {
 
 }  // namespace
 
-ImageSpool::ImageSpool() {
-    // The spools of a job killed before its end are left behind: the first
-    // spool of a later process removes them.
+void ImageSpool::removeAbandoned() {
     static const bool cleaned = (platform::removeEndedProcessFiles(platform::tempFolder(), spoolStem()), true);
     (void)cleaned;
+}
+
+ImageSpool::ImageSpool() {
+    removeAbandoned();
     WString path = platform::createProcessFile(platform::tempFolder(), spoolStem());
     if (path.empty()) return;
     auto file = std::make_unique<File>();

@@ -22,6 +22,10 @@ public:
     using BlockSink = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
     static constexpr std::size_t kBlockSize = 1 << 20;
 
+    // The spools of a job killed before its end are left behind: the first
+    // document (or spool) of a later process removes them, once.
+    static void removeAbandoned();
+
     ImageSpool();
     ~ImageSpool();
     ImageSpool(const ImageSpool&) = delete;
