@@ -1,6 +1,7 @@
 #include "cli/printer.h"
 
 #include "cli/commands.h"
+#include "common/driver_escapes.h"
 #include "common/settings_fields.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
@@ -65,9 +66,22 @@ WString JobOutput::begin(const std::string& output) {
     output_ = output;
     platform::ReplaceOptions options;
     options.lockWhileWriting = false;  // a job may take long; other writers wait only for the rename
-    if (replacement_.begin(platform::fromUtf8(output), options)) return replacement_.temporary();
-    fail("cannot write " + output + ": " + replacement_.message());
-    return {};
+    if (!replacement_.begin(platform::fromUtf8(output), options)) {
+        fail("cannot write " + output + ": " + replacement_.message());
+        return {};
+    }
+    // The driver writes its own temporary beside this one, at a path the
+    // engine's record must hold whole.
+    const std::size_t jobPath =
+        replacement_.temporary().size() + platform::temporaryName(u"", 0xFFFFFFFF, 0xFFFFFFFF).size();
+    if (jobPath >= kOutputPathUnits) {
+        fail("cannot write " + output + ": the path is too long: the job's file is written beside it, at a path of " +
+             std::to_string(jobPath) + " characters, and the PDF engine takes at most " +
+             std::to_string(kOutputPathUnits - 1));
+        replacement_.abandon();
+        return {};
+    }
+    return replacement_.temporary();
 }
 
 namespace {

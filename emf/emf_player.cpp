@@ -114,7 +114,6 @@ bool Player::keepBrush(std::uint32_t handle, const Brush& brush) {
     return true;
 }
 
-
 bool Player::pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small,
                        std::vector<PointD>& out) const {
     const std::size_t each = small ? 4 : 8;

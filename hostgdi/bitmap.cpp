@@ -1,7 +1,6 @@
 #include "hostgdi/bitmap.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -121,7 +120,6 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         !(compression == BI_ALPHABITFIELDS && (b == 16 || b == 32)))
         return fail(error, "unsupported bitmap compression"), std::nullopt;
     if (d.width_ <= 0 || height == 0 || height == INT32_MIN) return fail(error, "empty bitmap"), std::nullopt;
-    if (d.width_ > kMaxBitmapSide || std::abs(height) > kMaxBitmapSide) return fail(error, kBitmapTooLarge), std::nullopt;
     d.topDown_ = height < 0;
     d.height_ = static_cast<LONG>(height < 0 ? -height : height);
 
@@ -160,6 +158,11 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
                 const unsigned char* q = info + at + i * entrySize;  // blue, green, red
                 d.colours_.push_back(q[2] | q[1] << 8 | std::uint32_t(q[0]) << 16);
             }
+    }
+    if (d.width_ > kMaxBitmapSide || d.height_ > kMaxBitmapSide) {
+        // Past the limit, unless its bits could not be there anyway.
+        const bool fits = runLength || double(d.stride()) * d.height_ <= double(bitsSize);
+        return fail(error, fits ? kBitmapTooLarge : "bitmap bits do not fit"), std::nullopt;
     }
     const std::uint64_t need = static_cast<std::uint64_t>(d.stride()) * d.height_;
     if (runLength) {

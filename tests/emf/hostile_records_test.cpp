@@ -172,9 +172,9 @@ TEST_F(HostileRecords, AreCountedAndThePageStillPrints) {
          EmfBuilder().addWords(emftest::kStretchDIBits,
                                stretchDIBits(0, 0, 2, 2, twoColours(65535, 65535, 8, 1), {0x00000001, 0x00000100})),
          0, emf::kPictureSizeLimit, 1},
-        {"picture wider than any page", EmfBuilder().addWords(emftest::kStretchDIBits,
-                                                              stretchDIBits(0, 0, 2, 2, twoColours(1 << 29, 1, 1), {0})),
-         0, emf::kPictureSizeLimit, 1},
+        {"picture wider than any page without its bits",
+         EmfBuilder().addWords(emftest::kStretchDIBits, stretchDIBits(0, 0, 2, 2, twoColours(1 << 29, 1, 1), {0})), 1,
+         nullptr, 0},
         {"pen of width INT_MIN",
          EmfBuilder()
              .add(emftest::kCreatePen, {1, 0x10000, u(INT_MIN), 0, 0xFF})
