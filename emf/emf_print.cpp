@@ -42,7 +42,7 @@ hostgdi::PageSetup framePaper(const Picture& picture) {
 }
 
 PageSource pictureSource(const Picture& picture) {
-    return PageSource{framePaper(picture), [&picture](std::string&) { return std::optional<Picture>(picture); }};
+    return PageSource{framePaper(picture), [&picture](std::string&) { return std::optional<Picture>(picture); }, {}};
 }
 
 bool printPictures(const hostgdi::DriverLibrary& driver, PrintRequest request, std::vector<PlayReport>& reports,
