@@ -109,7 +109,7 @@ int runCaps(const Args& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (!args.empty()) return usageError("'caps' takes no arguments (see 'velmopdf caps --help')");
+    if (!args.empty() && args != Args{"--"}) return usageError("'caps' takes no arguments (see 'velmopdf caps --help')");
     for (const Capability& c : kCapabilities) {
         const DWORD result = ask(c.id);
         if (c.hex)

@@ -17,18 +17,22 @@ void usage() {
         "Prints EMF pictures into OUT.pdf through the printer's graphics driver with its stored\n"
         "settings, one page per picture. Each page is the picture's frame, unless --paper names\n"
         "a paper (A4, Letter, ... or WIDTHxLENGTH in tenths of a millimetre), on which each\n"
-        "picture is scaled to fit. Records not printed yet (text, bitmaps) are skipped; --verbose\n"
-        "lists them by type. An existing OUT.pdf is replaced only by a complete file.\n");
+        "picture is scaled to fit. Records not printed are skipped, and records past the limits\n"
+        "that keep memory and time bounded are left out; --verbose lists them by type and limit.\n"
+        "An existing OUT.pdf is replaced only by a complete file. '--' ends the options.\n");
 }
 
 void describe(const std::string& file, const emf::PlayReport& r, bool verbose) {
-    const std::size_t skipped = r.skippedTotal();
-    if (skipped || r.malformed || r.truncated || r.failedDriverCalls)
-        std::fprintf(stderr, "velmopdf: %s: %zu records skipped, %zu malformed%s%s\n", file.c_str(), skipped,
-                     r.malformed, r.truncated ? ", the file ends inside a record" : "",
+    const std::size_t skipped = r.skippedTotal(), pastLimit = r.pastLimitTotal();
+    if (skipped || r.malformed || pastLimit || r.truncated || r.failedDriverCalls)
+        std::fprintf(stderr, "velmopdf: %s: %zu records skipped, %zu malformed%s%s%s\n", file.c_str(), skipped,
+                     r.malformed, pastLimit ? (", " + std::to_string(pastLimit) + " past a limit").c_str() : "",
+                     r.truncated ? ", the file ends inside a record" : "",
                      r.failedDriverCalls ? ", some drawing refused by the driver" : "");
     if (!verbose) return;
     for (const auto& [name, count] : r.skipped) std::fprintf(stderr, "velmopdf: %s:   %-24s %zu\n", file.c_str(), name.c_str(), count);
+    for (const auto& [name, count] : r.pastLimit)
+        std::fprintf(stderr, "velmopdf: %s:   past the limit of %s: %zu\n", file.c_str(), name.c_str(), count);
 }
 
 }  // namespace
@@ -42,28 +46,33 @@ int runPrint(const Args& args) {
     std::string output;
     bool verbose = false;
     std::optional<hostgdi::PageSetup> paper;
+    bool options = true;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
-        if (a == "--verbose" || a == "-v") {
+        if (!options || a == "-" || a.empty() || a[0] != '-') {
+            files.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (a == "--verbose" || a == "-v") {
             verbose = true;
         } else if (a == "-o" || a == "--output" || a == "--paper") {
-            if (k + 1 >= args.size() || args[k + 1].empty()) return fail("option " + a + " needs a value (see 'velmopdf print --help')");
+            if (k + 1 >= args.size() || args[k + 1].empty())
+                return usageError("option " + a + " needs a value (see 'velmopdf print --help')");
             const std::string& value = args[++k];
             if (a == "--paper") {
                 hostgdi::PageSetup page;
-                if (!parsePage(value, page)) return fail("unknown paper '" + value + "' (see 'velmopdf print --help')");
+                if (!parsePage(value, page))
+                    return usageError("unknown paper '" + value + "' (see 'velmopdf print --help')");
                 paper = page;
             } else {
                 output = value;
             }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return fail("unknown option '" + a + "' (see 'velmopdf print --help')");
         } else {
-            files.push_back(a);
+            return usageError("unknown option '" + a + "' (see 'velmopdf print --help')");
         }
     }
-    if (files.empty()) return fail("no EMF file to print (see 'velmopdf print --help')");
-    if (output.empty()) return fail("no output file: give it with -o OUT.pdf");
+    if (files.empty()) return usageError("no EMF file to print (see 'velmopdf print --help')");
+    if (output.empty()) return usageError("no output file: give it with -o OUT.pdf");
 
     // Every file is read and checked before the job starts; each is read again
     // when its page is printed, so the job holds one picture at a time.
@@ -74,7 +83,8 @@ int runPrint(const Args& args) {
         std::optional<emf::Picture> picture = loadPicture(file, error);
         if (!picture) return fail(error);
         pages.push_back(emf::PageSource{emf::framePaper(*picture),
-                                        [&loadPicture, &file](std::string& why) { return loadPicture(file, why); }});
+                                        [&loadPicture, &file](std::string& why) { return loadPicture(file, why); },
+                                        file});
     }
 
     emf::PrintRequest request{hostgdi::defaultPrintJob(), std::move(pages), paper};
@@ -82,10 +92,13 @@ int runPrint(const Args& args) {
     std::string error;
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
     if (!driver) return fail(error);
-    request.job.document.destination = platform::fromUtf8(output);
+    JobOutput jobOutput;
+    request.job.document.destination = jobOutput.begin(output);
+    if (request.job.document.destination.empty()) return kExitFailure;
     request.job.documentName = platform::fromUtf8(files.front());
     std::vector<emf::PlayReport> reports;
-    if (!emf::printPictures(*driver, std::move(request), reports, error)) return fail("cannot write " + output + ": " + error);
+    if (!emf::printPictures(*driver, std::move(request), reports, error)) return jobOutput.failed(error);
+    if (!jobOutput.commit()) return kExitFailure;
     for (std::size_t k = 0; k < reports.size() && k < files.size(); ++k) describe(files[k], reports[k], verbose);
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "cli/printer.h"
 
 #include "cli/commands.h"
+#include "common/driver_escapes.h"
 #include "common/settings_fields.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <sys/statvfs.h>
 
 namespace cli {
 
@@ -57,6 +60,53 @@ bool loadStoredSettings(DriverDevmode& dm) {
         return false;
     }
     return printer.load(dm, false);
+}
+
+WString JobOutput::begin(const std::string& output) {
+    output_ = output;
+    platform::ReplaceOptions options;
+    options.lockWhileWriting = false;  // a job may take long; other writers wait only for the rename
+    if (!replacement_.begin(platform::fromUtf8(output), options)) {
+        fail("cannot write " + output + ": " + replacement_.message());
+        return {};
+    }
+    // The driver writes its own temporary beside this one, at a path the
+    // engine's record must hold whole.
+    const std::size_t jobPath =
+        replacement_.temporary().size() + platform::temporaryName(u"", 0xFFFFFFFF, 0xFFFFFFFF).size();
+    if (jobPath >= kOutputPathUnits) {
+        fail("cannot write " + output + ": the path is too long: the job's file is written beside it, at a path of " +
+             std::to_string(jobPath) + " characters, and the PDF engine takes at most " +
+             std::to_string(kOutputPathUnits - 1));
+        replacement_.abandon();
+        return {};
+    }
+    return replacement_.temporary();
+}
+
+namespace {
+
+// A folder with less room than a page's images need.
+bool folderFull(const std::string& folder) {
+    struct statvfs info {};
+    return ::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0 &&
+           std::uint64_t(info.f_bavail) * info.f_frsize < (std::uint64_t{1} << 20);
+}
+
+}  // namespace
+
+int JobOutput::failed(const std::string& why) const {
+    std::string line = "cannot write " + output_ + ": " + why;
+    const std::string temporary = platform::toUtf8(platform::tempFolder());
+    if (folderFull(temporary))
+        line += " (the temporary folder " + temporary + " is full)";
+    else if (folderFull(platform::toUtf8(platform::folderOf(platform::fromUtf8(output_)))))
+        line += " (the disk of " + output_ + " is full)";
+    return fail(line);
+}
+
+bool JobOutput::commit() {
+    return replacement_.commit() || fail("cannot write " + output_ + ": " + replacement_.message()) == 0;
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/driver_devmode.h"
+#include "platform/file_replacement.h"
 
 #include <string>
 
@@ -32,5 +33,26 @@ private:
 // The printer's stored settings, with which an application's device context
 // starts a job. False, said on standard error, when they cannot be used.
 bool loadStoredSettings(DriverDevmode& dm);
+
+// The file a command's print job writes: a temporary beside the output that
+// takes its place only when the whole job has succeeded. The driver finishes
+// the pages of an aborted job into a file, as an application expects of it;
+// a command whose job fails so leaves an existing output byte for byte as it
+// was, and no partial file.
+class JobOutput {
+public:
+    // The path the job is to write; empty, the cause said on standard error,
+    // when nothing can be written there.
+    WString begin(const std::string& output);
+    // Puts the complete file in the output's place; false, the cause said.
+    bool commit();
+    // Says on standard error that the job failed and why, adding that the
+    // temporary folder or the output's disk is full when it is; kExitFailure.
+    int failed(const std::string& why) const;
+
+private:
+    std::string output_;
+    platform::FileReplacement replacement_;
+};
 
 }  // namespace cli

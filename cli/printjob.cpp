@@ -137,11 +137,12 @@ int runPrintjob(const Args& args) {
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);
     if (!driver) return fail(error);
 
-    // The driver itself replaces an existing file only by a complete one.
-    job.document.destination = platform::fromUtf8(output);
+    JobOutput jobOutput;
+    job.document.destination = jobOutput.begin(output);
+    if (job.document.destination.empty()) return kExitFailure;
     job.documentName = platform::fromUtf8("velmopdf printjob");
-    if (hostgdi::runPrintJob(*driver, job, error)) return 0;
-    return fail("cannot write " + output + ": " + error);
+    if (!hostgdi::runPrintJob(*driver, job, error)) return jobOutput.failed(error);
+    return jobOutput.commit() ? 0 : kExitFailure;
 }
 
 }  // namespace cli

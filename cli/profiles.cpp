@@ -35,7 +35,7 @@ int runProfiles(const Args& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (!args.empty()) return fail("profiles takes no arguments (see 'velmopdf profiles --help')");
+    if (!args.empty() && args != Args{"--"}) return usageError("profiles takes no arguments (see 'velmopdf profiles --help')");
     char screen[128] = {};
     if (!api::screenProfileDescription(screen)) return fail("the screen has no readable colour profile");
     Lists lists;

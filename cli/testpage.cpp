@@ -447,15 +447,17 @@ int printTestPage(const std::string& output) {
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
     if (!loadStoredSettings(job.devmode)) return kExitFailure;
     job.pages.push_back(hostgdi::PageSetup{});  // the test page is A4 whatever paper is stored
-    job.document.destination = platform::fromUtf8(output);
+    JobOutput jobOutput;
+    job.document.destination = jobOutput.begin(output);
+    if (job.document.destination.empty()) return kExitFailure;
     job.document.title = platform::fromUtf8("VelmoPDF Pro test page");
     job.documentName = job.document.title;
     job.drawPage = [](hostgdi::PrinterDC& dc, std::size_t, std::string&) {
         drawTestPageFront(dc);
         return true;
     };
-    if (!hostgdi::runPrintJob(*driver, job, error)) return fail("cannot write " + output + ": " + error);
-    return 0;
+    if (!hostgdi::runPrintJob(*driver, job, error)) return jobOutput.failed(error);
+    return jobOutput.commit() ? 0 : kExitFailure;
 }
 
 }  // namespace

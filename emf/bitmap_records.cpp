@@ -1,5 +1,6 @@
 #include "emf/bitmap_records.h"
 
+#include "emf/play_limits.h"
 #include "hostgdi/bitmap.h"
 
 #include <algorithm>
@@ -22,12 +23,40 @@ bool readRef(const RecordReader& r, std::size_t usageAt, std::size_t offInfoAt, 
            r.u32(offInfoAt + 8, out.offBits) && r.u32(offInfoAt + 12, out.bitsSize);
 }
 
-// The bitmap, or nothing when it does not fit or cannot be read.
-std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy) {
+// The bitmap, or nothing when it does not fit, cannot be read or passes a
+// limit. A bitmap drawn (not copied into a brush) counts towards the page's pixels.
+std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy, PlayLimits& limits) {
     const RecordReader r(record);
     if (!r.has(ref.offInfo, ref.infoSize) || !r.has(ref.offBits, ref.bitsSize)) return std::nullopt;
     const std::uint8_t* base = record.bytes.data();
-    return Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage, copy, nullptr);
+    std::string error;
+    std::optional<Dib> dib =
+        Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage, copy, &error);
+    if (!dib) {
+        if (error == hostgdi::kBitmapTooLarge) limits.passed(kPictureSizeLimit);
+        return std::nullopt;
+    }
+    if (!copy && !limits.drawPixels(std::uint64_t(dib->width()) * std::uint64_t(dib->height()))) return std::nullopt;
+    return dib;
+}
+
+// Pixels the front may make of a bitmap drawn over cx by cy logical units
+// (a copy stretched for a raster operation or turned for a turned world).
+std::uint64_t copyPixels(const hostgdi::DrawingContext& dc, double cx, double cy) {
+    const hostgdi::Matrix m = dc.toDevice();
+    const double area = std::abs(cx * cy * (m.m11 * m.m22 - m.m12 * m.m21));
+    const double most = double(hostgdi::kMaxStretchedPixels);
+    return static_cast<std::uint64_t>(area < most ? area : most);  // not a number: the most
+}
+
+bool withinSource(std::int64_t v) { return v >= -kMaxSourceCoordinate && v <= kMaxSourceCoordinate; }
+
+// The source rectangle at (x, y) of cx by cy pixels (a negative size
+// mirrors); false when a corner lies past kMaxSourceCoordinate.
+bool sourceRect(std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy, RECTL& out) {
+    if (!withinSource(x) || !withinSource(y) || !withinSource(x + cx) || !withinSource(y + cy)) return false;
+    out = RECTL{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + cx), static_cast<LONG>(y + cy)};
+    return true;
 }
 
 // The source point through the record's source transform, in pixels.
@@ -37,8 +66,20 @@ bool sourcePoint(const RecordReader& r, std::size_t pointAt, std::size_t xformAt
     if (!r.i32(pointAt, sx) || !r.i32(pointAt + 4, sy)) return false;
     for (int k = 0; k < 6; ++k)
         if (!r.f32(xformAt + 4 * k, m[k])) return false;
-    x = static_cast<LONG>(std::lround(sx * m[0] + sy * m[2] + m[4]));
-    y = static_cast<LONG>(std::lround(sx * m[1] + sy * m[3] + m[5]));
+    const double px = std::round(sx * double(m[0]) + sy * double(m[2]) + m[4]);
+    const double py = std::round(sx * double(m[1]) + sy * double(m[3]) + m[5]);
+    // Not a number fails both comparisons.
+    const double limit = double(kMaxSourceCoordinate);
+    if (!(std::abs(px) <= limit) || !(std::abs(py) <= limit)) return false;
+    x = static_cast<LONG>(px), y = static_cast<LONG>(py);
+    return true;
+}
+
+// A mask's corner, which the front offsets by source positions.
+bool maskPoint(const RecordReader& r, std::size_t at, LONG& x, LONG& y) {
+    std::int32_t mx, my;
+    if (!r.i32(at, mx) || !r.i32(at + 4, my) || !withinSource(mx) || !withinSource(my)) return false;
+    x = mx, y = my;
     return true;
 }
 
@@ -53,7 +94,7 @@ bool readDest(const RecordReader& r, Dest& d) {
 // BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT: a destination, a value at
 // 40, the source point and transform, the source bitmap, and (all but
 // BITBLT) the source size at 100.
-bool playBlt(const Record& record, hostgdi::DrawingContext& dc) {
+bool playBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
     const RecordReader r(record);
     Dest d;
     std::uint32_t value;
@@ -63,14 +104,15 @@ bool playBlt(const Record& record, hostgdi::DrawingContext& dc) {
         return false;
     std::int32_t cxSrc = d.cx, cySrc = d.cy;
     if (record.type != BITBLT && (!r.i32(100, cxSrc) || !r.i32(104, cySrc))) return false;
-    const RECTL from{xSrc, ySrc, xSrc + cxSrc, ySrc + cySrc};
     if (ref.infoSize == 0) {  // no source: a pattern or destination operation
         if (record.type != BITBLT && record.type != STRETCHBLT) return false;
         dc.patBlt(d.x, d.y, d.cx, d.cy, value);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(record, ref, false);
-    if (!dib) return false;
+    RECTL from;
+    if (!sourceRect(xSrc, ySrc, cxSrc, cySrc, from)) return false;
+    const std::optional<Dib> dib = bitmapOf(record, ref, false, limits);
+    if (!dib || !limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
     switch (record.type) {
         case BITBLT: dc.bitBlt(d.x, d.y, d.cx, d.cy, &*dib, xSrc, ySrc, value); break;
         case STRETCHBLT: dc.stretchBlt(d.x, d.y, d.cx, d.cy, &*dib, from, value); break;
@@ -84,13 +126,13 @@ bool playBlt(const Record& record, hostgdi::DrawingContext& dc) {
 }
 
 // The source rectangle of a DIB call, whose y counts from the lower edge of
-// a bottom-up bitmap.
-RECTL dibSource(const Dib& dib, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy) {
-    const LONG top = dib.topDown() ? y : dib.height() - y - cy;
-    return RECTL{x, top, x + cx, top + cy};
+// a bottom-up bitmap; false when it lies past kMaxSourceCoordinate.
+bool dibSource(const Dib& dib, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy, RECTL& out) {
+    const std::int64_t top = dib.topDown() ? y : dib.height() - y - cy;
+    return withinSource(y) && withinSource(cy) && sourceRect(x, top, cx, cy, out);
 }
 
-bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc) {
+bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
     const RecordReader r(record);
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc, cx, cy;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, rop;
@@ -102,13 +144,15 @@ bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc) {
         dc.patBlt(x, y, cx, cy, rop);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false);
-    if (!dib) return false;
-    dc.stretchBlt(x, y, cx, cy, &*dib, dibSource(*dib, xSrc, ySrc, cxSrc, cySrc), rop);
+    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits);
+    RECTL from;
+    if (!dib || !dibSource(*dib, xSrc, ySrc, cxSrc, cySrc, from) || !limits.drawPixels(copyPixels(dc, cx, cy)))
+        return false;
+    dc.stretchBlt(x, y, cx, cy, &*dib, from, rop);
     return true;
 }
 
-bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc) {
+bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
     const RecordReader r(record);
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, startScan, scans;
@@ -116,37 +160,41 @@ bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc) {
         !r.i32(44, cySrc) || !r.u32(48, offInfo) || !r.u32(52, infoSize) || !r.u32(56, offBits) ||
         !r.u32(60, bitsSize) || !r.u32(64, usage) || !r.u32(68, startScan) || !r.u32(72, scans))
         return false;
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false);
+    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits);
     if (!dib) return false;
     // The record holds the scan lines from startScan on; ySrc counts from
     // the first line of the whole bitmap.
-    const LONG yInRecord = static_cast<LONG>(ySrc) - static_cast<LONG>(std::min<std::uint32_t>(startScan, 1u << 30));
-    dc.setDIBitsToDevice(x, y, cxSrc, cySrc, *dib, xSrc, yInRecord);
+    const std::int64_t yInRecord = std::int64_t{ySrc} - startScan;
+    RECTL from;
+    if (!sourceRect(xSrc, yInRecord, cxSrc, cySrc, from)) return false;
+    dc.setDIBitsToDevice(x, y, cxSrc, cySrc, *dib, xSrc, static_cast<LONG>(yInRecord));
     return true;
 }
 
-bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc) {
+bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
     const RecordReader r(record);
     Dest d;
     std::uint32_t rop;
-    LONG xSrc, ySrc;
-    std::int32_t xMask, yMask;
+    LONG xSrc, ySrc, xMask, yMask;
     BitmapRef src, mask;
+    RECTL from;
     if (!readDest(r, d) || !r.u32(40, rop) || !sourcePoint(r, 44, 52, xSrc, ySrc) || !readRef(r, 80, 84, src) ||
-        !r.i32(100, xMask) || !r.i32(104, yMask) || !readRef(r, 108, 112, mask))
+        !maskPoint(r, 100, xMask, yMask) || !readRef(r, 108, 112, mask) || !sourceRect(xSrc, ySrc, d.cx, d.cy, from))
         return false;
     std::optional<Dib> source, maskDib;
-    if (src.infoSize && !(source = bitmapOf(record, src, false))) return false;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false))) return false;
+    if (src.infoSize && !(source = bitmapOf(record, src, false, limits))) return false;
+    if (!limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits))) return false;
     dc.maskBlt(d.x, d.y, d.cx, d.cy, source ? &*source : nullptr, xSrc, ySrc, maskDib ? &*maskDib : nullptr, xMask,
                yMask, rop);
     return true;
 }
 
-bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc) {
+bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
     const RecordReader r(record);
     PointD corners[3];
-    std::int32_t v, xSrc, ySrc, cxSrc, cySrc, xMask, yMask;
+    std::int32_t v, xSrc, ySrc, cxSrc, cySrc;
+    LONG xMask, yMask;
     for (int k = 0; k < 3; ++k) {
         if (!r.i32(24 + 8 * k, v)) return false;
         corners[k].x = v;
@@ -154,15 +202,16 @@ bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc) {
         corners[k].y = v;
     }
     BitmapRef src, mask;
+    RECTL from;
     if (!r.i32(48, xSrc) || !r.i32(52, ySrc) || !r.i32(56, cxSrc) || !r.i32(60, cySrc) || !readRef(r, 92, 96, src) ||
-        !r.i32(112, xMask) || !r.i32(116, yMask) || !readRef(r, 120, 124, mask))
+        !maskPoint(r, 112, xMask, yMask) || !readRef(r, 120, 124, mask) || !sourceRect(xSrc, ySrc, cxSrc, cySrc, from))
         return false;
-    const std::optional<Dib> source = bitmapOf(record, src, false);
-    if (!source) return false;
+    const std::optional<Dib> source = bitmapOf(record, src, false, limits);
+    // A parallelogram is turned into a copy, as large as its bounds.
+    if (!source || !limits.drawPixels(std::uint64_t(hostgdi::kMaxStretchedPixels))) return false;
     std::optional<Dib> maskDib;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false))) return false;
-    dc.plgBlt(corners, *source, RECTL{xSrc, ySrc, xSrc + cxSrc, ySrc + cySrc}, maskDib ? &*maskDib : nullptr, xMask,
-              yMask);
+    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits))) return false;
+    dc.plgBlt(corners, *source, from, maskDib ? &*maskDib : nullptr, xMask, yMask);
     return true;
 }
 
@@ -178,21 +227,21 @@ bool isBitmapTransfer(std::uint32_t type) {
     }
 }
 
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc) {
+bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
     switch (record.type) {
-        case STRETCHDIBITS: return playStretchDIBits(record, dc);
-        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc);
-        case MASKBLT: return playMaskBlt(record, dc);
-        case PLGBLT: return playPlgBlt(record, dc);
-        default: return playBlt(record, dc);
+        case STRETCHDIBITS: return playStretchDIBits(record, dc, limits);
+        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc, limits);
+        case MASKBLT: return playMaskBlt(record, dc, limits);
+        case PLGBLT: return playPlgBlt(record, dc, limits);
+        default: return playBlt(record, dc, limits);
     }
 }
 
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush) {
+bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits) {
     const RecordReader r(record);
     BitmapRef ref;
     if (!r.u32(8, handle) || !readRef(r, 12, 16, ref)) return false;
-    std::optional<Dib> dib = bitmapOf(record, ref, true);
+    std::optional<Dib> dib = bitmapOf(record, ref, true, limits);
     if (!dib) return false;
     brush = hostgdi::Brush{};
     // A monochrome brush takes the text and background colours when drawn;

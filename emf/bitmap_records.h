@@ -5,6 +5,7 @@
 #pragma once
 
 #include "emf/emf_file.h"
+#include "emf/play_limits.h"
 #include "hostgdi/drawing_context.h"
 
 namespace emf {
@@ -15,10 +16,11 @@ enum : std::uint32_t {
 };
 
 bool isBitmapTransfer(std::uint32_t type);
-// Plays one block-transfer record; false when it is malformed.
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc);
+// Plays one block-transfer record; false when it is malformed or passes one
+// of `limits` (which then names it).
+bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits);
 // The handle and brush of a CREATEMONOBRUSH or CREATEDIBPATTERNBRUSHPT
-// record (its bitmap copied); false when it is malformed.
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush);
+// record (its bitmap copied); false when it is malformed or passes one of `limits`.
+bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits);
 
 }  // namespace emf

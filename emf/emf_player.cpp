@@ -1,8 +1,10 @@
 #include "emf/emf_player.h"
 
 #include "emf/bitmap_records.h"
+#include "emf/play_limits.h"
 #include "emf/region_records.h"
 #include "emf/text_records.h"
+#include "hostgdi/bitmap.h"
 
 #include <array>
 #include <cmath>
@@ -61,9 +63,11 @@ class Player {
 public:
     Player(hostgdi::DrawingContext& dc, PlayReport& report) : dc_(dc), report_(report), text_(dc) {}
 
-    // Plays one record; false when the record is too short for its contents
-    // or names objects or values it cannot have.
+    // Plays one record; false when the record is too short for its contents,
+    // names objects or values it cannot have, or passes a limit (limits()
+    // then names it).
     bool play(const Record& record, bool& known);
+    PlayLimits& limits() { return limits_; }
 
 private:
     // Points of a poly record: count at `countAt`, points after it, 32- or
@@ -77,12 +81,38 @@ private:
     std::optional<GdiObject> object(std::uint32_t handle) const;
     std::optional<Brush> brush(std::uint32_t handle) const;
     bool select(std::uint32_t handle);
+    // Keeps a brush made by a record under `handle`, within kMaxBrushBytes.
+    bool keepBrush(std::uint32_t handle, const Brush& brush);
+    void erase(std::uint32_t handle);
 
     hostgdi::DrawingContext& dc_;
     PlayReport& report_;
     std::unordered_map<std::uint32_t, GdiObject> objects_;
+    std::uint64_t brushBytes_ = 0;  // of the pattern brushes in objects_
     TextRecords text_;
+    PlayLimits limits_;
 };
+
+std::uint64_t bitmapBytes(const Brush& brush) {
+    return brush.pattern ? brush.pattern->stride() * std::uint64_t(brush.pattern->height()) : 0;
+}
+
+void Player::erase(std::uint32_t handle) {
+    if (auto it = objects_.find(handle); it != objects_.end()) {
+        brushBytes_ -= bitmapBytes(it->second.brush);
+        objects_.erase(it);
+    }
+    text_.erase(handle);
+}
+
+bool Player::keepBrush(std::uint32_t handle, const Brush& brush) {
+    erase(handle);
+    const std::uint64_t bytes = bitmapBytes(brush);
+    if (bytes > kMaxBrushBytes - brushBytes_) return limits_.passed(kBrushBytesLimit);
+    brushBytes_ += bytes;
+    objects_[handle] = GdiObject{false, {}, brush};
+    return true;
+}
 
 bool Player::pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small,
                        std::vector<PointD>& out) const {
@@ -228,7 +258,7 @@ bool Player::play(const Record& record, bool& known) {
         case LINETO: return point(r, 8, p) && (dc_.lineTo(p), true);
         case EXCLUDECLIPRECT: return rect(r, 8, l, t, rr, b) && (dc_.excludeClipRect(l, t, rr, b), true);
         case INTERSECTCLIPRECT: return rect(r, 8, l, t, rr, b) && (dc_.intersectClipRect(l, t, rr, b), true);
-        case SAVEDC: dc_.save(); return true;
+        case SAVEDC: return dc_.save() > 0 || limits_.passed(kSaveDepthLimit);
         case RESTOREDC: return r.i32(8, i) && (dc_.restore(i), true);
         case SETWORLDTRANSFORM: {
             hostgdi::Matrix m;
@@ -239,14 +269,15 @@ bool Player::play(const Record& record, bool& known) {
             return xform(r, 8, m) && r.i32(32, i) && (dc_.modifyWorldTransform(m, i), true);
         }
         case SELECTOBJECT: return r.u32(8, u) && select(u);
-        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), text_.erase(u), true);
+        case DELETEOBJECT: return r.u32(8, u) && (erase(u), true);
         case CREATEPEN: {
             std::uint32_t handle, style, color;
             std::int32_t width;
             if (!r.u32(8, handle) || !r.u32(12, style) || !r.i32(16, width) || !r.u32(24, color)) return false;
             // Some producers write the pens of ExtCreatePen here, type, caps and join included.
             const bool geometric = (style & hostgdi::PS_TYPE_MASK) == hostgdi::PS_GEOMETRIC;
-            objects_[handle] = GdiObject{true, Pen{style, double(std::abs(width)), color & 0xFFFFFF, geometric, {}}, {}};
+            erase(handle);
+            objects_[handle] = GdiObject{true, Pen{style, std::abs(double(width)), color & 0xFFFFFF, geometric, {}}, {}};
             return true;
         }
         case EXTCREATEPEN: {
@@ -264,6 +295,7 @@ bool Player::play(const Record& record, bool& known) {
             }
             // A pen of a pattern brush strokes as a null pen until patterns come.
             if (brushStyle != hostgdi::BS_SOLID && brushStyle != hostgdi::BS_HATCHED) pen.style = hostgdi::PS_NULL;
+            erase(handle);
             objects_[handle] = GdiObject{true, pen, {}};
             return true;
         }
@@ -273,15 +305,12 @@ bool Player::play(const Record& record, bool& known) {
             if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
                 style = hostgdi::BS_NULL;
             if (style == hostgdi::BS_HATCHED && hatch >= HS_DDI_MAX) return false;
-            objects_[handle] = GdiObject{false, {}, Brush{style, color & 0xFFFFFF, hatch, nullptr, false}};
-            return true;
+            return keepBrush(handle, Brush{style, color & 0xFFFFFF, hatch, nullptr, false});
         }
         case CREATEMONOBRUSH:
         case CREATEDIBPATTERNBRUSHPT: {
             Brush brush;
-            if (!readPatternBrush(record, u, brush)) return false;
-            objects_[u] = GdiObject{false, {}, brush};
-            return true;
+            return readPatternBrush(record, u, brush, limits_) && keepBrush(u, brush);
         }
         case ELLIPSE: return rect(r, 8, l, t, rr, b) && (dc_.ellipse(l, t, rr, b), true);
         case RECTANGLE: return rect(r, 8, l, t, rr, b) && (dc_.rectangle(l, t, rr, b), true);
@@ -303,7 +332,8 @@ bool Player::play(const Record& record, bool& known) {
         case STROKEPATH: dc_.strokePath(); return true;
         case STROKEANDFILLPATH: dc_.strokeAndFillPath(); return true;
         case SELECTCLIPPATH:
-            return r.i32(8, i) && i >= 1 && i <= 5 && (dc_.selectClipPath(hostgdi::RegionOp(i)), true);
+            if (!r.i32(8, i) || i < 1 || i > 5) return false;
+            return dc_.selectClipPath(hostgdi::RegionOp(i)) || limits_.passed(kClipWorkLimit);
         case EXTSELECTCLIPRGN: {
             std::uint32_t size, mode;
             if (!r.u32(8, size) || !r.u32(12, mode) || mode < 1 || mode > 5) return false;
@@ -313,7 +343,7 @@ bool Player::play(const Record& record, bool& known) {
                 return true;
             }
             std::vector<RECTL> rects;
-            if (!regionRects(r, 16, size, rects)) return false;
+            if (!regionRects(r, 16, size, rects, limits_)) return false;
             dc_.selectClipRegion(rects, hostgdi::RegionOp(mode));
             return true;
         }
@@ -322,8 +352,9 @@ bool Player::play(const Record& record, bool& known) {
         case GDICOMMENT:
             return true;
         default:
-            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_);
-            return playRegionRecord(record, dc_, [this](std::uint32_t handle) { return brush(handle); }, known);
+            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_, limits_);
+            return playRegionRecord(record, dc_, [this](std::uint32_t handle) { return brush(handle); }, limits_,
+                                    known);
     }
 }
 
@@ -332,6 +363,12 @@ bool Player::play(const Record& record, bool& known) {
 std::size_t PlayReport::skippedTotal() const {
     std::size_t n = 0;
     for (const auto& [name, count] : skipped) n += count;
+    return n;
+}
+
+std::size_t PlayReport::pastLimitTotal() const {
+    std::size_t n = 0;
+    for (const auto& [name, count] : pastLimit) n += count;
     return n;
 }
 
@@ -348,8 +385,13 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     Player player(dc, report);
     for (const Record& record : picture.records(report.truncated)) {
         bool known = true;
-        if (!player.play(record, known)) {
-            ++report.malformed;
+        const bool played = player.play(record, known);
+        const char* limit = player.limits().take();
+        if (!played) {
+            if (limit)
+                ++report.pastLimit[limit];
+            else
+                ++report.malformed;
             continue;
         }
         if (known) {

@@ -2,7 +2,8 @@
 // job's EMF pages onto the printer's device context: state, objects,
 // transforms, paths, shapes, clipping, text, bitmaps and pattern brushes.
 // Records it does not play are skipped and counted; a record too short for
-// what it says is counted as malformed and skipped, never read past.
+// what it says is counted as malformed and skipped, never read past; a
+// record that would pass one of the player's limits is skipped and counted.
 #pragma once
 
 #include "emf/emf_file.h"
@@ -17,10 +18,12 @@ struct PlayReport {
     std::size_t played = 0;
     std::map<std::string, std::size_t> skipped;  // by record name
     std::size_t malformed = 0;                   // records too short for their contents
+    std::map<std::string, std::size_t> pastLimit;  // records skipped at a limit, by its name (play_limits.h)
     bool truncated = false;                      // a record ran past the end of the file
     std::size_t failedDriverCalls = 0;
 
     std::size_t skippedTotal() const;
+    std::size_t pastLimitTotal() const;
 };
 
 // The destination on the printer's surface in device units, which the

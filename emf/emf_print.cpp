@@ -42,14 +42,17 @@ hostgdi::PageSetup framePaper(const Picture& picture) {
 }
 
 PageSource pictureSource(const Picture& picture) {
-    return PageSource{framePaper(picture), [&picture](std::string&) { return std::optional<Picture>(picture); }};
+    return PageSource{framePaper(picture), [&picture](std::string&) { return std::optional<Picture>(picture); }, {}};
 }
 
 bool printPictures(const hostgdi::DriverLibrary& driver, PrintRequest request, std::vector<PlayReport>& reports,
                    std::string& error) {
     hostgdi::PrintJob& job = request.job;
     job.pages.clear();
-    for (const PageSource& page : request.pages) job.pages.push_back(request.paper ? *request.paper : page.framePaper);
+    for (const PageSource& page : request.pages) {
+        job.pages.push_back(request.paper ? *request.paper : page.framePaper);
+        job.pageNames.push_back(page.name);
+    }
     reports.clear();
     const bool onPaper = request.paper.has_value();
     job.drawPage = [&](hostgdi::PrinterDC& dc, std::size_t index, std::string& why) {

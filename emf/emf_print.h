@@ -18,6 +18,7 @@ namespace emf {
 struct PageSource {
     hostgdi::PageSetup framePaper;
     std::function<std::optional<Picture>(std::string& error)> load;
+    std::string name;  // the file it comes from, for messages
 };
 
 // A source for a picture already in memory (which must outlive the job).

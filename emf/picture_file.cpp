@@ -15,6 +15,11 @@
 namespace emf {
 namespace {
 
+// A large picture is read through a snapshot in the temporary folder; when
+// none can be made, one up to this size is read into memory instead, and a
+// larger one is refused rather than held whole.
+constexpr std::size_t kMostPictureInMemory = std::size_t{256} << 20;
+
 // Closes a descriptor at the end of its scope.
 struct Descriptor {
     int fd = -1;
@@ -93,37 +98,50 @@ std::size_t copyFile(int from, int to, std::size_t size) {
     return done;
 }
 
-// The large file at `fd` as a map of its snapshot; null when no snapshot can
-// be made (the caller reads it instead).
-std::shared_ptr<const PictureBytes> mapSnapshot(int fd, std::size_t size) {
+// The large file at `fd` as a map of its snapshot; null, with the system's
+// error in `why` (0 when it gave none), when no snapshot can be made.
+std::shared_ptr<const PictureBytes> mapSnapshot(int fd, std::size_t size, int& why) {
+    why = 0;
     Descriptor copy{unnamedTempFile()};
-    if (copy.fd < 0) return nullptr;
+    if (copy.fd < 0) return why = errno, nullptr;
     // A short copy (a full disk, a file changed meanwhile) is no snapshot.
-    if (copyFile(fd, copy.fd, size) != size) return nullptr;
+    errno = 0;
+    if (copyFile(fd, copy.fd, size) != size) return why = errno, nullptr;
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, copy.fd, 0);
-    if (base == MAP_FAILED) return nullptr;
+    if (base == MAP_FAILED) return why = errno, nullptr;
     return std::make_shared<const MappedBytes>(base, size);
 }
 
 }  // namespace
 
 std::optional<Picture> readPicture(const std::string& path, std::string& error) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Never waiting: a pipe or a device is refused at once, not read.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "cannot read " + path;
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
+        error = "cannot read " + path + ": " + platform::systemErrorText(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "cannot read " + path + ": it is not a regular file";
         return std::nullopt;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
     std::shared_ptr<const PictureBytes> source;
-    if (size >= kMappedPictureSize) source = mapSnapshot(file.fd, size);
+    int why = 0;
+    if (size >= kMappedPictureSize) source = mapSnapshot(file.fd, size, why);
+    if (!source && size > kMostPictureInMemory) {
+        error = "cannot read " + path + ": the temporary folder has no room for a copy of it" +
+                (why ? " (" + platform::systemErrorText(why) + ")" : std::string());
+        return std::nullopt;
+    }
     std::optional<Picture> picture;
     if (source) {
         picture = Picture::parse(std::move(source), error);
     } else {
         std::vector<std::uint8_t> bytes(size);
         if (::lseek(file.fd, 0, SEEK_SET) != 0 || !readAll(file.fd, bytes)) {
-            error = "cannot read " + path;
+            error = "cannot read " + path + ": " + platform::systemErrorText(errno);
             return std::nullopt;
         }
         picture = Picture::parse(std::move(bytes), error);

@@ -46,10 +46,12 @@ bool polyDraw(const Record& record, bool small, hostgdi::DrawingContext& dc) {
 
 }  // namespace
 
-bool regionRects(const RecordReader& r, std::size_t at, std::uint32_t size, std::vector<RECTL>& out) {
+bool regionRects(const RecordReader& r, std::size_t at, std::uint32_t size, std::vector<RECTL>& out,
+                 PlayLimits& limits) {
     std::uint32_t count;
     if (size < kRegionHeader || !r.has(at, size) || !r.u32(at + 8, count) || count > (size - kRegionHeader) / 16)
         return false;
+    if (count > kMaxRegionRects) return limits.passed(kRegionRectsLimit);
     out.clear();
     out.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -60,7 +62,8 @@ bool regionRects(const RecordReader& r, std::size_t at, std::uint32_t size, std:
     return true;
 }
 
-bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const BrushLookup& brushOf, bool& known) {
+bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const BrushLookup& brushOf,
+                      PlayLimits& limits, bool& known) {
     const RecordReader r(record);
     known = true;
     std::uint32_t size, handle;
@@ -94,11 +97,11 @@ bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const B
         case POLYDRAW16:
             return polyDraw(record, record.type == POLYDRAW16, dc);
         case PAINTRGN:
-            return r.u32(24, size) && regionRects(r, 28, size, rects) && (dc.paintRegion(rects), true);
+            return r.u32(24, size) && regionRects(r, 28, size, rects, limits) && (dc.paintRegion(rects), true);
         case FILLRGN:
         case FRAMERGN: {
             const std::size_t dataAt = record.type == FILLRGN ? 32 : 40;
-            if (!r.u32(24, size) || !r.u32(28, handle) || !regionRects(r, dataAt, size, rects)) return false;
+            if (!r.u32(24, size) || !r.u32(28, handle) || !regionRects(r, dataAt, size, rects, limits)) return false;
             const std::optional<hostgdi::Brush> brush = brushOf(handle);
             if (!brush) return false;
             if (record.type == FILLRGN) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "emf/emf_file.h"
+#include "emf/play_limits.h"
 #include "hostgdi/drawing_context.h"
 
 #include <functional>
@@ -18,11 +19,14 @@ namespace emf {
 using BrushLookup = std::function<std::optional<hostgdi::Brush>(std::uint32_t handle)>;
 
 // Plays the record when it is one of these (`known` false otherwise). False
-// when the record is too short for its contents or names what it cannot have.
-bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const BrushLookup& brushOf, bool& known);
+// when the record is too short for its contents, names what it cannot have
+// or passes one of `limits`.
+bool playRegionRecord(const Record& record, hostgdi::DrawingContext& dc, const BrushLookup& brushOf,
+                      PlayLimits& limits, bool& known);
 
 // The rectangles of region data of `size` bytes at `at`, each checked against
-// the data and the record.
-bool regionRects(const RecordReader& r, std::size_t at, std::uint32_t size, std::vector<RECTL>& out);
+// the data and the record; no more than kMaxRegionRects.
+bool regionRects(const RecordReader& r, std::size_t at, std::uint32_t size, std::vector<RECTL>& out,
+                 PlayLimits& limits);
 
 }  // namespace emf

@@ -7,10 +7,6 @@
 namespace hostgdi {
 namespace {
 
-// Run-length coded bitmaps are decoded into memory of their own: no more
-// than this.
-constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
-
 // GDI's default palette: its 20 static colours, red in the low byte.
 constexpr std::uint32_t kDefaultPalette[] = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
@@ -163,10 +159,16 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
                 d.colours_.push_back(q[2] | q[1] << 8 | std::uint32_t(q[0]) << 16);
             }
     }
+    if (d.width_ > kMaxBitmapSide || d.height_ > kMaxBitmapSide) {
+        // Past the limit, unless its bits could not be there anyway.
+        const bool fits = runLength || double(d.stride()) * d.height_ <= double(bitsSize);
+        return fail(error, fits ? kBitmapTooLarge : "bitmap bits do not fit"), std::nullopt;
+    }
     const std::uint64_t need = static_cast<std::uint64_t>(d.stride()) * d.height_;
     if (runLength) {
         // Coded rows are always bottom-up; decoded, they take their full size.
-        if (!bits || d.topDown_ || need > kMaxDecodedBytes) return fail(error, "run-length bitmap too large"), std::nullopt;
+        if (!bits || d.topDown_) return fail(error, "run-length bitmap without bottom-up rows"), std::nullopt;
+        if (need > kMaxDecodedBytes) return fail(error, kBitmapTooLarge), std::nullopt;
         d.own_.assign(need, 0);
         decodeRunLength(bits, bitsSize, b, d.width_, d.height_, d.stride(), d.own_.data());
         d.data_ = d.own_.data();

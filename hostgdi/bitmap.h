@@ -20,6 +20,21 @@ namespace hostgdi {
 enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
 enum : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
 
+// Limits of one bitmap, checked from its header before anything is decoded.
+// Run-length coded bits are decoded into memory of their own, so a few bytes
+// of codes may ask for their whole size: no more than this.
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{64} << 20;
+// Width and height: the front places a bitmap's pixels in 32-bit device
+// arithmetic, where sums of two sizes must fit (no record can carry more).
+constexpr std::int64_t kMaxBitmapSide = std::int64_t{1} << 28;
+// A copy the front makes of a bitmap (stretched for a raster operation, or
+// turned for a turned world) has no more pixels than this; a larger one is
+// made at a lower resolution or not at all.
+constexpr std::int64_t kMaxStretchedPixels = std::int64_t{16} << 20;
+// Dib::read's reason for a bitmap past these limits (its other reasons name
+// a fault of the bitmap).
+inline constexpr const char* kBitmapTooLarge = "bitmap too large";
+
 class Dib {
 public:
     Dib() = default;

@@ -17,9 +17,6 @@ namespace hostgdi {
 namespace {
 
 constexpr BYTE kSrcCopy = 0xCC;
-// A stretched copy larger than this is not made; the scaled source is then
-// drawn as it is.
-constexpr std::int64_t kMaxStretchedPixels = 16 << 20;
 
 bool usesSource(BYTE rop3) { return ((rop3 >> 2) ^ rop3) & 0x33; }
 bool usesPattern(BYTE rop3) { return ((rop3 >> 4) ^ rop3) & 0x0F; }
@@ -91,6 +88,17 @@ RECTL insideSource(const Dib& source, RECTL from) {
 
 bool emptyArea(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// A device coordinate, kept to what 32-bit device arithmetic can address.
+LONG deviceAt(double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e8, 1e8))); }
+
+// The source area of w by h pixels from (x, y); corners past what a bitmap
+// can hold are held at its edge, so no sum overflows.
+RECTL sourceArea(double x, double y, double w, double h) {
+    const double most = double(kMaxBitmapSide) * 2;
+    const auto at = [most](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -most, most))); };
+    return RECTL{at(x), at(y), at(x + w), at(y + h)};
+}
+
 // The share of `whole` (where `from` is drawn) that the part `inside` of
 // `from` covers.
 RECTL shareOf(const RECTL& whole, const RECTL& from, const RECTL& inside) {
@@ -106,8 +114,7 @@ RECTL shareOf(const RECTL& whole, const RECTL& from, const RECTL& inside) {
 RECTL DrawingContext::targetRect(double x, double y, double w, double h) const {
     const Matrix m = toDevice();
     const PointD a = m.apply({x, y}), b = m.apply({x + w, y + h});
-    const auto at = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e8, 1e8))); };
-    return RECTL{at(a.x), at(a.y), at(b.x), at(b.y)};
+    return RECTL{deviceAt(a.x), deviceAt(a.y), deviceAt(b.x), deviceAt(b.y)};
 }
 
 bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip) {
@@ -174,8 +181,7 @@ bool DrawingContext::drawKept(const RECTL& target, const Dib& source, const RECT
 bool DrawingContext::bitBlt(double x, double y, double w, double h, const Dib* source, LONG xSrc, LONG ySrc,
                             DWORD rop) {
     // The source area is the destination's logical size in source pixels.
-    const RECTL from{xSrc, ySrc, xSrc + static_cast<LONG>(std::lround(w)), ySrc + static_cast<LONG>(std::lround(h))};
-    return stretchBlt(x, y, w, h, source, from, rop);
+    return stretchBlt(x, y, w, h, source, sourceArea(xSrc, ySrc, std::round(w), std::round(h)), rop);
 }
 
 bool DrawingContext::stretchBlt(double x, double y, double w, double h, const Dib* source, const RECTL& from,
@@ -214,10 +220,12 @@ bool DrawingContext::patBlt(double x, double y, double w, double h, DWORD rop) {
 bool DrawingContext::setDIBitsToDevice(double x, double y, LONG w, LONG h, const Dib& source, LONG xSrc, LONG ySrc) {
     const Matrix m = toDevice();
     const PointD at = m.apply({x, y});
-    const LONG left = static_cast<LONG>(std::lround(at.x)), top = static_cast<LONG>(std::lround(at.y));
+    const LONG left = deviceAt(at.x), top = deviceAt(at.y);
     // ySrc counts from the bitmap's lower edge for a bottom-up bitmap.
-    const LONG fromTop = source.topDown() ? ySrc : source.height() - ySrc - h;
-    RECTL from = insideSource(source, RECTL{xSrc, fromTop, xSrc + w, fromTop + h});
+    const RECTL whole = sourceArea(xSrc, source.topDown() ? ySrc : source.height() - double(ySrc) - h, w, h);
+    const LONG fromTop = whole.top;
+    xSrc = whole.left;
+    RECTL from = insideSource(source, whole);
     if (emptyArea(from)) return true;
     const RECTL target{left + (from.left - xSrc), top + (from.top - fromTop), left + (from.right - xSrc),
                        top + (from.bottom - fromTop)};
@@ -233,8 +241,7 @@ bool DrawingContext::maskBlt(double x, double y, double w, double h, const Dib* 
     bool ok = true;
     if (back >> 16 != 0xAA) ok = bitBlt(x, y, w, h, source, xSrc, ySrc, back);
     if (!source || !usesSource((fore >> 16) & 0xFF)) return bitBlt(x, y, w, h, source, xSrc, ySrc, fore) && ok;
-    const RECTL from = insideSource(*source, RECTL{xSrc, ySrc, xSrc + static_cast<LONG>(std::lround(w)),
-                                                   ySrc + static_cast<LONG>(std::lround(h))});
+    const RECTL from = insideSource(*source, sourceArea(xSrc, ySrc, std::round(w), std::round(h)));
     if (emptyArea(from)) return ok;
     const RECTL part = targetRect(x + (from.left - xSrc), y + (from.top - ySrc), from.right - from.left,
                                   from.bottom - from.top);
@@ -304,8 +311,7 @@ bool DrawingContext::plgBlt(const PointD corners[3], const Dib& source, const RE
         const PointD device[3] = {a, b, c};
         return drawTurned(device, source, from, mask, xMask, yMask);
     }
-    const RECTL target{static_cast<LONG>(std::lround(a.x)), static_cast<LONG>(std::lround(a.y)),
-                       static_cast<LONG>(std::lround(b.x)), static_cast<LONG>(std::lround(c.y))};
+    const RECTL target{deviceAt(a.x), deviceAt(a.y), deviceAt(b.x), deviceAt(c.y)};
     const RECTL src = insideSource(source, from);
     if (emptyArea(src) || src.left != from.left || src.top != from.top || src.right != from.right ||
         src.bottom != from.bottom)

@@ -197,6 +197,7 @@ POINTFIX DrawingContext::fix(PointD logical) const {
 // ---- Saved states --------------------------------------------------------
 
 int DrawingContext::save() {
+    if (saved_.size() >= kMaxSaveDepth) return 0;
     saved_.push_back(state_);
     return static_cast<int>(saved_.size());
 }
@@ -256,9 +257,12 @@ bool DrawingContext::strokeAndFillPath() {
 }
 
 bool DrawingContext::selectClipPath(RegionOp op) {
-    if (recording_ || !path_) return false;
+    if (recording_ || !path_) return true;  // no path: the clip stays
     std::unique_ptr<HostPath> path = std::move(path_);
-    applyClip(Region::fromPolygons(flatten(*path), state_.fillMode == WINDING, sheetRegion().bounds()), op);
+    const std::optional<Region> region =
+        Region::fromPolygons(flatten(*path), state_.fillMode == WINDING, sheetRegion().bounds());
+    if (!region) return false;
+    applyClip(*region, op);
     return true;
 }
 
@@ -502,7 +506,7 @@ Region DrawingContext::sheetRegion() const {
 void DrawingContext::applyClip(const Region& region, RegionOp op) {
     const Region current = state_.clip ? *state_.clip : sheetRegion();
     Region next = (op == RegionOp::Copy ? region : current.combine(region, op)).combine(sheetRegion(), RegionOp::And);
-    state_.clip = std::move(next);
+    state_.clip = std::make_shared<const Region>(std::move(next));
     updateClipObject();
 }
 
@@ -536,6 +540,8 @@ void DrawingContext::selectClipRegion(const std::vector<RECTL>& rects, RegionOp 
 }
 
 void DrawingContext::updateClipObject() {
+    if (state_.clip == clipShown_ && (state_.clip || clip_.co.iDComplexity == DC_TRIVIAL)) return;
+    clipShown_ = state_.clip;
     if (!state_.clip)
         clip_.setTrivial();
     else if (RectList rects = state_.clip->rects(); clip_.co.iDComplexity == DC_TRIVIAL || !sameRects(clip_.rects, rects))

@@ -42,6 +42,10 @@ enum : int { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_
 enum : BYTE { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
 enum : int { R2_BLACK = 1, R2_NOTCOPYPEN = 4, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
 
+// Saved states a context holds at once: each is a copy of the whole state,
+// clip region included, and no drawing nests more than a few dozen deep.
+constexpr std::size_t kMaxSaveDepth = 1024;
+
 struct PointD {
     double x = 0;
     double y = 0;
@@ -113,6 +117,7 @@ public:
     // Logical units to the printer's device units.
     Matrix toDevice() const;
 
+    // Saves the state and answers its level, or 0 past kMaxSaveDepth.
     int save();
     bool restore(int which);
 
@@ -137,6 +142,8 @@ public:
     bool strokePath();
     bool fillPath();
     bool strokeAndFillPath();
+    // Combines the clip with the area of the last path ended; nothing without
+    // one. False, the clip as it was, for a path past kMaxScanWork.
     bool selectClipPath(RegionOp op);
 
     // Lines and curves (they move the current position where GDI does).
@@ -232,7 +239,9 @@ private:
         POINTL brushOrigin{0, 0};
         int rop2 = R2_COPYPEN;
         PointD position;
-        std::optional<Region> clip;  // none: the whole surface
+        // None: the whole surface. Shared with the saved states, so that saving
+        // and restoring never copy a region.
+        std::shared_ptr<const Region> clip;
         LOGFONTW font{};
         COLORREF textColor = 0;
         UINT textAlign = TA_LEFT | TA_TOP;
@@ -288,6 +297,7 @@ private:
     bool recording_ = false;
     bool figureOpen_ = false;
     HostClip clip_;
+    std::shared_ptr<const Region> clipShown_;  // the region clip_ holds
     HostXform xform_;  // the pen's transform, set for each drawing call
     std::size_t failedCalls_ = 0;
     std::shared_ptr<TextFonts> fonts_;

@@ -25,6 +25,23 @@ std::string destinationProblem(const WString& destination) {
     return {};
 }
 
+// "page N", with what it shows when the job says.
+std::string pageLabel(const PrintJob& job, std::size_t index) {
+    std::string label = "page " + std::to_string(index + 1);
+    if (index < job.pageNames.size() && !job.pageNames[index].empty()) label += " (" + job.pageNames[index] + ")";
+    return label;
+}
+
+// Why a page's paper could not be set up, with the paper named.
+std::string paperProblem(const PrintJob& job, std::size_t index, const std::string& why) {
+    const PageSetup& page = job.pages[index];
+    const auto mm = [](SHORT tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); };
+    std::string paper = "its paper";
+    if (page.paperWidth > 0 && page.paperLength > 0)
+        paper += " of " + mm(page.paperWidth) + " by " + mm(page.paperLength) + " mm";
+    return pageLabel(job, index) + ": " + paper + " cannot be printed on (" + why + ")";
+}
+
 bool fail(PrinterDC& dc, const std::string& why, std::string& error) {
     dc.abortDoc();
     error = why;
@@ -60,15 +77,18 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
     DriverDevmode devmode = job.devmode;
     if (!job.pages.empty()) applyPageSetup(job.pages.front(), devmode.dm);
     std::unique_ptr<PrinterDC> dc = PrinterDC::create(driver, kPrinterName, &devmode.dm, error);
-    if (!dc) return false;
+    if (!dc) {
+        if (!job.pages.empty()) error = paperProblem(job, 0, error);
+        return false;
+    }
     if (!handOverJob(*dc, job.document, error)) return false;
     if (dc->startDoc(job.documentName) <= 0) return fail(*dc, "the printer driver could not start the document", error);
     for (std::size_t i = 0; i < job.pages.size(); ++i) {
         if (i > 0 && !samePaper(job.pages[i], job.pages[i - 1])) {
             applyPageSetup(job.pages[i], devmode.dm);
-            if (!dc->reset(&devmode.dm, error)) return fail(*dc, error, error);
+            if (!dc->reset(&devmode.dm, error)) return fail(*dc, paperProblem(job, i, error), error);
         }
-        const std::string page = "page " + std::to_string(i + 1);
+        const std::string page = pageLabel(job, i);
         if (dc->startPage() <= 0) {
             // The first page creates the file: say what stands in its way.
             std::string why = i == 0 ? destinationProblem(job.document.destination) : std::string();
@@ -76,7 +96,7 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         }
         if (job.drawPage) {
             std::string why;
-            if (!job.drawPage(*dc, i, why)) return fail(*dc, why, error);
+            if (!job.drawPage(*dc, i, why)) return fail(*dc, pageLabel(job, i) + ": " + why, error);
         }
         if (dc->endPage() <= 0) return fail(*dc, "the printer driver could not finish " + page, error);
     }

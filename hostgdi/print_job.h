@@ -31,6 +31,9 @@ struct PrintJob {
     JobDocument document;
     WString documentName;
     std::vector<PageSetup> pages;
+    // What each page shows (the file it comes from), for the messages of a
+    // failed page; a page without one is named by its number alone.
+    std::vector<std::string> pageNames;
     // Draws page `index` (from 0) on the open page; blank pages without it.
     // False, with the reason in the string, fails the job.
     std::function<bool(PrinterDC& dc, std::size_t index, std::string& error)> drawPage;

@@ -115,17 +115,25 @@ RECTL Region::bounds() const {
 }
 
 Region Region::offset(LONG dx, LONG dy) const {
-    Region out = *this;
-    for (Band& b : out.bands_) {
-        b.top += dy;
-        b.bottom += dy;
-        for (auto& s : b.spans) s.first += dx, s.second += dx;
+    // Held within what device arithmetic can add and subtract.
+    const auto moved = [](LONG v, LONG by) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(std::int64_t{v} + by, -kMaxCoordinate, kMaxCoordinate));
+    };
+    Region out;
+    for (const Band& b : bands_) {
+        Band m{moved(b.top, dy), moved(b.bottom, dy), {}};
+        for (const auto& s : b.spans)
+            if (const LONG l = moved(s.first, dx), r = moved(s.second, dx); l < r) m.spans.emplace_back(l, r);
+        // A band pressed against the edge is gone, as is one already drawn there.
+        if (m.top < m.bottom && !m.spans.empty() && (out.bands_.empty() || out.bands_.back().bottom <= m.top))
+            out.bands_.push_back(std::move(m));
     }
+    out.coalesce();
     return out;
 }
 
-Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons, bool winding,
-                            const RECTL& within) {
+std::optional<Region> Region::fromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polygons,
+                                           bool winding, const RECTL& within) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -147,17 +155,27 @@ Region Region::fromPolygons(const std::vector<std::vector<std::pair<double, doub
     }
     Region out;
     if (edges.empty()) return out;
+    // Rows meet only the edges that span them: taken in order of their tops.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     const LONG first = static_cast<LONG>(std::max(std::floor(minY), double(within.top)));
     const LONG last = static_cast<LONG>(std::min(std::ceil(maxY), double(within.bottom)));
+    // The work is known before it is done: each edge is met once in each row it spans.
+    double work = std::max(0.0, double(last) - first);
+    for (const Edge& e : edges)
+        work += std::max(0.0, std::min(std::ceil(e.y1), double(last)) - std::max(std::floor(e.y0), double(first)));
+    if (work > double(kMaxScanWork)) return std::nullopt;
+    std::size_t next = 0;
+    std::vector<Edge> active;
     std::vector<std::pair<double, int>> crossings;
     for (LONG y = first; y < last; ++y) {
         const double cy = y + 0.5;
+        while (next < edges.size() && edges[next].y0 <= cy) active.push_back(edges[next++]);
+        std::erase_if(active, [cy](const Edge& e) { return e.y1 <= cy; });
         crossings.clear();
-        for (const Edge& e : edges)
-            if (e.y0 <= cy && cy < e.y1) {
-                const double x = e.x0 + (cy - e.y0) / (e.y1 - e.y0) * (e.x1 - e.x0);
-                if (!std::isnan(x)) crossings.emplace_back(x, e.dir);
-            }
+        for (const Edge& e : active) {
+            const double x = e.x0 + (cy - e.y0) / (e.y1 - e.y0) * (e.x1 - e.x0);
+            if (!std::isnan(x)) crossings.emplace_back(x, e.dir);
+        }
         std::sort(crossings.begin(), crossings.end());
         Spans spans;
         int count = 0;

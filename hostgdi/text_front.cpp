@@ -69,6 +69,12 @@ private:
 
 using FontKey = std::tuple<std::u16string, LONG, bool, BYTE, LONG>;
 
+// Distinct fonts (face name, weight, italic, character set) a process loads:
+// each holds its font file in memory and becomes a font of the document.
+// Documents use a few dozen; a picture asking for thousands of names would
+// otherwise hold gigabytes.
+constexpr std::size_t kMostFonts = 256;
+
 // The fonts loaded in this process, kept for its life: pictures and pages
 // come and go, their few fonts stay the same.
 class FontStore {
@@ -114,6 +120,12 @@ std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
     const FontKey key{requested, lf.lfWeight, lf.lfItalic != 0, lf.lfCharSet, lf.lfHeight > 0 ? 1 : 0};
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
     if (!library_) return nullptr;
+    if (loaded_.size() >= kMostFonts && (!requested.empty() || lf.lfWeight || lf.lfItalic || lf.lfCharSet)) {
+        // Past the limit, text is shown in the system's plain default font.
+        LOGFONTW plain{};
+        plain.lfHeight = lf.lfHeight;
+        return load(plain);
+    }
     platform::FontSpec spec;
     spec.height = -1000;
     spec.weight = lf.lfWeight > 0 ? lf.lfWeight : 400;
@@ -285,7 +297,8 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
 
     // The clip of this call: the context's, and the rectangle with ETO_CLIPPED.
     HostClip clip;
-    std::optional<Region> region = state_.clip;
+    std::optional<Region> region;
+    if (state_.clip) region = *state_.clip;
     if (rect && (options & ETO_CLIPPED))
         region = region ? region->combine(Region(*deviceBox), RegionOp::And) : Region(*deviceBox);
     if (region) {

@@ -65,17 +65,20 @@ WString temporaryName(WStringView destinationName, std::uint32_t processId, std:
 
 WString destinationOfTemporary(WStringView path) {
     const WString folder = folderOf(path);
-    const WString name = fileNameOf(path);
+    WString name = fileNameOf(path);
+    // A print job's temporary may stand beside the command's own temporary.
     WStringView destination;
     std::uint32_t pid = 0;
-    if (!splitTemporaryName(name, destination, pid)) return WString(path);
-    return folder + WString(destination);
+    while (splitTemporaryName(name, destination, pid)) name = WString(destination);
+    return folder + name;
 }
 
 std::uint32_t temporaryOwner(WStringView fileName, WStringView destinationName) {
     WStringView destination;
     std::uint32_t pid = 0;
-    return splitTemporaryName(fileName, destination, pid) && destination == destinationName ? pid : 0;
+    if (!splitTemporaryName(fileName, destination, pid)) return 0;
+    // Also a print job's temporary beside the command's own temporary of the destination.
+    return destinationOfTemporary(destination) == destinationName ? pid : 0;
 }
 
 WString lockName(WStringView destinationName) {

@@ -1,6 +1,8 @@
 // The portable half of createUniqueFile; the exclusive creation is per target.
 #include "platform/unique_file.h"
 
+#include "platform/files.h"
+
 #include <atomic>
 
 namespace platform {
@@ -33,6 +35,45 @@ WString createUniqueFile(WStringView folder, WStringView stem) {
         }
     }
     return WString();
+}
+
+namespace {
+
+WString withNumber(WStringView stem, std::uint32_t number) {
+    WString out(stem);
+    for (char c : std::to_string(number)) out.push_back(static_cast<WCHAR>(c));
+    out.push_back('-');
+    return out;
+}
+
+}  // namespace
+
+WString createProcessFile(WStringView folder, WStringView stem) {
+    return createUniqueFile(folder, withNumber(stem, detail::currentProcessId()));
+}
+
+std::uint32_t processFileOwner(WStringView name, WStringView stem) {
+    constexpr std::size_t kDigits = 16, kEnd = 4;  // createUniqueFile's digits and ".tmp"
+    if (name.size() < stem.size() + 2 + kDigits + kEnd || name.substr(0, stem.size()) != stem) return 0;
+    const WStringView rest = name.substr(stem.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == WStringView::npos || dash > 10 || rest.size() != dash + 1 + kDigits + kEnd) return 0;
+    std::uint64_t pid = 0;
+    for (std::size_t k = 0; k < dash; ++k) {
+        if (rest[k] < '0' || rest[k] > '9') return 0;
+        pid = pid * 10 + static_cast<std::uint64_t>(rest[k] - '0');
+    }
+    const WStringView end = rest.substr(dash + 1 + kDigits);
+    const bool tmp = end[0] == '.' && end[1] == 't' && end[2] == 'm' && end[3] == 'p';
+    return tmp && pid <= UINT32_MAX ? static_cast<std::uint32_t>(pid) : 0;
+}
+
+void removeEndedProcessFiles(WStringView folder, WStringView stem) {
+    const std::uint32_t self = detail::currentProcessId();
+    for (const WString& name : detail::folderEntries(folder)) {
+        const std::uint32_t owner = processFileOwner(name, stem);
+        if (owner != 0 && owner != self && !detail::processRunning(owner)) deleteFile(WString(folder) + name);
+    }
 }
 
 }  // namespace platform

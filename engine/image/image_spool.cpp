@@ -17,8 +17,23 @@ struct ImageSpool::File {
     }
 };
 
+namespace {
+
+const WString& spoolStem() {
+    static const WString stem = platform::fromUtf8("velmopdf-img");
+    return stem;
+}
+
+}  // namespace
+
+void ImageSpool::removeAbandoned() {
+    static const bool cleaned = (platform::removeEndedProcessFiles(platform::tempFolder(), spoolStem()), true);
+    (void)cleaned;
+}
+
 ImageSpool::ImageSpool() {
-    WString path = platform::createUniqueFile(platform::tempFolder(), platform::fromUtf8("velmopdf-img"));
+    removeAbandoned();
+    WString path = platform::createProcessFile(platform::tempFolder(), spoolStem());
     if (path.empty()) return;
     auto file = std::make_unique<File>();
     file->path = std::move(path);
@@ -34,6 +49,7 @@ bool ImageSpool::inMemory() const { return !file_; }
 void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     size_ += n;
+    digest_.add(p, n);
     if (!file_) {
         memory_.insert(memory_.end(), p, p + n);
         return;
@@ -56,8 +72,10 @@ void ImageSpool::writeBuffer() {
 
 bool ImageSpool::finish() {
     writeBuffer();
-    // Kept images wait for the end of the document without a buffer.
+    // Kept images wait for the end of the document without a buffer, and
+    // closed: a document of thousands of pictures must not hold a file handle each.
     buffer_.reset();
+    if (file_ && file_->file.isOpen() && !file_->file.close()) failed_ = true;
     // The file keeps 32-bit positions.
     if (size_ > 0x7FFFFFFFu && file_) failed_ = true;
     return !failed_;
@@ -67,6 +85,7 @@ void ImageSpool::clear() {
     memory_.clear();
     buffered_ = 0;
     size_ = 0;
+    digest_ = ContentKey{};
     failed_ = false;
     if (file_) {
         // Opened again, empty.
@@ -76,42 +95,46 @@ void ImageSpool::clear() {
     }
 }
 
-bool ImageSpool::read(const BlockSink& sink) {
+bool ImageSpool::openForReading(platform::File& file) {
     if (!finish()) return false;
-    if (!file_) {
-        for (std::size_t at = 0; at < memory_.size(); at += kBlockSize)
-            sink(memory_.data() + at, std::min(kBlockSize, memory_.size() - at));
-        return true;
-    }
-    if (!file_->file.seek(0)) return false;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kBlockSize)));
-    std::uint64_t left = size_;
-    while (left > 0) {
-        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kBlockSize));
-        const std::int32_t got = file_->file.read(block.data(), want);
-        if (got != static_cast<std::int32_t>(want)) return false;
-        sink(block.data(), want);
-        left -= want;
+    if (!file_) return true;  // in memory
+    file = platform::File::openRead(file_->path);
+    return file.isOpen();
+}
+
+bool ImageSpool::read(const BlockSink& sink) {
+    platform::File file;
+    if (!openForReading(file)) return false;
+    std::uint8_t* block = nullptr;
+    std::vector<std::uint8_t> buffer;
+    for (std::uint64_t at = 0; at < size_; at += kBlockSize) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - at));
+        if (file_ && buffer.empty()) buffer.resize(n);
+        block = file_ ? buffer.data() : memory_.data() + at;
+        if (file_ && !readBlock(file, at, block, n)) return false;
+        sink(block, n);
     }
     return true;
 }
 
-bool ImageSpool::readBlock(std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+bool ImageSpool::readBlock(platform::File& file, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
     if (!file_) {
         std::memcpy(out, memory_.data() + offset, n);
         return true;
     }
-    return file_->file.seek(static_cast<std::int32_t>(offset)) &&
-           file_->file.read(out, static_cast<std::uint32_t>(n)) == static_cast<std::int32_t>(n);
+    return file.seek(static_cast<std::int32_t>(offset)) &&
+           file.read(out, static_cast<std::uint32_t>(n)) == static_cast<std::int32_t>(n);
 }
 
 bool ImageSpool::sameData(ImageSpool& other) {
-    if (size_ != other.size_ || !finish() || !other.finish()) return false;
+    if (size_ != other.size_) return false;
+    platform::File mineFile, theirsFile;
+    if (!openForReading(mineFile) || !other.openForReading(theirsFile)) return false;
     constexpr std::size_t kCompareBlock = 64 * 1024;
     std::vector<std::uint8_t> mine(kCompareBlock), theirs(kCompareBlock);
     for (std::uint64_t at = 0; at < size_; at += kCompareBlock) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareBlock, size_ - at));
-        if (!readBlock(at, mine.data(), n) || !other.readBlock(at, theirs.data(), n)) return false;
+        if (!readBlock(mineFile, at, mine.data(), n) || !other.readBlock(theirsFile, at, theirs.data(), n)) return false;
         if (std::memcmp(mine.data(), theirs.data(), n) != 0) return false;
     }
     return true;

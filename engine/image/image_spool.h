@@ -1,11 +1,14 @@
 // Where the coded data of one image waits until the end of the document: a
 // temporary file of its own, named so that no other image or job can get the
-// same one, deleted with the spool. When no such file can be created the data
+// same one and with the process's id (a later process removes the spools of
+// one that was killed), closed once written, deleted with the spool. When no such file can be created the data
 // is held in memory instead; when the file fails later the spool reports the
 // data lost, and the document must not refer to it as if it were whole.
 #pragma once
 
+#include "engine/pdf/content_key.h"
 #include "engine/pdf/stream_coder.h"
+#include "platform/files.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +22,10 @@ public:
     using BlockSink = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
     static constexpr std::size_t kBlockSize = 1 << 20;
 
+    // The spools of a job killed before its end are left behind: the first
+    // document (or spool) of a later process removes them, once.
+    static void removeAbandoned();
+
     ImageSpool();
     ~ImageSpool();
     ImageSpool(const ImageSpool&) = delete;
@@ -31,6 +38,8 @@ public:
     bool finish();
 
     std::uint64_t size() const { return size_; }
+    // A key of the bytes written (FNV-1a): equal data, equal digests.
+    std::uint64_t digest() const { return digest_.value(); }
     bool inMemory() const;
     bool failed() const { return failed_; }
     // Hands the data over from its start, in blocks. False when it could not
@@ -40,7 +49,10 @@ public:
     bool sameData(ImageSpool& other);
 
 private:
-    bool readBlock(std::uint64_t offset, std::uint8_t* out, std::size_t n);
+    // The written file opened for reading (left closed for data in memory);
+    // false when data was lost or the file cannot be opened.
+    bool openForReading(platform::File& file);
+    bool readBlock(platform::File& file, std::uint64_t offset, std::uint8_t* out, std::size_t n);
     void writeBuffer();
 
     struct File;
@@ -48,6 +60,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;  // while data is being written to the file
     std::size_t buffered_ = 0;
     std::uint64_t size_ = 0;
+    ContentKey digest_;
     bool failed_ = false;
     std::vector<std::uint8_t> memory_;
 };

@@ -189,12 +189,17 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
         return nullptr;
     }
     DocumentResources& resources = document.resources();
-    for (const auto& kept : resources.images()) {
-        auto* earlier = dynamic_cast<PdfImage*>(kept.get());
-        if (earlier && earlier->sameAs(*image)) return earlier;
-    }
+    ContentKey key;
+    key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
+    key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
+    key.add(image->spool_.size()).add(image->spool_.digest());
+    if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
+            auto* candidate = dynamic_cast<PdfImage*>(&kept);
+            return candidate && candidate->sameAs(*image);
+        }))
+        return static_cast<PdfImage*>(earlier);
     image->objectNumber_ = document.writer().newObject();
-    return static_cast<PdfImage*>(&resources.addImage(std::move(image)));
+    return static_cast<PdfImage*>(&resources.addImage(std::move(image), key.value()));
 }
 
 void PdfImage::place(PageContent& page, const ImagePlacement& placement) {

@@ -101,18 +101,21 @@ bool PdfPattern::fill(Document& document, const ImageRequest& tile, bool masked,
         if (!made->image_) return false;
     }
 
-    PdfPattern* used = nullptr;
-    for (const auto& existing : resources.patterns()) {
-        auto* pattern = dynamic_cast<PdfPattern*>(existing.get());
-        if (pattern && pattern->sameAs(*made)) {
-            used = pattern;
-            break;
-        }
-    }
+    ContentKey key;
+    key.add(made->kind());
+    for (double v : made->matrix_) key.add(v + 0.0);  // -0 as 0, as they compare
+    if (made->image_)
+        key.add(made->image_);
+    else
+        key.add(made->width_).add(made->height_).add(made->mask_.data(), made->mask_.size());
+    auto* used = static_cast<PdfPattern*>(resources.findPattern(key.value(), [&](PatternResource& existing) {
+        auto* pattern = dynamic_cast<PdfPattern*>(&existing);
+        return pattern && pattern->sameAs(*made);
+    }));
     if (!used) {
         made->objectNumber_ = document.writer().newObject();
         used = made.get();
-        resources.addPattern(std::move(made));
+        resources.addPattern(std::move(made), key.value());
     }
     page->usePattern(*used);
 

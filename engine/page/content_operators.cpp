@@ -64,8 +64,9 @@ void setLineStyle(PageContent& page, const LineStyle& style) {
     emit(page, {style.width}, "w");
     if (style.dashCount > 0 && style.dashes) {
         std::string line = "[ ";
-        for (std::int32_t k = 0; k < style.dashCount; ++k) line += formatReal(style.dashes[k], kDecimals) + " ";
-        line += "] " + formatReal(style.dashPhase, kDecimals) + " d\r\n";
+        const auto held = [](double v) { return std::clamp(v, -OutputStream::kMaxOperand, OutputStream::kMaxOperand); };
+        for (std::int32_t k = 0; k < style.dashCount; ++k) line += formatReal(held(style.dashes[k]), kDecimals) + " ";
+        line += "] " + formatReal(held(style.dashPhase), kDecimals) + " d\r\n";
         out.write(line);
     }
 }

@@ -42,12 +42,37 @@ std::vector<std::int32_t> DocumentResources::pageObjects() const {
 
 FontResource& DocumentResources::addFont(std::unique_ptr<FontResource> font) { return adopt(fonts_, std::move(font)); }
 
-ImageResource& DocumentResources::addImage(std::unique_ptr<ImageResource> image) {
-    return adopt(images_, std::move(image));
+ImageResource& DocumentResources::addImage(std::unique_ptr<ImageResource> image, std::uint64_t key) {
+    ImageResource& kept = adopt(images_, std::move(image));
+    imagesByKey_.emplace(key, &kept);
+    return kept;
 }
 
-PatternResource& DocumentResources::addPattern(std::unique_ptr<PatternResource> pattern) {
-    return adopt(patterns_, std::move(pattern));
+PatternResource& DocumentResources::addPattern(std::unique_ptr<PatternResource> pattern, std::uint64_t key) {
+    PatternResource& kept = adopt(patterns_, std::move(pattern));
+    patternsByKey_.emplace(key, &kept);
+    return kept;
+}
+
+namespace {
+
+template <typename Resource>
+Resource* findKept(const std::unordered_multimap<std::uint64_t, Resource*>& index, std::uint64_t key,
+                   const std::function<bool(Resource&)>& same) {
+    for (auto [it, end] = index.equal_range(key); it != end; ++it)
+        if (same(*it->second)) return it->second;
+    return nullptr;
+}
+
+}  // namespace
+
+ImageResource* DocumentResources::findImage(std::uint64_t key, const std::function<bool(ImageResource&)>& same) const {
+    return findKept(imagesByKey_, key, same);
+}
+
+PatternResource* DocumentResources::findPattern(std::uint64_t key,
+                                                const std::function<bool(PatternResource&)>& same) const {
+    return findKept(patternsByKey_, key, same);
 }
 
 void DocumentResources::writeResources(ColorManager& colour) {

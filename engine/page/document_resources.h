@@ -4,9 +4,13 @@
 #pragma once
 
 #include "engine/page/resources.h"
+#include "engine/pdf/content_key.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace korvi {
@@ -35,8 +39,14 @@ public:
 
     // The document owns what is added; the reference stays valid until the end.
     FontResource& addFont(std::unique_ptr<FontResource> font);
-    ImageResource& addImage(std::unique_ptr<ImageResource> image);
-    PatternResource& addPattern(std::unique_ptr<PatternResource> pattern);
+    // Images and patterns are kept under a key of what makes two of them
+    // equal, so that an equal one is looked for among those of its key alone:
+    // a document of thousands of pictures or pattern fills is never searched whole.
+    ImageResource& addImage(std::unique_ptr<ImageResource> image, std::uint64_t key);
+    PatternResource& addPattern(std::unique_ptr<PatternResource> pattern, std::uint64_t key);
+    // The first kept under `key` for which `same` is true, or null.
+    ImageResource* findImage(std::uint64_t key, const std::function<bool(ImageResource&)>& same) const;
+    PatternResource* findPattern(std::uint64_t key, const std::function<bool(PatternResource&)>& same) const;
     const std::vector<std::unique_ptr<FontResource>>& fonts() const { return fonts_; }
     const std::vector<std::unique_ptr<ImageResource>>& images() const { return images_; }
     const std::vector<std::unique_ptr<PatternResource>>& patterns() const { return patterns_; }
@@ -58,6 +68,8 @@ private:
     std::vector<std::unique_ptr<FontResource>> fonts_;
     std::vector<std::unique_ptr<ImageResource>> images_;
     std::vector<std::unique_ptr<PatternResource>> patterns_;
+    std::unordered_multimap<std::uint64_t, ImageResource*> imagesByKey_;
+    std::unordered_multimap<std::uint64_t, PatternResource*> patternsByKey_;
     FontResource* currentFont_ = nullptr;
     ImageResource* currentImage_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/pdf/standard_security.h"
 #include "engine/pdf/windows_format.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -92,7 +93,7 @@ void OutputStream::writeOperator(std::initializer_list<double> operands, std::st
     std::size_t count = 0;
     for (double v : operands) {
         if (++count > kMaxOperands) break;
-        n += writeRealText(line + n, v, kDecimals);
+        n += writeRealText(line + n, std::clamp(v, -kMaxOperand, kMaxOperand), kDecimals);
         line[n++] = ' ';
     }
     const std::size_t opLength = op.size() < 12 ? op.size() : 12;

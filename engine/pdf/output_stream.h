@@ -59,8 +59,13 @@ public:
     void printf(const char* format, ...) KORVI_FORMAT_CHECK(2, 3);
     void writeReal(double value, int decimals);
     // One operator line: the operands with 5 decimals, each followed by a
-    // blank, then the operator and "\r\n". At most six operands.
+    // blank, then the operator and "\r\n". At most six operands, each held
+    // within kMaxOperand.
     void writeOperator(std::initializer_list<double> operands, std::string_view op);
+    // Page content operands stay within this: far beyond any page (a
+    // coordinate, width or scale past it shows nothing more), and within what
+    // every reader takes (some refuse a page with numbers near 1e38).
+    static constexpr double kMaxOperand = 1e7;
     // text includes its delimiting parentheses; n of 0 or 1 writes nothing.
     void writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber, std::int32_t generation);
     void writeTextString(std::u16string_view text, std::int32_t objectNumber, std::int32_t generation);

@@ -4,6 +4,7 @@
 #include "platform/file_replacement.h"
 
 #include "platform/files.h"
+#include "platform/unique_file.h"
 
 #include <cerrno>
 #include <chrono>
@@ -20,10 +21,6 @@
 namespace platform {
 
 namespace {
-
-bool processRunning(std::uint32_t pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
 
 // The mode a new file gets from the process's umask, read without changing it.
 mode_t newFileMode() {
@@ -111,7 +108,7 @@ void FileReplacement::removeAbandoned() const {
     while (const dirent* entry = ::readdir(dir)) {
         const std::uint32_t owner = temporaryOwner(fromUtf8(entry->d_name), name);
         // Another job of this process may be writing its own temporary.
-        if (owner == 0 || owner == self || processRunning(owner)) continue;
+        if (owner == 0 || owner == self || detail::processRunning(owner)) continue;
         ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);

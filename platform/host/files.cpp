@@ -116,7 +116,8 @@ bool deleteFile(WStringView path) { return ::unlink(toUtf8(path).c_str()) == 0; 
 
 FileKind fileKind(WStringView path) {
     struct stat st {};
-    if (::stat(toUtf8(path).c_str(), &st) != 0) return FileKind::Missing;
+    // A loop of symbolic links names no file, and is not to be replaced by one.
+    if (::stat(toUtf8(path).c_str(), &st) != 0) return errno == ELOOP ? FileKind::Other : FileKind::Missing;
     return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,22 @@ std::uint64_t entropy() {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return (static_cast<std::uint64_t>(::getpid()) << 40) ^ (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^
            static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool processRunning(std::uint32_t pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::vector<WString> folderEntries(WStringView folder) {
+    std::vector<WString> out;
+    const std::string path = folder.empty() ? std::string(".") : toUtf8(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return out;
+    while (const dirent* entry = ::readdir(dir)) out.push_back(fromUtf8(entry->d_name));
+    ::closedir(dir);
+    return out;
 }
 
 }  // namespace platform::detail

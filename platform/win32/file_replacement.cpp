@@ -5,19 +5,11 @@
 #include "platform/file_replacement.h"
 
 #include "platform/files.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 
 namespace {
-
-bool processRunning(std::uint32_t pid) {
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    ::CloseHandle(process);
-    return running;
-}
 
 std::uint32_t randomBits() {
     LARGE_INTEGER counter;
@@ -90,7 +82,7 @@ void FileReplacement::removeAbandoned() const {
     const DWORD self = ::GetCurrentProcessId();
     do {
         const std::uint32_t owner = temporaryOwner(found.cFileName, name);
-        if (owner == 0 || owner == self || processRunning(owner)) continue;
+        if (owner == 0 || owner == self || detail::processRunning(owner)) continue;
         ::DeleteFileW((folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);

@@ -19,4 +19,28 @@ std::uint64_t entropy() {
     return (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^ static_cast<std::uint64_t>(counter.QuadPart);
 }
 
+std::uint32_t currentProcessId() { return ::GetCurrentProcessId(); }
+
+bool processRunning(std::uint32_t pid) {
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+}
+
+std::vector<WString> folderEntries(WStringView folder) {
+    std::vector<WString> out;
+    WString pattern(folder);
+    pattern += L"*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return out;
+    do out.emplace_back(found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return out;
+}
+
 }  // namespace platform::detail

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "tests/emf/emf_builder.h"
+
 using testsupport::quote;
 
 namespace {
@@ -230,25 +234,88 @@ TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
     testsupport::writeFile(scratch.file("empty.emf"), "");
     testsupport::writeFile(scratch.file("doc.pdf"), std::string(200, '%'));
     testsupport::writeFile(scratch.file("keep.pdf"), "mine");
+    ASSERT_EQ(::mkfifo(scratch.file("pipe.emf").c_str(), 0600), 0);
     const struct {
         std::string args;
         const char* message;
+        int exitCode;
     } cases[] = {
-        {quote(scratch.file("empty.emf")), "the file is empty"},
-        {quote(scratch.file("doc.pdf")), "not an EMF file"},
-        {quote(scratch.file("missing.emf")), "cannot read"},
-        {"", "no EMF file"},
-        {quote(scratch.file("doc.pdf")) + " --paper B9", "unknown paper"},
-        {quote(scratch.file("doc.pdf")) + " --colour red", "unknown option"},
+        {quote(scratch.file("empty.emf")), "the file is empty", 1},
+        {quote(scratch.file("doc.pdf")), "not an EMF file", 1},
+        {quote(scratch.file("missing.emf")), "cannot read", 1},
+        {quote(scratch.file("pipe.emf")), "not a regular file", 1},
+        {"", "no EMF file", 2},
+        {quote(scratch.file("doc.pdf")) + " --paper B9", "unknown paper", 2},
+        {quote(scratch.file("doc.pdf")) + " --colour red", "unknown option", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const auto r = velmopdf(c.args + " -o " + quote(scratch.file("keep.pdf")));
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(has(r.output, c.message)) << r.output;
         EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
         EXPECT_EQ(testsupport::readFile(scratch.file("keep.pdf")), "mine");
     }
+}
+
+// A job that fails after its first page (here: a second picture whose frame
+// makes a paper the driver cannot draw on) leaves an existing output as it
+// was, and no file beside it.
+TEST_F(VelmopdfPrint, AFailedJobLeavesTheOutputAsItWas) {
+    const std::string folder = scratch.file("out");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(folder)).exitCode, 0);
+    const std::string out = folder + "/keep.pdf";
+    testsupport::writeFile(out, "mine");
+    const std::vector<std::uint8_t> tiny = emftest::EmfBuilder(1, 1).add(emftest::kRectangle, {0, 0, 1, 1}).bytes();
+    testsupport::writeFile(scratch.file("tiny.emf"), std::string(tiny.begin(), tiny.end()));
+    const auto r = velmopdf(quote(picture("gdi_fills.emf")) + " " + quote(scratch.file("tiny.emf")) + " -o " + quote(out));
+    ASSERT_NE(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "tiny.emf")) << r.output;
+    EXPECT_EQ(testsupport::readFile(out), "mine");
+    EXPECT_EQ(testsupport::run("ls -A " + quote(folder)).output, "keep.pdf\n");
+}
+
+// A picture of `count` distinct bitmaps of two by two pixels.
+std::string distinctPictures(std::size_t count) {
+    emftest::EmfBuilder emf;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::vector<std::uint32_t> w{0, 0, 0, 0, 10 * (k % 80), 10 * (k / 80), 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 8, 8,
+                                     40, 2, 2, 1 | 24u << 16, 0, 0, 0, 0, 0, 0};
+        const std::uint32_t c = k * 2654435761u;
+        w.insert(w.end(), {c, c ^ 0x5A5A5A5A, ~c, c >> 3});
+        emf.addWords(emftest::kStretchDIBits, w);
+    }
+    const std::vector<std::uint8_t> bytes = emf.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Each image waits for the end of the document in a spool of its own: closed
+// once written, so thousands of them need no more file handles than one; and
+// named with the process's id, so that the spools of a killed job are removed
+// by the next.
+TEST_F(VelmopdfPrint, ThousandsOfPicturesNeedFewFileHandlesAndLeaveNoSpools) {
+    testsupport::writeFile(scratch.file("many.emf"), distinctPictures(2000));
+    const std::string tmp = scratch.file("tmp");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(tmp)).exitCode, 0);
+    const std::string self = "TMPDIR=" + quote(tmp) + " VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                             quote(testsupport::buildDir() + "/cli/velmopdf") + " print ";
+    const std::string out = scratch.file("many.pdf");
+    const auto r = testsupport::run("ulimit -n 256 && " + self + quote(scratch.file("many.emf")) + " -o " + quote(out));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    if (testsupport::haveTool("pdfimages")) {
+        EXPECT_EQ(testsupport::run("pdfimages -list " + quote(out) + " | tail -n +3 | wc -l").output, "2000\n");
+    }
+    EXPECT_EQ(testsupport::run("ls -A " + quote(tmp)).output, "");
+
+    // Killed while its spools wait, then another job.
+    const auto killed = testsupport::run(
+        "(" + self + quote(scratch.file("many.emf")) + " -o " + quote(scratch.file("killed.pdf")) +
+        " & pid=$!; for i in $(seq 1 400); do ls " + quote(tmp) +
+        " | grep -q velmopdf-img && break; sleep 0.01; done; kill -9 $pid; wait $pid; ls " + quote(tmp) +
+        " | grep -c velmopdf-img)");
+    EXPECT_NE(killed.output, "0\n") << "no spool was seen before the kill";
+    ASSERT_EQ(testsupport::run(self + quote(picture("gdi_fills.emf")) + " -o " + quote(out)).exitCode, 0);
+    EXPECT_EQ(testsupport::run("ls -A " + quote(tmp) + " | grep -c velmopdf-img").output, "0\n");
 }
 
 using testsupport::Raster;

@@ -39,10 +39,10 @@ TEST(Region, PolygonsFillByTheirRule) {
     // A square traced twice around: winding keeps it, alternate empties it.
     const std::vector<std::pair<double, double>> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
     const RECTL sheet{-10, -10, 100, 100};
-    EXPECT_EQ(describe(Region::fromPolygons({square, square}, true, sheet)), "0,0,4,4 ");
-    EXPECT_TRUE(Region::fromPolygons({square, square}, false, sheet).empty());
+    EXPECT_EQ(describe(*Region::fromPolygons({square, square}, true, sheet)), "0,0,4,4 ");
+    EXPECT_TRUE(Region::fromPolygons({square, square}, false, sheet)->empty());
     // A huge figure is sampled only within the sheet's rows.
-    EXPECT_EQ(Region::fromPolygons({{{0, 0}, {1e300, 0}, {0, 1e300}}}, false, sheet).bounds().bottom, 100);
+    EXPECT_EQ(Region::fromPolygons({{{0, 0}, {1e300, 0}, {0, 1e300}}}, false, sheet)->bounds().bottom, 100);
 }
 
 class DrawingFront : public gfxtest::DrawingJob {};

@@ -98,8 +98,8 @@ TEST_F(PictureFile, SmallPicturesAreReadAndFilesThatAreNoPictureGiveOneReason) {
     const struct {
         std::string path, reason;
     } cases[] = {
-        {missing, "cannot read " + missing},
-        {scratch().path(), "cannot read " + scratch().path()},
+        {missing, "cannot read " + missing + ": No such file or directory"},
+        {scratch().path(), "cannot read " + scratch().path() + ": it is not a regular file"},
         {empty, empty + ": the file is empty"},
         {notEmf, notEmf + ": not an EMF file"},
     };

@@ -37,6 +37,8 @@ TEST(TemporaryNames, AreRecognisedWithTheirProcessAndDestination) {
     EXPECT_EQ(name, u"report.pdf.~velmo4242-beef.tmp");
     EXPECT_EQ(platform::temporaryOwner(name, u"report.pdf"), 4242u);
     EXPECT_EQ(platform::destinationOfTemporary(u"/docs/" + name), u"/docs/report.pdf");
+    EXPECT_EQ(platform::destinationOfTemporary(u"/docs/" + platform::temporaryName(name, 17, 0xa)), u"/docs/report.pdf");
+    EXPECT_EQ(platform::temporaryOwner(platform::temporaryName(name, 17, 0xa), u"report.pdf"), 17u);
     const struct {
         const char16_t* fileName;
     } notOurs[] = {
@@ -101,14 +103,17 @@ TEST(FileReplacement, RefusesWhatIsNotARegularFile) {
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     fs::create_directory(dir.file("folder"));
     fs::create_symlink("pipe", dir.file("link-to-pipe"));
-    for (const std::string& path : {dir.file("pipe"), dir.file("folder"), dir.file("link-to-pipe"), std::string("/dev/null")}) {
+    fs::create_symlink("loop-b", dir.file("loop-a"));
+    fs::create_symlink("loop-a", dir.file("loop-b"));
+    for (const std::string& path : {dir.file("pipe"), dir.file("folder"), dir.file("link-to-pipe"), dir.file("loop-a"),
+                                    std::string("/dev/null")}) {
         platform::FileReplacement r;
         EXPECT_FALSE(r.begin(wide(path))) << path;
         EXPECT_EQ(r.error(), platform::ReplaceError::NotRegular) << path;
         EXPECT_EQ(r.message(), "it is not a regular file");
     }
     EXPECT_FALSE(platform::File::openRead(wide(dir.file("pipe"))).isOpen()) << "and reading it does not wait";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
 }
 
 // One writer of a file at a time: a second waits for the lock and gives up

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/unique_file.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,32 @@ TEST(File, ReadSeekAndMissingFile) {
     EXPECT_GE(t.year, 2020);
     EXPECT_FALSE(platform::File::openRead(path(dir, "missing")).isOpen());
     EXPECT_FALSE(platform::File::openRead(platform::fromUtf8(dir.path())).isOpen()) << "a folder is not a file";
+}
+
+}  // namespace
+
+namespace {
+
+// Files of a process carry its id; a later process removes those of processes
+// that have ended, never its own, a running one's or anyone else's files.
+TEST(ProcessFiles, ThoseOfEndedProcessesAreRemoved) {
+    ScratchDir dir;
+    const WString folder = platform::fromUtf8(dir.file(""));
+    const WString stem = platform::fromUtf8("job-");
+    const WString mine = platform::createProcessFile(folder, stem);
+    ASSERT_FALSE(mine.empty());
+    const WString name = platform::fileNameOf(mine);
+    EXPECT_EQ(platform::processFileOwner(name, stem), platform::detail::currentProcessId());
+    // A process id no system hands out: the process has ended.
+    const char* ended = "job-2147483600-0123456789abcdef.tmp";
+    const char* others[] = {"job-2147483600-0123.tmp", "job-x-0123456789abcdef.tmp", "other-2147483600-0123456789abcdef.tmp",
+                            "job-2147483600-0123456789abcdef.pdf"};
+    testsupport::writeFile(dir.file(ended), "");
+    for (const char* other : others) testsupport::writeFile(dir.file(other), "");
+    platform::removeEndedProcessFiles(folder, stem);
+    EXPECT_FALSE(platform::fileExists(path(dir, ended)));
+    EXPECT_TRUE(platform::fileExists(mine));
+    for (const char* other : others) EXPECT_TRUE(platform::fileExists(path(dir, other))) << other;
 }
 
 }  // namespace
