@@ -23,11 +23,15 @@ bool readRef(const RecordReader& r, std::size_t usageAt, std::size_t offInfoAt, 
 }
 
 // The bitmap, or nothing when it does not fit or cannot be read.
-std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy) {
+std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy,
+                            std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     if (!r.has(ref.offInfo, ref.infoSize) || !r.has(ref.offBits, ref.bitsSize)) return std::nullopt;
     const std::uint8_t* base = record.bytes.data();
-    return Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage, copy, nullptr);
+    std::optional<Dib> dib =
+        Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage, copy, nullptr);
+    if (dib) dib->usePalette(palette);
+    return dib;
 }
 
 // The source point through the record's source transform, in pixels.
@@ -53,7 +57,7 @@ bool readDest(const RecordReader& r, Dest& d) {
 // BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT: a destination, a value at
 // 40, the source point and transform, the source bitmap, and (all but
 // BITBLT) the source size at 100.
-bool playBlt(const Record& record, hostgdi::DrawingContext& dc) {
+bool playBlt(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     Dest d;
     std::uint32_t value;
@@ -69,7 +73,7 @@ bool playBlt(const Record& record, hostgdi::DrawingContext& dc) {
         dc.patBlt(d.x, d.y, d.cx, d.cy, value);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(record, ref, false);
+    const std::optional<Dib> dib = bitmapOf(record, ref, false, palette);
     if (!dib) return false;
     switch (record.type) {
         case BITBLT: dc.bitBlt(d.x, d.y, d.cx, d.cy, &*dib, xSrc, ySrc, value); break;
@@ -90,7 +94,7 @@ RECTL dibSource(const Dib& dib, std::int32_t x, std::int32_t y, std::int32_t cx,
     return RECTL{x, top, x + cx, top + cy};
 }
 
-bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc) {
+bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc, cx, cy;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, rop;
@@ -102,13 +106,13 @@ bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc) {
         dc.patBlt(x, y, cx, cy, rop);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false);
+    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, palette);
     if (!dib) return false;
     dc.stretchBlt(x, y, cx, cy, &*dib, dibSource(*dib, xSrc, ySrc, cxSrc, cySrc), rop);
     return true;
 }
 
-bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc) {
+bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, startScan, scans;
@@ -116,7 +120,7 @@ bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc) {
         !r.i32(44, cySrc) || !r.u32(48, offInfo) || !r.u32(52, infoSize) || !r.u32(56, offBits) ||
         !r.u32(60, bitsSize) || !r.u32(64, usage) || !r.u32(68, startScan) || !r.u32(72, scans))
         return false;
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false);
+    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, palette);
     if (!dib) return false;
     // The record holds the scan lines from startScan on; ySrc counts from
     // the first line of the whole bitmap.
@@ -125,7 +129,7 @@ bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc) {
     return true;
 }
 
-bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc) {
+bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     Dest d;
     std::uint32_t rop;
@@ -136,14 +140,14 @@ bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc) {
         !r.i32(100, xMask) || !r.i32(104, yMask) || !readRef(r, 108, 112, mask))
         return false;
     std::optional<Dib> source, maskDib;
-    if (src.infoSize && !(source = bitmapOf(record, src, false))) return false;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false))) return false;
+    if (src.infoSize && !(source = bitmapOf(record, src, false, palette))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, palette))) return false;
     dc.maskBlt(d.x, d.y, d.cx, d.cy, source ? &*source : nullptr, xSrc, ySrc, maskDib ? &*maskDib : nullptr, xMask,
                yMask, rop);
     return true;
 }
 
-bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc) {
+bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     PointD corners[3];
     std::int32_t v, xSrc, ySrc, cxSrc, cySrc, xMask, yMask;
@@ -157,10 +161,10 @@ bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc) {
     if (!r.i32(48, xSrc) || !r.i32(52, ySrc) || !r.i32(56, cxSrc) || !r.i32(60, cySrc) || !readRef(r, 92, 96, src) ||
         !r.i32(112, xMask) || !r.i32(116, yMask) || !readRef(r, 120, 124, mask))
         return false;
-    const std::optional<Dib> source = bitmapOf(record, src, false);
+    const std::optional<Dib> source = bitmapOf(record, src, false, palette);
     if (!source) return false;
     std::optional<Dib> maskDib;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, palette))) return false;
     dc.plgBlt(corners, *source, RECTL{xSrc, ySrc, xSrc + cxSrc, ySrc + cySrc}, maskDib ? &*maskDib : nullptr, xMask,
               yMask);
     return true;
@@ -178,21 +182,22 @@ bool isBitmapTransfer(std::uint32_t type) {
     }
 }
 
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc) {
+bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette) {
     switch (record.type) {
-        case STRETCHDIBITS: return playStretchDIBits(record, dc);
-        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc);
-        case MASKBLT: return playMaskBlt(record, dc);
-        case PLGBLT: return playPlgBlt(record, dc);
-        default: return playBlt(record, dc);
+        case STRETCHDIBITS: return playStretchDIBits(record, dc, palette);
+        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc, palette);
+        case MASKBLT: return playMaskBlt(record, dc, palette);
+        case PLGBLT: return playPlgBlt(record, dc, palette);
+        default: return playBlt(record, dc, palette);
     }
 }
 
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush) {
+bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush,
+                      std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     BitmapRef ref;
     if (!r.u32(8, handle) || !readRef(r, 12, 16, ref)) return false;
-    std::optional<Dib> dib = bitmapOf(record, ref, true);
+    std::optional<Dib> dib = bitmapOf(record, ref, true, palette);
     if (!dib) return false;
     brush = hostgdi::Brush{};
     // A monochrome brush takes the text and background colours when drawn;

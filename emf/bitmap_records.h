@@ -15,10 +15,12 @@ enum : std::uint32_t {
 };
 
 bool isBitmapTransfer(std::uint32_t type);
-// Plays one block-transfer record; false when it is malformed.
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc);
+// Plays one block-transfer record; false when it is malformed. Tables of
+// palette indices take their colours from `palette`, the selected one.
+bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, std::span<const std::uint32_t> palette);
 // The handle and brush of a CREATEMONOBRUSH or CREATEDIBPATTERNBRUSHPT
 // record (its bitmap copied); false when it is malformed.
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush);
+bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush,
+                      std::span<const std::uint32_t> palette);
 
 }  // namespace emf

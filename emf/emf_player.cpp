@@ -1,6 +1,8 @@
 #include "emf/emf_player.h"
 
 #include "emf/bitmap_records.h"
+#include "emf/gradient_records.h"
+#include "emf/palette_records.h"
 #include "emf/region_records.h"
 #include "emf/text_records.h"
 
@@ -19,14 +21,15 @@ using hostgdi::Pen;
 enum : std::uint32_t {
     POLYBEZIER = 2, POLYGON = 3, POLYLINE = 4, POLYBEZIERTO = 5, POLYLINETO = 6, POLYPOLYLINE = 7, POLYPOLYGON = 8,
     SETWINDOWEXTEX = 9, SETWINDOWORGEX = 10, SETVIEWPORTEXTEX = 11, SETVIEWPORTORGEX = 12, SETBRUSHORGEX = 13,
-    SETMAPMODE = 17, SETBKMODE = 18, SETPOLYFILLMODE = 19, SETBKCOLOR = 25, MOVETOEX = 27, EXCLUDECLIPRECT = 29,
+    SETMAPMODE = 17, SETBKMODE = 18, SETPOLYFILLMODE = 19, SETSTRETCHBLTMODE = 21, SETBKCOLOR = 25, MOVETOEX = 27,
+    SETMETARGN = 28, EXCLUDECLIPRECT = 29,
     INTERSECTCLIPRECT = 30, SCALEVIEWPORTEXTEX = 31, SCALEWINDOWEXTEX = 32, SAVEDC = 33, RESTOREDC = 34,
     SETWORLDTRANSFORM = 35, MODIFYWORLDTRANSFORM = 36, SELECTOBJECT = 37, CREATEPEN = 38, CREATEBRUSHINDIRECT = 39,
     DELETEOBJECT = 40, ELLIPSE = 42, RECTANGLE = 43, ROUNDRECT = 44, ARC = 45, CHORD = 46, PIE = 47, LINETO = 54,
     ARCTO = 55, SETARCDIRECTION = 57, SETMITERLIMIT = 58, BEGINPATH = 59, ENDPATH = 60, CLOSEFIGURE = 61,
     FILLPATH = 62, STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, ABORTPATH = 68, GDICOMMENT = 70,
     EXTSELECTCLIPRGN = 75, POLYBEZIER16 = 85, POLYGON16 = 86, POLYLINE16 = 87, POLYBEZIERTO16 = 88,
-    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, EXTCREATEPEN = 95,
+    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, EXTCREATEPEN = 95, SETICMMODE = 98, SETLAYOUT = 115,
 };
 
 constexpr std::uint32_t kStockObject = 0x80000000;
@@ -82,6 +85,7 @@ private:
     PlayReport& report_;
     std::unordered_map<std::uint32_t, GdiObject> objects_;
     TextRecords text_;
+    PaletteRecords palettes_;
 };
 
 bool Player::pointList(const RecordReader& r, std::size_t at, std::size_t count, bool small,
@@ -184,6 +188,7 @@ bool Player::play(const Record& record, bool& known) {
     std::int32_t i;
     const bool small = record.type >= POLYBEZIER16 && record.type <= POLYPOLYGON16;
     if (TextRecords::handles(record.type)) return text_.play(record.type, r);
+    if (PaletteRecords::handles(record.type)) return palettes_.play(record.type, r);
     switch (record.type) {
         case POLYBEZIER: case POLYBEZIER16:
             return points(r, 24, small, pts) && (dc_.polyBezier(pts), true);
@@ -215,7 +220,12 @@ bool Player::play(const Record& record, bool& known) {
         case SETBKMODE: return r.i32(8, i) && (dc_.setBkMode(i), true);
         case SETPOLYFILLMODE: return r.i32(8, i) && (dc_.setPolyFillMode(i), true);
         case SETARCDIRECTION: return r.i32(8, i) && (dc_.setArcDirection(i), true);
-        case SETBKCOLOR: return r.u32(8, u) && (dc_.setBkColor(u & 0xFFFFFF), true);
+        case SETBKCOLOR: return r.u32(8, u) && (dc_.setBkColor(palettes_.resolve(u)), true);
+        case SETSTRETCHBLTMODE: return r.i32(8, i) && (dc_.setStretchBltMode(i), true);
+        // Colours are matched by the engine's colour management whatever the picture asks.
+        case SETICMMODE: return r.i32(8, i);
+        case SETLAYOUT: return r.u32(8, u) && (dc_.setLayout(u), true);
+        case SETMETARGN: dc_.setMetaRegion(); return true;
         case SETMITERLIMIT: {
             // Written as a float by most producers, as an integer by some.
             float f;
@@ -239,14 +249,14 @@ bool Player::play(const Record& record, bool& known) {
             return xform(r, 8, m) && r.i32(32, i) && (dc_.modifyWorldTransform(m, i), true);
         }
         case SELECTOBJECT: return r.u32(8, u) && select(u);
-        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), text_.erase(u), true);
+        case DELETEOBJECT: return r.u32(8, u) && (objects_.erase(u), text_.erase(u), palettes_.erase(u), true);
         case CREATEPEN: {
             std::uint32_t handle, style, color;
             std::int32_t width;
             if (!r.u32(8, handle) || !r.u32(12, style) || !r.i32(16, width) || !r.u32(24, color)) return false;
             // Some producers write the pens of ExtCreatePen here, type, caps and join included.
             const bool geometric = (style & hostgdi::PS_TYPE_MASK) == hostgdi::PS_GEOMETRIC;
-            objects_[handle] = GdiObject{true, Pen{style, double(std::abs(width)), color & 0xFFFFFF, geometric, {}}, {}};
+            objects_[handle] = GdiObject{true, Pen{style, double(std::abs(width)), palettes_.resolve(color), geometric, {}}, {}};
             return true;
         }
         case EXTCREATEPEN: {
@@ -254,7 +264,7 @@ bool Player::play(const Record& record, bool& known) {
             if (!r.u32(8, handle) || !r.u32(28, style) || !r.u32(32, width) || !r.u32(36, brushStyle) ||
                 !r.u32(40, color) || !r.u32(48, count))
                 return false;
-            Pen pen{style, double(width), color & 0xFFFFFF, true, {}};
+            Pen pen{style, double(width), palettes_.resolve(color), true, {}};
             if ((style & hostgdi::PS_STYLE_MASK) == hostgdi::PS_USERSTYLE) {
                 if (count > r.size() / 4 || !r.has(52, std::size_t(count) * 4)) return false;
                 for (std::uint32_t k = 0; k < count; ++k) {
@@ -273,13 +283,13 @@ bool Player::play(const Record& record, bool& known) {
             if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
                 style = hostgdi::BS_NULL;
             if (style == hostgdi::BS_HATCHED && hatch >= HS_DDI_MAX) return false;
-            objects_[handle] = GdiObject{false, {}, Brush{style, color & 0xFFFFFF, hatch, nullptr, false}};
+            objects_[handle] = GdiObject{false, {}, Brush{style, palettes_.resolve(color), hatch, nullptr, false}};
             return true;
         }
         case CREATEMONOBRUSH:
         case CREATEDIBPATTERNBRUSHPT: {
             Brush brush;
-            if (!readPatternBrush(record, u, brush)) return false;
+            if (!readPatternBrush(record, u, brush, palettes_.selected())) return false;
             objects_[u] = GdiObject{false, {}, brush};
             return true;
         }
@@ -317,12 +327,13 @@ bool Player::play(const Record& record, bool& known) {
             dc_.selectClipRegion(rects, hostgdi::RegionOp(mode));
             return true;
         }
+        case GRADIENTFILL: return playGradientFill(record, dc_);
         case EMR_HEADER:
         case EMR_EOF:
         case GDICOMMENT:
             return true;
         default:
-            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_);
+            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_, palettes_.selected());
             return playRegionRecord(record, dc_, [this](std::uint32_t handle) { return brush(handle); }, known);
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ namespace hostgdi {
 // BITMAPINFOHEADER's compression and the colour-table usage of the DIB calls.
 enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
 enum : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
+
+// Bitmaps the front renders for the driver (stretched, turned, gradients)
+// keep below this many pixels; larger ones are rendered at less than the
+// device's resolution and scaled by the driver.
+constexpr std::int64_t kMaxRenderedPixels = 16 << 20;
+
+// GDI's default palette: its 20 static colours, red in the low byte.
+std::span<const std::uint32_t> defaultPalette();
 
 class Dib {
 public:
@@ -51,6 +60,10 @@ public:
     std::uint32_t pixel(LONG x, LONG y, bool withAlpha = false) const;
     const std::vector<std::uint32_t>& colours() const { return colours_; }
     void setColours(std::vector<std::uint32_t> colours) { colours_ = std::move(colours); }
+    // A table of palette indices (DIB_PAL_COLORS) takes its colours from
+    // `palette` (its first entry for an index past its end); read, it took
+    // them from the default palette.
+    void usePalette(std::span<const std::uint32_t> palette);
     // Red, green and blue masks of 16- and 32-bit pixels.
     const std::uint32_t* masks() const { return masks_; }
 
@@ -60,6 +73,7 @@ private:
     int bitCount_ = 0;
     bool topDown_ = false;
     std::vector<std::uint32_t> colours_;  // palette entries, red in the low byte
+    std::vector<std::uint16_t> paletteIndices_;  // the table of a DIB_PAL_COLORS bitmap
     std::uint32_t masks_[3] = {0, 0, 0};
     std::vector<unsigned char> own_;
     const unsigned char* data_ = nullptr;

@@ -17,9 +17,6 @@ namespace hostgdi {
 namespace {
 
 constexpr BYTE kSrcCopy = 0xCC;
-// A stretched copy larger than this is not made; the scaled source is then
-// drawn as it is.
-constexpr std::int64_t kMaxStretchedPixels = 16 << 20;
 
 bool usesSource(BYTE rop3) { return ((rop3 >> 2) ^ rop3) & 0x33; }
 bool usesPattern(BYTE rop3) { return ((rop3 >> 4) ^ rop3) & 0x0F; }
@@ -107,7 +104,10 @@ RECTL DrawingContext::targetRect(double x, double y, double w, double h) const {
     const Matrix m = toDevice();
     const PointD a = m.apply({x, y}), b = m.apply({x + w, y + h});
     const auto at = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e8, 1e8))); };
-    return RECTL{at(a.x), at(a.y), at(b.x), at(b.y)};
+    RECTL r{at(a.x), at(a.y), at(b.x), at(b.y)};
+    // A mirrored layout that keeps bitmaps' orientation places them unmirrored.
+    if ((state_.layout & LAYOUT_BITMAPORIENTATIONPRESERVED) && (state_.layout & LAYOUT_RTL)) std::swap(r.left, r.right);
+    return r;
 }
 
 bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip) {
@@ -121,13 +121,13 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     if (withSource && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
                      target.left <= target.right && target.top <= target.bottom)) {
         const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
-        if (rop3 == kSrcCopy || pixels > kMaxStretchedPixels) {
+        if (rop3 == kSrcCopy || pixels > kMaxRenderedPixels) {
             DibSurface surface(*source);
             RECTL dest = target, src = from;
             auto* call = driver.entry<decltype(DrvStretchBlt)>(INDEX_DrvStretchBlt);
             ok = surface.surface() && call &&
                  call(so, surface.surface(), nullptr, clip, surface.translation(), nullptr, nullptr, &dest, &src,
-                      nullptr, 3 /* COLORONCOLOR */);
+                      nullptr, static_cast<ULONG>(state_.stretchMode));
             if (!ok) ++failedCalls_;
             return ok;
         }
@@ -263,7 +263,7 @@ bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECT
                     clampRound(*std::max_element(xs, xs + 4), true), clampRound(*std::max_element(ys, ys + 4), true)};
     if (emptyArea(box)) return true;
     const double area = double(box.right - box.left) * (box.bottom - box.top);
-    const double f = std::min(1.0, std::sqrt(double(kMaxStretchedPixels) / area));
+    const double f = std::min(1.0, std::sqrt(double(kMaxRenderedPixels) / area));
     const LONG tw = std::max<LONG>(1, static_cast<LONG>((box.right - box.left) * f)),
                th = std::max<LONG>(1, static_cast<LONG>((box.bottom - box.top) * f));
     // The source pixel under a pixel of the turned bitmap, or none.

@@ -126,10 +126,10 @@ TEST_F(EmfPlay, TruncatedAtEveryRecordBoundaryPlaysWhatIsWhole) {
 
 TEST_F(EmfPlay, RecordsNotPlayedAreCountedByType) {
     EmfBuilder emf;
-    constexpr std::uint32_t kSetIcmMode = 98;
-    emf.add(kSetIcmMode, {0, 0, 0, 0}).add(kSetIcmMode, {0, 0}).add(200, {1, 2, 3});
+    constexpr std::uint32_t kInvertRgn = 73;  // inverting the page has no PDF equivalent
+    emf.add(kInvertRgn, {0, 0, 0, 0}).add(kInvertRgn, {0, 0}).add(200, {1, 2, 3});
     const emf::PlayReport report = playBytes(emf.bytes());
-    EXPECT_EQ(report.skipped.at("SETICMMODE"), 2u);
+    EXPECT_EQ(report.skipped.at("INVERTRGN"), 2u);
     EXPECT_EQ(report.skipped.at("type 200"), 1u);
     EXPECT_EQ(report.malformed, 0u);
 }

@@ -1,0 +1,16 @@
+// The EMF record GRADIENTFILL: vertices and rectangles or triangles, every
+// count and vertex index checked against the record before anything is drawn.
+#pragma once
+
+#include "emf/emf_file.h"
+#include "hostgdi/drawing_context.h"
+
+namespace emf {
+
+constexpr std::uint32_t GRADIENTFILL = 118;
+
+// Plays a GRADIENTFILL record; false when it is malformed (counts beyond
+// the record, an unknown mode, a vertex index past the vertices).
+bool playGradientFill(const Record& record, hostgdi::DrawingContext& dc);
+
+}  // namespace emf
