@@ -1,10 +1,7 @@
 // The player's gradients, logical palettes, mirrored layout, meta region and
 // the modes it keeps as state: what they draw through the driver, and
 // malformed records skipped without reading past them.
-#include "emf_builder.h"
-#include "tests/gfxdriver/drawing_job.h"
-
-#include "emf/emf_player.h"
+#include "emf_job.h"
 
 #include <gtest/gtest.h>
 
@@ -51,22 +48,12 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance = 24) {
     return true;
 }
 
-class EmfGradientsPalettes : public gfxtest::DrawingJob {
+// The frame is 100 by 80 mm at 10 pixels a millimetre onto 720 by 720 points
+// at 72 dots per inch: x scales by 0.72, y by 0.9.
+class EmfGradientsPalettes : public emftest::EmfJob {
 protected:
-    // The frame is 100 by 80 mm at 10 pixels a millimetre onto 720 by 720
-    // points at 72 dots per inch: x scales by 0.72, y by 0.9.
-    emf::PlayReport playBytes(const EmfBuilder& emf, std::string* content = nullptr) {
-        std::string error;
-        auto picture = emf::Picture::parse(emf.bytes(), error);
-        EXPECT_TRUE(picture) << error;
-        emf::PlayReport report;
-        if (!picture) return report;
-        const std::string page = drawPage([&](hostgdi::PrinterDC& dc, SURFOBJ*) {
-            hostgdi::DrawingContext context(dc);
-            report = emf::play(*picture, context, emf::Destination{0, 0, 720, 720});
-        });
-        if (content) *content = page;
-        return report;
+    emf::PlayReport play(const EmfBuilder& emf, std::string* content = nullptr) {
+        return playBytes(emf.bytes(), content);
     }
 };
 
@@ -97,7 +84,7 @@ TEST_F(EmfGradientsPalettes, MalformedGradientsAndPalettesAreSkippedNeverRead) {
         EmfBuilder emf;
         if (c.type != kCreatePalette) emf.addWords(kCreatePalette, palette({0xFF, 0xFF00}));
         std::string content;
-        const emf::PlayReport report = playBytes(emf.addWords(c.type, c.words), &content);
+        const emf::PlayReport report = play(emf.addWords(c.type, c.words), &content);
         EXPECT_EQ(report.malformed, 1u);
         EXPECT_EQ(content.find(" Do"), std::string::npos) << content;
     }
@@ -106,7 +93,7 @@ TEST_F(EmfGradientsPalettes, MalformedGradientsAndPalettesAreSkippedNeverRead) {
 TEST_F(EmfGradientsPalettes, GradientsAreDrawnAsImagesClippedToTheirShapes) {
     if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
     std::string content;
-    const emf::PlayReport report = playBytes(
+    const emf::PlayReport report = play(
         EmfBuilder()
             // Red to blue across x, 0..400 by 0..200 (0..288 by 0..180 points).
             .addWords(kGradientFill, gradient(0, {vertex(0, 0, 0x0000FF), vertex(400, 200, 0xFF0000)}, {0, 1}, 1))
@@ -166,7 +153,7 @@ TEST_F(EmfGradientsPalettes, PaletteIndicesTakeTheSelectedPalettesColours) {
                                .add(emftest::kCreateBrush, {5, 0, 0x01000009, 0})  // past the end: the first entry
                                .add(emftest::kSelectObject, {5})
                                .add(emftest::kRectangle, {600, 500, 800, 600});
-    const emf::PlayReport report = playBytes(emf);
+    const emf::PlayReport report = play(emf);
     EXPECT_EQ(report.malformed + report.skippedTotal(), 0u);
     const gfxtest::Raster page = renderPage();
     EXPECT_TRUE(near(page.at(72, 45), 0xFF0000)) << std::hex << page.at(72, 45);    // PALETTEINDEX(2)
@@ -181,7 +168,7 @@ TEST_F(EmfGradientsPalettes, MirroredLayoutAndMetaRegion) {
     std::string content;
     // Right to left: the rectangle 0..100 by 0..100 lands at the right edge,
     // x' = 719 - x on the 720-point surface, drawn leftward.
-    playBytes(EmfBuilder()
+    play(EmfBuilder()
                   .add(emftest::kSelectObject, {kBlackBrush})
                   .add(emftest::kSelectObject, {kNullPen})
                   .add(kSetLayout, {1})
@@ -195,7 +182,7 @@ TEST_F(EmfGradientsPalettes, MirroredLayoutAndMetaRegion) {
     // The clip 0..500 by 0..500 becomes the meta region: a later clip of the
     // whole picture, or none, stays within it; a clip inside it cuts further.
     const emf::PlayReport report =
-        playBytes(EmfBuilder()
+        play(EmfBuilder()
                       .add(emftest::kSelectObject, {kBlackBrush})
                       .add(emftest::kSelectObject, {kNullPen})
                       .add(emftest::kIntersectClip, {0, 0, 500, 500})

@@ -4,16 +4,16 @@
 # resized and realized again. Written by hand because Wine's recording of
 # CreatePalette keeps one entry, and it records neither SetPaletteEntries nor
 # ResizePalette.   python3 make_palettes.py   (in this folder)
+import os
 import struct
+import sys
 
-recs = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from emf_writer import Picture  # noqa: E402
 
+picture = Picture()
+rec = picture.rec
 
-def rec(t, *words, raw=b''):
-    body = b''.join(struct.pack('<I', w & 0xFFFFFFFF) for w in words) + raw
-    while len(body) % 4:
-        body += b'\0'
-    recs.append(struct.pack('<II', t, 8 + len(body)) + body)
 
 
 def entries(colours):
@@ -59,9 +59,4 @@ for k, index in enumerate((0, 1, 19)):
 rec(48, 0x8000000F)                                                  # DEFAULT_PALETTE
 rec(40, 1)
 
-body = b''.join(recs)
-eof = struct.pack('<IIIII', 14, 20, 0, 16, 20)
-size = 88 + len(body) + len(eof)
-hdr = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 88, 0, 0, 999, 799, 0, 0, 10000, 8000, 0x464D4520, 0x10000, size,
-                  len(recs) + 2, 4, 0, 0, 0, 0, 1000, 1000, 100, 100)
-open('hand_palettes.emf', 'wb').write(hdr + body + eof)
+picture.write('hand_palettes.emf')

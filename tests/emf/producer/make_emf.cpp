@@ -447,7 +447,7 @@ void layout(HDC dc) {
     DeleteObject(blue);
 }
 
-// A logo-sized picture: a frame, a disc and a bar.
+// A logo-sized picture: a disc and a bar.
 void logo(HDC dc) {
     HBRUSH b = CreateSolidBrush(RGB(0, 90, 170));
     HGDIOBJ old = SelectObject(dc, b);

@@ -3,15 +3,15 @@
 # colours, SETLAYOUT, SETMETARGN, SETSTRETCHBLTMODE and SETICMMODE, and
 # malformed ones (counts past the record, vertex indexes past the vertices):
 #   python3 make_gradients_palettes.py   (in this folder)
+import os
 import struct
-recs = []
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../..'))
+from emf_writer import Picture  # noqa: E402
 
-def rec(t, *words, raw=b''):
-    body = b''.join(struct.pack('<I', w & 0xFFFFFFFF) for w in words) + raw
-    while len(body) % 4:
-        body += b'\0'
-    recs.append(struct.pack('<II', t, 8 + len(body)) + body)
+picture = Picture()
+rec = picture.rec
 
 
 def vertex(x, y, r, g, b):
@@ -49,10 +49,4 @@ rec(28)
 rec(115, 1)
 rec(42, 500, 300, 900, 700)
 rec(115, 0)
-body = b''.join(recs)
-n = len(recs) + 2
-eof = struct.pack('<IIIII', 14, 20, 0, 16, 20)
-size = 88 + len(body) + len(eof)
-hdr = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 88, 0, 0, 1000, 800, 0, 0, 10000, 8000, 0x464D4520, 0x10000, size, n,
-                  4, 0, 0, 0, 0, 1000, 1000, 100, 100)
-open('gradients_palettes.emf', 'wb').write(hdr + body + eof)
+picture.write('gradients_palettes.emf')
