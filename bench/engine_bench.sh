@@ -11,11 +11,10 @@ pages=${2:-5000}
 runs=${3:-7}
 make_pages=$build/bench/bench_make_pages
 floor=$build/bench/bench_deflate_floor
-for tool in "$make_pages" "$floor"; do
-  [ -x "$tool" ] || { echo "engine_bench: build $tool first" >&2; exit 1; }
-done
-command -v /usr/bin/time >/dev/null || { echo "engine_bench: /usr/bin/time is missing (Debian: time)" >&2; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/require.sh"
+require_built engine_bench "$build" bench/bench_make_pages:bench_make_pages bench/bench_deflate_floor:bench_deflate_floor
+require_tools engine_bench /usr/bin/time:time python3:python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

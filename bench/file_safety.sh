@@ -10,11 +10,11 @@ build=${1:-build/host}
 damaged_count=${2:-300}
 rounds=${3:-20}
 kills=${4:-40}
+source "$(dirname "$0")/require.sh"
+require_built file_safety "$build" cli/velmopdf:velmopdf bench/bench_make_pages:bench_make_pages
+require_tools file_safety qpdf:qpdf ps2pdf:ghostscript timeout:coreutils
 velmopdf=$(realpath "$build/cli/velmopdf")
 make_pages=$(realpath "$build/bench/bench_make_pages")
-for tool in qpdf ps2pdf timeout; do
-  command -v "$tool" >/dev/null || { echo "file_safety: $tool is missing" >&2; exit 1; }
-done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 faults=0

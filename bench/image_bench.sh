@@ -12,8 +12,9 @@ width=${2:-4000}
 height=${3:-3000}
 runs=${4:-3}
 tool=$build/bench/bench_image
-[ -x "$tool" ] || { echo "image_bench: build $tool first (cmake --build $build --target bench_image)" >&2; exit 1; }
-command -v /usr/bin/time >/dev/null || { echo "image_bench: /usr/bin/time is missing (Debian: time)" >&2; exit 1; }
+source "$(dirname "$0")/require.sh"
+require_built image_bench "$build" bench/bench_image:bench_image
+require_tools image_bench /usr/bin/time:time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -13,12 +13,11 @@ set -euo pipefail
 build=${1:-build/host}
 kills=${2:-40}
 pages=${3:-8000}
+source "$(dirname "$0")/require.sh"
+require_built kill_merge "$build" cli/velmopdf:velmopdf bench/bench_make_pages:bench_make_pages
+require_tools kill_merge qpdf:qpdf
 velmopdf=$(realpath "$build/cli/velmopdf")
 make_pages=$(realpath "$build/bench/bench_make_pages")
-for tool in "$velmopdf" "$make_pages"; do
-  [ -x "$tool" ] || { echo "kill_merge: build $tool first" >&2; exit 1; }
-done
-command -v qpdf >/dev/null || { echo "kill_merge: qpdf is missing (Debian: qpdf)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -14,12 +14,9 @@ pages=${2:-1000}
 runs=${3:-3}
 velmopdf=$build/cli/velmopdf
 make_pages=$build/bench/bench_make_pages
-for tool in "$velmopdf" "$make_pages"; do
-  [ -x "$tool" ] || { echo "merge_bench: build $tool first" >&2; exit 1; }
-done
-for tool in /usr/bin/time qpdf pdfunite ps2pdf; do
-  command -v "$tool" >/dev/null || { echo "merge_bench: $tool is missing (Debian: time, qpdf, poppler-utils, ghostscript)" >&2; exit 1; }
-done
+source "$(dirname "$0")/require.sh"
+require_built merge_bench "$build" cli/velmopdf:velmopdf bench/bench_make_pages:bench_make_pages
+require_tools merge_bench /usr/bin/time:time qpdf:qpdf pdfunite:poppler-utils ps2pdf:ghostscript
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -9,11 +9,15 @@
 # Each tool runs three times: its least processor time and largest peak count.
 # Goals: velmopdf at least 3 times as fast as ImageMagick's default resize,
 # its peak memory below the raw image.
-#   photo_bench.sh BUILD_DIR [WIDTH HEIGHT]
+#   photo_bench.sh [BUILD_DIR] [WIDTH HEIGHT]
 set -euo pipefail
-build=$1
+build=${1:-build/host}
 width=${2:-4000}
 height=${3:-3000}
+source "$(dirname "$0")/require.sh"
+require_built photo_bench "$build" cli/velmopdf:velmopdf bench/bench_make_photo:bench_make_photo
+require_tools photo_bench /usr/bin/time:time convert:imagemagick compare:imagemagick img2pdf:img2pdf qpdf:qpdf \
+  pdfimages:poppler-utils python3:python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VELMOPDF_HOME=$work/home

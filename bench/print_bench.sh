@@ -3,9 +3,9 @@
 # 60 filled and stroked shapes, written as EMF pages and as PostScript by
 # bench_make_shapes. Reports the time per page of each and velmopdf's peak
 # memory for 100 and for 1000 pages (flat memory: about the same).
-#   print_bench.sh BUILD_DIR [PAGES]
+#   print_bench.sh [BUILD_DIR] [PAGES]
 set -euo pipefail
-build=$1
+build=${1:-build/host}
 pages=${2:-1000}
 source "$(dirname "$0")/print_common.sh" bench_make_shapes
 

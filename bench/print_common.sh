@@ -1,6 +1,9 @@
 # Sourced by the print benchmarks: with $build and $pages set, writes the
 # pages with the generator named in $1 into $work/emf (EMF pages and the same
 # drawing as PostScript), lists them in files[], and defines measure.
+source "$(dirname "${BASH_SOURCE[0]}")/require.sh"
+require_built "$(basename "$0" .sh)" "$build" cli/velmopdf:velmopdf "bench/$1:$1"
+require_tools "$(basename "$0" .sh)" /usr/bin/time:time gs:ghostscript qpdf:qpdf pdftotext:poppler-utils python3:python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VELMOPDF_HOME=$work/home

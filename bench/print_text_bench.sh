@@ -4,9 +4,9 @@
 # bench_make_text_pages. Reports the processor time per page of each, the
 # file sizes, and velmopdf's peak memory for a tenth of the pages and for all
 # of them (flat memory: about the same).
-#   print_text_bench.sh BUILD_DIR [PAGES]
+#   print_text_bench.sh [BUILD_DIR] [PAGES]
 set -euo pipefail
-build=$1
+build=${1:-build/host}
 pages=${2:-1000}
 source "$(dirname "$0")/print_common.sh" bench_make_text_pages
 

@@ -24,8 +24,10 @@ bool readRef(const RecordReader& r, std::size_t usageAt, std::size_t offInfoAt, 
 }
 
 // The bitmap, or nothing when it does not fit, cannot be read or passes a
-// limit. A bitmap drawn (not copied into a brush) counts towards the page's pixels.
-std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy, PlayLimits& limits) {
+// limit. A bitmap drawn (not copied into a brush) counts towards the page's
+// pixels. Tables of palette indices take their colours from `palette`.
+std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy, PlayLimits& limits,
+                            std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     if (!r.has(ref.offInfo, ref.infoSize) || !r.has(ref.offBits, ref.bitsSize)) return std::nullopt;
     const std::uint8_t* base = record.bytes.data();
@@ -36,6 +38,7 @@ std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool cop
         if (error == hostgdi::kBitmapTooLarge) limits.passed(kPictureSizeLimit);
         return std::nullopt;
     }
+    dib->usePalette(palette);
     if (!copy && !limits.drawPixels(std::uint64_t(dib->width()) * std::uint64_t(dib->height()))) return std::nullopt;
     return dib;
 }
@@ -45,7 +48,7 @@ std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool cop
 std::uint64_t copyPixels(const hostgdi::DrawingContext& dc, double cx, double cy) {
     const hostgdi::Matrix m = dc.toDevice();
     const double area = std::abs(cx * cy * (m.m11 * m.m22 - m.m12 * m.m21));
-    const double most = double(hostgdi::kMaxStretchedPixels);
+    const double most = double(hostgdi::kMaxRenderedPixels);
     return static_cast<std::uint64_t>(area < most ? area : most);  // not a number: the most
 }
 
@@ -94,7 +97,8 @@ bool readDest(const RecordReader& r, Dest& d) {
 // BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT: a destination, a value at
 // 40, the source point and transform, the source bitmap, and (all but
 // BITBLT) the source size at 100.
-bool playBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+bool playBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+             std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     Dest d;
     std::uint32_t value;
@@ -111,7 +115,7 @@ bool playBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limi
     }
     RECTL from;
     if (!sourceRect(xSrc, ySrc, cxSrc, cySrc, from)) return false;
-    const std::optional<Dib> dib = bitmapOf(record, ref, false, limits);
+    const std::optional<Dib> dib = bitmapOf(record, ref, false, limits, palette);
     if (!dib || !limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
     switch (record.type) {
         case BITBLT: dc.bitBlt(d.x, d.y, d.cx, d.cy, &*dib, xSrc, ySrc, value); break;
@@ -132,7 +136,8 @@ bool dibSource(const Dib& dib, std::int64_t x, std::int64_t y, std::int64_t cx, 
     return withinSource(y) && withinSource(cy) && sourceRect(x, top, cx, cy, out);
 }
 
-bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+             std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc, cx, cy;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, rop;
@@ -144,7 +149,7 @@ bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLi
         dc.patBlt(x, y, cx, cy, rop);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits);
+    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
     RECTL from;
     if (!dib || !dibSource(*dib, xSrc, ySrc, cxSrc, cySrc, from) || !limits.drawPixels(copyPixels(dc, cx, cy)))
         return false;
@@ -152,7 +157,8 @@ bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLi
     return true;
 }
 
-bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+             std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, startScan, scans;
@@ -160,7 +166,7 @@ bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, Pl
         !r.i32(44, cySrc) || !r.u32(48, offInfo) || !r.u32(52, infoSize) || !r.u32(56, offBits) ||
         !r.u32(60, bitsSize) || !r.u32(64, usage) || !r.u32(68, startScan) || !r.u32(72, scans))
         return false;
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits);
+    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
     if (!dib) return false;
     // The record holds the scan lines from startScan on; ySrc counts from
     // the first line of the whole bitmap.
@@ -171,7 +177,8 @@ bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, Pl
     return true;
 }
 
-bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+             std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     Dest d;
     std::uint32_t rop;
@@ -182,15 +189,16 @@ bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& 
         !maskPoint(r, 100, xMask, yMask) || !readRef(r, 108, 112, mask) || !sourceRect(xSrc, ySrc, d.cx, d.cy, from))
         return false;
     std::optional<Dib> source, maskDib;
-    if (src.infoSize && !(source = bitmapOf(record, src, false, limits))) return false;
+    if (src.infoSize && !(source = bitmapOf(record, src, false, limits, palette))) return false;
     if (!limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits, palette))) return false;
     dc.maskBlt(d.x, d.y, d.cx, d.cy, source ? &*source : nullptr, xSrc, ySrc, maskDib ? &*maskDib : nullptr, xMask,
                yMask, rop);
     return true;
 }
 
-bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+             std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     PointD corners[3];
     std::int32_t v, xSrc, ySrc, cxSrc, cySrc;
@@ -206,11 +214,11 @@ bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& l
     if (!r.i32(48, xSrc) || !r.i32(52, ySrc) || !r.i32(56, cxSrc) || !r.i32(60, cySrc) || !readRef(r, 92, 96, src) ||
         !maskPoint(r, 112, xMask, yMask) || !readRef(r, 120, 124, mask) || !sourceRect(xSrc, ySrc, cxSrc, cySrc, from))
         return false;
-    const std::optional<Dib> source = bitmapOf(record, src, false, limits);
+    const std::optional<Dib> source = bitmapOf(record, src, false, limits, palette);
     // A parallelogram is turned into a copy, as large as its bounds.
-    if (!source || !limits.drawPixels(std::uint64_t(hostgdi::kMaxStretchedPixels))) return false;
+    if (!source || !limits.drawPixels(std::uint64_t(hostgdi::kMaxRenderedPixels))) return false;
     std::optional<Dib> maskDib;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits, palette))) return false;
     dc.plgBlt(corners, *source, from, maskDib ? &*maskDib : nullptr, xMask, yMask);
     return true;
 }
@@ -227,21 +235,22 @@ bool isBitmapTransfer(std::uint32_t type) {
     }
 }
 
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+             std::span<const std::uint32_t> palette) {
     switch (record.type) {
-        case STRETCHDIBITS: return playStretchDIBits(record, dc, limits);
-        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc, limits);
-        case MASKBLT: return playMaskBlt(record, dc, limits);
-        case PLGBLT: return playPlgBlt(record, dc, limits);
-        default: return playBlt(record, dc, limits);
+        case STRETCHDIBITS: return playStretchDIBits(record, dc, limits, palette);
+        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc, limits, palette);
+        case MASKBLT: return playMaskBlt(record, dc, limits, palette);
+        case PLGBLT: return playPlgBlt(record, dc, limits, palette);
+        default: return playBlt(record, dc, limits, palette);
     }
 }
 
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits) {
+bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits, std::span<const std::uint32_t> palette) {
     const RecordReader r(record);
     BitmapRef ref;
     if (!r.u32(8, handle) || !readRef(r, 12, 16, ref)) return false;
-    std::optional<Dib> dib = bitmapOf(record, ref, true, limits);
+    std::optional<Dib> dib = bitmapOf(record, ref, true, limits, palette);
     if (!dib) return false;
     brush = hostgdi::Brush{};
     // A monochrome brush takes the text and background colours when drawn;

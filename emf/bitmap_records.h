@@ -17,10 +17,13 @@ enum : std::uint32_t {
 
 bool isBitmapTransfer(std::uint32_t type);
 // Plays one block-transfer record; false when it is malformed or passes one
-// of `limits` (which then names it).
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits);
+// of `limits` (which then names it). Tables of palette indices take their
+// colours from `palette`, the selected one.
+bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
+                        std::span<const std::uint32_t> palette);
 // The handle and brush of a CREATEMONOBRUSH or CREATEDIBPATTERNBRUSHPT
 // record (its bitmap copied); false when it is malformed or passes one of `limits`.
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits);
+bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits,
+                      std::span<const std::uint32_t> palette);
 
 }  // namespace emf

@@ -1,6 +1,8 @@
 #include "emf/emf_player.h"
 
 #include "emf/bitmap_records.h"
+#include "emf/gradient_records.h"
+#include "emf/palette_records.h"
 #include "emf/play_limits.h"
 #include "emf/region_records.h"
 #include "emf/text_records.h"
@@ -21,14 +23,15 @@ using hostgdi::Pen;
 enum : std::uint32_t {
     POLYBEZIER = 2, POLYGON = 3, POLYLINE = 4, POLYBEZIERTO = 5, POLYLINETO = 6, POLYPOLYLINE = 7, POLYPOLYGON = 8,
     SETWINDOWEXTEX = 9, SETWINDOWORGEX = 10, SETVIEWPORTEXTEX = 11, SETVIEWPORTORGEX = 12, SETBRUSHORGEX = 13,
-    SETMAPMODE = 17, SETBKMODE = 18, SETPOLYFILLMODE = 19, SETBKCOLOR = 25, MOVETOEX = 27, EXCLUDECLIPRECT = 29,
+    SETMAPMODE = 17, SETBKMODE = 18, SETPOLYFILLMODE = 19, SETSTRETCHBLTMODE = 21, SETBKCOLOR = 25, MOVETOEX = 27,
+    SETMETARGN = 28, EXCLUDECLIPRECT = 29,
     INTERSECTCLIPRECT = 30, SCALEVIEWPORTEXTEX = 31, SCALEWINDOWEXTEX = 32, SAVEDC = 33, RESTOREDC = 34,
     SETWORLDTRANSFORM = 35, MODIFYWORLDTRANSFORM = 36, SELECTOBJECT = 37, CREATEPEN = 38, CREATEBRUSHINDIRECT = 39,
     DELETEOBJECT = 40, ELLIPSE = 42, RECTANGLE = 43, ROUNDRECT = 44, ARC = 45, CHORD = 46, PIE = 47, LINETO = 54,
     ARCTO = 55, SETARCDIRECTION = 57, SETMITERLIMIT = 58, BEGINPATH = 59, ENDPATH = 60, CLOSEFIGURE = 61,
     FILLPATH = 62, STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, ABORTPATH = 68, GDICOMMENT = 70,
     EXTSELECTCLIPRGN = 75, POLYBEZIER16 = 85, POLYGON16 = 86, POLYLINE16 = 87, POLYBEZIERTO16 = 88,
-    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, EXTCREATEPEN = 95,
+    POLYLINETO16 = 89, POLYPOLYLINE16 = 90, POLYPOLYGON16 = 91, EXTCREATEPEN = 95, SETICMMODE = 98, SETLAYOUT = 115,
 };
 
 constexpr std::uint32_t kStockObject = 0x80000000;
@@ -91,6 +94,7 @@ private:
     std::uint64_t brushBytes_ = 0;  // of the pattern brushes in objects_
     TextRecords text_;
     PlayLimits limits_;
+    PaletteRecords palettes_;
 };
 
 std::uint64_t bitmapBytes(const Brush& brush) {
@@ -103,6 +107,7 @@ void Player::erase(std::uint32_t handle) {
         objects_.erase(it);
     }
     text_.erase(handle);
+    palettes_.erase(handle);
 }
 
 bool Player::keepBrush(std::uint32_t handle, const Brush& brush) {
@@ -214,6 +219,7 @@ bool Player::play(const Record& record, bool& known) {
     std::int32_t i;
     const bool small = record.type >= POLYBEZIER16 && record.type <= POLYPOLYGON16;
     if (TextRecords::handles(record.type)) return text_.play(record.type, r);
+    if (PaletteRecords::handles(record.type)) return palettes_.play(record.type, r);
     switch (record.type) {
         case POLYBEZIER: case POLYBEZIER16:
             return points(r, 24, small, pts) && (dc_.polyBezier(pts), true);
@@ -245,7 +251,12 @@ bool Player::play(const Record& record, bool& known) {
         case SETBKMODE: return r.i32(8, i) && (dc_.setBkMode(i), true);
         case SETPOLYFILLMODE: return r.i32(8, i) && (dc_.setPolyFillMode(i), true);
         case SETARCDIRECTION: return r.i32(8, i) && (dc_.setArcDirection(i), true);
-        case SETBKCOLOR: return r.u32(8, u) && (dc_.setBkColor(u & 0xFFFFFF), true);
+        case SETBKCOLOR: return r.u32(8, u) && (dc_.setBkColor(palettes_.resolve(u)), true);
+        case SETSTRETCHBLTMODE: return r.i32(8, i) && (dc_.setStretchBltMode(i), true);
+        // Colours are matched by the engine's colour management whatever the picture asks.
+        case SETICMMODE: return r.i32(8, i);
+        case SETLAYOUT: return r.u32(8, u) && (dc_.setLayout(u), true);
+        case SETMETARGN: dc_.setMetaRegion(); return true;
         case SETMITERLIMIT: {
             // Written as a float by most producers, as an integer by some.
             float f;
@@ -277,7 +288,8 @@ bool Player::play(const Record& record, bool& known) {
             // Some producers write the pens of ExtCreatePen here, type, caps and join included.
             const bool geometric = (style & hostgdi::PS_TYPE_MASK) == hostgdi::PS_GEOMETRIC;
             erase(handle);
-            objects_[handle] = GdiObject{true, Pen{style, std::abs(double(width)), color & 0xFFFFFF, geometric, {}}, {}};
+            objects_[handle] =
+                GdiObject{true, Pen{style, std::abs(double(width)), palettes_.resolve(color), geometric, {}}, {}};
             return true;
         }
         case EXTCREATEPEN: {
@@ -285,7 +297,7 @@ bool Player::play(const Record& record, bool& known) {
             if (!r.u32(8, handle) || !r.u32(28, style) || !r.u32(32, width) || !r.u32(36, brushStyle) ||
                 !r.u32(40, color) || !r.u32(48, count))
                 return false;
-            Pen pen{style, double(width), color & 0xFFFFFF, true, {}};
+            Pen pen{style, double(width), palettes_.resolve(color), true, {}};
             if ((style & hostgdi::PS_STYLE_MASK) == hostgdi::PS_USERSTYLE) {
                 if (count > r.size() / 4 || !r.has(52, std::size_t(count) * 4)) return false;
                 for (std::uint32_t k = 0; k < count; ++k) {
@@ -305,12 +317,12 @@ bool Player::play(const Record& record, bool& known) {
             if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
                 style = hostgdi::BS_NULL;
             if (style == hostgdi::BS_HATCHED && hatch >= HS_DDI_MAX) return false;
-            return keepBrush(handle, Brush{style, color & 0xFFFFFF, hatch, nullptr, false});
+            return keepBrush(handle, Brush{style, palettes_.resolve(color), hatch, nullptr, false});
         }
         case CREATEMONOBRUSH:
         case CREATEDIBPATTERNBRUSHPT: {
             Brush brush;
-            return readPatternBrush(record, u, brush, limits_) && keepBrush(u, brush);
+            return readPatternBrush(record, u, brush, limits_, palettes_.selected()) && keepBrush(u, brush);
         }
         case ELLIPSE: return rect(r, 8, l, t, rr, b) && (dc_.ellipse(l, t, rr, b), true);
         case RECTANGLE: return rect(r, 8, l, t, rr, b) && (dc_.rectangle(l, t, rr, b), true);
@@ -347,12 +359,13 @@ bool Player::play(const Record& record, bool& known) {
             dc_.selectClipRegion(rects, hostgdi::RegionOp(mode));
             return true;
         }
+        case GRADIENTFILL: return playGradientFill(record, dc_, limits_);
         case EMR_HEADER:
         case EMR_EOF:
         case GDICOMMENT:
             return true;
         default:
-            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_, limits_);
+            if (isBitmapTransfer(record.type)) return playBitmapTransfer(record, dc_, limits_, palettes_.selected());
             return playRegionRecord(record, dc_, [this](std::uint32_t handle) { return brush(handle); }, limits_,
                                     known);
     }

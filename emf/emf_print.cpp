@@ -11,18 +11,28 @@ namespace {
 
 // The largest paper a device mode can hold, in tenths of a millimetre.
 constexpr double kLargestPaper = 32767;
+// The smallest paper with a dot at every resolution the settings offer (150
+// dots per inch and up), in tenths of a millimetre.
+constexpr double kSmallestPaper = 2;
 
-Destination wholeSheet(const hostgdi::PrinterDC& dc) {
+// The frame's exact size in tenths of a millimetre.
+double frameWidth(const Picture& p) { return (double(p.header().frame.right) - p.header().frame.left) / 10; }
+double frameHeight(const Picture& p) { return (double(p.header().frame.bottom) - p.header().frame.top) / 10; }
+
+// The picture on its frame's paper: the whole sheet, or the picture's own
+// size at the top left of a sheet larger than its frame.
+Destination onFrame(const hostgdi::PrinterDC& dc, const Picture& picture) {
     const GDIINFO& caps = dc.caps();
-    return Destination{-double(caps.ptlPhysOffset.x), -double(caps.ptlPhysOffset.y),
-                       double(caps.szlPhysSize.cx) - caps.ptlPhysOffset.x,
-                       double(caps.szlPhysSize.cy) - caps.ptlPhysOffset.y};
+    const double left = -double(caps.ptlPhysOffset.x), top = -double(caps.ptlPhysOffset.y);
+    const double w = frameWidth(picture), h = frameHeight(picture);
+    const double fx = w < kSmallestPaper ? w / kSmallestPaper : 1, fy = h < kSmallestPaper ? h / kSmallestPaper : 1;
+    return Destination{left, top, left + caps.szlPhysSize.cx * fx, top + caps.szlPhysSize.cy * fy};
 }
 
 // The picture scaled to fit the printable area, centred, its proportions kept.
 Destination fitted(const hostgdi::PrinterDC& dc, const Picture& picture) {
     const SIZEL area = dc.surface()->sizlBitmap;
-    const double w = picture.frameWidthTenthsMm(), h = picture.frameHeightTenthsMm();
+    const double w = frameWidth(picture), h = frameHeight(picture);
     const double scale = std::min(area.cx / w, area.cy / h);
     const double left = (area.cx - w * scale) / 2, top = (area.cy - h * scale) / 2;
     return Destination{left, top, left + w * scale, top + h * scale};
@@ -31,13 +41,15 @@ Destination fitted(const hostgdi::PrinterDC& dc, const Picture& picture) {
 }  // namespace
 
 hostgdi::PageSetup framePaper(const Picture& picture) {
-    double w = std::max(1, picture.frameWidthTenthsMm()), h = std::max(1, picture.frameHeightTenthsMm());
+    const double w = std::round(frameWidth(picture)), h = std::round(frameHeight(picture));
     // A frame beyond the largest paper prints on the largest of its proportions.
     const double shrink = std::min(1.0, kLargestPaper / std::max(w, h));
     hostgdi::PageSetup page;
     page.paperSize = DMPAPER_USER;
-    page.paperWidth = static_cast<SHORT>(std::max(1.0, std::floor(w * shrink)));
-    page.paperLength = static_cast<SHORT>(std::max(1.0, std::floor(h * shrink)));
+    page.paperWidth = static_cast<SHORT>(std::max(kSmallestPaper, std::floor(w * shrink)));
+    page.paperLength = static_cast<SHORT>(std::max(kSmallestPaper, std::floor(h * shrink)));
+    // The picture holds its own margins: the whole sheet is printable.
+    page.margin = 0;
     return page;
 }
 
@@ -60,7 +72,7 @@ bool printPictures(const hostgdi::DriverLibrary& driver, PrintRequest request, s
         if (!picture) return false;
         hostgdi::DrawingContext context(dc);
         const ReleaseWhilePlaying release(*picture);
-        reports.push_back(play(*picture, context, onPaper ? fitted(dc, *picture) : wholeSheet(dc)));
+        reports.push_back(play(*picture, context, onPaper ? fitted(dc, *picture) : onFrame(dc, *picture)));
         return true;
     };
     return hostgdi::runPrintJob(driver, job, error);

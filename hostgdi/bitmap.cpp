@@ -147,10 +147,8 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         // 16-bit indices into the device context's palette, which is the
         // default palette unless one is selected.
         if (at + colours * 2 > infoSize) return fail(error, "colour table does not fit"), std::nullopt;
-        for (std::size_t i = 0; i < colours; ++i) {
-            const std::uint16_t index = le16(info + at + 2 * i);
-            d.colours_.push_back(index < std::size(kDefaultPalette) ? kDefaultPalette[index] : 0);
-        }
+        for (std::size_t i = 0; i < colours; ++i) d.paletteIndices_.push_back(le16(info + at + 2 * i));
+        d.usePalette(kDefaultPalette);
     } else {
         if (colours > (infoSize - at) / entrySize) return fail(error, "colour table does not fit"), std::nullopt;
         if (b <= 8)
@@ -182,6 +180,14 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         d.data_ = bits;
     }
     return d;
+}
+
+std::span<const std::uint32_t> defaultPalette() { return kDefaultPalette; }
+
+void Dib::usePalette(std::span<const std::uint32_t> palette) {
+    if (paletteIndices_.empty() || palette.empty()) return;
+    colours_.clear();
+    for (std::uint16_t index : paletteIndices_) colours_.push_back(index < palette.size() ? palette[index] : palette[0]);
 }
 
 const unsigned char* Dib::row(LONG y) const {

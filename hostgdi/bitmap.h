@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,17 @@ constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{64} << 20;
 // Width and height: the front places a bitmap's pixels in 32-bit device
 // arithmetic, where sums of two sizes must fit (no record can carry more).
 constexpr std::int64_t kMaxBitmapSide = std::int64_t{1} << 28;
-// A copy the front makes of a bitmap (stretched for a raster operation, or
-// turned for a turned world) has no more pixels than this; a larger one is
-// made at a lower resolution or not at all.
-constexpr std::int64_t kMaxStretchedPixels = std::int64_t{16} << 20;
+// Bitmaps the front renders for the driver (stretched for a raster
+// operation, turned for a turned world, gradients) keep below this many
+// pixels; larger ones are rendered at less than the device's resolution and
+// scaled by the driver, or not at all.
+constexpr std::int64_t kMaxRenderedPixels = std::int64_t{16} << 20;
 // Dib::read's reason for a bitmap past these limits (its other reasons name
 // a fault of the bitmap).
 inline constexpr const char* kBitmapTooLarge = "bitmap too large";
+
+// GDI's default palette: its 20 static colours, red in the low byte.
+std::span<const std::uint32_t> defaultPalette();
 
 class Dib {
 public:
@@ -66,6 +71,10 @@ public:
     std::uint32_t pixel(LONG x, LONG y, bool withAlpha = false) const;
     const std::vector<std::uint32_t>& colours() const { return colours_; }
     void setColours(std::vector<std::uint32_t> colours) { colours_ = std::move(colours); }
+    // A table of palette indices (DIB_PAL_COLORS) takes its colours from
+    // `palette` (its first entry for an index past its end); read, it took
+    // them from the default palette.
+    void usePalette(std::span<const std::uint32_t> palette);
     // Red, green and blue masks of 16- and 32-bit pixels.
     const std::uint32_t* masks() const { return masks_; }
 
@@ -75,6 +84,7 @@ private:
     int bitCount_ = 0;
     bool topDown_ = false;
     std::vector<std::uint32_t> colours_;  // palette entries, red in the low byte
+    std::vector<std::uint16_t> paletteIndices_;  // the table of a DIB_PAL_COLORS bitmap
     std::uint32_t masks_[3] = {0, 0, 0};
     std::vector<unsigned char> own_;
     const unsigned char* data_ = nullptr;

@@ -114,7 +114,10 @@ RECTL shareOf(const RECTL& whole, const RECTL& from, const RECTL& inside) {
 RECTL DrawingContext::targetRect(double x, double y, double w, double h) const {
     const Matrix m = toDevice();
     const PointD a = m.apply({x, y}), b = m.apply({x + w, y + h});
-    return RECTL{deviceAt(a.x), deviceAt(a.y), deviceAt(b.x), deviceAt(b.y)};
+    RECTL r{deviceAt(a.x), deviceAt(a.y), deviceAt(b.x), deviceAt(b.y)};
+    // A mirrored layout that keeps bitmaps' orientation places them unmirrored.
+    if ((state_.layout & LAYOUT_BITMAPORIENTATIONPRESERVED) && (state_.layout & LAYOUT_RTL)) std::swap(r.left, r.right);
+    return r;
 }
 
 bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip) {
@@ -128,13 +131,13 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     if (withSource && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
                      target.left <= target.right && target.top <= target.bottom)) {
         const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
-        if (rop3 == kSrcCopy || pixels > kMaxStretchedPixels) {
+        if (rop3 == kSrcCopy || pixels > kMaxRenderedPixels) {
             DibSurface surface(*source);
             RECTL dest = target, src = from;
             auto* call = driver.entry<decltype(DrvStretchBlt)>(INDEX_DrvStretchBlt);
             ok = surface.surface() && call &&
                  call(so, surface.surface(), nullptr, clip, surface.translation(), nullptr, nullptr, &dest, &src,
-                      nullptr, 3 /* COLORONCOLOR */);
+                      nullptr, static_cast<ULONG>(state_.stretchMode));
             if (!ok) ++failedCalls_;
             return ok;
         }
@@ -270,7 +273,7 @@ bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECT
                     clampRound(*std::max_element(xs, xs + 4), true), clampRound(*std::max_element(ys, ys + 4), true)};
     if (emptyArea(box)) return true;
     const double area = double(box.right - box.left) * (box.bottom - box.top);
-    const double f = std::min(1.0, std::sqrt(double(kMaxStretchedPixels) / area));
+    const double f = std::min(1.0, std::sqrt(double(kMaxRenderedPixels) / area));
     const LONG tw = std::max<LONG>(1, static_cast<LONG>((box.right - box.left) * f)),
                th = std::max<LONG>(1, static_cast<LONG>((box.bottom - box.top) * f));
     // The source pixel under a pixel of the turned bitmap, or none.

@@ -183,10 +183,21 @@ Matrix DrawingContext::pageTransform() const {
 
 Matrix DrawingContext::toDevice() const {
     if (!deviceKnown_) {
-        device_ = state_.world.then(pageTransform()).then(toSurface_);
+        device_ = state_.world.then(pageTransform()).then(surfaceMap());
         deviceKnown_ = true;
     }
     return device_;
+}
+
+Matrix DrawingContext::surfaceMap() const {
+    if (!(state_.layout & LAYOUT_RTL)) return toSurface_;
+    const double width = dc_.surface() ? dc_.surface()->sizlBitmap.cx : 0;
+    return toSurface_.then(Matrix{-1, 0, 0, 1, width - 1, 0});
+}
+
+void DrawingContext::setLayout(DWORD layout) {
+    state_.layout = layout & (LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED);
+    transformChanged();
 }
 
 POINTFIX DrawingContext::fix(PointD logical) const {
@@ -503,16 +514,29 @@ Region DrawingContext::sheetRegion() const {
     return Region(RECTL{-offset.x, -offset.y, size.cx - offset.x, size.cy - offset.y});
 }
 
+// The clip kept is the clip region within the meta region: combined with
+// the meta region's part of `region`, the operations that can reach past
+// the clip stay inside the meta region.
 void DrawingContext::applyClip(const Region& region, RegionOp op) {
     const Region current = state_.clip ? *state_.clip : sheetRegion();
-    Region next = (op == RegionOp::Copy ? region : current.combine(region, op)).combine(sheetRegion(), RegionOp::And);
+    const bool widens = op == RegionOp::Copy || op == RegionOp::Or || op == RegionOp::Xor;
+    const Region part = state_.meta && widens ? region.combine(*state_.meta, RegionOp::And) : region;
+    Region next = (op == RegionOp::Copy ? part : current.combine(part, op)).combine(sheetRegion(), RegionOp::And);
     state_.clip = std::make_shared<const Region>(std::move(next));
+    state_.clipIsMeta = false;
     updateClipObject();
 }
 
 void DrawingContext::removeClip() {
-    state_.clip.reset();
+    state_.clip = state_.meta;
+    state_.clipIsMeta = state_.meta != nullptr;
     updateClipObject();
+}
+
+void DrawingContext::setMetaRegion() {
+    // The clip stays as it is: it was already within the old meta region.
+    if (state_.clip) state_.meta = state_.clip;
+    state_.clipIsMeta = state_.meta != nullptr;
 }
 
 RECTL DrawingContext::surfaceRect(const Matrix& m, double l, double t, double r, double b) {

@@ -10,6 +10,7 @@
 #include "hostgdi/printer_dc.h"
 #include "hostgdi/region.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ enum : UINT {
 enum : UINT { ETO_OPAQUE = 2, ETO_CLIPPED = 4, ETO_GLYPH_INDEX = 0x10, ETO_PDY = 0x2000 };
 enum : int { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4 };
 enum : BYTE { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
+enum : DWORD { LAYOUT_RTL = 1, LAYOUT_BITMAPORIENTATIONPRESERVED = 8 };
+enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
 enum : int { R2_BLACK = 1, R2_NOTCOPYPEN = 4, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
 
 // Saved states a context holds at once: each is a copy of the whole state,
@@ -80,6 +83,13 @@ struct Brush {
     std::shared_ptr<const Dib> pattern;
     bool monochrome = false;
 };
+
+// GradientFill's TRIVERTEX: a logical point and its colour, 16 bits a channel.
+struct GradientVertex {
+    PointD at;
+    std::uint16_t red = 0, green = 0, blue = 0;
+};
+enum : UINT { GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1, GRADIENT_FILL_TRIANGLE = 2 };
 
 // AlphaBlend's BLENDFUNCTION: the constant alpha, and whether the source
 // carries premultiplied alpha in its pixels.
@@ -129,6 +139,13 @@ public:
     void setMiterLimit(double limit) { state_.miterLimit = limit; }
     void setArcDirection(int direction) { state_.arcDirection = direction; }
     void setBrushOrigin(LONG x, LONG y) { state_.brushOrigin = POINTL{x, y}; }
+    // SetLayout: LAYOUT_RTL mirrors the device's x axis about the surface's
+    // width, bitmaps too unless LAYOUT_BITMAPORIENTATIONPRESERVED.
+    void setLayout(DWORD layout);
+    // SetStretchBltMode: handed to the driver's scaled transfers.
+    void setStretchBltMode(int mode) {
+        if (mode >= BLACKONWHITE && mode <= HALFTONE) state_.stretchMode = mode;
+    }
     // The foreground mix of pens and brushes, handed to the driver (R2_ codes 1 to 16).
     void setRop2(int rop2) {
         if (rop2 >= R2_BLACK && rop2 <= R2_WHITE) state_.rop2 = rop2;
@@ -170,6 +187,9 @@ public:
     void excludeClipRect(double l, double t, double r, double b);
     void selectClipRegion(const std::vector<RECTL>& rects, RegionOp op);
     void removeClip();
+    // SetMetaRgn: the clip region becomes the meta region (within the one
+    // before), which every later clip region stays within; no clip region is left.
+    void setMetaRegion();
     // Moves the clip region by a logical offset.
     bool offsetClip(double dx, double dy);
 
@@ -220,6 +240,15 @@ public:
     bool transparentBlt(double x, double y, double w, double h, const Dib& source, const RECTL& from,
                         COLORREF transparent);
 
+    // GradientFill (gradient_front.cpp), as the graphics engine draws it for
+    // a driver that does not hook gradients: each shape rendered into a
+    // bitmap at the device's resolution and drawn through the driver's bitmap
+    // calls, clipped to the shape. Rectangles take their first two indices,
+    // triangles all three; a shape with an index past the vertices is left
+    // out (false).
+    bool gradientFill(const std::vector<GradientVertex>& vertices, const std::vector<std::array<ULONG, 3>>& shapes,
+                      UINT mode);
+
     // Driver calls that answered FALSE (GDI would draw those itself).
     std::size_t failedCalls() const { return failedCalls_; }
 
@@ -239,9 +268,13 @@ private:
         POINTL brushOrigin{0, 0};
         int rop2 = R2_COPYPEN;
         PointD position;
-        // None: the whole surface. Shared with the saved states, so that saving
-        // and restoring never copy a region.
+        // None: the whole surface, always within the meta region. Shared with
+        // the saved states, so that saving and restoring never copy a region.
         std::shared_ptr<const Region> clip;
+        std::shared_ptr<const Region> meta;  // none: the whole surface
+        bool clipIsMeta = false;     // no clip region of its own: `clip` is the meta region
+        DWORD layout = 0;
+        int stretchMode = BLACKONWHITE;
         LOGFONTW font{};
         COLORREF textColor = 0;
         UINT textAlign = TA_LEFT | TA_TOP;
@@ -252,6 +285,8 @@ private:
     struct TextFonts;  // realized fonts (text_front.cpp)
 
     Matrix pageTransform() const;
+    // The reference device onto the surface, mirrored under LAYOUT_RTL.
+    Matrix surfaceMap() const;
     // Every change of the transforms, the mapping or the reference device
     // comes through here, so that toDevice() can keep its last answer.
     void transformChanged() { deviceKnown_ = false; }
@@ -284,6 +319,8 @@ private:
     bool drawKept(const RECTL& target, const Dib& source, const RECTL& from, const std::vector<RECTL>& kept);
     bool drawTurned(const PointD device[3], const Dib& source, const RECTL& from, const Dib* mask, LONG xMask,
                     LONG yMask);
+    bool gradientRect(const GradientVertex& a, const GradientVertex& b, bool vertical);
+    bool gradientTriangle(const GradientVertex v[3]);
 
     PrinterDC& dc_;
     State state_;

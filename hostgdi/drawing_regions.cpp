@@ -34,7 +34,7 @@ constexpr double kWidestFrame = 1 << 20;
 Region DrawingContext::surfaceRegion(const std::vector<RECTL>& rects) const {
     std::vector<RECTL> device;
     device.reserve(rects.size());
-    for (const RECTL& r : rects) device.push_back(surfaceRect(toSurface_, r.left, r.top, r.right, r.bottom));
+    for (const RECTL& r : rects) device.push_back(surfaceRect(surfaceMap(), r.left, r.top, r.right, r.bottom));
     return Region::fromRects(device);
 }
 
@@ -77,7 +77,7 @@ bool DrawingContext::setPixel(PointD p, COLORREF color) {
 }
 
 bool DrawingContext::offsetClip(double dx, double dy) {
-    if (!state_.clip) return true;  // no clip region: nothing to move
+    if (!state_.clip || state_.clipIsMeta) return true;  // no clip region: nothing to move
     const Matrix m = toDevice();
     const double x = dx * m.m11 + dy * m.m21, y = dx * m.m12 + dy * m.m22;
     if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7 || std::abs(y) > 1e7) return false;

@@ -9,7 +9,7 @@ namespace {
 
 bool samePaper(const PageSetup& a, const PageSetup& b) {
     return a.paperSize == b.paperSize && a.paperWidth == b.paperWidth && a.paperLength == b.paperLength &&
-           a.orientation == b.orientation;
+           a.orientation == b.orientation && a.margin == b.margin;
 }
 
 // Why no file can be written at the destination, found by trying as the
@@ -66,6 +66,11 @@ void applyPageSetup(const PageSetup& page, DEVMODEW& dm) {
     }
 }
 
+void applyPageSetup(const PageSetup& page, int storedMargin, DriverDevmode& devmode) {
+    applyPageSetup(page, devmode.dm);
+    devmode.settings.pageMargin = page.margin >= 0 ? page.margin : storedMargin;
+}
+
 PrintJob defaultPrintJob() {
     PrintJob job;
     BuildDefaultDevmode(job.devmode);
@@ -75,7 +80,8 @@ PrintJob defaultPrintJob() {
 
 bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& error) {
     DriverDevmode devmode = job.devmode;
-    if (!job.pages.empty()) applyPageSetup(job.pages.front(), devmode.dm);
+    const int storedMargin = devmode.settings.pageMargin;
+    if (!job.pages.empty()) applyPageSetup(job.pages.front(), storedMargin, devmode);
     std::unique_ptr<PrinterDC> dc = PrinterDC::create(driver, kPrinterName, &devmode.dm, error);
     if (!dc) {
         if (!job.pages.empty()) error = paperProblem(job, 0, error);
@@ -85,7 +91,7 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
     if (dc->startDoc(job.documentName) <= 0) return fail(*dc, "the printer driver could not start the document", error);
     for (std::size_t i = 0; i < job.pages.size(); ++i) {
         if (i > 0 && !samePaper(job.pages[i], job.pages[i - 1])) {
-            applyPageSetup(job.pages[i], devmode.dm);
+            applyPageSetup(job.pages[i], storedMargin, devmode);
             if (!dc->reset(&devmode.dm, error)) return fail(*dc, paperProblem(job, i, error), error);
         }
         const std::string page = pageLabel(job, i);

@@ -21,10 +21,15 @@ struct PageSetup {
     SHORT paperWidth = 0;   // tenths of a millimetre, user-defined sizes only
     SHORT paperLength = 0;
     SHORT orientation = DMORIENT_PORTRAIT;
+    // The unprintable border a side of a user-defined size, tenths of a
+    // millimetre; -1 keeps the job's stored pageMargin.
+    int margin = -1;
 };
 
 // Puts the page's paper and orientation into a device mode.
 void applyPageSetup(const PageSetup& page, DEVMODEW& dm);
+// The same into a whole record, with the page's margin or else `storedMargin`.
+void applyPageSetup(const PageSetup& page, int storedMargin, DriverDevmode& devmode);
 
 struct PrintJob {
     DriverDevmode devmode;  // the application's device mode for the job

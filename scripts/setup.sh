@@ -1,34 +1,54 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Safe to run
+# Installs the Debian packages the build and the tests need. Safe to run
 # again; needs root (or sudo).
 #
-#   bash scripts/setup.sh [--wine32]
+#   bash scripts/setup.sh [--print | --bench | --wine32]
 #
-# --wine32 adds the 32-bit Wine (i386 architecture) for the 32-bit Wine tests
-# (bash scripts/test.sh --wine32), and qemu where the kernel does not run
-# 32-bit programs itself.
+# Without an option: everything the build of every target and the tests need.
+# --print: only what building and running the velmopdf command needs
+# (scripts/testpage.sh). --bench: that, and the tools the benchmarks run and
+# compare against (bench/*.sh name the package they miss). --wine32:
+# everything, and the 32-bit Wine (i386 architecture) for the 32-bit Wine
+# tests (bash scripts/test.sh --wine32), with qemu where the kernel does not
+# run 32-bit programs itself.
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-wine32=0
+usage() { echo "usage: bash scripts/setup.sh [--print | --bench | --wine32]" >&2; exit 2; }
+[ $# -le 1 ] || usage
+choice=all
 case "${1:-}" in
-  --wine32) wine32=1 ;;
+  --print) choice=print ;;
+  --bench) choice=bench ;;
+  --wine32) choice=wine32 ;;
   "") ;;
-  *) echo "usage: bash scripts/setup.sh [--wine32]" >&2; exit 2 ;;
+  *) usage ;;
 esac
+wine32=0
+[ "$choice" = wine32 ] && wine32=1
+
+# What the velmopdf command needs to be built and to print: the compiler and
+# CMake (whose host configuration also looks for GoogleTest), zlib, the image
+# codecs, LittleCMS with the ICC profiles that seed the host's colour folder
+# (Ghostscript's are in libgs-common), fontconfig and FreeType, and the fonts
+# the test page names.
+print_packages=(
+  build-essential cmake ninja-build pkg-config python3
+  zlib1g-dev libgtest-dev libjpeg62-turbo-dev libopenjp2-7-dev
+  liblcms2-dev icc-profiles-free colord-data libgs-common
+  libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
+)
+# What the benchmarks run and compare against.
+bench_packages=(time qpdf poppler-utils ghostscript imagemagick img2pdf python3)
 
 packages=(
-  # host build and tests
-  build-essential cmake ninja-build pkg-config
-  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # colour management: LittleCMS, its transicc for the tests, and the ICC
-  # profiles that seed the host's colour folder (Ghostscript's are in libgs-common)
-  liblcms2-dev liblcms2-utils icc-profiles-free colord-data libgs-common
-  # the host's font services, and the fonts the text tests name
-  libfontconfig-dev libfreetype-dev
-  fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-wqy-microhei
+  "${print_packages[@]}"
+  # the tests
+  libgmock-dev libbenchmark-dev liblcms2-utils
+  # the fonts the text tests name
+  fonts-dejavu-extra fonts-noto-cjk
   # a 20 MB CJK TrueType font with glyf outlines, for the subsetting benchmark
   fonts-arphic-uming
   clang libclang-rt-14-dev
@@ -45,6 +65,10 @@ packages=(
   # the producers that made tests/emf/files are not needed to test
   emf2svg librsvg2-bin
 )
+case "$choice" in
+  print) packages=("${print_packages[@]}") ;;
+  bench) packages=("${print_packages[@]}" "${bench_packages[@]}") ;;
+esac
 [ "$wine32" -eq 1 ] && packages+=(wine wine32:i386)
 
 missing=()

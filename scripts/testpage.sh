@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the host command and prints the printer's test page
-# to testpage.pdf (or the file given).
+# Installs what printing needs, builds the velmopdf command alone and prints
+# the printer's test page to testpage.pdf (or the file given). Everything else
+# (the Windows toolchains, Wine, the tests) comes with scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-testpage.pdf}"
-bash scripts/setup.sh
-bash scripts/build.sh host
+bash scripts/setup.sh --print
+cmake --preset host >/dev/null
+cmake --build --preset host --target velmopdf
 ./build/host/cli/velmopdf testpage -o "$out"
 echo "wrote $out"

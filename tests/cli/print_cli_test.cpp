@@ -258,19 +258,25 @@ TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
     }
 }
 
-// A job that fails after its first page (here: a second picture whose frame
-// makes a paper the driver cannot draw on) leaves an existing output as it
-// was, and no file beside it.
+// A job that fails while it writes (here: past the file size the process may
+// write, with the signal ignored so that the write itself fails) leaves an
+// existing output as it was, and no file beside it.
 TEST_F(VelmopdfPrint, AFailedJobLeavesTheOutputAsItWas) {
     const std::string folder = scratch.file("out");
     ASSERT_EQ(testsupport::run("mkdir " + quote(folder)).exitCode, 0);
     const std::string out = folder + "/keep.pdf";
+    std::string all;
+    for (const char* name : {"gdi_fills.emf", "gdi_text.emf", "gdi_pictures.emf", "libreoffice_pictures.emf",
+                             "libreoffice_shapes.emf", "inkscape_pictures.emf"})
+        all += quote(picture(name)) + " ";
+    // The whole job writes some 200 KB; the store is made before the limit.
+    ASSERT_EQ(velmopdf(all + "-o " + quote(scratch.file("whole.pdf"))).exitCode, 0);
     testsupport::writeFile(out, "mine");
-    const std::vector<std::uint8_t> tiny = emftest::EmfBuilder(1, 1).add(emftest::kRectangle, {0, 0, 1, 1}).bytes();
-    testsupport::writeFile(scratch.file("tiny.emf"), std::string(tiny.begin(), tiny.end()));
-    const auto r = velmopdf(quote(picture("gdi_fills.emf")) + " " + quote(scratch.file("tiny.emf")) + " -o " + quote(out));
+    const auto r = testsupport::run("trap '' XFSZ; ulimit -f 64; VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                    quote(testsupport::buildDir() + "/cli/velmopdf") + " print " + all + "-o " +
+                                    quote(out));
     ASSERT_NE(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(has(r.output, "tiny.emf")) << r.output;
+    EXPECT_TRUE(has(r.output, "cannot write")) << r.output;
     EXPECT_EQ(testsupport::readFile(out), "mine");
     EXPECT_EQ(testsupport::run("ls -A " + quote(folder)).output, "keep.pdf\n");
 }

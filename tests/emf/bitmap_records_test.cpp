@@ -1,8 +1,7 @@
 // The EMF bitmap records: headers, colour tables and bits checked against
 // the record (a record whose parts do not fit is skipped, never read past),
 // and what the well-formed ones draw through the driver.
-#include "emf_builder.h"
-#include "tests/gfxdriver/drawing_job.h"
+#include "emf_job.h"
 
 #include "emf/emf_player.h"
 
@@ -60,22 +59,7 @@ std::vector<std::uint32_t> twoByTwoBits() {
     return w;
 }
 
-class EmfBitmaps : public gfxtest::DrawingJob {
-protected:
-    emf::PlayReport playBytes(const std::vector<std::uint8_t>& bytes, std::string* content = nullptr) {
-        std::string error;
-        auto picture = emf::Picture::parse(bytes, error);
-        EXPECT_TRUE(picture) << error;
-        emf::PlayReport report;
-        if (!picture) return report;
-        const std::string page = drawPage([&](hostgdi::PrinterDC& dc, SURFOBJ*) {
-            hostgdi::DrawingContext context(dc);
-            report = emf::play(*picture, context, emf::Destination{0, 0, 720, 720});
-        });
-        if (content) *content = page;
-        return report;
-    }
-};
+using EmfBitmaps = emftest::EmfJob;
 
 TEST_F(EmfBitmaps, RecordsWhoseBitmapDoesNotFitAreSkippedNeverRead) {
     const auto info = infoHeader(2, 2, 24);

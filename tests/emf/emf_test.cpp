@@ -126,10 +126,10 @@ TEST_F(EmfPlay, TruncatedAtEveryRecordBoundaryPlaysWhatIsWhole) {
 
 TEST_F(EmfPlay, RecordsNotPlayedAreCountedByType) {
     EmfBuilder emf;
-    constexpr std::uint32_t kSetIcmMode = 98;
-    emf.add(kSetIcmMode, {0, 0, 0, 0}).add(kSetIcmMode, {0, 0}).add(200, {1, 2, 3});
+    constexpr std::uint32_t kInvertRgn = 73;  // inverting the page has no PDF equivalent
+    emf.add(kInvertRgn, {0, 0, 0, 0}).add(kInvertRgn, {0, 0}).add(200, {1, 2, 3});
     const emf::PlayReport report = playBytes(emf.bytes());
-    EXPECT_EQ(report.skipped.at("SETICMMODE"), 2u);
+    EXPECT_EQ(report.skipped.at("INVERTRGN"), 2u);
     EXPECT_EQ(report.skipped.at("type 200"), 1u);
     EXPECT_EQ(report.malformed, 0u);
 }
@@ -197,6 +197,71 @@ TEST_F(EmfPlay, PrintedPagesTakeTheirPapersFromTheFrames) {
     const auto info = testsupport::run("pdfinfo -f 1 -l 2 " + testsupport::quote(path));
     EXPECT_NE(info.output.find("Page    1 size:  141.732 x 85.0394 pts"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Page    2 size:  283.465 x 566.929 pts"), std::string::npos) << info.output;
+}
+
+
+// A picture printed on its own frame has the whole frame as its page, whatever
+// margin is stored; a frame below the smallest paper prints at its own size,
+// top left. The picture is a black rectangle over its whole frame, on a
+// reference device of 1000 pixels per millimetre.
+TEST_F(EmfPlay, PicturesOnTheirFramesKeepNoMargin) {
+    const struct {
+        const char* name;
+        std::int32_t width, height;     // the frame, hundredths of a millimetre
+        double pageWidth, pageHeight;   // the page, tenths of a millimetre
+    } cases[] = {
+        {"5 by 5 mm", 500, 500, 50, 50},
+        {"14.6 by 10 mm", 1460, 1000, 146, 100},
+        {"the largest paper", 327670, 327670, 32767, 32767},
+        {"a frame larger than the largest paper", 400000, 200000, 32767, 16383},
+        {"below the smallest paper", 5, 12, 2, 2},
+    };
+    constexpr double kPointsPerTenth = 72 / 254.0;
+    for (const auto& c : cases)
+        for (int margin : {63, 300}) {
+            SCOPED_TRACE(std::string(c.name) + ", margin " + std::to_string(margin));
+            std::vector<std::uint8_t> bytes =
+                EmfBuilder(c.width, c.height)
+                    .add(emftest::kSelectObject, {0x80000004})  // black brush
+                    .add(emftest::kSelectObject, {0x80000008})  // null pen
+                    .add(emftest::kRectangle, {0, 0, std::uint32_t(c.width * 10), std::uint32_t(c.height * 10)})
+                    .bytes();
+            for (std::size_t at : {72, 76}) {  // the reference device: 100000 pixels on 100 mm
+                const std::uint32_t pixels = 100000;
+                std::memcpy(bytes.data() + at, &pixels, 4);
+            }
+            std::string error;
+            auto picture = parse(bytes, error);
+            ASSERT_TRUE(picture) << error;
+            emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*picture)}, std::nullopt};
+            request.job.devmode.settings.pageMargin = margin;
+            const std::string path = scratch().file("frame.pdf");
+            request.job.document.destination = platform::fromUtf8(path);
+            std::vector<emf::PlayReport> reports;
+            ASSERT_TRUE(emf::printPictures(library(), request, reports, error)) << error;
+            const double w = c.pageWidth * kPointsPerTenth, h = c.pageHeight * kPointsPerTenth;
+            const auto info = testsupport::run("pdfinfo " + testsupport::quote(path));
+            const std::size_t sizeAt = info.output.find("Page size:");
+            ASSERT_NE(sizeAt, std::string::npos) << info.output;
+            double pw = 0, ph = 0;
+            ASSERT_EQ(std::sscanf(info.output.c_str() + sizeAt, "Page size: %lf x %lf", &pw, &ph), 2) << info.output;
+            EXPECT_NEAR(pw, w, 0.001 * w);
+            EXPECT_NEAR(ph, h, 0.001 * h);
+            // The rectangle from the page's top-left corner over the frame's share of it.
+            const std::string content = gfxtest::firstPageContent(path, path);
+            double x = -1, y = -1, rw = 0, rh = 0;
+            const std::size_t re = content.find(" re\n");
+            ASSERT_NE(re, std::string::npos) << content;
+            const std::size_t line = content.rfind('\n', re) + 1;
+            ASSERT_EQ(std::sscanf(content.c_str() + line, "%lf %lf %lf %lf", &x, &y, &rw, &rh), 4) << content;
+            const double fx = std::min(1.0, c.width / 10.0 / c.pageWidth), fy = std::min(1.0, c.height / 10.0 / c.pageHeight);
+            // Within a dot of the default 600 dots per inch, a little more on the largest paper.
+            const double tolerance = std::max(72 / 600.0 + 0.01, 0.0002 * std::max(w, h));
+            EXPECT_NEAR(x, 0, tolerance);
+            EXPECT_NEAR(y, h, tolerance);
+            EXPECT_NEAR(rw, w * fx, tolerance);
+            EXPECT_NEAR(rh, -h * fy, tolerance);
+        }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Draws test pictures with the real GDI into enhanced metafiles, so that the
-// EMF player meets files written by a producer we did not write. Built with
-// MinGW-w64 and run under Wine:
+// EMF player meets files written by a producer we did not write; and plays a
+// picture with PlayEnhMetaFile onto a white bitmap at 100 dots per inch, as
+// the reference our printed pages are compared with. Built with MinGW-w64
+// and run under Wine:
 //   x86_64-w64-mingw32-g++ -O1 -static make_emf.cpp -o make_emf.exe -lgdi32 -lmsimg32
 //   wine64 make_emf.exe OUTDIR
+//   wine64 make_emf.exe --render IN.emf OUT.bmp
 #include <windows.h>
 
 #include <cmath>
@@ -12,17 +15,18 @@ namespace {
 
 using Draw = void (*)(HDC);
 
-// A picture 100 by 80 mm of the reference device.
-void record(const std::wstring& path, Draw draw) {
+// A picture of the reference device, 100 by 80 mm unless told; logical
+// units are 0.1 mm.
+void record(const std::wstring& path, Draw draw, int widthMm100 = 10000, int heightMm100 = 8000) {
     HDC ref = GetDC(nullptr);
-    RECT frame{0, 0, 10000, 8000};  // 0.01 mm
+    RECT frame{0, 0, widthMm100, heightMm100};  // 0.01 mm
     HDC dc = CreateEnhMetaFileW(ref, path.c_str(), &frame, L"velmo test\0picture\0");
     ReleaseDC(nullptr, ref);
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExtEx(dc, 1000, 800, nullptr);  // logical units: 0.1 mm
-    const int px = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
-    const int py = GetDeviceCaps(dc, VERTRES), mmy = GetDeviceCaps(dc, VERTSIZE);
-    SetViewportExtEx(dc, 100 * px / mm, 80 * py / mmy, nullptr);
+    SetWindowExtEx(dc, widthMm100 / 10, heightMm100 / 10, nullptr);
+    const double px = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
+    const double py = GetDeviceCaps(dc, VERTRES), mmy = GetDeviceCaps(dc, VERTSIZE);
+    SetViewportExtEx(dc, int(widthMm100 / 100.0 * px / mm + 0.5), int(heightMm100 / 100.0 * py / mmy + 0.5), nullptr);
     draw(dc);
     DeleteEnhMetaFile(CloseEnhMetaFile(dc));
 }
@@ -385,9 +389,115 @@ void pictures(HDC dc) {
     DeleteObject(blue);
 }
 
+
+TRIVERTEX vertex(LONG x, LONG y, COLORREF c) {
+    return TRIVERTEX{x, y, COLOR16(GetRValue(c) << 8), COLOR16(GetGValue(c) << 8), COLOR16(GetBValue(c) << 8), 0};
+}
+
+// GradientFill in both rectangle directions and as triangles, and a chart's
+// shaded ellipse: a gradient under an elliptic clip path.
+void gradients(HDC dc) {
+    TRIVERTEX h[2] = {vertex(50, 50, RGB(200, 0, 0)), vertex(450, 250, RGB(0, 0, 200))};
+    GRADIENT_RECT r{0, 1};
+    GradientFill(dc, h, 2, &r, 1, GRADIENT_FILL_RECT_H);
+    TRIVERTEX v[4] = {vertex(500, 50, RGB(255, 255, 0)), vertex(700, 250, RGB(0, 128, 0)),
+                      vertex(720, 50, RGB(0, 0, 0)), vertex(950, 250, RGB(255, 255, 255))};
+    GRADIENT_RECT rs[2] = {{0, 1}, {2, 3}};
+    GradientFill(dc, v, 4, rs, 2, GRADIENT_FILL_RECT_V);
+    TRIVERTEX t[4] = {vertex(50, 300, RGB(255, 0, 0)), vertex(450, 300, RGB(0, 255, 0)),
+                      vertex(450, 750, RGB(0, 0, 255)), vertex(50, 750, RGB(255, 255, 255))};
+    GRADIENT_TRIANGLE tri[2] = {{0, 1, 2}, {0, 2, 3}};
+    GradientFill(dc, t, 4, tri, 2, GRADIENT_FILL_TRIANGLE);
+    SaveDC(dc);
+    BeginPath(dc);
+    Ellipse(dc, 520, 320, 950, 760);
+    EndPath(dc);
+    SelectClipPath(dc, RGN_COPY);
+    TRIVERTEX e[2] = {vertex(520, 320, RGB(240, 240, 255)), vertex(950, 760, RGB(20, 40, 120))};
+    GRADIENT_RECT er{0, 1};
+    GradientFill(dc, e, 2, &er, 1, GRADIENT_FILL_RECT_V);
+    RestoreDC(dc, -1);
+}
+
+// A mirrored layout, a meta region that later clips cannot widen, and the
+// stretch and colour-matching modes.
+void layout(HDC dc) {
+    HBRUSH red = CreateSolidBrush(RGB(200, 30, 30)), blue = CreateSolidBrush(RGB(30, 30, 200));
+    HGDIOBJ old = SelectObject(dc, red);
+    SetStretchBltMode(dc, HALFTONE);
+    SetICMMode(dc, ICM_OFF);
+    SaveDC(dc);
+    IntersectClipRect(dc, 50, 400, 500, 750);
+    SetMetaRgn(dc);
+    IntersectClipRect(dc, 300, 300, 900, 600);
+    SelectObject(dc, blue);
+    Rectangle(dc, 0, 350, 1000, 800);  // inside both: 300..500 by 400..600
+    SelectClipRgn(dc, nullptr);          // back to the meta region alone
+    SelectObject(dc, red);
+    Ellipse(dc, 0, 650, 1000, 800);
+    RestoreDC(dc, -1);
+    SetLayout(dc, LAYOUT_RTL);
+    POINT arrow[4] = {{50, 50}, {400, 150}, {50, 250}, {150, 150}};
+    Polygon(dc, arrow, 4);
+    SelectObject(dc, blue);
+    Rectangle(dc, 50, 280, 250, 350);
+    SetLayout(dc, 0);
+    SelectObject(dc, old);
+    DeleteObject(red);
+    DeleteObject(blue);
+}
+
+// A logo-sized picture: a disc and a bar.
+void logo(HDC dc) {
+    HBRUSH b = CreateSolidBrush(RGB(0, 90, 170));
+    HGDIOBJ old = SelectObject(dc, b);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Ellipse(dc, 5, 5, 45, 45);
+    Rectangle(dc, 50, 20, 140, 30);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, old);
+    DeleteObject(b);
+}
+
+// The picture played with PlayEnhMetaFile onto a white 24-bit bitmap of its
+// frame at 100 dots per inch, written as a BMP file.
+int render(const wchar_t* in, const wchar_t* out) {
+    HENHMETAFILE emf = GetEnhMetaFileW(in);
+    if (!emf) return 1;
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    const int w = int((h.rclFrame.right - h.rclFrame.left) / 2540.0 * 100 + 0.5);
+    const int ht = int((h.rclFrame.bottom - h.rclFrame.top) / 2540.0 * 100 + 0.5);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, ht, 1, 24, BI_RGB};
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    PatBlt(mem, 0, 0, w, ht, WHITENESS);
+    RECT all{0, 0, w, ht};
+    PlayEnhMetaFile(mem, emf, &all);
+    GdiFlush();
+    const DWORD stride = (w * 3 + 3) / 4 * 4, size = stride * ht;
+    BITMAPFILEHEADER file{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+                          DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
+    HANDLE f = CreateFileW(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written;
+    WriteFile(f, &file, sizeof file, &written, nullptr);
+    WriteFile(f, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
+    WriteFile(f, bits, size, &written, nullptr);
+    CloseHandle(f);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    DeleteEnhMetaFile(emf);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--render") return render(argv[2], argv[3]);
     const std::wstring dir = argc > 1 ? std::wstring(argv[1]) + L"\\" : L"";
     record(dir + L"gdi_pens.emf", pens);
     record(dir + L"gdi_brushes.emf", brushes);
@@ -398,5 +508,9 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_regions.emf", regions);
     record(dir + L"gdi_text.emf", text);
     record(dir + L"gdi_pictures.emf", pictures);
+    record(dir + L"gdi_gradients.emf", gradients);
+    record(dir + L"gdi_layout.emf", layout);
+    record(dir + L"gdi_logo_5x5mm.emf", logo, 500, 500);
+    record(dir + L"gdi_logo_14.6x10mm.emf", logo, 1460, 1000);
     return 0;
 }

@@ -1,0 +1,30 @@
+# Sourced by the benchmark scripts, before they start any work.
+#
+# require_tools NAME TOOL:PACKAGE...: every tool the benchmark runs or
+# compares against must be installed. When some are missing it says in one
+# line which Debian packages hold them (bash scripts/setup.sh --bench installs
+# all of them) and exits 2.
+require_tools() {
+  local name=$1 spec missing=()
+  shift
+  for spec in "$@"; do
+    command -v "${spec%%:*}" >/dev/null 2>&1 || missing+=("${spec#*:}")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "$name: missing the Debian package(s) $(printf '%s\n' "${missing[@]}" | sort -u | paste -sd' ' -): bash scripts/setup.sh --bench installs them" >&2
+  exit 2
+}
+
+# require_built NAME BUILD_DIR PATH:TARGET...: the programs of our build the
+# benchmark runs (PATH inside BUILD_DIR). When some are missing it says in one
+# line how to build them and exits 2.
+require_built() {
+  local name=$1 build=$2 spec targets=()
+  shift 2
+  for spec in "$@"; do
+    [ -x "$build/${spec%%:*}" ] || targets+=("${spec#*:}")
+  done
+  [ ${#targets[@]} -eq 0 ] && return 0
+  echo "$name: build them first: cmake --build $build --target ${targets[*]}" >&2
+  exit 2
+}

@@ -1,0 +1,68 @@
+#include "emf/gradient_records.h"
+
+#include "hostgdi/bitmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace emf {
+namespace {
+
+// After the bounds: the vertex count, the shape count and the mode; then
+// the vertices (16 bytes: x, y, red, green, blue, alpha) and the shapes.
+constexpr std::size_t kVerticesAt = 36, kVertexSize = 16;
+
+// Pixels the front renders for one shape: its bounds at the device's
+// resolution, as many as one rendered bitmap may hold at most.
+std::uint64_t shapePixels(const hostgdi::Matrix& m, const std::vector<hostgdi::GradientVertex>& vertices,
+                          const std::array<ULONG, 3>& shape, int indices) {
+    double left = vertices[shape[0]].at.x, right = left, top = vertices[shape[0]].at.y, bottom = top;
+    for (int i = 1; i < indices; ++i) {
+        const hostgdi::PointD& p = vertices[shape[std::size_t(i)]].at;
+        left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    const double area = std::abs((right - left) * (bottom - top) * (m.m11 * m.m22 - m.m12 * m.m21));
+    const double most = double(hostgdi::kMaxRenderedPixels);
+    return static_cast<std::uint64_t>(area < most ? area : most);  // not a number: the most
+}
+
+}  // namespace
+
+bool playGradientFill(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
+    const RecordReader r(record);
+    std::uint32_t vertexCount, shapeCount, mode;
+    if (!r.u32(24, vertexCount) || !r.u32(28, shapeCount) || !r.u32(32, mode) || mode > hostgdi::GRADIENT_FILL_TRIANGLE)
+        return false;
+    if (vertexCount > r.size() / kVertexSize || !r.has(kVerticesAt, std::size_t(vertexCount) * kVertexSize))
+        return false;
+    const std::size_t shapesAt = kVerticesAt + std::size_t(vertexCount) * kVertexSize;
+    const int indices = mode == hostgdi::GRADIENT_FILL_TRIANGLE ? 3 : 2;
+    // Rectangles are two indices; some producers pad each to three.
+    std::size_t shapeSize = 4 * std::size_t(indices);
+    if (indices == 2 && shapeCount > 0 && r.size() - shapesAt == std::size_t(shapeCount) * 12) shapeSize = 12;
+    if (shapeCount > r.size() / shapeSize || !r.has(shapesAt, std::size_t(shapeCount) * shapeSize)) return false;
+
+    std::vector<hostgdi::GradientVertex> vertices(vertexCount);
+    for (std::size_t k = 0; k < vertexCount; ++k) {
+        const std::size_t at = kVerticesAt + k * kVertexSize;
+        std::int32_t x, y;
+        std::int16_t red, green, blue;
+        r.i32(at, x), r.i32(at + 4, y), r.i16(at + 8, red), r.i16(at + 10, green), r.i16(at + 12, blue);
+        vertices[k] = {{double(x), double(y)}, std::uint16_t(red), std::uint16_t(green), std::uint16_t(blue)};
+    }
+    std::vector<std::array<ULONG, 3>> shapes(shapeCount, std::array<ULONG, 3>{0, 0, 0});
+    for (std::size_t k = 0; k < shapeCount; ++k)
+        for (int i = 0; i < indices; ++i) {
+            std::uint32_t index;
+            r.u32(shapesAt + k * shapeSize + 4 * std::size_t(i), index);
+            if (index >= vertexCount) return false;
+            shapes[k][std::size_t(i)] = index;
+        }
+    std::uint64_t pixels = 0;
+    for (const std::array<ULONG, 3>& shape : shapes) pixels += shapePixels(dc.toDevice(), vertices, shape, indices);
+    if (!limits.drawPixels(pixels)) return false;
+    dc.gradientFill(vertices, shapes, mode);
+    return true;
+}
+
+}  // namespace emf
