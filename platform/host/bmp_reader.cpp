@@ -1,6 +1,8 @@
-// BMP files, read by us: uncompressed rows of 1, 4, 8, 16, 24 or 32 bits
-// (colour tables, bit-field masks), either row order. Every size is checked
-// against the file before a row is read; rows are read one at a time.
+// BMP files, read by us: rows of 1, 4, 8, 16, 24 or 32 bits (colour tables,
+// bit-field masks), either row order, and the run-length coded 4- and 8-bit
+// ones. Every size is checked against the file before a row is read;
+// uncompressed rows are read one at a time, run-length coded pictures are
+// decoded whole (their rows come bottom first).
 #include "platform/host/image_formats.h"
 
 #include <sys/stat.h>
@@ -16,7 +18,7 @@ namespace {
 std::uint32_t u32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
 // One channel of a bit-field mask: where it sits and how wide it is.
 struct Channel {
@@ -47,6 +49,13 @@ private:
         error_ = std::string("damaged BMP file: ") + why;
         return false;
     }
+    bool decodeRuns();
+    void colour(unsigned index, std::uint8_t* rgb) const {
+        if (index < paletteCount_)
+            std::copy_n(&palette_[index * 3], 3, rgb);
+        else
+            rgb[0] = rgb[1] = rgb[2] = 0;
+    }
 
     FileHandle file_;
     unsigned bits_ = 0;
@@ -58,6 +67,8 @@ private:
     std::array<Channel, 3> channels_{};  // red, green, blue of 16 and 32 bits
     std::uint32_t next_ = 0;
     std::vector<std::uint8_t> row_;
+    std::uint32_t runLength_ = 0;       // run-length coded: the size of the coded data
+    std::vector<std::uint8_t> indices_;  // run-length coded: one index per pixel, top row first
 };
 
 bool BmpDecoder::start() {
@@ -105,8 +116,11 @@ bool BmpDecoder::start() {
         if (got < 14 + 40 + 12) return fail("the colour masks are cut short");
         for (int c = 0; c < 3; ++c)
             if (!channels_[c].set(u32(h + 40 + 4 * c))) return fail("a colour mask is empty or split");
+    } else if (compression == kRle8 || compression == kRle4) {
+        if (bits_ != (compression == kRle8 ? 8u : 4u) || !bottomUp_) return fail("run-length coding on a wrong depth");
+        runLength_ = headerSize >= 40 ? u32(h + 20) : 0;
     } else if (compression != kRgb) {
-        error_ = "compressed BMP files cannot be converted (only uncompressed ones)";
+        error_ = "BMP files of this compression cannot be converted";
         return false;
     } else if (bits_ == 16) {
         channels_[0].set(0x7C00);
@@ -135,15 +149,68 @@ bool BmpDecoder::start() {
             palette_[k * 3 + 2] = e[0];
         }
     }
+    if (dataOffset_ > fileSize) return fail("the pixels are cut short");
+    if (compression == kRle8 || compression == kRle4) {
+        if (runLength_ == 0 || runLength_ > fileSize - dataOffset_) runLength_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(fileSize - dataOffset_, 0xFFFFFFFFu));
+        return true;
+    }
     const std::uint64_t stride = (std::uint64_t(size_.width) * bits_ + 31) / 32 * 4;
-    if (dataOffset_ > fileSize || stride * size_.height > fileSize - dataOffset_) return fail("the pixels are cut short");
+    if (stride * size_.height > fileSize - dataOffset_) return fail("the pixels are cut short");
     stride_ = static_cast<std::size_t>(stride);
     row_.resize(stride_);
     return true;
 }
 
+// Runs of one index, literal runs, line ends, jumps and the end of the picture;
+// pixels no code reaches keep index 0.
+bool BmpDecoder::decodeRuns() {
+    std::vector<std::uint8_t> coded(runLength_);
+    if (fseeko(file_.get(), static_cast<off_t>(dataOffset_), SEEK_SET) != 0 ||
+        std::fread(coded.data(), 1, coded.size(), file_.get()) != coded.size())
+        return fail("the pixels cannot be read");
+    const std::size_t width = size_.width;
+    indices_.assign(width * size_.height, 0);
+    const bool four = bits_ == 4;
+    std::size_t x = 0, y = 0, at = 0;  // y counts from the bottom
+    const auto put = [&](unsigned index) {
+        if (x < width && y < size_.height) indices_[(size_.height - 1 - y) * width + x] = static_cast<std::uint8_t>(index);
+        ++x;
+    };
+    while (at + 1 < coded.size() && y < size_.height) {
+        const unsigned count = coded[at], value = coded[at + 1];
+        at += 2;
+        if (count > 0) {  // a run: one index, or two alternating in 4 bits
+            for (unsigned k = 0; k < count; ++k) put(four ? (k % 2 ? value & 15 : value >> 4) : value);
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (at + 1 >= coded.size()) break;
+            x += coded[at];
+            y += coded[at + 1];
+            at += 2;
+        } else {  // literal indices, padded to whole 16-bit words
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            if (at + bytes > coded.size()) break;
+            for (unsigned k = 0; k < value; ++k) put(four ? (k % 2 ? coded[at + k / 2] & 15 : coded[at + k / 2] >> 4)
+                                                          : coded[at + k]);
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    return y >= size_.height || fail("the run-length coded pixels are cut short");
+}
+
 bool BmpDecoder::nextRow(std::uint8_t* rgb) {
     if (next_ >= size_.height) return false;
+    if (runLength_ != 0) {
+        if (indices_.empty() && !decodeRuns()) return false;
+        const std::uint8_t* row = indices_.data() + std::size_t(next_++) * size_.width;
+        for (std::uint32_t x = 0; x < size_.width; ++x, rgb += 3) colour(row[x], rgb);
+        return true;
+    }
     const std::uint32_t stored = bottomUp_ ? size_.height - 1 - next_ : next_;
     ++next_;
     if (fseeko(file_.get(), static_cast<off_t>(dataOffset_ + std::uint64_t(stored) * stride_), SEEK_SET) != 0 ||
@@ -154,11 +221,7 @@ bool BmpDecoder::nextRow(std::uint8_t* rgb) {
         if (bits_ <= 8) {
             const unsigned perByte = 8 / bits_;
             const unsigned shift = 8 - bits_ * (x % perByte + 1);
-            const unsigned index = (p[x / perByte] >> shift) & ((1u << bits_) - 1);
-            if (index < paletteCount_)
-                std::copy_n(&palette_[index * 3], 3, rgb);
-            else
-                rgb[0] = rgb[1] = rgb[2] = 0;
+            colour((p[x / perByte] >> shift) & ((1u << bits_) - 1), rgb);
         } else if (bits_ == 24) {
             rgb[0] = p[x * 3 + 2];
             rgb[1] = p[x * 3 + 1];

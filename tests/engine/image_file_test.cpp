@@ -113,7 +113,7 @@ TEST_F(ImageFileExports, UnreadableImagesAndUnwritableOutputGiveZeroAndLeaveTheO
     const struct {
         const char* name;
         const char* options;
-    } formats[] = {{"cut.png", ""}, {"cut.jpg", ""}, {"cut.gif", ""}, {"cut.tif", "-compress lzw"}, {"cut.bmp", ""},
+    } formats[] = {{"cut.png", ""}, {"cut.jpg", ""}, {"cut.gif", ""}, {"cut.tif", "-compress lzw"}, {"cut.bmp", ""}, {"cut_rle.bmp", "-type Palette -compress RLE"},
                    {"cut.webp", "-define webp:lossless=true"}};
     for (const auto& f : formats) {
         const std::string whole = testsupport::readFile(image(f.name, p, f.options));
@@ -169,6 +169,7 @@ TEST_F(ImageFileExports, PixelsComeBack) {
         {"interlaced.gif", 64, 40, Kind::Colour, "-interlace GIF", "", true},
         {"rgb.bmp", 64, 40, Kind::Colour, "", "BMP3:", true},
         {"palette.bmp", 64, 40, Kind::Colour, "-type Palette -compress none", "BMP3:", true},
+        {"rle8.bmp", 64, 40, Kind::Colour, "-type Palette -compress RLE", "BMP3:", true},
         {"lossless.webp", 64, 40, Kind::Alpha, "-define webp:lossless=true", "", true},
         {"photo.png", 160, 120, Kind::Photo, "", "", false},
         {"photo.jpg", 160, 120, Kind::Photo, "-quality 95", "", false},
