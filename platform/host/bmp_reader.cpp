@@ -237,12 +237,7 @@ bool BmpDecoder::nextRow(std::uint8_t* rgb) {
 }  // namespace
 
 std::unique_ptr<ImageDecoder> openBmp(FileHandle file, std::string& error) {
-    auto decoder = std::make_unique<BmpDecoder>(std::move(file));
-    if (!decoder->start()) {
-        error = decoder->error();
-        return nullptr;
-    }
-    return decoder;
+    return started(std::make_unique<BmpDecoder>(std::move(file)), error);
 }
 
 }  // namespace platform::images

@@ -61,8 +61,9 @@ bool GifDecoder::start() {
             if (DGifGetExtension(gif_, &function, &data) == GIF_ERROR) break;
             if (function == GRAPHICS_EXT_FUNC_CODE && data && data[0] >= 4)
                 transparent_ = (data[1] & 1) ? data[4] : -1;
-            while (data)
-                if (DGifGetExtensionNext(gif_, &data) == GIF_ERROR) return error_ = gifError(gif_->Error), false;
+            while (data && DGifGetExtensionNext(gif_, &data) != GIF_ERROR) {
+            }
+            if (data) break;
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif_) == GIF_ERROR) break;
             frame_ = gif_->Image;
@@ -135,12 +136,7 @@ bool GifDecoder::nextRow(std::uint8_t* rgb) {
 }  // namespace
 
 std::unique_ptr<ImageDecoder> openGif(FileHandle file, std::string& error) {
-    auto decoder = std::make_unique<GifDecoder>(std::move(file));
-    if (!decoder->start()) {
-        error = decoder->error();
-        return nullptr;
-    }
-    return decoder;
+    return started(std::make_unique<GifDecoder>(std::move(file)), error);
 }
 
 }  // namespace platform::images

@@ -6,6 +6,7 @@
 #include "platform/image_decoder.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,23 @@ struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
+
+// A decoder once start() has read its header, or null with its error.
+template <typename Decoder>
+std::unique_ptr<ImageDecoder> started(std::unique_ptr<Decoder> decoder, std::string& error) {
+    if (decoder->start()) return decoder;
+    error = decoder->error();
+    return nullptr;
+}
+
+// Red, green, blue and alpha pixels shown over white paper.
+inline void rgbaOverWhite(const std::uint8_t* rgba, std::uint32_t width, std::uint8_t* rgb) {
+    for (std::uint32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+        rgb[0] = overWhite(rgba[0], rgba[3]);
+        rgb[1] = overWhite(rgba[1], rgba[3]);
+        rgb[2] = overWhite(rgba[2], rgba[3]);
+    }
+}
 
 // Each returns null with `error` set when the header cannot be read.
 std::unique_ptr<ImageDecoder> openPng(FileHandle file, std::string& error);

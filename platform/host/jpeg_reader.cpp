@@ -47,7 +47,6 @@ public:
 
     bool start();
     bool nextRow(std::uint8_t* rgb) override;
-    const char* libraryMessage() const { return errors_.message; }
 
 private:
     bool readHeader();
@@ -76,7 +75,10 @@ bool JpegDecoder::readHeader() {
 }
 
 bool JpegDecoder::start() {
-    if (!readHeader()) return false;
+    if (!readHeader()) {
+        error_ = errors_.message[0] ? std::string("damaged JPEG file: ") + errors_.message : "the JPEG header is damaged";
+        return false;
+    }
     size_.width = info_.output_width;
     size_.height = info_.output_height;
     const double perInch = info_.density_unit == 1 ? 1.0 : info_.density_unit == 2 ? 2.54 : 0.0;
@@ -116,13 +118,7 @@ bool JpegDecoder::nextRow(std::uint8_t* rgb) {
 }  // namespace
 
 std::unique_ptr<ImageDecoder> openJpeg(FileHandle file, std::string& error) {
-    auto decoder = std::make_unique<JpegDecoder>(std::move(file));
-    if (!decoder->start()) {
-        const std::string cause = decoder->libraryMessage();
-        error = cause.empty() ? "the JPEG header is damaged" : "damaged JPEG file: " + cause;
-        return nullptr;
-    }
-    return decoder;
+    return started(std::make_unique<JpegDecoder>(std::move(file)), error);
 }
 
 }  // namespace platform::images

@@ -51,7 +51,10 @@ bool PngDecoder::start() {
         error_ = "not enough memory to read the image";
         return false;
     }
-    if (!readHeader()) return false;
+    if (!readHeader()) {
+        error_ = error_.empty() ? "the PNG header is damaged" : "damaged PNG file: " + error_;
+        return false;
+    }
     row_.resize(std::size_t(size_.width) * channels_);
     return true;
 }
@@ -98,35 +101,31 @@ bool PngDecoder::nextRow(std::uint8_t* rgb) {
             whole_.resize(row_.size() * size_.height);
             rowPointers_.resize(size_.height);
             for (std::uint32_t y = 0; y < size_.height; ++y) rowPointers_[y] = whole_.data() + row_.size() * y;
-            if (!readWhole()) return false;
+            if (!readWhole()) {
+                error_ = "damaged PNG file: " + error_;
+                return false;
+            }
         }
         source = rowPointers_[next_];
     } else {
-        if (!readRow(row_.data())) return false;
+        if (!readRow(row_.data())) {
+        error_ = "damaged PNG file: " + error_;
+        return false;
+    }
         source = row_.data();
     }
     ++next_;
-    if (channels_ == 3) {
+    if (channels_ == 3)
         std::copy(source, source + row_.size(), rgb);
-    } else {
-        for (std::uint32_t x = 0; x < size_.width; ++x, source += 4, rgb += 3) {
-            rgb[0] = overWhite(source[0], source[3]);
-            rgb[1] = overWhite(source[1], source[3]);
-            rgb[2] = overWhite(source[2], source[3]);
-        }
-    }
+    else
+        rgbaOverWhite(source, size_.width, rgb);
     return true;
 }
 
 }  // namespace
 
 std::unique_ptr<ImageDecoder> openPng(FileHandle file, std::string& error) {
-    auto decoder = std::make_unique<PngDecoder>(std::move(file));
-    if (!decoder->start()) {
-        error = decoder->error().empty() ? "the PNG header is damaged" : "damaged PNG file: " + decoder->error();
-        return nullptr;
-    }
-    return decoder;
+    return started(std::make_unique<PngDecoder>(std::move(file)), error);
 }
 
 }  // namespace platform::images

@@ -131,12 +131,7 @@ bool TiffDecoder::nextRow(std::uint8_t* rgb) {
 }  // namespace
 
 std::unique_ptr<ImageDecoder> openTiff(FileHandle file, std::string& error) {
-    auto decoder = std::make_unique<TiffDecoder>(std::move(file));
-    if (!decoder->start()) {
-        error = decoder->error();
-        return nullptr;
-    }
-    return decoder;
+    return started(std::make_unique<TiffDecoder>(std::move(file)), error);
 }
 
 }  // namespace platform::images

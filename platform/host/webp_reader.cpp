@@ -13,20 +13,22 @@ namespace {
 
 class WebpDecoder final : public ImageDecoder {
 public:
+    explicit WebpDecoder(FileHandle file) : file_(std::move(file)) {}
     ~WebpDecoder() override { WebPFree(pixels_); }
 
-    bool start(std::FILE* file);
+    bool start();
     bool nextRow(std::uint8_t* rgb) override;
 
 private:
+    FileHandle file_;
     std::uint8_t* pixels_ = nullptr;  // red, green, blue, alpha
     std::uint32_t next_ = 0;
 };
 
-bool WebpDecoder::start(std::FILE* file) {
+bool WebpDecoder::start() {
     std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file_.get())) > 0;) bytes.insert(bytes.end(), block, block + n);
     WebPBitstreamFeatures features{};
     if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
         error_ = "the WebP header is damaged";
@@ -38,6 +40,7 @@ bool WebpDecoder::start(std::FILE* file) {
     }
     int width = 0, height = 0;
     pixels_ = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
+    file_.reset();
     if (!pixels_ || width <= 0 || height <= 0) {
         error_ = "damaged WebP file: its image data cannot be decoded";
         return false;
@@ -49,24 +52,14 @@ bool WebpDecoder::start(std::FILE* file) {
 
 bool WebpDecoder::nextRow(std::uint8_t* rgb) {
     if (next_ >= size_.height) return false;
-    const std::uint8_t* p = pixels_ + std::size_t(next_++) * size_.width * 4;
-    for (std::uint32_t x = 0; x < size_.width; ++x, p += 4, rgb += 3) {
-        rgb[0] = overWhite(p[0], p[3]);
-        rgb[1] = overWhite(p[1], p[3]);
-        rgb[2] = overWhite(p[2], p[3]);
-    }
+    rgbaOverWhite(pixels_ + std::size_t(next_++) * size_.width * 4, size_.width, rgb);
     return true;
 }
 
 }  // namespace
 
 std::unique_ptr<ImageDecoder> openWebp(FileHandle file, std::string& error) {
-    auto decoder = std::make_unique<WebpDecoder>();
-    if (!decoder->start(file.get())) {
-        error = decoder->error();
-        return nullptr;
-    }
-    return decoder;
+    return started(std::make_unique<WebpDecoder>(std::move(file)), error);
 }
 
 }  // namespace platform::images
