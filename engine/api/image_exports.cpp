@@ -3,12 +3,9 @@
 // engine handle; like every export they let no exception out.
 #include "engine/api/korvicore.h"
 
-#include "engine/image/extension_list.h"
-#include "engine/image/image_file.h"
-#include "platform/user.h"
+#include "engine/image/image_file_exports.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -24,11 +21,7 @@ extern "C" {
 int32_t KORVIAPI GDIPlusRenderingEx(const char* imagePath, const char* pdfPath) {
     if (!usablePath(imagePath) || !usablePath(pdfPath)) return 0;
     try {
-        std::string error;
-        return korvi::writeImageFiles({platform::pathFromSystemText(imagePath)}, platform::pathFromSystemText(pdfPath),
-                                      error)
-                   ? 1
-                   : 0;
+        return korvi::writeImageFile(imagePath, pdfPath) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -1,4 +1,4 @@
-#include "engine/image/extension_list.h"
+#include "engine/image/image_file_exports.h"
 
 #include "platform/global_memory.h"
 #include "platform/image_decoder.h"

@@ -1,6 +1,7 @@
 #include "engine/image/image_file.h"
 
 #include "engine/api/pdf_engine.h"
+#include "engine/image/image_file_exports.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/records.h"
 #include "platform/file_replacement.h"
@@ -167,6 +168,11 @@ bool writeImageFiles(const std::vector<WString>& images, WStringView output, std
         error = "cannot write " + quoted(output) + ": not enough memory";
         return false;
     }
+}
+
+bool writeImageFile(const char* imagePath, const char* pdfPath) {
+    std::string error;
+    return writeImageFiles({platform::pathFromSystemText(imagePath)}, platform::pathFromSystemText(pdfPath), error);
 }
 
 }  // namespace korvi
