@@ -35,7 +35,12 @@ constexpr ImageClassSettings kMono{0, {}, 0, 0, 0, 0, {}};
 
 std::string quoted(WStringView path) { return "'" + platform::toUtf8(path) + "'"; }
 
-double usableDpi(double dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : kFallbackDpi; }
+// To a tenth: files that store whole pixels per metre say 299.9994 for the
+// 300 dpi they were written with.
+double usableDpi(double dpi) {
+    const double tenths = std::isfinite(dpi) ? std::round(dpi * 10) / 10 : 0;
+    return tenths > 0 ? tenths : kFallbackDpi;
+}
 
 std::string number(double value) {
     char text[32];

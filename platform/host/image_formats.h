@@ -5,7 +5,6 @@
 
 #include "platform/image_decoder.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -43,10 +42,7 @@ std::unique_ptr<ImageDecoder> openGif(FileHandle file, std::string& error);
 std::unique_ptr<ImageDecoder> openWebp(FileHandle file, std::string& error);
 std::unique_ptr<ImageDecoder> openBmp(FileHandle file, std::string& error);
 
-// Pixels per inch from whole pixels per metre (0 stays unknown), to a tenth:
-// 11811 per metre is the 300 dpi it was written for, not 299.9994.
-inline double dpiFromMetres(double perMetre) {
-    return perMetre > 0 ? std::round(perMetre * 0.254) / 10 : 0;
-}
+// Pixels per inch from pixels per metre (0 stays unknown).
+inline double dpiFromMetres(double perMetre) { return perMetre > 0 ? perMetre * 0.0254 : 0; }
 
 }  // namespace platform::images

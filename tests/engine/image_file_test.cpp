@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,8 +178,16 @@ TEST_F(ImageFileExports, PixelsComeBack) {
         {"photo.tif", 160, 120, Kind::Photo, "", "", false},
         {"photo.bmp", 160, 120, Kind::Photo, "", "BMP3:", false},
     };
+    // Only the formats this system's decoders read (GDI+ reads no WebP).
+    KorviExtensionList list{};
+    EnumColorDevice(&list);
+    const std::vector<std::string> extensions(list.first, list.last);
+    ReleaseGDIPlusEngine(&list);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::string extension = std::string(c.name).substr(std::string(c.name).rfind('.'));
+        for (char& ch : extension) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) continue;
         const auto p = pattern(c.width, c.height, c.kind);
         // 96 dpi whether the format can say so or not.
         const std::string input = image(c.name, p, std::string("-units PixelsPerInch -density 96 ") + c.options, c.format);
