@@ -149,7 +149,7 @@ bool BmpDecoder::start() {
             palette_[k * 3 + 2] = e[0];
         }
     }
-    if (dataOffset_ > fileSize) return fail("the pixels are cut short");
+    if (dataOffset_ >= fileSize) return fail("the pixels are cut short");
     if (compression == kRle8 || compression == kRle4) {
         if (runLength_ == 0 || runLength_ > fileSize - dataOffset_) runLength_ = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(fileSize - dataOffset_, 0xFFFFFFFFu));

@@ -123,6 +123,11 @@ TEST_F(ImageFileExports, UnreadableImagesAndUnwritableOutputGiveZeroAndLeaveTheO
     }
     testsupport::writeFile(dir.file("garbage.png"), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x'));
     inputs.emplace_back("garbage", dir.file("garbage.png"));
+    // A run-length coded BMP cut where its pixels begin (found by the fuzz target).
+    const std::string bmp = testsupport::readFile(image("whole.bmp", p, "-type Palette -compress RLE", "BMP3:"));
+    const std::size_t pixelsAt = std::uint8_t(bmp[10]) | std::uint8_t(bmp[11]) << 8;
+    testsupport::writeFile(dir.file("no_pixels.bmp"), bmp.substr(0, pixelsAt));
+    inputs.emplace_back("no pixels", dir.file("no_pixels.bmp"));
     testsupport::writeFile(dir.file("text.jpg"), "not a picture at all");
     inputs.emplace_back("text", dir.file("text.jpg"));
     for (const auto& [name, path] : inputs) {
