@@ -62,6 +62,11 @@ bool PngDecoder::start() {
 bool PngDecoder::readHeader() {
     if (setjmp(png_jmpbuf(png_))) return false;
     png_init_io(png_, file_.get());
+    // The chunks the picture does not need are skipped unread: their lengths
+    // come from the file, and the library would allocate them whole.
+    static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0hIST\0";
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, unused, 8);
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_read_info(png_, info_);
     const png_byte colourType = png_get_color_type(png_, info_);
     png_set_expand(png_);    // palettes, grey below 8 bits and tRNS to 8-bit channels and alpha
