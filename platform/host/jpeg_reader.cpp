@@ -84,8 +84,12 @@ bool JpegDecoder::start() {
     const double perInch = info_.density_unit == 1 ? 1.0 : info_.density_unit == 2 ? 2.54 : 0.0;
     size_.dpiX = info_.X_density * perInch;
     size_.dpiY = info_.Y_density * perInch;
+    if (info_.output_components != (cmyk_ ? 4 : 3)) {
+        error_ = "unreadable JPEG file: its colour components cannot be shown";
+        return false;
+    }
     line_.resize(std::size_t(size_.width) * info_.output_components);
-    return info_.output_components == (cmyk_ ? 4 : 3);
+    return true;
 }
 
 bool JpegDecoder::readLine() {

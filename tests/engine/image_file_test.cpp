@@ -149,6 +149,23 @@ TEST_F(ImageFileExports, UnreadableImagesAndUnwritableOutputGiveZeroAndLeaveTheO
     EXPECT_FALSE(has(listing.output, ".lock")) << listing.output;
 }
 
+// Where the decoders read metafiles (GDI+), a picture is drawn over white
+// paper into rows like any image.
+TEST_F(ImageFileExports, MetafilesAreDrawnWhereTheDecodersReadThem) {
+    KorviExtensionList list{};
+    EnumColorDevice(&list);
+    const bool readsEmf = std::find(list.first, list.last, std::string(".EMF")) != list.last;
+    ReleaseGDIPlusEngine(&list);
+    if (!readsEmf) GTEST_SKIP() << "this system's decoders read no EMF";
+    const std::string picture = testsupport::systemFile(std::string(VELMO_EMF_FILES) + "/gdi_fills.emf");
+    const std::string pdf = dir.file("picture.pdf");
+    ASSERT_EQ(convert(picture, pdf), 1);
+    const std::string samples = imagefile::imageSamples(pdf);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_NE(samples.find_first_not_of('\xFF'), std::string::npos) << "nothing was drawn";
+    EXPECT_NE(samples.find('\xFF'), std::string::npos) << "no white paper";
+}
+
 // The image in the file holds the decoded pixels, shown over white paper:
 // exactly where it is written losslessly (64 pixels or less one way), closely
 // where it is JPEG-coded. (Its samples are compared, not a rendering: the
