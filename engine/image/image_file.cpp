@@ -109,7 +109,11 @@ bool addImagePage(Document& document, platform::ImageDecoder& decoder, WStringVi
         return false;
     }
     kept->place(page, ImagePlacement{width, 0, 0, height, 0, height});
-    return document.endPage();
+    if (!document.endPage()) {
+        error = "cannot convert " + quoted(path) + ": its page could not be written";
+        return false;
+    }
+    return true;
 }
 
 struct FinishEngine {
