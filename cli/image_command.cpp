@@ -21,8 +21,8 @@ void usage() {
         "Writes OUT.pdf with one page per image file, in the order given. Each page\n"
         "has the image's size at its own resolution (96 dpi when the file names\n"
         "none) and the image fills it: colour photographs as JPEG at quality 80,\n"
-        "small pictures losslessly. Transparent parts show white; of an animated\n"
-        "GIF the first frame is shown (animated WebP files are refused).\n\n"
+        "small pictures losslessly. Transparent parts show white; of an animation\n"
+        "the first frame is shown.\n\n"
         "Title is the first file's name, Author your login name. OUT.pdf is replaced\n"
         "only by the complete document: when a file cannot be read, it stays as it was.\n\n"
         "Formats: %s\n",

@@ -194,6 +194,9 @@ TEST_F(ImageFileExports, PixelsComeBack) {
         {"palette.bmp", 64, 40, Kind::Colour, "-type Palette -compress none", "BMP3:", true},
         {"rle8.bmp", 64, 40, Kind::Colour, "-type Palette -compress RLE", "BMP3:", true},
         {"lossless.webp", 64, 40, Kind::Alpha, "-define webp:lossless=true", "", true},
+        // Animations: the first frame (the second is its negative).
+        {"animated.gif", 64, 40, Kind::Colour, "\\( +clone -negate \\) -loop 0", "", true},
+        {"animated.webp", 64, 40, Kind::Alpha, "\\( +clone -negate \\) -loop 0 -define webp:lossless=true", "", true},
         {"photo.png", 160, 120, Kind::Photo, "", "", false},
         {"photo.jpg", 160, 120, Kind::Photo, "-quality 95", "", false},
         {"cmyk.jpg", 160, 120, Kind::Photo, "-colorspace CMYK -quality 95", "", false},

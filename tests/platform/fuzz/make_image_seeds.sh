@@ -22,4 +22,6 @@ convert src.png -type Palette BMP3:palette.bmp
 convert src.png -define bmp:format=bmp4 BMP:v5.bmp
 convert src.png -define webp:lossless=true lossless.webp
 convert src.png -quality 70 lossy.webp
+convert src.png \( +clone -negate \) -loop 0 animated.webp
+convert src.png \( +clone -negate \) -loop 0 animated.gif
 rm src.png
