@@ -42,7 +42,8 @@ private:
     const ColorMapObject* colours_ = nullptr;
     std::uint32_t next_ = 0;
     std::vector<GifByteType> line_;
-    std::vector<GifByteType> whole_;  // an interlaced frame
+    std::vector<GifByteType> whole_;  // an interlaced frame, its part on the screen
+    bool interlaceRead_ = false;
 };
 
 bool GifDecoder::start() {
@@ -91,16 +92,22 @@ bool GifDecoder::readFrameRow(std::uint32_t frameRow, const GifByteType*& indice
         indices = line_.data();
         return DGifGetLine(gif_, line_.data(), static_cast<int>(width)) != GIF_ERROR;
     }
-    if (whole_.empty()) {
-        whole_.resize(width * static_cast<std::size_t>(frame_.Height));
+    // The passes come in any row order: the part of the frame on the screen
+    // is kept (a frame may claim far more than the screen shows).
+    const std::size_t keptWidth = std::min<std::size_t>(width, size_.width - std::min<std::size_t>(size_.width, frame_.Left));
+    if (!interlaceRead_) {
+        const std::size_t keptRows = std::min<std::size_t>(frame_.Height, size_.height - frame_.Top);
+        whole_.resize(keptWidth * keptRows);
         static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
-            for (int y = start[pass]; y < frame_.Height; y += step[pass])
-                if (DGifGetLine(gif_, whole_.data() + width * static_cast<std::size_t>(y), static_cast<int>(width)) ==
-                    GIF_ERROR)
-                    return false;
+            for (int y = start[pass]; y < frame_.Height; y += step[pass]) {
+                if (DGifGetLine(gif_, line_.data(), static_cast<int>(width)) == GIF_ERROR) return false;
+                if (std::size_t(y) < keptRows)
+                    std::copy_n(line_.data(), keptWidth, whole_.data() + keptWidth * static_cast<std::size_t>(y));
+            }
+        interlaceRead_ = true;
     }
-    indices = whole_.data() + width * frameRow;
+    indices = whole_.data() + keptWidth * frameRow;
     return true;
 }
 
