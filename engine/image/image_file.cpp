@@ -33,7 +33,12 @@ constexpr ImageClassSettings kColour{0, {}, 0, 0, 2, 80, {}};
 constexpr ImageClassSettings kGray{0, {}, 0, 0, 1, 0, {}};
 constexpr ImageClassSettings kMono{0, {}, 0, 0, 0, 0, {}};
 
-std::string quoted(WStringView path) { return "'" + platform::toUtf8(path) + "'"; }
+std::string quoted(WStringView path) {
+    std::string text(1, '\'');
+    text += platform::toUtf8(path);
+    text += '\'';
+    return text;
+}
 
 // To a tenth: files that store whole pixels per metre say 299.9994 for the
 // 300 dpi they were written with.
