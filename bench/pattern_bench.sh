@@ -4,10 +4,13 @@
 # one among everything it holds would slow down as it grows. Reports the
 # processor time per page of the first tenth of the pages and of all of them
 # (flat: about the same).
-#   pattern_bench.sh BUILD_DIR [PAGES]
+#   pattern_bench.sh [BUILD_DIR] [PAGES]
 set -euo pipefail
-build=$1
+build=${1:-build/host}
 pages=${2:-2000}
+source "$(dirname "$0")/require.sh"
+require_built pattern_bench "$build" cli/velmopdf:velmopdf
+require_tools pattern_bench python3:python3 /usr/bin/time:time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VELMOPDF_HOME=$work/home

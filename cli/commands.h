@@ -17,6 +17,7 @@ int runCaps(const Args& args);
 int runMerge(const Args& args);
 int runPrintjob(const Args& args);
 int runProfiles(const Args& args);
+int runImage(const Args& args);
 
 int runPrint(const Args& args);
 

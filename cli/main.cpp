@@ -38,6 +38,7 @@ const Command kCommands[] = {
     {"testpage", cli::runTestpage, "write the printer's test page as a PDF file"},
     {"print", cli::runPrint, "print EMF pictures through the printer's graphics driver"},
     {"printjob", cli::runPrintjob, "print a job through the printer's graphics driver"},
+    {"image", cli::runImage, "turn image files (PNG, JPEG, TIFF, GIF, BMP, WebP) into a PDF file"},
     {"merge", cli::runMerge, "append (or insert) the pages of one PDF into an existing PDF"},
     {"settings", cli::runSettings, "show or change the printer's stored settings"},
     {"caps", cli::runCaps, "list the printer's device capabilities"},

@@ -61,6 +61,9 @@ packages=(
   g++-mingw-w64-x86-64 googletest wine64
   # image codecs: the host's, and the sources the Windows targets build them from
   libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
+  # the host's image-file decoders (velmopdf image), and ImageMagick, which
+  # writes the test images; img2pdf is compared with in bench/image_bench.sh
+  libpng-dev libtiff-dev libgif-dev libwebp-dev imagemagick img2pdf
   # the independent rendering EMF pictures are compared with (tests/emf/compare_raster.sh);
   # the producers that made tests/emf/files are not needed to test
   emf2svg librsvg2-bin

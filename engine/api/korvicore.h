@@ -178,6 +178,17 @@ KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequ
 KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
 /* Keeps the image (or an identical earlier one) and draws it with the placement. */
 KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
+/* Image files, without a handle. GDIPlusRenderingEx writes a one-page PDF of
+ * an image file (paths in the system's code page): the page is the image's
+ * size at its resolution (96 dpi when it names none) and the image fills it.
+ * 1, or 0 when the image cannot be read or the PDF cannot be written; an
+ * existing PDF is then left as it was. EnumColorDevice appends to the list
+ * one text per file-name extension the image decoders read (".BMP", ...);
+ * ReleaseGDIPlusEngine frees those texts and the storage. The list must start
+ * empty (all null) or come from these functions. */
+KORVI_EXPORT int32_t KORVIAPI GDIPlusRenderingEx(const char* imagePath, const char* pdfPath);
+KORVI_EXPORT void KORVIAPI EnumColorDevice(KorviExtensionList* list);
+KORVI_EXPORT void KORVIAPI ReleaseGDIPlusEngine(KorviExtensionList* list);
 
 /* ---- Object writer primitives (used by the merge library) --------------- */
 

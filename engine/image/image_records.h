@@ -41,8 +41,21 @@ typedef struct ImagePlacement {
     double a, b, c, d, e, f;
 } ImagePlacement;
 
+/* The caller's growable list of file-name extensions (8-bit texts, each a
+   block the caller may free with GlobalFree) that the image-file exports fill
+   and free: the storage runs from first to end, the texts from first to last. */
+typedef struct KorviExtensionList {
+    uint32_t unused;
+    char** first;
+    char** last;
+    char** end;
+} KorviExtensionList;
+
 #ifdef __cplusplus
 }
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(KorviExtensionList) == 16, "four 32-bit words on the 32-bit target");
+#endif
 static_assert(sizeof(ImageRequest) == 32, "the palette follows at offset 32");
 static_assert(offsetof(ImageRequest, bitsPerPixel) == 24 && offsetof(ImageRequest, paletteCount) == 28,
               "ImageRequest layout");

@@ -1,0 +1,109 @@
+// velmopdf image: several files to one document, its errors, and a destination
+// that is replaced only by a complete document.
+#include "tests/engine/image_file_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+using imagefile::Kind;
+using imagefile::pattern;
+using testsupport::quote;
+
+namespace {
+
+class VelmopdfImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::haveTool("convert") || !testsupport::haveTool("pdfinfo"))
+            GTEST_SKIP() << "ImageMagick and poppler's tools are needed";
+    }
+    testsupport::ToolResult velmopdf(const std::string& args, const std::string& before = "") {
+        return testsupport::run(before + quote(testsupport::buildDir() + "/cli/velmopdf") + " image " + args);
+    }
+    std::string image(const std::string& name, int width, int height, const std::string& options = "") {
+        return imagefile::writeImage(dir, pattern(width, height, Kind::Colour), dir.file(name), options);
+    }
+    testsupport::ScratchDir dir;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A grey 24-bit BMP of any size (ImageMagick refuses the sizes tested here),
+// without a resolution.
+std::string greyBmp(int width, int height) {
+    const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4, pixels = stride * std::uint32_t(height);
+    std::string b = "BM";
+    const auto u32 = [&b](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
+    };
+    u32(54 + pixels), u32(0), u32(54), u32(40), u32(std::uint32_t(width)), u32(std::uint32_t(height));
+    b += {1, 0, 24, 0};
+    for (int k = 0; k < 6; ++k) u32(0);
+    return b + std::string(pixels, '\x80');
+}
+
+TEST_F(VelmopdfImage, OnePagePerFileInTheOrderGiven) {
+    const std::string a = image("first.png", 300, 150, "-units PixelsPerInch -density 150");
+    const std::string b = image("second.jpg", 96, 192);
+    const std::string out = dir.file("album.pdf");
+    testsupport::writeFile(out, "old");
+    const auto r = velmopdf(quote(a) + " " + quote(b) + " -o " + quote(out));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto info = testsupport::run("pdfinfo -f 1 -l 2 " + quote(out));
+    EXPECT_EQ(imagefile::infoField(info.output, "Pages"), "2");
+    EXPECT_EQ(imagefile::infoField(info.output, "Page    1 size"), "144 x 72 pts");
+    EXPECT_EQ(imagefile::infoField(info.output, "Page    2 size"), "72 x 144 pts");
+    EXPECT_EQ(imagefile::infoField(info.output, "Title"), "first");
+}
+
+// Each error names the file and the cause; the destination stays as it was.
+TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
+    const std::string good = image("good.png", 40, 40);
+    testsupport::writeFile(dir.file("cut.png"), testsupport::readFile(good).substr(0, 100));
+    testsupport::writeFile(dir.file("wide.bmp"), greyBmp(70000, 1));
+    testsupport::writeFile(dir.file("large.bmp"), greyBmp(20000, 10));  // 208 inches at 96 dpi
+    testsupport::writeFile(dir.file("notes.txt"), "hello");
+    const struct {
+        const char* name;
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {"missing", dir.file("missing.png"), "cannot read '"},
+        {"damaged", dir.file("cut.png"), "cannot read '"},
+        {"too wide", dir.file("wide.bmp"), "at most 65500 pixels each way"},
+        {"page too large", dir.file("large.bmp"), "larger than a PDF page can be (200 inches)"},
+        {"text", dir.file("notes.txt"), "not an image file"},
+    };
+    const std::string out = dir.file("out.pdf");
+    testsupport::writeFile(out, "the user's document");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = velmopdf(quote(good) + " " + quote(c.input) + " -o " + quote(out));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.output, c.message)) << r.output;
+        EXPECT_TRUE(has(r.output, c.input.substr(c.input.rfind('/') + 1))) << r.output;
+        EXPECT_EQ(testsupport::readFile(out), "the user's document");
+    }
+    EXPECT_EQ(velmopdf(quote(good)).exitCode, 2);
+    EXPECT_EQ(velmopdf("-o " + quote(out)).exitCode, 2);
+    EXPECT_EQ(velmopdf("--bogus " + quote(good) + " -o " + quote(out)).exitCode, 2);
+    EXPECT_FALSE(has(testsupport::run("ls -a " + quote(dir.path())).output, ".tmp"));
+}
+
+// A file that cannot be written whole (here: 3 KiB, the size limit of the
+// process, which the image's own data stays under) fails the command and
+// leaves neither a partial file nor a temporary.
+TEST_F(VelmopdfImage, AFailedWriteIsAFailure) {
+    const std::string small = image("small.png", 50, 50);
+    const std::string out = dir.file("out.pdf");
+    testsupport::writeFile(out, "the user's document");
+    const auto r = velmopdf(quote(small) + " -o " + quote(out), "trap '' XFSZ; ulimit -f 3; ");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "cannot write")) << r.output;
+    EXPECT_EQ(testsupport::readFile(out), "the user's document");
+    EXPECT_FALSE(has(testsupport::run("ls -a " + quote(dir.path())).output, ".tmp"));
+}
+
+}  // namespace
