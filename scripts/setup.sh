@@ -38,6 +38,8 @@ packages=(
   g++-mingw-w64-i686 libz-mingw-w64-dev
   # win64 test build: the 64-bit toolchain, GoogleTest's sources, wine64
   g++-mingw-w64-x86-64 googletest wine64
+  # the driver's dialogs shown under wine64 on a virtual display (tests/uidriver/win64)
+  xvfb xauth
   # image codecs: the host's, and the sources the Windows targets build them from
   libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
   # the independent rendering EMF pictures are compared with (tests/emf/compare_raster.sh);
