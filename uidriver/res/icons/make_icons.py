@@ -21,6 +21,20 @@ PALETTE = {
     "b": (170, 110, 30, 255),   # blue letter
 }
 
+# The letter both font marks share, in the top ten rows.
+FONT_LETTER = [
+    "................",
+    "......bbb.......",
+    ".....bb.bb......",
+    ".....bb.bb......",
+    "....bb...bb.....",
+    "....bb...bb.....",
+    "...bbbbbbbbb....",
+    "...bb.....bb....",
+    "..bb.......bb...",
+    "..bb.......bb...",
+]
+
 PICTURES = {
     # The General page shows the sheet upright or on its side.
     "portrait.ico": [
@@ -61,17 +75,7 @@ PICTURES = {
     ],
     # Font list marks: a letter with a green dot (may be embedded) or a red bar
     # (the font's embedding rights are restricted).
-    "font_embeddable.ico": [
-        "................",
-        "......bbb.......",
-        ".....bb.bb......",
-        ".....bb.bb......",
-        "....bb...bb.....",
-        "....bb...bb.....",
-        "...bbbbbbbbb....",
-        "...bb.....bb....",
-        "..bb.......bb...",
-        "..bb.......bb...",
+    "font_embeddable.ico": FONT_LETTER + [
         ".............nn.",
         "............nnnn",
         "............nnnn",
@@ -79,17 +83,7 @@ PICTURES = {
         "................",
         "................",
     ],
-    "font_restricted.ico": [
-        "................",
-        "......bbb.......",
-        ".....bb.bb......",
-        ".....bb.bb......",
-        "....bb...bb.....",
-        "....bb...bb.....",
-        "...bbbbbbbbb....",
-        "...bb.....bb....",
-        "..bb.......bb...",
-        "..bb.......bb...",
+    "font_restricted.ico": FONT_LETTER + [
         "................",
         "..........rrrrrr",
         "..........rrrrrr",
