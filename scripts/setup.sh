@@ -59,6 +59,8 @@ packages=(
   g++-mingw-w64-i686 libz-mingw-w64-dev nsis p7zip-full
   # win64 test build: the 64-bit toolchain, GoogleTest's sources, wine64
   g++-mingw-w64-x86-64 googletest wine64
+  # the driver's dialogs shown under wine64 on a virtual display (tests/uidriver/win64)
+  xvfb xauth
   # image codecs: the host's, and the sources the Windows targets build them from
   libjpeg62-turbo-dev libopenjp2-7-dev dpkg-dev
   # the host's image-file decoders (velmopdf image), and ImageMagick, which

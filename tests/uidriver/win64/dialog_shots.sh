@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Shows the user-interface driver's dialogs under wine64 on a virtual display
+# and writes a screenshot of each (BMP, and PNG when ImageMagick is there).
+#
+#   dialog_shots.sh WINE64_SH PROGRAM.exe OUT_FOLDER DPI DLL...
+#
+# The normal wine64 tests run without a display (wine64.sh unsets DISPLAY),
+# and one Wine session draws on one display only, so this runs in a copy of
+# the shared prefix, kept in the build folder, one per resolution (Wine reads
+# the resolution from the prefix's registry). Exits 77 (skipped) without
+# xvfb-run or wine64.
+set -euo pipefail
+
+[ $# -ge 5 ] || { echo "usage: dialog_shots.sh WINE64_SH PROGRAM.exe OUT_FOLDER DPI DLL..." >&2; exit 2; }
+wine64_sh=$1 program=$2 out=$3 dpi=$4
+shift 4
+wine64=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+if ! command -v xvfb-run >/dev/null || [ ! -x "$wine64" ]; then
+  echo "SKIPPED: needs xvfb-run and wine64 (scripts/setup.sh installs them)" >&2
+  exit 77
+fi
+
+shared=$(bash "$wine64_sh" prepare)
+prefix="$(dirname "$out")/prefix-$dpi"
+if [ ! -f "$prefix/.velmo-shots-ready" ]; then
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  # The shared prefix is copied while no other run is making it.
+  (flock 9; cp -a "$shared" "$prefix") 9>"$shared.lock"
+  WINEPREFIX="$prefix" WINEDEBUG=-all "$wine64" reg add 'HKCU\Control Panel\Desktop' \
+    /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  WINEPREFIX="$prefix" WINEDEBUG=-all "$wine64" reg add \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  # Without a window manager on the virtual display, Wine draws the captions itself.
+  WINEPREFIX="$prefix" WINEDEBUG=-all "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' \
+    /v Managed /t REG_SZ /d N /f >/dev/null
+  WINEPREFIX="$prefix" "$wineserver" -w
+  touch "$prefix/.velmo-shots-ready"
+fi
+
+windows_path() { echo "Z:$(realpath "$1")" | tr / '\\'; }
+mkdir -p "$out"
+dlls=()
+for dll in "$@"; do dlls+=("$(windows_path "$dll")"); done
+
+status=0
+WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" \
+  xvfb-run -a -s "-screen 0 1600x1200x24" \
+  "$wine64" "$program" "$(windows_path "$out")" "${dlls[@]}" || status=$?
+WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+
+if command -v convert >/dev/null; then
+  for bmp in "$out"/*.bmp; do
+    [ -e "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png"
+  done
+fi
+echo "screenshots: $out"
+exit "$status"
