@@ -5,6 +5,7 @@
 #include "platform/color.h"
 
 #include "platform/files.h"
+#include "platform/host/open_folder.h"
 #include "platform/host/store_folder.h"
 #include "platform/icc_data.h"
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -136,11 +136,9 @@ bool ColorProfile::bytes(std::vector<std::uint8_t>& out) const {
 std::vector<WString> listColorFolder() {
     const std::string folder = colorFolder();
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
+    if (const detail::OpenFolder dir = detail::openFolder(folder))
+        while (const dirent* entry = ::readdir(dir.get()))
             if (isFile(folder + "/" + entry->d_name)) names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
     // The listing order of a host folder is arbitrary; name order is repeatable.
     std::sort(names.begin(), names.end());
     std::vector<WString> paths;

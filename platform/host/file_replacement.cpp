@@ -4,12 +4,12 @@
 #include "platform/file_replacement.h"
 
 #include "platform/files.h"
+#include "platform/host/open_folder.h"
 #include "platform/unique_file.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <signal.h>
@@ -102,16 +102,15 @@ bool FileReplacement::createTemporary() {
 void FileReplacement::removeAbandoned() const {
     const std::string folder = folderForListing(target_);
     const WString name = fileNameOf(target_);
-    DIR* dir = ::opendir(folder.c_str());
+    const detail::OpenFolder dir = detail::openFolder(folder);
     if (!dir) return;
     const auto self = static_cast<std::uint32_t>(::getpid());
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::uint32_t owner = temporaryOwner(fromUtf8(entry->d_name), name);
         // Another job of this process may be writing its own temporary.
         if (owner == 0 || owner == self || detail::processRunning(owner)) continue;
-        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
-    ::closedir(dir);
 }
 
 bool FileReplacement::keepAttributesAndRename() {

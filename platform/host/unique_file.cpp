@@ -1,9 +1,9 @@
 #include "platform/files.h"
+#include "platform/host/open_folder.h"
 #include "platform/unique_file.h"
 
 #include <cerrno>
 #include <ctime>
-#include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,10 +33,9 @@ bool processRunning(std::uint32_t pid) {
 std::vector<WString> folderEntries(WStringView folder) {
     std::vector<WString> out;
     const std::string path = folder.empty() ? std::string(".") : toUtf8(folder);
-    DIR* dir = ::opendir(path.c_str());
+    const OpenFolder dir = openFolder(path);
     if (!dir) return out;
-    while (const dirent* entry = ::readdir(dir)) out.push_back(fromUtf8(entry->d_name));
-    ::closedir(dir);
+    while (const dirent* entry = ::readdir(dir.get())) out.push_back(fromUtf8(entry->d_name));
     return out;
 }
 

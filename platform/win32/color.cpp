@@ -4,6 +4,7 @@
 #include "platform/color.h"
 
 #include "platform/icc_data.h"
+#include "platform/win32/folder_search.h"
 
 #include <icm.h>
 
@@ -94,12 +95,11 @@ std::vector<WString> listColorFolder() {
     if (n == 0 || n > MAX_PATH) return paths;
     const WString folder = WString(system) + L"\\spool\\drivers\\color\\";
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return paths;
+    const detail::FolderSearch search = detail::findFirst(folder + L"*.*", found);
+    if (!search) return paths;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + found.cFileName);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
     return paths;
 }
 

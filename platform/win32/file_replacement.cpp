@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/unique_file.h"
+#include "platform/win32/folder_search.h"
 
 namespace platform {
 
@@ -77,15 +78,14 @@ void FileReplacement::removeAbandoned() const {
     WString pattern = folder + name;
     for (char c : std::string_view(".~velmo*.tmp")) pattern.push_back(static_cast<WCHAR>(c));
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    const detail::FolderSearch search = detail::findFirst(pattern, found);
+    if (!search) return;
     const DWORD self = ::GetCurrentProcessId();
     do {
         const std::uint32_t owner = temporaryOwner(found.cFileName, name);
         if (owner == 0 || owner == self || detail::processRunning(owner)) continue;
         ::DeleteFileW((folder + found.cFileName).c_str());
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
 }
 
 bool FileReplacement::keepAttributesAndRename() {

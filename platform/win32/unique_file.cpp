@@ -1,4 +1,5 @@
 #include "platform/unique_file.h"
+#include "platform/win32/folder_search.h"
 
 namespace platform::detail {
 
@@ -35,11 +36,10 @@ std::vector<WString> folderEntries(WStringView folder) {
     WString pattern(folder);
     pattern += L"*";
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return out;
+    const FolderSearch search = findFirst(pattern, found);
+    if (!search) return out;
     do out.emplace_back(found.cFileName);
-    while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    while (::FindNextFileW(search.get(), &found));
     return out;
 }
 
