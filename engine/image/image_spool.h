@@ -8,12 +8,15 @@
 
 #include "engine/pdf/content_key.h"
 #include "engine/pdf/stream_coder.h"
-#include "platform/files.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace platform {
+class File;
+}
 
 namespace korvi {
 
