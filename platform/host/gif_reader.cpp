@@ -97,6 +97,10 @@ bool GifDecoder::readFrameRow(std::uint32_t frameRow, const GifByteType*& indice
     const std::size_t keptWidth = std::min<std::size_t>(width, size_.width - std::min<std::size_t>(size_.width, frame_.Left));
     if (!interlaceRead_) {
         const std::size_t keptRows = std::min<std::size_t>(frame_.Height, size_.height - frame_.Top);
+        if (std::uint64_t(keptWidth) * keptRows > kMaxWholeBytes) {
+            error_ = kTooLargeWhole;
+            return false;
+        }
         whole_.resize(keptWidth * keptRows);
         static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
@@ -119,7 +123,7 @@ bool GifDecoder::nextRow(std::uint8_t* rgb) {
     if (frameRow < 0 || frameRow >= frame_.Height) return true;
     const GifByteType* indices = nullptr;
     if (!readFrameRow(static_cast<std::uint32_t>(frameRow), indices)) {
-        error_ = gifError(gif_->Error);
+        if (error_.empty()) error_ = gifError(gif_->Error);
         return false;
     }
     for (int x = 0; x < frame_.Width; ++x) {

@@ -17,6 +17,12 @@ struct CloseFile {
 };
 using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
 
+// Bytes a decoder may hold of an image it must decode whole (interlaced PNG
+// and GIF, WebP): an 8000 by 8000 picture with alpha. A few bytes of a file
+// can claim far more, so a larger one is refused rather than asked of memory.
+constexpr std::uint64_t kMaxWholeBytes = std::uint64_t{256} << 20;
+inline constexpr const char* kTooLargeWhole = "the image is too large to decode in memory";
+
 // A decoder once start() has read its header, or null with its error.
 template <typename Decoder>
 std::unique_ptr<ImageDecoder> started(std::unique_ptr<Decoder> decoder, std::string& error) {

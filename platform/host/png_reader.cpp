@@ -56,6 +56,10 @@ bool PngDecoder::start() {
         return false;
     }
     row_.resize(std::size_t(size_.width) * channels_);
+    if (interlaced_ && std::uint64_t(row_.size()) * size_.height > kMaxWholeBytes) {
+        error_ = kTooLargeWhole;
+        return false;
+    }
     return true;
 }
 

@@ -72,6 +72,10 @@ bool WebpDecoder::start() {
         error_ = "the WebP header is damaged";
         return false;
     }
+    if (std::uint64_t(features.width) * std::uint64_t(features.height) * 4 > kMaxWholeBytes) {
+        error_ = kTooLargeWhole;
+        return false;
+    }
     if (!(features.has_animation ? decodeFirstFrame(bytes) : decodeStill(bytes, features))) {
         error_ = "damaged WebP file: its image data cannot be decoded";
         return false;
