@@ -112,22 +112,11 @@ bool modeState(Playback& p, const RecordReader& r) {
     return r.i32(8, i) && ((p.dc.*set)(i), true);
 }
 
-template <void (DrawingContext::*scale)(double, double, double, double)>
-bool scaleExtent(Playback& p, const RecordReader& r) {
+// Records of a box at offset 8: extents scaled, clip rectangles, shapes.
+template <auto call>
+bool boxCall(Playback& p, const RecordReader& r) {
     Box b;
-    return box(r, 8, b) && ((p.dc.*scale)(b.l, b.t, b.r, b.b), true);
-}
-
-template <void (DrawingContext::*clip)(double, double, double, double)>
-bool clipRect(Playback& p, const RecordReader& r) {
-    Box b;
-    return box(r, 8, b) && ((p.dc.*clip)(b.l, b.t, b.r, b.b), true);
-}
-
-template <bool (DrawingContext::*shape)(double, double, double, double)>
-bool boxShape(Playback& p, const RecordReader& r) {
-    Box b;
-    return box(r, 8, b) && ((p.dc.*shape)(b.l, b.t, b.r, b.b), true);
+    return box(r, 8, b) && ((p.dc.*call)(b.l, b.t, b.r, b.b), true);
 }
 
 // ARC, ARCTO, CHORD and PIE: the box, then the radials' start and end points.
@@ -198,8 +187,8 @@ constexpr RecordHandler kHandlers[] = {
          PointD q;
          return point(r, 8, q) && (p.dc.setBrushOrigin(LONG(q.x), LONG(q.y)), true);
      }},
-    {EMR_SCALEVIEWPORTEXTEX, scaleExtent<&DrawingContext::scaleViewportExt>},
-    {EMR_SCALEWINDOWEXTEX, scaleExtent<&DrawingContext::scaleWindowExt>},
+    {EMR_SCALEVIEWPORTEXTEX, boxCall<&DrawingContext::scaleViewportExt>},
+    {EMR_SCALEWINDOWEXTEX, boxCall<&DrawingContext::scaleWindowExt>},
     {EMR_SETMAPMODE, modeState<&DrawingContext::setMapMode>},
     {EMR_SETBKMODE, modeState<&DrawingContext::setBkMode>},
     {EMR_SETPOLYFILLMODE, modeState<&DrawingContext::setPolyFillMode>},
@@ -233,8 +222,8 @@ constexpr RecordHandler kHandlers[] = {
          PointD q;
          return point(r, 8, q) && (p.dc.lineTo(q), true);
      }},
-    {EMR_EXCLUDECLIPRECT, clipRect<&DrawingContext::excludeClipRect>},
-    {EMR_INTERSECTCLIPRECT, clipRect<&DrawingContext::intersectClipRect>},
+    {EMR_EXCLUDECLIPRECT, boxCall<&DrawingContext::excludeClipRect>},
+    {EMR_INTERSECTCLIPRECT, boxCall<&DrawingContext::intersectClipRect>},
     {EMR_SAVEDC, saveDC},
     {EMR_RESTOREDC, restoreDC},
     {EMR_SETWORLDTRANSFORM,
@@ -248,8 +237,8 @@ constexpr RecordHandler kHandlers[] = {
          std::int32_t mode;
          return xform(r, 8, m) && r.i32(32, mode) && (p.dc.modifyWorldTransform(m, mode), true);
      }},
-    {EMR_ELLIPSE, boxShape<&DrawingContext::ellipse>},
-    {EMR_RECTANGLE, boxShape<&DrawingContext::rectangle>},
+    {EMR_ELLIPSE, boxCall<&DrawingContext::ellipse>},
+    {EMR_RECTANGLE, boxCall<&DrawingContext::rectangle>},
     {EMR_ROUNDRECT,
      [](Playback& p, const RecordReader& r) {
          Box b;

@@ -62,7 +62,7 @@ bool smallText(Playback& p, const RecordReader& r) {
     }
     if (count == 0 && !(hasRect && (options & hostgdi::ETO_OPAQUE))) return true;
     p.dc.extTextOut({double(x), double(y)}, options & ~(ETO_NO_RECT | ETO_SMALL_CHARS), hasRect ? &rect : nullptr,
-                   chars, {});
+                    chars, {});
     return true;
 }
 
