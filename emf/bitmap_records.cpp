@@ -1,6 +1,10 @@
-#include "emf/bitmap_records.h"
+// The records that carry bitmaps: block transfers, DIBs drawn and set, and
+// pattern brushes. Every header, colour table and bits area is checked
+// against the record; a record whose parts do not fit is malformed and
+// nothing of it is read. Tables of palette indices take their colours from
+// the selected palette.
+#include "emf/record_handlers.h"
 
-#include "emf/play_limits.h"
 #include "hostgdi/bitmap.h"
 
 #include <algorithm>
@@ -26,11 +30,10 @@ bool readRef(const RecordReader& r, std::size_t usageAt, std::size_t offInfoAt, 
 // The bitmap, or nothing when it does not fit, cannot be read or passes a
 // limit. A bitmap drawn (not copied into a brush) counts towards the page's
 // pixels. Tables of palette indices take their colours from `palette`.
-std::optional<Dib> bitmapOf(const Record& record, const BitmapRef& ref, bool copy, PlayLimits& limits,
+std::optional<Dib> bitmapOf(const RecordReader& r, const BitmapRef& ref, bool copy, PlayLimits& limits,
                             std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
     if (!r.has(ref.offInfo, ref.infoSize) || !r.has(ref.offBits, ref.bitsSize)) return std::nullopt;
-    const std::uint8_t* base = record.bytes.data();
+    const std::uint8_t* base = r.bytes().data();
     std::string error;
     std::optional<Dib> dib =
         Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage, copy, &error);
@@ -97,9 +100,9 @@ bool readDest(const RecordReader& r, Dest& d) {
 // BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT: a destination, a value at
 // 40, the source point and transform, the source bitmap, and (all but
 // BITBLT) the source size at 100.
-bool playBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
-             std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
+template <std::uint32_t type>
+bool playBlt(Playback& p, const RecordReader& r) {
+    hostgdi::DrawingContext& dc = p.dc;
     Dest d;
     std::uint32_t value;
     LONG xSrc, ySrc;
@@ -107,20 +110,20 @@ bool playBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limi
     if (!readDest(r, d) || !r.u32(40, value) || !sourcePoint(r, 44, 52, xSrc, ySrc) || !readRef(r, 80, 84, ref))
         return false;
     std::int32_t cxSrc = d.cx, cySrc = d.cy;
-    if (record.type != BITBLT && (!r.i32(100, cxSrc) || !r.i32(104, cySrc))) return false;
+    if (type != EMR_BITBLT && (!r.i32(100, cxSrc) || !r.i32(104, cySrc))) return false;
     if (ref.infoSize == 0) {  // no source: a pattern or destination operation
-        if (record.type != BITBLT && record.type != STRETCHBLT) return false;
+        if (type != EMR_BITBLT && type != EMR_STRETCHBLT) return false;
         dc.patBlt(d.x, d.y, d.cx, d.cy, value);
         return true;
     }
     RECTL from;
     if (!sourceRect(xSrc, ySrc, cxSrc, cySrc, from)) return false;
-    const std::optional<Dib> dib = bitmapOf(record, ref, false, limits, palette);
-    if (!dib || !limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
-    switch (record.type) {
-        case BITBLT: dc.bitBlt(d.x, d.y, d.cx, d.cy, &*dib, xSrc, ySrc, value); break;
-        case STRETCHBLT: dc.stretchBlt(d.x, d.y, d.cx, d.cy, &*dib, from, value); break;
-        case ALPHABLEND:
+    const std::optional<Dib> dib = bitmapOf(r, ref, false, p.limits, p.objects.selectedPalette());
+    if (!dib || !p.limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
+    switch (type) {
+        case EMR_BITBLT: dc.bitBlt(d.x, d.y, d.cx, d.cy, &*dib, xSrc, ySrc, value); break;
+        case EMR_STRETCHBLT: dc.stretchBlt(d.x, d.y, d.cx, d.cy, &*dib, from, value); break;
+        case EMR_ALPHABLEND:
             dc.alphaBlend(d.x, d.y, d.cx, d.cy, *dib, from,
                           hostgdi::Blend{static_cast<BYTE>((value >> 16) & 0xFF), ((value >> 24) & 1) != 0});
             break;
@@ -136,9 +139,10 @@ bool dibSource(const Dib& dib, std::int64_t x, std::int64_t y, std::int64_t cx, 
     return withinSource(y) && withinSource(cy) && sourceRect(x, top, cx, cy, out);
 }
 
-bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
-             std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
+bool playStretchDIBits(Playback& p, const RecordReader& r) {
+    hostgdi::DrawingContext& dc = p.dc;
+    PlayLimits& limits = p.limits;
+    const Palette& palette = p.objects.selectedPalette();
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc, cx, cy;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, rop;
     if (!r.i32(24, x) || !r.i32(28, y) || !r.i32(32, xSrc) || !r.i32(36, ySrc) || !r.i32(40, cxSrc) ||
@@ -149,7 +153,7 @@ bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLi
         dc.patBlt(x, y, cx, cy, rop);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
+    const std::optional<Dib> dib = bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
     RECTL from;
     if (!dib || !dibSource(*dib, xSrc, ySrc, cxSrc, cySrc, from) || !limits.drawPixels(copyPixels(dc, cx, cy)))
         return false;
@@ -157,16 +161,17 @@ bool playStretchDIBits(const Record& record, hostgdi::DrawingContext& dc, PlayLi
     return true;
 }
 
-bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
-             std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
+bool playSetDIBitsToDevice(Playback& p, const RecordReader& r) {
+    hostgdi::DrawingContext& dc = p.dc;
+    PlayLimits& limits = p.limits;
+    const Palette& palette = p.objects.selectedPalette();
     std::int32_t x, y, xSrc, ySrc, cxSrc, cySrc;
     std::uint32_t offInfo, infoSize, offBits, bitsSize, usage, startScan, scans;
     if (!r.i32(24, x) || !r.i32(28, y) || !r.i32(32, xSrc) || !r.i32(36, ySrc) || !r.i32(40, cxSrc) ||
         !r.i32(44, cySrc) || !r.u32(48, offInfo) || !r.u32(52, infoSize) || !r.u32(56, offBits) ||
         !r.u32(60, bitsSize) || !r.u32(64, usage) || !r.u32(68, startScan) || !r.u32(72, scans))
         return false;
-    const std::optional<Dib> dib = bitmapOf(record, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
+    const std::optional<Dib> dib = bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
     if (!dib) return false;
     // The record holds the scan lines from startScan on; ySrc counts from
     // the first line of the whole bitmap.
@@ -177,9 +182,10 @@ bool playSetDIBitsToDevice(const Record& record, hostgdi::DrawingContext& dc, Pl
     return true;
 }
 
-bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
-             std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
+bool playMaskBlt(Playback& p, const RecordReader& r) {
+    hostgdi::DrawingContext& dc = p.dc;
+    PlayLimits& limits = p.limits;
+    const Palette& palette = p.objects.selectedPalette();
     Dest d;
     std::uint32_t rop;
     LONG xSrc, ySrc, xMask, yMask;
@@ -189,17 +195,18 @@ bool playMaskBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& 
         !maskPoint(r, 100, xMask, yMask) || !readRef(r, 108, 112, mask) || !sourceRect(xSrc, ySrc, d.cx, d.cy, from))
         return false;
     std::optional<Dib> source, maskDib;
-    if (src.infoSize && !(source = bitmapOf(record, src, false, limits, palette))) return false;
+    if (src.infoSize && !(source = bitmapOf(r, src, false, limits, palette))) return false;
     if (!limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits, palette))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(r, mask, false, limits, palette))) return false;
     dc.maskBlt(d.x, d.y, d.cx, d.cy, source ? &*source : nullptr, xSrc, ySrc, maskDib ? &*maskDib : nullptr, xMask,
                yMask, rop);
     return true;
 }
 
-bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
-             std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
+bool playPlgBlt(Playback& p, const RecordReader& r) {
+    hostgdi::DrawingContext& dc = p.dc;
+    PlayLimits& limits = p.limits;
+    const Palette& palette = p.objects.selectedPalette();
     PointD corners[3];
     std::int32_t v, xSrc, ySrc, cxSrc, cySrc;
     LONG xMask, yMask;
@@ -214,51 +221,47 @@ bool playPlgBlt(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& l
     if (!r.i32(48, xSrc) || !r.i32(52, ySrc) || !r.i32(56, cxSrc) || !r.i32(60, cySrc) || !readRef(r, 92, 96, src) ||
         !maskPoint(r, 112, xMask, yMask) || !readRef(r, 120, 124, mask) || !sourceRect(xSrc, ySrc, cxSrc, cySrc, from))
         return false;
-    const std::optional<Dib> source = bitmapOf(record, src, false, limits, palette);
+    const std::optional<Dib> source = bitmapOf(r, src, false, limits, palette);
     // A parallelogram is turned into a copy, as large as its bounds.
     if (!source || !limits.drawPixels(std::uint64_t(hostgdi::kMaxRenderedPixels))) return false;
     std::optional<Dib> maskDib;
-    if (mask.infoSize && !(maskDib = bitmapOf(record, mask, false, limits, palette))) return false;
+    if (mask.infoSize && !(maskDib = bitmapOf(r, mask, false, limits, palette))) return false;
     dc.plgBlt(corners, *source, from, maskDib ? &*maskDib : nullptr, xMask, yMask);
     return true;
 }
 
-}  // namespace
-
-bool isBitmapTransfer(std::uint32_t type) {
-    switch (type) {
-        case BITBLT: case STRETCHBLT: case MASKBLT: case PLGBLT: case SETDIBITSTODEVICE: case STRETCHDIBITS:
-        case ALPHABLEND: case TRANSPARENTBLT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool playBitmapTransfer(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits,
-             std::span<const std::uint32_t> palette) {
-    switch (record.type) {
-        case STRETCHDIBITS: return playStretchDIBits(record, dc, limits, palette);
-        case SETDIBITSTODEVICE: return playSetDIBitsToDevice(record, dc, limits, palette);
-        case MASKBLT: return playMaskBlt(record, dc, limits, palette);
-        case PLGBLT: return playPlgBlt(record, dc, limits, palette);
-        default: return playBlt(record, dc, limits, palette);
-    }
-}
-
-bool readPatternBrush(const Record& record, std::uint32_t& handle, hostgdi::Brush& brush, PlayLimits& limits, std::span<const std::uint32_t> palette) {
-    const RecordReader r(record);
+// CREATEMONOBRUSH and CREATEDIBPATTERNBRUSHPT: the brush keeps a copy of its bitmap.
+template <bool mono>
+bool createPatternBrush(Playback& p, const RecordReader& r) {
+    std::uint32_t handle;
     BitmapRef ref;
     if (!r.u32(8, handle) || !readRef(r, 12, 16, ref)) return false;
-    std::optional<Dib> dib = bitmapOf(record, ref, true, limits, palette);
+    std::optional<Dib> dib = bitmapOf(r, ref, true, p.limits, p.objects.selectedPalette());
     if (!dib) return false;
-    brush = hostgdi::Brush{};
+    hostgdi::Brush brush;
     // A monochrome brush takes the text and background colours when drawn;
     // a DIB pattern brush has colours of its own.
-    brush.monochrome = record.type == CREATEMONOBRUSH && dib->bitCount() == 1;
+    brush.monochrome = mono && dib->bitCount() == 1;
     brush.style = brush.monochrome ? hostgdi::BS_PATTERN : hostgdi::BS_DIBPATTERNPT;
     brush.pattern = std::make_shared<const Dib>(std::move(*dib));
-    return true;
+    return p.objects.keepBrush(handle, brush, p.limits);
 }
+
+constexpr RecordHandler kHandlers[] = {
+    {EMR_BITBLT, playBlt<EMR_BITBLT>},
+    {EMR_STRETCHBLT, playBlt<EMR_STRETCHBLT>},
+    {EMR_ALPHABLEND, playBlt<EMR_ALPHABLEND>},
+    {EMR_TRANSPARENTBLT, playBlt<EMR_TRANSPARENTBLT>},
+    {EMR_MASKBLT, playMaskBlt},
+    {EMR_PLGBLT, playPlgBlt},
+    {EMR_SETDIBITSTODEVICE, playSetDIBitsToDevice},
+    {EMR_STRETCHDIBITS, playStretchDIBits},
+    {EMR_CREATEMONOBRUSH, createPatternBrush<true>},
+    {EMR_CREATEDIBPATTERNBRUSHPT, createPatternBrush<false>},
+};
+
+}  // namespace
+
+std::span<const RecordHandler> bitmapRecords() { return kHandlers; }
 
 }  // namespace emf

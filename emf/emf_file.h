@@ -2,6 +2,7 @@
 // with every record checked against the file and against its own size.
 #pragma once
 
+#include "emf/record_types.h"
 #include "platform/wintypes.h"
 
 #include <cstddef>
@@ -80,6 +81,7 @@ class RecordReader {
 public:
     explicit RecordReader(const Record& r) : bytes_(r.bytes) {}
     std::size_t size() const { return bytes_.size(); }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
     bool has(std::size_t offset, std::size_t length) const {
         return offset <= bytes_.size() && length <= bytes_.size() - offset;
     }
@@ -94,11 +96,6 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-// The record types this module knows by name.
-const char* recordName(std::uint32_t type);
-
-constexpr std::uint32_t EMR_HEADER = 1;
-constexpr std::uint32_t EMR_EOF = 14;
 constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 
 }  // namespace emf

@@ -1,4 +1,9 @@
-#include "emf/gradient_records.h"
+// GRADIENTFILL: vertices and rectangles or triangles, every count and vertex
+// index checked against the record before anything is drawn. False when it
+// is malformed (counts beyond the record, an unknown mode, a vertex index
+// past the vertices) or its shapes would render more pixels than the page
+// has left.
+#include "emf/record_handlers.h"
 
 #include "hostgdi/bitmap.h"
 
@@ -26,10 +31,7 @@ std::uint64_t shapePixels(const hostgdi::Matrix& m, const std::vector<hostgdi::G
     return static_cast<std::uint64_t>(area < most ? area : most);  // not a number: the most
 }
 
-}  // namespace
-
-bool playGradientFill(const Record& record, hostgdi::DrawingContext& dc, PlayLimits& limits) {
-    const RecordReader r(record);
+bool gradientFill(Playback& p, const RecordReader& r) {
     std::uint32_t vertexCount, shapeCount, mode;
     if (!r.u32(24, vertexCount) || !r.u32(28, shapeCount) || !r.u32(32, mode) || mode > hostgdi::GRADIENT_FILL_TRIANGLE)
         return false;
@@ -59,10 +61,16 @@ bool playGradientFill(const Record& record, hostgdi::DrawingContext& dc, PlayLim
             shapes[k][std::size_t(i)] = index;
         }
     std::uint64_t pixels = 0;
-    for (const std::array<ULONG, 3>& shape : shapes) pixels += shapePixels(dc.toDevice(), vertices, shape, indices);
-    if (!limits.drawPixels(pixels)) return false;
-    dc.gradientFill(vertices, shapes, mode);
+    for (const std::array<ULONG, 3>& shape : shapes) pixels += shapePixels(p.dc.toDevice(), vertices, shape, indices);
+    if (!p.limits.drawPixels(pixels)) return false;
+    p.dc.gradientFill(vertices, shapes, mode);
     return true;
 }
+
+constexpr RecordHandler kHandlers[] = {{EMR_GRADIENTFILL, gradientFill}};
+
+}  // namespace
+
+std::span<const RecordHandler> gradientRecords() { return kHandlers; }
 
 }  // namespace emf

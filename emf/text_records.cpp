@@ -1,4 +1,9 @@
-#include "emf/text_records.h"
+// The player's text records: fonts (EXTCREATEFONTINDIRECTW in every form,
+// which all begin with a LOGFONTW), the text state (alignment, colour,
+// justification) and strings (EXTTEXTOUTW/A, POLYTEXTOUTW/A, with their
+// advance arrays and glyph-index strings, and SMALLTEXTOUT). Every size,
+// offset and count is checked against the record.
+#include "emf/record_handlers.h"
 
 #include "platform/codepage.h"
 
@@ -7,97 +12,13 @@
 namespace emf {
 namespace {
 
-enum : std::uint32_t {
-    SETTEXTALIGN = 22, SETTEXTCOLOR = 24, EXTCREATEFONTINDIRECTW = 82, EXTTEXTOUTA = 83, EXTTEXTOUTW = 84,
-    POLYTEXTOUTA = 96, POLYTEXTOUTW = 97, SMALLTEXTOUT = 108, SETTEXTJUSTIFICATION = 120,
-};
-
-constexpr std::uint32_t kStockObject = 0x80000000;
 constexpr std::uint32_t ETO_NO_RECT = 0x100;
 constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;  // one byte a character: the low byte of its UTF-16 unit
 constexpr std::size_t kLogFontSize = 92;
 constexpr std::size_t kTextWithRect = 40;  // an EMRTEXT with its rectangle
 
-}  // namespace
-
-bool TextRecords::handles(std::uint32_t type) {
-    switch (type) {
-        case SETTEXTALIGN: case SETTEXTCOLOR: case EXTCREATEFONTINDIRECTW: case EXTTEXTOUTA: case EXTTEXTOUTW:
-        case POLYTEXTOUTA: case POLYTEXTOUTW: case SMALLTEXTOUT: case SETTEXTJUSTIFICATION:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool TextRecords::play(std::uint32_t type, const RecordReader& r) {
-    std::uint32_t u;
-    std::int32_t a, b;
-    switch (type) {
-        case SETTEXTALIGN: return r.u32(8, u) && (dc_.setTextAlign(u), true);
-        case SETTEXTCOLOR: return r.u32(8, u) && (dc_.setTextColor(u & 0xFFFFFF), true);
-        case SETTEXTJUSTIFICATION: return r.i32(8, a) && r.i32(12, b) && (dc_.setTextJustification(a, b), true);
-        case EXTCREATEFONTINDIRECTW: {
-            // Every form (LOGFONTW, ENUMLOGFONTEXW, ENUMLOGFONTEXDVW) begins with the LOGFONTW.
-            std::uint32_t handle;
-            if (!r.u32(8, handle) || !r.has(12, kLogFontSize)) return false;
-            LOGFONTW lf{};
-            std::int32_t fields[5];
-            for (int k = 0; k < 5; ++k) r.i32(12 + 4 * k, fields[k]);
-            lf.lfHeight = fields[0], lf.lfWidth = fields[1], lf.lfEscapement = fields[2];
-            lf.lfOrientation = fields[3], lf.lfWeight = fields[4];
-            std::uint32_t bytes, bytes2;
-            r.u32(32, bytes), r.u32(36, bytes2);
-            lf.lfItalic = bytes & 0xFF, lf.lfUnderline = (bytes >> 8) & 0xFF;
-            lf.lfStrikeOut = (bytes >> 16) & 0xFF, lf.lfCharSet = bytes >> 24;
-            lf.lfOutPrecision = bytes2 & 0xFF, lf.lfClipPrecision = (bytes2 >> 8) & 0xFF;
-            lf.lfQuality = (bytes2 >> 16) & 0xFF, lf.lfPitchAndFamily = bytes2 >> 24;
-            for (int k = 0; k < 32; k += 2) {
-                r.u32(40 + 2 * k, u);
-                lf.lfFaceName[k] = static_cast<WCHAR>(u & 0xFFFF);
-                lf.lfFaceName[k + 1] = static_cast<WCHAR>(u >> 16);
-            }
-            lf.lfFaceName[31] = 0;
-            fonts_[handle] = lf;
-            return true;
-        }
-        case EXTTEXTOUTA:
-        case EXTTEXTOUTW:
-            return text(r, 36, type == EXTTEXTOUTW);
-        case SMALLTEXTOUT:
-            return smallText(r);
-        case POLYTEXTOUTA:
-        case POLYTEXTOUTW: {
-            std::uint32_t count;
-            if (!r.u32(36, count) || count > r.size() / kTextWithRect || !r.has(40, count * kTextWithRect))
-                return false;
-            bool whole = true;
-            for (std::uint32_t k = 0; k < count; ++k) whole = text(r, 40 + kTextWithRect * k, type == POLYTEXTOUTW) && whole;
-            return whole;
-        }
-        default:
-            return false;
-    }
-}
-
-bool TextRecords::select(std::uint32_t handle) {
-    if (handle & kStockObject) {
-        const std::uint32_t index = handle & ~kStockObject;
-        // The stock fonts: OEM_FIXED_FONT to DEFAULT_GUI_FONT, but the palette.
-        if (index < 10 || index > 17 || index == 15) return false;
-        LOGFONTW lf{};
-        if (index == 10 || index == 11 || index == 16) lf.lfPitchAndFamily = 1;  // fixed pitch
-        dc_.selectFont(lf);
-        return true;
-    }
-    const auto it = fonts_.find(handle);
-    if (it == fonts_.end()) return false;
-    dc_.selectFont(it->second);
-    return true;
-}
-
-bool TextRecords::readChars(const RecordReader& r, std::size_t at, std::uint32_t count, int unit,
-                            std::u16string& chars) {
+// `count` characters of `unit` bytes (2: UTF-16, 1: the Windows Latin code page).
+bool readChars(const RecordReader& r, std::size_t at, std::uint32_t count, int unit, std::u16string& chars) {
     if (count > r.size() / unit || !r.has(at, std::size_t{count} * unit)) return false;
     chars.assign(count, u'\0');
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -118,7 +39,7 @@ bool TextRecords::readChars(const RecordReader& r, std::size_t at, std::uint32_t
 // EMR_SMALLTEXTOUT: a string at a point with no advance array; its rectangle
 // only without ETO_NO_RECT, its characters one byte each with
 // ETO_SMALL_CHARS (the low bytes of UTF-16 units, not code-page bytes).
-bool TextRecords::smallText(const RecordReader& r) {
+bool smallText(Playback& p, const RecordReader& r) {
     std::int32_t x, y;
     std::uint32_t count, options;
     if (!r.i32(8, x) || !r.i32(12, y) || !r.u32(16, count) || !r.u32(20, options)) return false;
@@ -140,12 +61,13 @@ bool TextRecords::smallText(const RecordReader& r) {
         return false;
     }
     if (count == 0 && !(hasRect && (options & hostgdi::ETO_OPAQUE))) return true;
-    dc_.extTextOut({double(x), double(y)}, options & ~(ETO_NO_RECT | ETO_SMALL_CHARS), hasRect ? &rect : nullptr,
-                   chars, {});
+    p.dc.extTextOut({double(x), double(y)}, options & ~(ETO_NO_RECT | ETO_SMALL_CHARS), hasRect ? &rect : nullptr,
+                    chars, {});
     return true;
 }
 
-bool TextRecords::text(const RecordReader& r, std::size_t at, bool wide) {
+// One EMRTEXT at `at`; `wide` for UTF-16 strings.
+bool text(hostgdi::DrawingContext& dc, const RecordReader& r, std::size_t at, bool wide) {
     std::int32_t x, y;
     std::uint32_t count, stringAt, options, dxAt;
     if (!r.i32(at, x) || !r.i32(at + 4, y) || !r.u32(at + 8, count) || !r.u32(at + 12, stringAt) ||
@@ -158,7 +80,7 @@ bool TextRecords::text(const RecordReader& r, std::size_t at, bool wide) {
         return false;
     if (!r.u32(at + (hasRect ? 36 : 20), dxAt)) return false;
     if (count == 0) {
-        if (hasRect && (options & hostgdi::ETO_OPAQUE)) dc_.extTextOut({double(x), double(y)}, options, &rect, {}, {});
+        if (hasRect && (options & hostgdi::ETO_OPAQUE)) dc.extTextOut({double(x), double(y)}, options, &rect, {}, {});
         return true;
     }
     std::u16string chars;
@@ -178,8 +100,71 @@ bool TextRecords::text(const RecordReader& r, std::size_t at, bool wide) {
             advances[k] = {double(dx), double(dy)};
         }
     }
-    dc_.extTextOut({double(x), double(y)}, options & ~ETO_NO_RECT, hasRect ? &rect : nullptr, chars, advances);
+    dc.extTextOut({double(x), double(y)}, options & ~ETO_NO_RECT, hasRect ? &rect : nullptr, chars, advances);
     return true;
 }
+
+// EXTCREATEFONTINDIRECTW: every form (LOGFONTW, ENUMLOGFONTEXW,
+// ENUMLOGFONTEXDVW) begins with the LOGFONTW.
+bool createFont(Playback& p, const RecordReader& r) {
+    std::uint32_t handle, u;
+    if (!r.u32(8, handle) || !r.has(12, kLogFontSize)) return false;
+    LOGFONTW lf{};
+    std::int32_t fields[5];
+    for (int k = 0; k < 5; ++k) r.i32(12 + 4 * k, fields[k]);
+    lf.lfHeight = fields[0], lf.lfWidth = fields[1], lf.lfEscapement = fields[2];
+    lf.lfOrientation = fields[3], lf.lfWeight = fields[4];
+    std::uint32_t bytes, bytes2;
+    r.u32(32, bytes), r.u32(36, bytes2);
+    lf.lfItalic = bytes & 0xFF, lf.lfUnderline = (bytes >> 8) & 0xFF;
+    lf.lfStrikeOut = (bytes >> 16) & 0xFF, lf.lfCharSet = bytes >> 24;
+    lf.lfOutPrecision = bytes2 & 0xFF, lf.lfClipPrecision = (bytes2 >> 8) & 0xFF;
+    lf.lfQuality = (bytes2 >> 16) & 0xFF, lf.lfPitchAndFamily = bytes2 >> 24;
+    for (int k = 0; k < 32; k += 2) {
+        r.u32(40 + 2 * k, u);
+        lf.lfFaceName[k] = static_cast<WCHAR>(u & 0xFFFF);
+        lf.lfFaceName[k + 1] = static_cast<WCHAR>(u >> 16);
+    }
+    lf.lfFaceName[31] = 0;
+    p.objects.keep(handle, lf);
+    return true;
+}
+
+template <bool wide>
+bool polyText(Playback& p, const RecordReader& r) {
+    std::uint32_t count;
+    if (!r.u32(36, count) || count > r.size() / kTextWithRect || !r.has(40, count * kTextWithRect)) return false;
+    bool whole = true;
+    for (std::uint32_t k = 0; k < count; ++k) whole = text(p.dc, r, 40 + kTextWithRect * k, wide) && whole;
+    return whole;
+}
+
+constexpr RecordHandler kHandlers[] = {
+    {EMR_SETTEXTALIGN,
+     [](Playback& p, const RecordReader& r) {
+         std::uint32_t align;
+         return r.u32(8, align) && (p.dc.setTextAlign(align), true);
+     }},
+    {EMR_SETTEXTCOLOR,
+     [](Playback& p, const RecordReader& r) {
+         std::uint32_t colour;
+         return r.u32(8, colour) && (p.dc.setTextColor(p.objects.resolve(colour)), true);
+     }},
+    {EMR_SETTEXTJUSTIFICATION,
+     [](Playback& p, const RecordReader& r) {
+         std::int32_t extra, breaks;
+         return r.i32(8, extra) && r.i32(12, breaks) && (p.dc.setTextJustification(extra, breaks), true);
+     }},
+    {EMR_EXTCREATEFONTINDIRECTW, createFont},
+    {EMR_EXTTEXTOUTA, [](Playback& p, const RecordReader& r) { return text(p.dc, r, 36, false); }},
+    {EMR_EXTTEXTOUTW, [](Playback& p, const RecordReader& r) { return text(p.dc, r, 36, true); }},
+    {EMR_SMALLTEXTOUT, smallText},
+    {EMR_POLYTEXTOUTA, polyText<false>},
+    {EMR_POLYTEXTOUTW, polyText<true>},
+};
+
+}  // namespace
+
+std::span<const RecordHandler> textRecords() { return kHandlers; }
 
 }  // namespace emf

@@ -26,19 +26,51 @@ RECTL ordered(const RECTL& r) {
                  std::max(r.top, r.bottom)};
 }
 
-// The source stretched (and mirrored) to w by h pixels, 24 bits.
-Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX, bool mirrorY) {
+// The source pixels a pixel of a copy n pixels long takes, from `start` of
+// a source `length` long: those it covers when the copy is smaller, else the
+// one under its centre.
+struct Span {
+    LONG first, last;  // inclusive
+};
+Span spanOf(LONG start, LONG length, LONG n, LONG at, bool combine) {
+    if (!combine || length <= n) {
+        const LONG centre = start + static_cast<LONG>((at + 0.5) * length / n);
+        return {centre, centre};
+    }
+    return {start + static_cast<LONG>(std::int64_t(at) * length / n),
+            start + static_cast<LONG>((std::int64_t(at) + 1) * length / n) - 1};
+}
+
+// The source stretched (and mirrored) to w by h pixels, 24 bits. Made
+// smaller, each pixel takes the source pixels it covers as the stretch mode
+// says, as GDI does: BLACKONWHITE ANDs them (dark lines kept on a light
+// ground), WHITEONBLACK ORs them, HALFTONE averages them, COLORONCOLOR takes
+// the one under its centre (as every mode does when the copy is larger).
+Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX, bool mirrorY, int mode) {
     Dib out = Dib::blank(w, h, 24, true);
     const LONG sw = from.right - from.left, sh = from.bottom - from.top;
+    const bool combine = mode != COLORONCOLOR;
+    const auto clampX = [&](LONG x) { return std::clamp<LONG>(x, 0, source.width() - 1); };
+    const auto clampY = [&](LONG y) { return std::clamp<LONG>(y, 0, source.height() - 1); };
     for (LONG y = 0; y < h; ++y) {
-        const LONG ty = mirrorY ? h - 1 - y : y;
-        const LONG sy = std::clamp<LONG>(from.top + static_cast<LONG>((ty + 0.5) * sh / h), 0, source.height() - 1);
+        const Span rows = spanOf(from.top, sh, h, mirrorY ? h - 1 - y : y, combine);
         unsigned char* row = out.mutableRow(y);
         for (LONG x = 0; x < w; ++x) {
-            const LONG tx = mirrorX ? w - 1 - x : x;
-            const LONG sx =
-                std::clamp<LONG>(from.left + static_cast<LONG>((tx + 0.5) * sw / w), 0, source.width() - 1);
-            const std::uint32_t c = source.pixel(sx, sy);
+            const Span columns = spanOf(from.left, sw, w, mirrorX ? w - 1 - x : x, combine);
+            std::uint32_t c = mode == BLACKONWHITE ? 0xFFFFFF : 0;
+            std::uint64_t sum[3] = {0, 0, 0}, count = 0;
+            for (LONG sy = rows.first; sy <= rows.last; ++sy)
+                for (LONG sx = columns.first; sx <= columns.last; ++sx) {
+                    const std::uint32_t p = source.pixel(clampX(sx), clampY(sy));
+                    if (mode == BLACKONWHITE) c &= p;
+                    else c |= p;
+                    for (int k = 0; k < 3; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
+                    ++count;
+                }
+            if (mode == HALFTONE) {
+                c = 0;
+                for (int k = 0; k < 3; ++k) c |= std::uint32_t((sum[k] + count / 2) / count) << (8 * k);
+            }
             row[3 * x] = (c >> 16) & 0xFF, row[3 * x + 1] = (c >> 8) & 0xFF, row[3 * x + 2] = c & 0xFF;
         }
     }
@@ -142,7 +174,7 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
             return ok;
         }
         const Dib copy = stretched(*source, from, box.right - box.left, box.bottom - box.top,
-                                   target.left > target.right, target.top > target.bottom);
+                                   target.left > target.right, target.top > target.bottom, state_.stretchMode);
         return transfer(box, &copy, RECTL{0, 0, copy.width(), copy.height()}, rop3, clip);
     }
     std::unique_ptr<DibSurface> surface = withSource ? std::make_unique<DibSurface>(*source) : nullptr;

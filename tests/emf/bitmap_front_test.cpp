@@ -123,4 +123,35 @@ TEST_F(BitmapFront, TransfersReachThePageAsGdiDrawsThemOnAPrinter) {
     }
 }
 
+TEST_F(BitmapFront, StretchModeDecidesWhatAShrunkCopyTakesOfTheSourcePixels) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    // Columns of red and green, halved by a raster operation that is not a
+    // plain copy: each pixel of the copy covers one column of each.
+    Dib stripes = Dib::blank(200, 200, 24, true);
+    for (LONG y = 0; y < 200; ++y)
+        for (LONG x = 0; x < 200; ++x) stripes.mutableRow(y)[3 * x + (x % 2 ? 1 : 2)] = 0xFF;
+    const struct {
+        const char* name;
+        int mode;
+        std::uint32_t expected;
+    } cases[] = {
+        {"BLACKONWHITE ANDs them", hostgdi::BLACKONWHITE, kBlack},
+        {"WHITEONBLACK ORs them", hostgdi::WHITEONBLACK, 0x00FFFF},
+        {"HALFTONE averages them", hostgdi::HALFTONE, 0x008080},
+        {"COLORONCOLOR takes the one under the centre", hostgdi::COLORONCOLOR, kGreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawPage([&](hostgdi::PrinterDC& printer, SURFOBJ*) {
+            DrawingContext dc(printer);
+            dc.setWorldTransform(hostgdi::Matrix{50, 0, 0, 50, 0, 0});
+            dc.setStretchBltMode(c.mode);
+            dc.stretchBlt(0, 0, 2, 2, &stripes, RECTL{0, 0, 200, 200}, kSrcPaint);
+        });
+        const std::uint32_t got = renderPage().at(50, 50);
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_LE(std::abs(int((got >> s) & 0xFF) - int((c.expected >> s) & 0xFF)), 8) << std::hex << got;
+    }
+}
+
 }  // namespace

@@ -11,7 +11,7 @@ using emftest::EmfBuilder;
 
 enum : std::uint32_t {
     kSetStretchBltMode = 21, kSetMetaRgn = 28, kSelectPalette = 48, kCreatePalette = 49, kSetPaletteEntries = 50,
-    kResizePalette = 51, kRealizePalette = 52, kSetIcmMode = 98, kSetLayout = 115, kGradientFill = 118,
+    kResizePalette = 51, kRealizePalette = 52, kSetTextColor = 24, kSetIcmMode = 98, kSetLayout = 115, kGradientFill = 118,
 };
 constexpr std::uint32_t kNullPen = 0x80000008, kBlackBrush = 0x80000004;
 
@@ -30,9 +30,10 @@ std::vector<std::uint32_t> gradient(std::uint32_t mode, const std::vector<std::v
     return w;
 }
 
-// CREATEPALETTE of handle 1 with these colours (red in the low byte).
-std::vector<std::uint32_t> palette(const std::vector<std::uint32_t>& colours, std::uint32_t count = 0) {
-    std::vector<std::uint32_t> w = {1, 0x300 | (count ? count : std::uint32_t(colours.size())) << 16};
+// CREATEPALETTE of a handle with these colours (red in the low byte).
+std::vector<std::uint32_t> palette(const std::vector<std::uint32_t>& colours, std::uint32_t count = 0,
+                                   std::uint32_t handle = 1) {
+    std::vector<std::uint32_t> w = {handle, 0x300 | (count ? count : std::uint32_t(colours.size())) << 16};
     w.insert(w.end(), colours.begin(), colours.end());
     return w;
 }
@@ -199,6 +200,56 @@ TEST_F(EmfGradientsPalettes, MirroredLayoutAndMetaRegion) {
     EXPECT_EQ(report.malformed + report.skippedTotal(), 0u);
     EXPECT_EQ(gfxtest::countLines(content, "0 720.00000 360.00000 -450.00000 re"), 2) << content;
     EXPECT_EQ(gfxtest::countLines(content, "0 720.00000 144.00000 -180.00000 re"), 1) << content;
+}
+
+TEST_F(EmfGradientsPalettes, SavedStatesKeepTheSelectedPaletteAndTextColoursNameItsEntries) {
+    // Palette 1 holds red, palette 2 blue: PALETTEINDEX(0) takes the entry of
+    // the palette selected when the brush or the text colour is made.
+    constexpr std::uint32_t kIndex0 = 0x01000000, kLast = 0xFFFFFFFF;
+    constexpr const char* kRed = "1.00000 0 0 rg";
+    constexpr const char* kBlue = "0 0 1.00000 rg";
+    const std::vector<std::uint32_t> text = {0, 0, kLast, kLast, 1, EmfBuilder::f(1), EmfBuilder::f(1), 100, 300, 1, 76,
+                                             0, 0, 0, kLast, kLast, 0, 0x41 /* "A" */};
+    using Records = std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>;
+    const Records brushed = {{emftest::kCreateBrush, {3, 0, kIndex0, 0}},
+                             {emftest::kSelectObject, {3}},
+                             {emftest::kRectangle, {0, 0, 200, 100}}};
+    const struct {
+        const char* name;
+        Records records;
+        const char* colour;
+        const char* notColour;
+    } cases[] = {
+        {"RestoreDC brings back the palette selected at SaveDC",
+         {{kSelectPalette, {1}}, {emftest::kSaveDC, {}}, {kSelectPalette, {2}}, {emftest::kRestoreDC, {kLast}}}, kRed,
+         kBlue},
+        {"a palette selected after SaveDC holds until RestoreDC",
+         {{kSelectPalette, {1}}, {emftest::kSaveDC, {}}, {kSelectPalette, {2}}}, kBlue, kRed},
+        {"RestoreDC to a level takes the palette saved at that level",
+         {{kSelectPalette, {1}}, {emftest::kSaveDC, {}}, {kSelectPalette, {2}}, {emftest::kSaveDC, {}},
+          {kSelectPalette, {1}}, {emftest::kRestoreDC, {2}}},
+         kBlue, kRed},
+        {"RestoreDC of a level never saved changes nothing",
+         {{kSelectPalette, {1}}, {emftest::kSaveDC, {}}, {kSelectPalette, {2}}, {emftest::kRestoreDC, {5}}}, kBlue,
+         kRed},
+        {"a text colour of PALETTEINDEX", {{kSelectPalette, {2}}, {kSetTextColor, {kIndex0}}, {emftest::kExtTextOutW, text}},
+         kBlue, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder emf;
+        emf.addWords(kCreatePalette, palette({0x0000FF}, 0, 1))
+            .addWords(kCreatePalette, palette({0xFF0000}, 0, 2))
+            .add(emftest::kSelectObject, {kNullPen});
+        Records records = c.records;
+        if (records.back().first != emftest::kExtTextOutW) records.insert(records.end(), brushed.begin(), brushed.end());
+        for (const auto& [type, words] : records) emf.addWords(type, words);
+        std::string content;
+        const emf::PlayReport report = play(emf, &content);
+        EXPECT_EQ(report.malformed + report.skippedTotal(), 0u);
+        EXPECT_NE(content.find(c.colour), std::string::npos) << content;
+        EXPECT_EQ(content.find(c.notColour), std::string::npos) << content;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Writes hand_palettes.emf: a logical palette created, selected and realized;
 # brushes of palette indices, an 8-bit DIB and a DIB pattern brush whose
 # tables hold palette indices (DIB_PAL_COLORS); then entries set, the palette
-# resized and realized again. Written by hand because Wine's recording of
+# resized and realized again. And hand_palette_states.emf: palettes selected
+# between SaveDC and RestoreDC, and text colours of palette indices. Written by hand because Wine's recording of
 # CreatePalette keeps one entry, and it records neither SetPaletteEntries nor
 # ResizePalette.   python3 make_palettes.py   (in this folder)
 import os
@@ -60,3 +61,43 @@ rec(48, 0x8000000F)                                                  # DEFAULT_P
 rec(40, 1)
 
 picture.write('hand_palettes.emf')
+
+
+# hand_palette_states.emf: palette 1 is red, palette 2 blue; each rectangle
+# and string takes PALETTEINDEX(0) of the palette selected when it is drawn.
+states = Picture()
+rec = states.rec
+rec(49, 1, raw=struct.pack('<HH', 0x300, 1) + entries([(220, 0, 0)]))
+rec(49, 2, raw=struct.pack('<HH', 0x300, 1) + entries([(0, 0, 220)]))
+rec(37, 0x80000008)                                                  # the null pen
+
+
+def box(x):
+    rec(39, 4, 0, 0x01000000, 0)
+    rec(37, 4)
+    rec(43, x, 50, x + 150, 350)
+
+
+rec(48, 1), rec(33), rec(48, 2), rec(34, -1)                         # restored: red
+box(50)
+rec(48, 1), rec(33), rec(48, 2)                                      # selected after the save: blue
+box(250)
+rec(34, -1)                                                          # red again
+box(450)
+rec(33), rec(48, 2), rec(33), rec(48, 1), rec(34, -1)                # the inner save's: blue
+box(650)
+rec(34, -1)                                                          # the outer save's: red
+box(850)
+# A bold font 15 mm high; strings in PALETTEINDEX(0) of palette 2, then 1.
+face = 'Arial'.encode('utf-16-le').ljust(64, b'\0')
+logfont = struct.pack('<5i8B', -150, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0) + face
+rec(82, 3, raw=logfont.ljust(320, b'\0'))                            # EXTCREATEFONTINDIRECTW
+rec(37, 3)
+rec(18, 1)                                                           # SETBKMODE TRANSPARENT
+for x, palette_handle in ((50, 2), (500, 1)):
+    rec(48, palette_handle)
+    rec(24, 0x01000000)                                              # SETTEXTCOLOR PALETTEINDEX(0)
+    text = 'HH'.encode('utf-16-le')
+    rec(84, 0, 0, -1, -1, 1, *struct.unpack('<2I', struct.pack('<2f', 0, 0)), x, 450, 2, 76, 0, 0, 0, -1, -1, 0,
+        raw=text)
+states.write('hand_palette_states.emf')

@@ -447,6 +447,27 @@ void layout(HDC dc) {
     DeleteObject(blue);
 }
 
+// Columns of red and green a pixel wide, shrunk under each stretch mode by
+// a raster operation that is not a plain copy (SRCAND: on white paper, the
+// source itself).
+void stretchModes(HDC dc) {
+    constexpr int w = 1000, h = 2;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB};
+    static unsigned char stripes[w * 3 * h];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = stripes + (y * w + x) * 3;  // blue, green, red
+            p[1] = x % 2 ? 255 : 0;
+            p[2] = x % 2 ? 0 : 255;
+        }
+    const int modes[] = {BLACKONWHITE, WHITEONBLACK, HALFTONE, COLORONCOLOR};
+    for (int k = 0; k < 4; ++k) {
+        SetStretchBltMode(dc, modes[k]);
+        StretchDIBits(dc, 50 + 230 * k, 100, 100, 300, 0, 0, w, h, stripes, &info, DIB_RGB_COLORS, SRCAND);
+    }
+}
+
 // A logo-sized picture: a disc and a bar.
 void logo(HDC dc) {
     HBRUSH b = CreateSolidBrush(RGB(0, 90, 170));
@@ -510,6 +531,7 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_pictures.emf", pictures);
     record(dir + L"gdi_gradients.emf", gradients);
     record(dir + L"gdi_layout.emf", layout);
+    record(dir + L"gdi_stretch_modes.emf", stretchModes);
     record(dir + L"gdi_logo_5x5mm.emf", logo, 500, 500);
     record(dir + L"gdi_logo_14.6x10mm.emf", logo, 1460, 1000);
     return 0;
