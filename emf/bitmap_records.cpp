@@ -1,7 +1,7 @@
 #include "emf/bitmap_records.h"
 
 #include "emf/play_limits.h"
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 #include <algorithm>
 #include <cmath>

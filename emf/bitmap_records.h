@@ -6,7 +6,7 @@
 
 #include "emf/emf_file.h"
 #include "emf/play_limits.h"
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/drawing_context.h"
 
 namespace emf {
 

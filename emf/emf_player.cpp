@@ -6,7 +6,7 @@
 #include "emf/play_limits.h"
 #include "emf/region_records.h"
 #include "emf/text_records.h"
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 #include <array>
 #include <cmath>

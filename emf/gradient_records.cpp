@@ -1,6 +1,6 @@
 #include "emf/gradient_records.h"
 
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 #include <algorithm>
 #include <cmath>

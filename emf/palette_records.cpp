@@ -1,6 +1,6 @@
 #include "emf/palette_records.h"
 
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 namespace emf {
 namespace {
