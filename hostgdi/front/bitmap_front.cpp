@@ -7,8 +7,8 @@
 // by a clip of the pixels kept, alpha is blended over white paper, and a
 // turned picture is turned into a bitmap of the device's axes.
 #include "hostgdi/front/bitmap.h"
+#include "hostgdi/front/drawing_context.h"
 #include "hostgdi/front/pen_and_brush.h"
-#include "hostgdi/front/driver_library.h"
 
 #include <algorithm>
 #include <cmath>
