@@ -2,7 +2,7 @@
 // returns the process exit code; errors are one line on standard error.
 #pragma once
 
-#include "hostgdi/print_job.h"
+#include "hostgdi/front/print_job.h"
 
 #include <string>
 #include <vector>

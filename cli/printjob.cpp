@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/printer.h"
 #include "common/paper_table.h"
-#include "hostgdi/print_job.h"
+#include "hostgdi/front/print_job.h"
 #include "platform/files.h"
 
 #include <cctype>

@@ -5,7 +5,7 @@
 #include "cli/printer.h"
 #include "cli/testpage_front.h"
 #include "cli/testpage_images.h"
-#include "hostgdi/print_job.h"
+#include "hostgdi/front/print_job.h"
 #include "engine/api/drawing_calls.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"

@@ -5,9 +5,9 @@
 #include "cli/testpage_front.h"
 
 #include "cli/testpage_images.h"
-#include "hostgdi/bitmap.h"
-#include "hostgdi/drawing_context.h"
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/front/bitmap.h"
+#include "hostgdi/front/drawing_context.h"
+#include "hostgdi/front/printer_dc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -103,3 +103,17 @@ function(velmo_add_wine_test name)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK wineprefix
     FIXTURES_REQUIRED wine_session ENVIRONMENT "${VELMO_WINE_ENVIRONMENT}" LABELS wine32)
 endfunction()
+
+# velmo_fuzz_target(name SOURCES ... LIBS ... COMMAND ...): a libFuzzer target
+# of the fuzz preset (clang, AddressSanitizer and UBSan) and the test of the
+# same name that runs it for a bounded time by COMMAND, in the target's build
+# folder; the test gives up after five minutes.
+function(velmo_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;COMMAND" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${name} COMMAND ${F_COMMAND} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()

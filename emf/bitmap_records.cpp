@@ -5,7 +5,7 @@
 // the selected palette.
 #include "emf/record_handlers.h"
 
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "emf/emf_file.h"
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/drawing_context.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "emf/emf_print.h"
 
 #include "emf/picture_file.h"
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/front/printer_dc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "emf/emf_player.h"
-#include "hostgdi/print_job.h"
+#include "hostgdi/front/print_job.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "emf/object_table.h"
 
 #include "emf/record_types.h"
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 #include <array>
 

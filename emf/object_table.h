@@ -6,7 +6,7 @@
 #pragma once
 
 #include "emf/play_limits.h"
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/drawing_context.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 // memory or work a record can ask for is bounded here, far above what a real
 // document asks. A record past a limit is skipped and counted under the
 // limit's name; the rest of the page prints. (The bitmap limits the drawing
-// front applies to every caller are in hostgdi/bitmap.h; the depth of saved
-// states in hostgdi/drawing_context.h.)
+// front applies to every caller are in hostgdi/front/bitmap.h; the depth of
+// saved states in hostgdi/front/drawing_context.h.)
 #pragma once
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include "emf/emf_file.h"
 #include "emf/object_table.h"
 #include "emf/play_limits.h"
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/drawing_context.h"
 
 #include <span>
 

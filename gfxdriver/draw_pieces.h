@@ -61,7 +61,7 @@ struct ConvertedLine {
     LineStyle style{};
     std::vector<double> dashes;
 };
-ConvertedLine convertLine(LINEATTRS& attributes, XFORMOBJ* transform, int resolution);
+ConvertedLine convertLine(LINEATTRS& attributes, XFORMOBJ* transform, const PageGeometry& geometry);
 // Converts the line attributes and writes the line style.
 void writeLineStyle(DriverDevice& device, LINEATTRS* attributes, XFORMOBJ* transform);
 // Sets the stroke colour of a brush: its own, or middle grey.

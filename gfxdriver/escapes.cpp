@@ -1,4 +1,5 @@
-// The private escapes of the user-interface driver, and the support query.
+// The private escapes of the user-interface driver, the failure reason of
+// the last job, and the support query.
 #include "common/driver_devmode.h"
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
@@ -6,6 +7,7 @@
 #include "platform/entry_guard.h"
 #include "platform/fixed_string.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -62,6 +64,16 @@ ULONG setAppendMode(DriverDevice& device, ULONG cjIn, const void* pvIn) {
     return 1;
 }
 
+// The reason as far as it fits, always terminated.
+ULONG getFailureReason(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+    if (!pvOut) return 1;
+    if (cjOut == 0) return 0;
+    const std::size_t n = std::min<std::size_t>(device.failureReason.size(), cjOut - 1);
+    std::memcpy(pvOut, device.failureReason.data(), n);
+    static_cast<char*>(pvOut)[n] = '\0';
+    return 1;
+}
+
 }  // namespace
 
 }  // namespace korvipdf
@@ -73,7 +85,7 @@ extern "C" {
 
 ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
     return velmo::guardEntry<ULONG>(0, [&]() -> ULONG {
-        if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_SET_APPEND_MODE) return 0;
+        if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_GET_FAILURE_REASON) return 0;
         DriverDevice* device = deviceOf(pso);
         if (!device || !device->settings) return 0;
         switch (iEsc) {
@@ -83,8 +95,10 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
                 return setDocInfo(*device, cjIn, pvIn);
             case ESC_SET_OUTPUT_PATH:
                 return setOutputPath(*device, cjIn, pvIn);
-            default:
+            case ESC_SET_APPEND_MODE:
                 return setAppendMode(*device, cjIn, pvIn);
+            default:
+                return getFailureReason(*device, cjOut, pvOut);
         }
     });
 }

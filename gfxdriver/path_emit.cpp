@@ -133,35 +133,38 @@ bool emitPath(DriverDevice& device, PATHOBJ* path) {
     return true;
 }
 
-ConvertedLine convertLine(LINEATTRS& a, XFORMOBJ* transform, int resolution) {
+ConvertedLine convertLine(LINEATTRS& a, XFORMOBJ* transform, const PageGeometry& geometry) {
     ConvertedLine out;
     LineStyle& s = out.style;
     s.join = a.iJoin == JOIN_ROUND ? 1 : a.iJoin == JOIN_BEVEL ? 2 : 0;
     s.cap = a.iEndCap == ENDCAP_ROUND ? 1 : a.iEndCap == ENDCAP_SQUARE ? 2 : 0;
     if (real(a.eMiterLimit) < 1.0) a.eMiterLimit = fromReal<decltype(a.eMiterLimit)>(1.0f);
     s.miterLimit = real(a.eMiterLimit);
-    const double r = resolution > 0 ? resolution : 1;
     const bool geometric = (a.fl & LA_GEOMETRIC) != 0;
     if (geometric) {
-        // The pen's width is in world units; the transform's scale of the x
-        // axis makes it device units, also when the world is rotated or flipped.
+        // The pen's width and dash lengths are in world units; the
+        // transform's scale of the x axis makes them device units, also when
+        // the world is rotated or flipped.
         double scale = 1.0;
         XFORML m{};
         if (transform && XFORMOBJ_iGetXform(transform, &m) != DDI_ERROR)
             scale = std::hypot(real(m.eM11), real(m.eM12));
-        s.width = real(a.elWidth.e) * scale / r * 72.0;
+        s.width = geometry.lengthToPoints(real(a.elWidth.e) * scale);
+        if (a.cstyle > 0 && a.pstyle) {
+            for (ULONG k = 0; k < a.cstyle; ++k)
+                out.dashes.push_back(geometry.lengthToPoints(real(a.pstyle[k].e) * scale));
+            s.dashPhase = real(a.elStyleState.e);
+        }
     } else {
-        s.width = a.elWidth.l / r * 72.0;
-    }
-    if (geometric && a.cstyle > 0 && a.pstyle) {
-        for (ULONG k = 0; k < a.cstyle; ++k) out.dashes.push_back(real(a.pstyle[k].e) * 96.0 / r);
-        s.dashPhase = real(a.elStyleState.e);
-    } else if (!geometric && (a.fl & LA_ALTERNATE)) {
-        out.dashes.push_back(1.0);
-        s.dashPhase = a.elStyleState.l;
-    } else if (!geometric && (a.fl & LA_STYLED) && a.cstyle > 0 && a.pstyle) {
-        for (ULONG k = 0; k < a.cstyle; ++k) out.dashes.push_back(a.pstyle[k].l * 4.0);
-        s.dashPhase = a.elStyleState.l * 4.0;
+        s.width = geometry.lengthToPoints(a.elWidth.l);
+        if (a.fl & LA_ALTERNATE) {
+            out.dashes.push_back(1.0);
+            s.dashPhase = a.elStyleState.l;
+        } else if ((a.fl & LA_STYLED) && a.cstyle > 0 && a.pstyle) {
+            // Cosmetic styles count style steps of four points each.
+            for (ULONG k = 0; k < a.cstyle; ++k) out.dashes.push_back(a.pstyle[k].l * 4.0);
+            s.dashPhase = a.elStyleState.l * 4.0;
+        }
     }
     s.dashCount = static_cast<std::int32_t>(out.dashes.size());
     s.dashes = out.dashes.empty() ? nullptr : out.dashes.data();
@@ -170,7 +173,7 @@ ConvertedLine convertLine(LINEATTRS& a, XFORMOBJ* transform, int resolution) {
 
 void writeLineStyle(DriverDevice& device, LINEATTRS* attributes, XFORMOBJ* transform) {
     LINEATTRS none{};
-    const ConvertedLine line = convertLine(attributes ? *attributes : none, transform, deviceGeometry(device).resolution);
+    const ConvertedLine line = convertLine(attributes ? *attributes : none, transform, deviceGeometry(device));
     api::setLineStyle(device.engine, &line.style);
 }
 

@@ -359,7 +359,8 @@ bool placeGlyphs(KORVI_HANDLE h, FONTOBJ* pfo, const IFIMETRICS& ifi, const Devi
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
     XFORML m{};
     if (!xo || XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return false;
-    const double k = request.unitsPerEm * 72.0 / to.resolution();
+    // The engine takes the transform for a text space of one em, in points.
+    const double k = to.lengthAtDevice(request.unitsPerEm);
     const TextTransform transform{static_cast<float>(m.eM11 * k), static_cast<float>(m.eM12 * k),
                                   static_cast<float>(m.eM21 * k), static_cast<float>(m.eM22 * k),
                                   static_cast<float>(m.eDx * k), static_cast<float>(m.eDy * k)};

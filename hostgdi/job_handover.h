@@ -4,7 +4,7 @@
 // escapes before the document starts.
 #pragma once
 
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/front/printer_dc.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>

@@ -277,6 +277,7 @@ TEST_F(VelmopdfPrint, AFailedJobLeavesTheOutputAsItWas) {
                                     quote(out));
     ASSERT_NE(r.exitCode, 0) << r.output;
     EXPECT_TRUE(has(r.output, "cannot write")) << r.output;
+    EXPECT_TRUE(has(r.output, ": a write to the file failed\n")) << r.output;  // the engine's reason
     EXPECT_EQ(testsupport::readFile(out), "mine");
     EXPECT_EQ(testsupport::run("ls -A " + quote(folder)).output, "keep.pdf\n");
 }

@@ -14,8 +14,9 @@ class VelmopdfPrintjob : public ::testing::Test {
 protected:
     testsupport::ScratchDir scratch;
 
-    testsupport::ToolResult velmopdf(const std::string& args) {
-        return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+    // `shell`: commands run before, in the same shell (limits, traps).
+    testsupport::ToolResult velmopdf(const std::string& args, const std::string& shell = "") {
+        return testsupport::run(shell + "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " printjob " + args);
     }
 };
@@ -94,6 +95,20 @@ TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
     EXPECT_EQ(testsupport::run("ls -A " + quote(longFolder)).output, "");
     const auto tooLong = velmopdf("-o " + quote(longName));
     EXPECT_NE(tooLong.output.find(" characters, and the PDF engine takes at most 259\n"), std::string::npos) << tooLong.output;
+}
+
+// A file that cannot be written whole (past the file size the process may
+// write, with the signal ignored so that the write itself fails) fails the job
+// with the engine's reason in its error line, the existing file as it was.
+TEST_F(VelmopdfPrintjob, AFailedWriteGivesTheEnginesReason) {
+    ASSERT_EQ(velmopdf("-o " + quote(scratch.file("first.pdf"))).exitCode, 0);  // the store, made before the limit
+    const std::string out = scratch.file("keep.pdf");
+    testsupport::writeFile(out, "mine");
+    const auto r = velmopdf("--page A4 --page A3 -o " + quote(out), "trap '' XFSZ; ulimit -f 1; ");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.rfind("velmopdf: cannot write " + out + ": the printer driver could not ", 0), 0u) << r.output;
+    EXPECT_TRUE(has(r.output, ": a write to the file failed\n")) << r.output;
+    EXPECT_EQ(readFile(out), "mine");
 }
 
 // The job prints with the printer's stored settings, as an application's

@@ -5,7 +5,7 @@
 
 #include "gfxdriver/downsample_plan.h"
 #include "gfxdriver/draw_pieces.h"
-#include "hostgdi/drawing_objects.h"
+#include "hostgdi/services/drawing_objects.h"
 
 #include <algorithm>
 #include <cstring>

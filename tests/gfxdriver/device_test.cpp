@@ -1,6 +1,6 @@
 // Loading, the device's capability records, its surface and settings copy,
 // the hand-over at a reset and the teardown.
-#include "hostgdi/engine_objects.h"
+#include "hostgdi/services/engine_objects.h"
 #include "linked_driver.h"
 
 #include <cstring>

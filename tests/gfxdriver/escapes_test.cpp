@@ -66,7 +66,7 @@ TEST_F(Escapes, WrongInputLeavesTheRecordUnchanged) {
         {"append mode of 2 bytes", ESC_SET_APPEND_MODE, 2, big.data()},
         {"append mode without input", ESC_SET_APPEND_MODE, 1, nullptr},
         {"code below the range", 0x10000, 1, big.data()},
-        {"code above the range", 0x10005, 1, big.data()},
+        {"code above the range", ESC_GET_FAILURE_REASON + 1, 1, big.data()},
         {"support query", QUERYESCSUPPORT, 4, "\x01\x00\x01\x00"},
     };
     const DriverDevmode before = settingsOf(*dc);
@@ -75,6 +75,23 @@ TEST_F(Escapes, WrongInputLeavesTheRecordUnchanged) {
         const DriverDevmode after = settingsOf(*dc);
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.name;
     }
+}
+
+// Empty before a job fails; the reason as far as the buffer holds it,
+// always terminated.
+TEST_F(Escapes, FailureReasonIsCutToTheBufferAndTerminated) {
+    std::vector<char> out(64, 'x');
+    EXPECT_EQ(dc->extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, 0, nullptr), 1);
+    ASSERT_EQ(dc->extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, static_cast<int>(out.size()), out.data()), 1);
+    EXPECT_STREQ(out.data(), "");
+    deviceOf(*dc).failureReason = "a write to the file failed";
+    ASSERT_EQ(dc->extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, static_cast<int>(out.size()), out.data()), 1);
+    EXPECT_STREQ(out.data(), "a write to the file failed");
+    std::fill(out.begin(), out.end(), 'x');
+    ASSERT_EQ(dc->extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, 8, out.data()), 1);
+    EXPECT_STREQ(out.data(), "a write");
+    EXPECT_EQ(out[8], 'x');
+    EXPECT_EQ(dc->extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, 0, out.data()), 0);
 }
 
 TEST_F(Escapes, EscapesWithoutADeviceAreNotHandled) {

@@ -8,7 +8,7 @@
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
 #include "hostgdi/job_handover.h"
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/front/printer_dc.h"
 #include "platform/files.h"
 #include "tests/common/store_env.h"
 

@@ -4,7 +4,7 @@
 #include "drawing_job.h"
 
 #include "gfxdriver/draw_pieces.h"
-#include "hostgdi/drawing_objects.h"
+#include "hostgdi/services/drawing_objects.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 
 #include "gfxdriver/font_tables.h"
 #include "gfxdriver/text_out.h"
-#include "hostgdi/text_objects.h"
+#include "hostgdi/services/text_objects.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

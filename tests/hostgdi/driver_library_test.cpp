@@ -1,5 +1,5 @@
 // Loading a printer graphics driver by its DrvEnableDriver.
-#include "hostgdi/driver_library.h"
+#include "hostgdi/front/driver_library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The engine services a driver calls, with the checks the graphics engine makes.
-#include "hostgdi/engine_objects.h"
+#include "hostgdi/services/engine_objects.h"
 
 #include <gtest/gtest.h>
 

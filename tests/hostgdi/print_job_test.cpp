@@ -1,6 +1,6 @@
 // Print jobs through the built graphics driver, checked with the PDF tools.
 #include "common/string_pool.h"
-#include "hostgdi/print_job.h"
+#include "hostgdi/front/print_job.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 #include "tests/common/store_env.h"

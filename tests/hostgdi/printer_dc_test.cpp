@@ -1,8 +1,8 @@
 // Device contexts on a driver: the order of the driver calls, the states of
 // a job, reset and deletion.
 #include "common/driver_devmode.h"
-#include "hostgdi/engine_objects.h"
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/services/engine_objects.h"
+#include "hostgdi/front/printer_dc.h"
 #include "tests/common/store_env.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "hostgdi/bitmap.h"
+#include "hostgdi/front/bitmap.h"
 
 #include <bit>
 #include <cstring>

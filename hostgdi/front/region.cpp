@@ -1,4 +1,4 @@
-#include "hostgdi/region.h"
+#include "hostgdi/front/region.h"
 
 #include <algorithm>
 #include <cmath>

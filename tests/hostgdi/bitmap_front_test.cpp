@@ -3,8 +3,8 @@
 // alpha-blended pixels, parallelograms, turned worlds and pattern fills.
 #include "tests/gfxdriver/drawing_job.h"
 
-#include "hostgdi/bitmap.h"
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/bitmap.h"
+#include "hostgdi/front/drawing_context.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "hostgdi/text_objects.h"
+#include "hostgdi/services/text_objects.h"
 
 #include "platform/codepage.h"
 

@@ -4,8 +4,8 @@
 // a very large shape), and handed to the driver's bitmap calls, which
 // downsample it by the image settings. A triangle's bitmap is drawn under a
 // clip of the pixels inside it.
-#include "hostgdi/bitmap.h"
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/bitmap.h"
+#include "hostgdi/front/drawing_context.h"
 
 #include <algorithm>
 #include <cmath>

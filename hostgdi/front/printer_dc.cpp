@@ -1,7 +1,7 @@
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/front/printer_dc.h"
 
 #include "common/driver_devmode.h"
-#include "hostgdi/engine_objects.h"
+#include "hostgdi/services/engine_objects.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 

@@ -5,7 +5,7 @@
 // them for each text call; the services of platform/ddi.h read them back.
 #pragma once
 
-#include "hostgdi/drawing_objects.h"
+#include "hostgdi/services/drawing_objects.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "hostgdi/print_job.h"
+#include "hostgdi/front/print_job.h"
 
 #include "common/driver_escapes.h"
-#include "hostgdi/printer_dc.h"
+#include "hostgdi/front/printer_dc.h"
 #include "platform/file_replacement.h"
 
 namespace hostgdi {
@@ -40,6 +40,14 @@ std::string paperProblem(const PrintJob& job, std::size_t index, const std::stri
     if (page.paperWidth > 0 && page.paperLength > 0)
         paper += " of " + mm(page.paperWidth) + " by " + mm(page.paperLength) + " mm";
     return pageLabel(job, index) + ": " + paper + " cannot be printed on (" + why + ")";
+}
+
+// What failed, with the driver's reason when it kept one (the engine's, for a
+// file that could not be written).
+std::string withDriverReason(PrinterDC& dc, const std::string& what) {
+    char reason[256] = {};
+    if (dc.extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, sizeof reason, reason) <= 0 || !reason[0]) return what;
+    return what + ": " + reason;
 }
 
 bool fail(PrinterDC& dc, const std::string& why, std::string& error) {
@@ -98,16 +106,18 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         if (dc->startPage() <= 0) {
             // The first page creates the file: say what stands in its way.
             std::string why = i == 0 ? destinationProblem(job.document.destination) : std::string();
-            return fail(*dc, why.empty() ? "the printer driver could not begin " + page : why, error);
+            return fail(*dc, why.empty() ? withDriverReason(*dc, "the printer driver could not begin " + page) : why,
+                        error);
         }
         if (job.drawPage) {
             std::string why;
             if (!job.drawPage(*dc, i, why)) return fail(*dc, pageLabel(job, i) + ": " + why, error);
         }
-        if (dc->endPage() <= 0) return fail(*dc, "the printer driver could not finish " + page, error);
+        if (dc->endPage() <= 0)
+            return fail(*dc, withDriverReason(*dc, "the printer driver could not finish " + page), error);
     }
     if (dc->endDoc() <= 0) {
-        error = "the printer driver could not write the document";
+        error = withDriverReason(*dc, "the printer driver could not write the document");
         return false;
     }
     return true;

@@ -1,4 +1,4 @@
-#include "hostgdi/drawing_objects.h"
+#include "hostgdi/services/drawing_objects.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,7 +3,7 @@
 // even-odd clip of them is their union.
 #pragma once
 
-#include "hostgdi/drawing_objects.h"
+#include "hostgdi/services/drawing_objects.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,9 @@
 // to the driver.
 #include "tests/gfxdriver/drawing_job.h"
 
-#include "hostgdi/drawing_context.h"
+#include "hostgdi/front/drawing_context.h"
+
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,46 @@ TEST_F(DrawingFront, UnclippedShapesWithPenAndBrushAreOneCallClippedOnesTwo) {
     EXPECT_EQ(countLines(content, "B*"), 2) << content;
     EXPECT_EQ(countLines(content, "f*"), 1);
     EXPECT_EQ(countLines(content, "W* n"), 2);  // the fill's and the stroke's
+}
+
+// A wide pen's width and dash lengths are logical: both scale with the
+// world to the device, along its x axis, as the pen's width always did.
+TEST_F(DrawingFront, WidePenDashesScaleLikeTheirWidth) {
+    using hostgdi::Matrix;
+    const struct {
+        const char* name;
+        UINT style;
+        std::vector<double> userStyle;
+        double width;
+        Matrix world;
+        const char* expected;
+    } cases[] = {
+        {"dash of a width 2, world x 3", hostgdi::PS_GEOMETRIC | hostgdi::PS_DASH, {}, 2, Matrix{3, 0, 0, 3, 0, 0},
+         "6.00000 w\n[ 18.00000 6.00000 ] 0 d\n"},
+        {"user style, world x 2", hostgdi::PS_GEOMETRIC | hostgdi::PS_USERSTYLE, {5, 1.5}, 4, Matrix{2, 0, 0, 2, 0, 0},
+         "8.00000 w\n[ 10.00000 3.00000 ] 0 d\n"},
+        {"user style, a quarter turn", hostgdi::PS_GEOMETRIC | hostgdi::PS_USERSTYLE, {5, 1.5}, 4,
+         Matrix{0, 2, -2, 0, 300, 0}, "8.00000 w\n[ 10.00000 3.00000 ] 0 d\n"},
+        {"user style, x 2 and y 4", hostgdi::PS_GEOMETRIC | hostgdi::PS_USERSTYLE, {5, 1.5}, 4,
+         Matrix{2, 0, 0, 4, 0, 0}, "8.00000 w\n[ 10.00000 3.00000 ] 0 d\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = drawPage([&](hostgdi::PrinterDC& dc, SURFOBJ*) {
+            hostgdi::DrawingContext context(dc);
+            ASSERT_TRUE(context.setWorldTransform(c.world));
+            hostgdi::Pen pen;
+            pen.style = c.style | hostgdi::PS_ENDCAP_FLAT;
+            pen.width = c.width;
+            pen.extended = true;
+            pen.userStyle = c.userStyle;
+            context.selectPen(pen);
+            context.moveTo({10, 10});
+            context.lineTo({60, 10});
+            EXPECT_EQ(context.failedCalls(), 0u);
+        });
+        EXPECT_NE(content.find(c.expected), std::string::npos) << content;
+    }
 }
 
 }  // namespace

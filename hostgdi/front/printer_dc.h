@@ -5,7 +5,7 @@
 // again once deleted.
 #pragma once
 
-#include "hostgdi/driver_library.h"
+#include "hostgdi/front/driver_library.h"
 #include "platform/ddi.h"
 
 #include <memory>

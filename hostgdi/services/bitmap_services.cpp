@@ -2,7 +2,7 @@
 // hands back. They draw into engine bitmaps of 24 and 32 bits; a device
 // surface belongs to its driver, so they refuse it as the engine does when
 // it cannot read the device's bits back.
-#include "hostgdi/engine_objects.h"
+#include "hostgdi/services/engine_objects.h"
 #include "platform/lasterror.h"
 
 #include <algorithm>

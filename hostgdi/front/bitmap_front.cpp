@@ -6,9 +6,9 @@
 // drawn as GDI draws it there: transparent and masked pixels are left out
 // by a clip of the pixels kept, alpha is blended over white paper, and a
 // turned picture is turned into a bitmap of the device's axes.
-#include "hostgdi/bitmap.h"
-#include "hostgdi/driver_brush.h"
-#include "hostgdi/driver_library.h"
+#include "hostgdi/front/bitmap.h"
+#include "hostgdi/front/drawing_context.h"
+#include "hostgdi/front/pen_and_brush.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // object's metrics and notional-to-device transform, glyph positions from
 // the caller's advances or the font's, alignment, spacing, and the opaque and
 // clipping rectangles, handed to the driver's DrvTextOut.
-#include "hostgdi/drawing_context.h"
-#include "hostgdi/text_objects.h"
+#include "hostgdi/front/drawing_context.h"
+#include "hostgdi/services/text_objects.h"
 #include "platform/fonts.h"
 
 #include <ft2build.h>

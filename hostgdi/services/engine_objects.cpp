@@ -1,4 +1,4 @@
-#include "hostgdi/engine_objects.h"
+#include "hostgdi/services/engine_objects.h"
 
 #include <cstdint>
 #include <map>

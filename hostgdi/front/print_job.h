@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/driver_devmode.h"
-#include "hostgdi/driver_library.h"
+#include "hostgdi/front/driver_library.h"
 #include "hostgdi/job_handover.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 // read them back for the driver.
 #pragma once
 
-#include "hostgdi/engine_objects.h"
+#include "hostgdi/services/engine_objects.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "hostgdi/driver_library.h"
+#include "hostgdi/front/driver_library.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

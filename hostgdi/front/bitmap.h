@@ -5,7 +5,7 @@
 // red-green-blue colours.
 #pragma once
 
-#include "hostgdi/drawing_objects.h"
+#include "hostgdi/services/drawing_objects.h"
 
 #include <cstddef>
 #include <cstdint>
