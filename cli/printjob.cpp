@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+using velmocommon::PaperTable;
+using velmocommon::paperCount;
+
 namespace cli {
 namespace {
 

@@ -4,6 +4,10 @@
 #include "hostgdi/printer_dc.h"
 #include "platform/file_replacement.h"
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::kOutputPathUnits;
+
 namespace hostgdi {
 namespace {
 
