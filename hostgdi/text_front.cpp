@@ -126,8 +126,8 @@ std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
     platform::FontFaces& faces = platform::FontFaces::process();
     const auto where = faces.match(spec);
     if (!where) return nullptr;
-    // The face the engine reads too; its advances come from the font itself,
-    // not from a named instance of a variable font.
+    // The font's face by its number in the file, as the driver is handed it
+    // (faceIndex): a variable font's named instance does not choose the advances.
     const int number = where->index & 0xFFFF;
     auto font = std::make_shared<LoadedFont>();
     font->face = faces.open({where->file, number});
