@@ -1,10 +1,7 @@
 #include "cli/glyph_layout.h"
 
-#include "platform/host/fontconfig_leaks.h"
+#include "platform/host/font_faces.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
 #include <cmath>
@@ -13,53 +10,37 @@
 namespace glyphs {
 
 std::string fontFileFor(const std::string& pattern) {
-    if (!FcInit()) return {};
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (!p) return {};
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, p, &result);
-    FcPatternDestroy(p);
-    std::string file;
-    FcChar8* name = nullptr;
-    if (found && FcPatternGetString(found, FC_FILE, 0, &name) == FcResultMatch) file = reinterpret_cast<char*>(name);
-    if (found) FcPatternDestroy(found);
-    return file;
+    const auto where = platform::FontFaces::process().match(pattern);
+    return where ? where->file : std::string();
 }
 
 struct Face::Impl {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
+    std::shared_ptr<platform::FontFace> face;
 };
 
-Face::Face(const std::string& file, int index) : impl_(std::make_unique<Impl>()) {
-    if (FT_Init_FreeType(&impl_->library) != 0) return;
-    if (FT_New_Face(impl_->library, file.c_str(), index, &impl_->face) != 0) impl_->face = nullptr;
-}
+Face::Face(const std::string& file, int index)
+    : impl_(std::make_unique<Impl>(Impl{platform::FontFaces::process().open({file, index})})) {}
 
-Face::~Face() {
-    if (impl_->face) FT_Done_Face(impl_->face);
-    if (impl_->library) FT_Done_FreeType(impl_->library);
-}
+Face::~Face() = default;
 
 bool Face::ok() const { return impl_->face != nullptr; }
 
 std::uint16_t Face::glyph(char16_t c) const {
-    return static_cast<std::uint16_t>(FT_Get_Char_Index(impl_->face, c));
+    return static_cast<std::uint16_t>(FT_Get_Char_Index(impl_->face->use().get(), c));
 }
 
 std::uint16_t Face::advance(std::uint16_t glyph) const {
+    const auto face = impl_->face->use();
     FT_Fixed a = 0;
-    FT_Get_Advance(impl_->face, glyph, FT_LOAD_NO_SCALE, &a);
-    return static_cast<std::uint16_t>(std::floor(a * 1000.0 / impl_->face->units_per_EM + 0.5));
+    FT_Get_Advance(face.get(), glyph, FT_LOAD_NO_SCALE, &a);
+    return static_cast<std::uint16_t>(std::floor(a * 1000.0 / face->units_per_EM + 0.5));
 }
 
-std::int16_t Face::unitsPerEm() const { return static_cast<std::int16_t>(impl_->face->units_per_EM); }
-std::int16_t Face::ascender() const { return impl_->face->ascender; }
+std::int16_t Face::unitsPerEm() const { return static_cast<std::int16_t>(impl_->face->use()->units_per_EM); }
+std::int16_t Face::ascender() const { return impl_->face->use()->ascender; }
 
 std::string Face::postScriptName() const {
-    const char* n = FT_Get_Postscript_Name(impl_->face);
+    const char* n = FT_Get_Postscript_Name(impl_->face->use().get());
     return n ? n : "";
 }
 

@@ -1,6 +1,7 @@
 // velmopdf image FILE... -o OUT.pdf: image files to a PDF document, one page
 // per file, each as the engine's image-file conversion makes it.
 #include "cli/commands.h"
+#include "cli/option_scanner.h"
 
 #include "engine/image/image_file.h"
 #include "platform/files.h"
@@ -38,19 +39,18 @@ int runImage(const Args& args) {
     }
     std::vector<WString> images;
     std::string output;
-    bool options = true;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "-o" || a == "--output")) {
-            if (k + 1 == args.size()) return usageError("image: " + a + " needs a file name");
-            if (!output.empty()) return usageError("image: give one output file");
-            output = args[++k];
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            return usageError("image: unknown option '" + a + "' (see 'velmopdf image --help')");
-        } else {
+    OptionScanner scan(args);
+    while (scan.next()) {
+        const std::string& a = scan.arg();
+        if (!scan.isOption()) {
             images.push_back(platform::fromUtf8(a));
+        } else if (a == "-o" || a == "--output") {
+            const auto file = scan.value();
+            if (!file) return usageError("image: " + a + " needs a file name");
+            if (!output.empty()) return usageError("image: give one output file");
+            output = *file;
+        } else {
+            return usageError("image: unknown option '" + a + "' (see 'velmopdf image --help')");
         }
     }
     if (images.empty() || output.empty())

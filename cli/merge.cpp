@@ -1,6 +1,7 @@
 // velmopdf merge NEW.pdf EXISTING.pdf [--insert]: the merge the printer runs
 // when a document is appended to (or inserted into) an existing PDF.
 #include "cli/commands.h"
+#include "cli/option_scanner.h"
 
 #include "merge/merge_files.h"
 #include "platform/files.h"
@@ -29,16 +30,14 @@ int runMerge(const Args& args) {
     }
     std::vector<std::string> files;
     bool insert = false;
-    bool options = true;
-    for (const std::string& a : args) {
-        if (options && a == "--")
-            options = false;
-        else if (options && a == "--insert")
+    OptionScanner scan(args);
+    while (scan.next()) {
+        if (!scan.isOption())
+            files.push_back(scan.arg());
+        else if (scan.arg() == "--insert")
             insert = true;
-        else if (options && a.size() > 1 && a[0] == '-')
-            return usageError("merge: unknown option '" + a + "' (see 'velmopdf merge --help')");
         else
-            files.push_back(a);
+            return usageError("merge: unknown option '" + scan.arg() + "' (see 'velmopdf merge --help')");
     }
     if (files.size() != 2) return usageError("merge: give NEW.pdf and EXISTING.pdf (see 'velmopdf merge --help')");
     const korvipdc::MergeOutcome outcome =

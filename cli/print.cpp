@@ -1,6 +1,7 @@
 // velmopdf print: EMF pictures printed through hostgdi and the graphics
 // driver with the printer's stored settings, one page each.
 #include "cli/commands.h"
+#include "cli/option_scanner.h"
 #include "cli/printer.h"
 #include "emf/emf_print.h"
 #include "emf/picture_file.h"
@@ -46,26 +47,24 @@ int runPrint(const Args& args) {
     std::string output;
     bool verbose = false;
     std::optional<hostgdi::PageSetup> paper;
-    bool options = true;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (!options || a == "-" || a.empty() || a[0] != '-') {
+    OptionScanner scan(args);
+    while (scan.next()) {
+        const std::string& a = scan.arg();
+        if (!scan.isOption()) {
             files.push_back(a);
-        } else if (a == "--") {
-            options = false;
         } else if (a == "--verbose" || a == "-v") {
             verbose = true;
         } else if (a == "-o" || a == "--output" || a == "--paper") {
-            if (k + 1 >= args.size() || args[k + 1].empty())
+            const auto value = scan.value();
+            if (!value || value->empty())
                 return usageError("option " + a + " needs a value (see 'velmopdf print --help')");
-            const std::string& value = args[++k];
             if (a == "--paper") {
                 hostgdi::PageSetup page;
-                if (!parsePage(value, page))
-                    return usageError("unknown paper '" + value + "' (see 'velmopdf print --help')");
+                if (!parsePage(*value, page))
+                    return usageError("unknown paper '" + *value + "' (see 'velmopdf print --help')");
                 paper = page;
             } else {
-                output = value;
+                output = *value;
             }
         } else {
             return usageError("unknown option '" + a + "' (see 'velmopdf print --help')");

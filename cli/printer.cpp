@@ -10,6 +10,13 @@
 #include <cstdio>
 #include <sys/statvfs.h>
 
+using velmocommon::DriverDevmode;
+using velmocommon::ReadPrinterRecord;
+using velmocommon::SettingText;
+using velmocommon::StoredRecord;
+using velmocommon::kOutputPathUnits;
+using velmocommon::repairSettings;
+
 namespace cli {
 
 Printer::Printer() : handle_(platform::openPrinter(WStringView(u"VelmoPDF Pro"), true)) {}

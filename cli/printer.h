@@ -23,8 +23,8 @@ public:
     // are used; fields holding values that 'settings set' would refuse get
     // their defaults (with `repair`) or fail the load. Says each on standard
     // error; false when the settings cannot be used.
-    bool load(DriverDevmode& dm, bool repair);
-    bool store(const DriverDevmode& dm);
+    bool load(velmocommon::DriverDevmode& dm, bool repair);
+    bool store(const velmocommon::DriverDevmode& dm);
 
 private:
     HANDLE handle_;
@@ -32,7 +32,7 @@ private:
 
 // The printer's stored settings, with which an application's device context
 // starts a job. False, said on standard error, when they cannot be used.
-bool loadStoredSettings(DriverDevmode& dm);
+bool loadStoredSettings(velmocommon::DriverDevmode& dm);
 
 // The file a command's print job writes: a temporary beside the output that
 // takes its place only when the whole job has succeeded. The driver finishes

@@ -4,6 +4,7 @@
 // escapes, one page per --page (with a reset of the device context where the
 // paper changes) and the end of the document. The pages carry no drawing.
 #include "cli/commands.h"
+#include "cli/option_scanner.h"
 #include "cli/printer.h"
 #include "common/paper_table.h"
 #include "hostgdi/front/print_job.h"
@@ -12,6 +13,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+using velmocommon::PaperTable;
+using velmocommon::paperCount;
 
 namespace cli {
 namespace {
@@ -100,28 +104,26 @@ int runPrintjob(const Args& args) {
         {"--author", &hostgdi::JobDocument::author},     {"--keywords", &hostgdi::JobDocument::keywords},
         {"--creator", &hostgdi::JobDocument::creator},
     };
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& option = args[k];
-        if (option == "--") {
-            if (k + 1 != args.size()) return usageError("printjob takes no arguments after '--' (see 'velmopdf printjob --help')");
-            break;
-        }
+    OptionScanner scan(args);
+    while (scan.next()) {
+        const std::string& option = scan.arg();
+        if (scan.afterOptions()) return usageError("printjob takes no arguments after '--' (see 'velmopdf printjob --help')");
         WString hostgdi::JobDocument::*text = nullptr;
         for (const auto& t : texts)
             if (option == t.option) text = t.field;
         if (!text && option != "-o" && option != "--output" && option != "--page")
             return usageError("unknown option '" + option + "' (see 'velmopdf printjob --help')");
-        if (k + 1 >= args.size()) return usageError("option " + option + " needs a value (see 'velmopdf printjob --help')");
-        const std::string& value = args[++k];
+        const auto value = scan.value();
+        if (!value) return usageError("option " + option + " needs a value (see 'velmopdf printjob --help')");
         if (text) {
-            job.document.*text = platform::fromUtf8(value);
+            job.document.*text = platform::fromUtf8(*value);
         } else if (option == "--page") {
             hostgdi::PageSetup page;
-            if (!parsePage(value, page)) return usageError("unknown paper '" + value + "' (see 'velmopdf printjob --help')");
+            if (!parsePage(*value, page)) return usageError("unknown paper '" + *value + "' (see 'velmopdf printjob --help')");
             job.pages.push_back(page);
         } else {
-            if (value.empty()) return usageError("option " + option + " needs a file name");
-            output = value;
+            if (value->empty()) return usageError("option " + option + " needs a file name");
+            output = *value;
         }
     }
     // As an application's device context: the stored settings, then this job's paper.

@@ -7,6 +7,12 @@
 
 #include <cstdio>
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::SettingText;
+using velmocommon::applySetting;
+using velmocommon::describeSettings;
+
 namespace cli {
 
 namespace {

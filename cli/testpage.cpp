@@ -2,6 +2,7 @@
 // exported interface.
 #include "cli/commands.h"
 #include "cli/glyph_layout.h"
+#include "cli/option_scanner.h"
 #include "cli/printer.h"
 #include "cli/testpage_front.h"
 #include "cli/testpage_images.h"
@@ -480,21 +481,24 @@ int runTestpage(const Args& args) {
     std::string output = "testpage.pdf";
     bool throughDriver = false;
     int colourMode = 0;
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == "--through-driver") {
+    OptionScanner scan(args);
+    while (scan.next()) {
+        const std::string& a = scan.arg();
+        if (scan.afterOptions()) {
+            return usageError("testpage takes no arguments (see 'velmopdf testpage --help')");
+        } else if (a == "--through-driver") {
             throughDriver = true;
-        } else if (args[k] == "-o" || args[k] == "--output") {
-            if (k + 1 >= args.size() || args[k + 1].empty())
-                return usageError("option " + args[k] + " needs a file name");
-            output = args[++k];
-        } else if (args[k] == "--") {
-            if (k + 1 != args.size()) return usageError("testpage takes no arguments (see 'velmopdf testpage --help')");
-        } else if (args[k] == "--colour") {
-            if (k + 1 >= args.size() || args[k + 1].size() != 1 || args[k + 1][0] < '0' || args[k + 1][0] > '3')
+        } else if (a == "-o" || a == "--output") {
+            const auto file = scan.value();
+            if (!file || file->empty()) return usageError("option " + a + " needs a file name");
+            output = *file;
+        } else if (a == "--colour") {
+            const auto mode = scan.value();
+            if (!mode || mode->size() != 1 || (*mode)[0] < '0' || (*mode)[0] > '3')
                 return usageError("option --colour needs a mode from 0 to 3");
-            colourMode = args[++k][0] - '0';
+            colourMode = (*mode)[0] - '0';
         } else {
-            return usageError("unknown option '" + args[k] + "' (see 'velmopdf testpage --help')");
+            return usageError("unknown option '" + a + "' (see 'velmopdf testpage --help')");
         }
     }
 

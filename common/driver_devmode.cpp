@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace velmocommon {
+
 namespace {
 
 void putAscii(WCHAR* out, std::string_view text) {
@@ -231,3 +233,5 @@ void MergeDevmode(const DEVMODEW* source, DriverDevmode& target) {
     if (source->dmDriverExtra == kDriverExtraSize && IsDriverDevmode(&t) && privatePart[0] != 0)
         std::memcpy(&target.settings, privatePart, kDriverExtraSize);
 }
+
+}  // namespace velmocommon

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace velmocommon {
+
 constexpr WORD kPublicDevmodeSize = 220;
 constexpr WORD kDriverExtraSize = 4332;
 constexpr std::uint32_t kDriverDevmodeSize = kPublicDevmodeSize + kDriverExtraSize;  // 4552
@@ -186,3 +188,5 @@ StoredRecord ReadPrinterRecord(HANDLE printer, DriverDevmode& out);
 // that lies inside source's dmSize), and source's private part when it is one
 // of this driver's and initialized. A null source changes nothing.
 void MergeDevmode(const DEVMODEW* source, DriverDevmode& target);
+
+}  // namespace velmocommon

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace velmocommon {
+
 constexpr std::uint32_t ESC_GET_SETTINGS = 0x10001;     // out: the whole DriverDevmode
 constexpr std::uint32_t ESC_SET_DOCINFO = 0x10002;      // in: a DocInfoBlock
 constexpr std::uint32_t ESC_SET_OUTPUT_PATH = 0x10003;  // in: a UTF-16 path of 260 units
@@ -17,3 +19,5 @@ constexpr std::uint32_t kDocInfoBlockSize = 1936;
 constexpr std::uint32_t kOutputPathUnits = 260;
 constexpr std::uint32_t kOutputPathSize = 2 * kOutputPathUnits;
 constexpr std::uint32_t kAppendModeSize = 1;
+
+}  // namespace velmocommon

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace velmocommon {
+
 StoredRecord ReadPrinterRecord(HANDLE printer, DriverDevmode& out) {
     std::vector<std::uint8_t> stored;
     switch (platform::readPrinterDevmode(printer, stored)) {
@@ -31,3 +33,5 @@ StoredRecord ReadPrinterRecord(HANDLE printer, DriverDevmode& out) {
 bool LoadPrinterDevmode(HANDLE printer, DriverDevmode& out) {
     return ReadPrinterRecord(printer, out) != StoredRecord::Failed;
 }
+
+}  // namespace velmocommon

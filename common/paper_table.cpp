@@ -1,5 +1,7 @@
 #include "common/paper_table.h"
 
+namespace velmocommon {
+
 const PaperSize PaperTable[] = {
     {1, "Letter", 2159, 2794},
     {5, "Legal", 2159, 3556},
@@ -63,3 +65,5 @@ const PaperSize* findPaperByName(std::string_view name) {
         if (name == p->name) return p;
     return nullptr;
 }
+
+}  // namespace velmocommon

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace velmocommon {
+
 struct PaperSize {
     std::int16_t id;   // the DEVMODEW dmPaperSize value; 0 for the user-defined row
     const char* name;  // ASCII
@@ -21,3 +23,5 @@ std::uint32_t paperCount();
 const PaperSize* findPaperById(int id);
 // The row named exactly `name`, or null.
 const PaperSize* findPaperByName(std::string_view name);
+
+}  // namespace velmocommon

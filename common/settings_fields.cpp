@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+namespace velmocommon {
+
 namespace {
 
 enum class Kind {
@@ -452,3 +454,5 @@ bool applySetting(DriverDevmode& dm, std::string_view assignment, std::string& e
     if (ok) dm = changed;
     return ok;
 }
+
+}  // namespace velmocommon

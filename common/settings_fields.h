@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmocommon {
+
 struct SettingText {
     std::string key;
     std::string value;  // passwords only say whether one is set
@@ -29,3 +31,5 @@ std::vector<SettingText> repairSettings(DriverDevmode& dm);
 
 // The keys `applySetting` accepts, in record order.
 std::vector<std::string> settableKeys();
+
+}  // namespace velmocommon

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+namespace velmocommon {
+
 namespace {
 
 using OffsetField = std::uint32_t DriverSettings::*;
@@ -237,3 +239,5 @@ bool setPoolList(DriverSettings& s, PoolEntry entry, const std::vector<WString>&
     bytes.resize(bytes.size() + (items.empty() ? 4 : 2), 0);
     return replaceEntry(s, entry, PoolEntryKind::List, bytes);
 }
+
+}  // namespace velmocommon

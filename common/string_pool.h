@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmocommon {
+
 // The pool's entries, in their order in the pool.
 enum class PoolEntry : std::uint8_t {
     EmbedList,
@@ -72,3 +74,5 @@ bool setPoolList(DriverSettings& s, PoolEntry entry, const std::vector<WString>&
 // True when the pool keeps its layout: bytes 0 and 1 zero, every entry readable
 // and packed from offset 2 in the fixed order, four zero bytes after the last.
 bool isPoolPacked(const DriverSettings& s);
+
+}  // namespace velmocommon

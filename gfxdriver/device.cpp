@@ -9,6 +9,12 @@
 #include <cstring>
 #include <new>
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::MergeDevmode;
+using velmocommon::kPublicDevmodeSize;
+
 namespace korvipdf {
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+using velmocommon::DriverSettings;
+
 namespace api = korvi::api;
 
 namespace korvipdf {

@@ -12,7 +12,9 @@
 #include <deque>
 #include <string>
 
+namespace velmocommon {
 struct DriverDevmode;
+}
 
 namespace korvipdf {
 
@@ -28,7 +30,7 @@ enum class BlockKind : std::uint32_t {
 };
 
 struct DriverDevice {
-    DriverDevmode* settings = nullptr;  // owned
+    velmocommon::DriverDevmode* settings = nullptr;  // owned
     HANDLE hDriver = nullptr;           // the printer handle; kept, not used
     HDEV hdev = nullptr;                // the engine's device, from DrvCompletePDEV
     HSURF surface = nullptr;

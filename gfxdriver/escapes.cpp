@@ -11,6 +11,20 @@
 #include <cstddef>
 #include <cstring>
 
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::ESC_GET_SETTINGS;
+using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::ESC_SET_APPEND_MODE;
+using velmocommon::ESC_SET_DOCINFO;
+using velmocommon::ESC_SET_OUTPUT_PATH;
+using velmocommon::PoolEntry;
+using velmocommon::kAppendModeSize;
+using velmocommon::kDocInfoBlockSize;
+using velmocommon::kOutputPathSize;
+using velmocommon::kOutputPathUnits;
+using velmocommon::setPoolString;
+
 namespace korvipdf {
 
 static_assert(sizeof(DocInfoBlock) == kDocInfoBlockSize);

@@ -10,6 +10,14 @@
 #include <algorithm>
 #include <cstring>
 
+using velmocommon::DriverSettings;
+using velmocommon::PoolEntry;
+using velmocommon::kSecurityBlockOffset;
+using velmocommon::kSecurityBlockSize;
+using velmocommon::poolAnsiString;
+using velmocommon::poolList;
+using velmocommon::poolString;
+
 namespace api = korvi::api;
 
 namespace korvipdf {

@@ -5,6 +5,10 @@
 
 #include <utility>
 
+using velmocommon::DriverDevmode;
+using velmocommon::PaperSize;
+using velmocommon::findPaperById;
+
 namespace korvipdf {
 
 namespace {

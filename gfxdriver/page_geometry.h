@@ -5,7 +5,9 @@
 
 #include "platform/wintypes.h"
 
+namespace velmocommon {
 struct DriverDevmode;
+}
 
 namespace korvipdf {
 
@@ -52,7 +54,7 @@ constexpr int kStandardMargin = 63;
 
 PageGeometry pageGeometry(const PaperRequest& request);
 // The request carried by a device's record.
-PaperRequest paperRequestOf(const DriverDevmode& devmode);
+PaperRequest paperRequestOf(const velmocommon::DriverDevmode& devmode);
 // True for the paper ids that stand for a user-defined size.
 bool isUserDefinedPaper(int paperSize);
 

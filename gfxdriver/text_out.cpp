@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+using velmocommon::DriverSettings;
+using velmocommon::PoolEntry;
+using velmocommon::poolList;
+
 namespace api = korvi::api;
 
 namespace korvipdf {

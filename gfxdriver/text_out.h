@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 
+namespace velmocommon {
 struct DriverSettings;
+}
 
 namespace korvipdf::textcalls {
 
@@ -16,6 +18,6 @@ std::optional<std::uint8_t> singleByteCode(char16_t c);
 // Whether the face (a leading "@" ignored) is embedded: the built-in list,
 // then the embed list, then the no-embed list, then "embed all fonts". Names
 // compare exactly, case included.
-bool embedDecision(const DriverSettings& settings, std::u16string_view faceName);
+bool embedDecision(const velmocommon::DriverSettings& settings, std::u16string_view faceName);
 
 }  // namespace korvipdf::textcalls

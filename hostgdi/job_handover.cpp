@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <vector>
 
+using velmocommon::ESC_SET_APPEND_MODE;
+using velmocommon::ESC_SET_DOCINFO;
+using velmocommon::ESC_SET_OUTPUT_PATH;
+using velmocommon::kAppendModeSize;
+using velmocommon::kOutputPathSize;
+using velmocommon::kOutputPathUnits;
+
 namespace hostgdi {
 namespace {
 

@@ -6,6 +6,14 @@
 
 #include <cstring>
 
+using velmocommon::PaperSize;
+using velmocommon::PaperTable;
+using velmocommon::kDriverExtraSize;
+using velmocommon::kDriverSpecVersion;
+using velmocommon::kDriverVersion;
+using velmocommon::kPublicDevmodeSize;
+using velmocommon::paperCount;
+
 namespace korvipdu {
 
 namespace {

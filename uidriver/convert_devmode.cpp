@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+using velmocommon::DriverDevmode;
+using velmocommon::LoadPrinterDevmode;
+using velmocommon::kDriverDevmodeSize;
+
 namespace korvipdu {
 
 namespace {

@@ -6,6 +6,11 @@
 
 #include <cstring>
 
+using velmocommon::DriverDevmode;
+using velmocommon::LoadPrinterDevmode;
+using velmocommon::MergeDevmode;
+using velmocommon::kDriverDevmodeSize;
+
 namespace korvipdu {
 
 namespace {

@@ -4,6 +4,11 @@
 #include "hostgdi/front/printer_dc.h"
 #include "platform/file_replacement.h"
 
+using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::kOutputPathUnits;
+
 namespace hostgdi {
 namespace {
 

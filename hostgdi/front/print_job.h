@@ -29,10 +29,10 @@ struct PageSetup {
 // Puts the page's paper and orientation into a device mode.
 void applyPageSetup(const PageSetup& page, DEVMODEW& dm);
 // The same into a whole record, with the page's margin or else `storedMargin`.
-void applyPageSetup(const PageSetup& page, int storedMargin, DriverDevmode& devmode);
+void applyPageSetup(const PageSetup& page, int storedMargin, velmocommon::DriverDevmode& devmode);
 
 struct PrintJob {
-    DriverDevmode devmode;  // the application's device mode for the job
+    velmocommon::DriverDevmode devmode;  // the application's device mode for the job
     JobDocument document;
     WString documentName;
     std::vector<PageSetup> pages;

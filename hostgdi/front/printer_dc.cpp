@@ -5,6 +5,10 @@
 #include "platform/files.h"
 #include "platform/spooler.h"
 
+using velmocommon::DriverDevmode;
+using velmocommon::LoadPrinterDevmode;
+using velmocommon::MergeDevmode;
+
 namespace hostgdi {
 namespace {
 

@@ -5,10 +5,8 @@
 // clipping rectangles, handed to the driver's DrvTextOut.
 #include "hostgdi/front/drawing_context.h"
 #include "hostgdi/services/text_objects.h"
-#include "platform/fonts.h"
+#include "platform/host/font_faces.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -34,26 +32,24 @@ std::u16string faceOf(const LOGFONTW& lf) {
     return name;
 }
 
-// One font file opened for its advances, with the facts of its tables.
+// One font file's face for its advances, with the facts of its tables.
 struct LoadedFont {
     std::shared_ptr<const std::vector<std::uint8_t>> file;
     ULONG faceIndex = 1;
-    FT_Face face = nullptr;
+    std::shared_ptr<platform::FontFace> face;
     FontFacts facts;
     FLONG simulations = 0;
 
-    ~LoadedFont() {
-        if (face) FT_Done_Face(face);
-    }
     // The advance in font units of a character (or, `byIndex`, a glyph),
     // remembered for the characters and glyphs of the first plane's Latin block.
     double advance(char16_t code, bool byIndex) {
         const bool kept = code < 256;
         std::int32_t& slot = (byIndex ? byGlyph_ : byCharacter_)[kept ? code : 0];
         if (kept && slot >= 0) return slot;
-        const FT_UInt glyph = byIndex ? code : FT_Get_Char_Index(face, code);
+        const auto use = face->use();
+        const FT_UInt glyph = byIndex ? code : FT_Get_Char_Index(use.get(), code);
         FT_Fixed a = 0;
-        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &a);
+        FT_Get_Advance(use.get(), glyph, FT_LOAD_NO_SCALE, &a);
         if (kept) slot = static_cast<std::int32_t>(a);
         return static_cast<double>(a);
     }
@@ -86,13 +82,8 @@ public:
     std::shared_ptr<LoadedFont> load(const LOGFONTW& lf);
 
 private:
-    FontStore() { FT_Init_FreeType(&library_); }
-    ~FontStore() {
-        loaded_.clear();
-        if (library_) FT_Done_FreeType(library_);
-    }
+    FontStore() = default;
 
-    FT_Library library_ = nullptr;
     std::map<FontKey, std::shared_ptr<LoadedFont>> loaded_;
 };
 
@@ -119,7 +110,6 @@ std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
     const std::u16string requested = faceOf(lf);
     const FontKey key{requested, lf.lfWeight, lf.lfItalic != 0, lf.lfCharSet, lf.lfHeight > 0 ? 1 : 0};
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-    if (!library_) return nullptr;
     if (loaded_.size() >= kMostFonts && (!requested.empty() || lf.lfWeight || lf.lfItalic || lf.lfCharSet)) {
         // Past the limit, text is shown in the system's plain default font.
         LOGFONTW plain{};
@@ -133,21 +123,22 @@ std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
     spec.charSet = lf.lfCharSet;
     spec.pitchAndFamily = lf.lfPitchAndFamily;
     spec.faceName.assign(requested.begin(), requested.end());
-    const auto system = platform::SystemFont::create(spec);
-    if (!system) return nullptr;
-    auto bytes = system->data(0);
-    if (!bytes || bytes->empty()) return nullptr;
+    platform::FontFaces& faces = platform::FontFaces::process();
+    const auto where = faces.match(spec);
+    if (!where) return nullptr;
+    // The font's face by its number in the file, as the driver is handed it
+    // (faceIndex): a variable font's named instance does not choose the advances.
+    const int number = where->index & 0xFFFF;
     auto font = std::make_shared<LoadedFont>();
+    font->face = faces.open({where->file, number});
+    if (!font->face) return nullptr;
+    auto bytes = font->face->table(0);
+    if (!bytes || bytes->empty()) return nullptr;
     font->file = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
-    const int number = system->faceNumber();
     font->faceIndex = static_cast<ULONG>(2 * number + 1);
-    if (FT_New_Memory_Face(library_, font->file->data(), static_cast<FT_Long>(font->file->size()), number,
-                           &font->face) != 0 ||
-        !FT_IS_SFNT(font->face)) {
-        font->face = nullptr;
-        return nullptr;
-    }
-    FT_Face face = font->face;
+    const auto use = font->face->use();
+    FT_Face face = use.get();
+    if (!FT_IS_SFNT(face)) return nullptr;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     const bool hasOs2 = os2 && os2->version != 0xFFFF;

@@ -9,6 +9,23 @@
 #include <functional>
 #include <vector>
 
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::IsDriverDevmode;
+using velmocommon::MergeDevmode;
+using velmocommon::PaperSize;
+using velmocommon::PaperTable;
+using velmocommon::PoolEntry;
+using velmocommon::findPaperById;
+using velmocommon::findPaperByName;
+using velmocommon::isPoolPacked;
+using velmocommon::kPoolEntryCount;
+using velmocommon::kStringPoolSize;
+using velmocommon::paperCount;
+using velmocommon::poolAnsiString;
+using velmocommon::poolList;
+using velmocommon::poolString;
+
 using namespace pooltest;
 
 namespace {

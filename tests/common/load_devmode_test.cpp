@@ -12,6 +12,11 @@
 #include <filesystem>
 #include <functional>
 
+using velmocommon::DriverDevmode;
+using velmocommon::LoadPrinterDevmode;
+using velmocommon::PoolEntry;
+using velmocommon::setPoolString;
+
 using namespace pooltest;
 using testsupport::readFile;
 using testsupport::writeFile;

@@ -12,6 +12,13 @@
 
 namespace pooltest {
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::PoolEntry;
+using velmocommon::ReplacePoolEntry;
+using velmocommon::poolEntryOffset;
+
 using Bytes = std::vector<std::uint8_t>;
 
 inline DriverDevmode defaults() {

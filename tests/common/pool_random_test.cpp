@@ -11,6 +11,15 @@
 #include <cstring>
 #include <random>
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::PoolEntry;
+using velmocommon::PoolEntryKind;
+using velmocommon::kPoolEntryCount;
+using velmocommon::kStringPoolSize;
+using velmocommon::poolEntryKind;
+
 using namespace pooltest;
 
 namespace {

@@ -7,6 +7,17 @@
 #include <algorithm>
 #include <functional>
 
+using velmocommon::DriverDevmode;
+using velmocommon::PoolEntry;
+using velmocommon::SettingText;
+using velmocommon::applySetting;
+using velmocommon::describeSettings;
+using velmocommon::isPoolPacked;
+using velmocommon::poolAnsiString;
+using velmocommon::poolList;
+using velmocommon::poolString;
+using velmocommon::settableKeys;
+
 using namespace pooltest;
 
 namespace {

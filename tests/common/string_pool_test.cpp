@@ -7,6 +7,21 @@
 #include <array>
 #include <cstring>
 
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::ListCharCount;
+using velmocommon::PoolEntry;
+using velmocommon::ReplacePoolEntry;
+using velmocommon::isPoolPacked;
+using velmocommon::kPoolEntryCount;
+using velmocommon::kStringPoolSize;
+using velmocommon::poolAnsiString;
+using velmocommon::poolList;
+using velmocommon::poolString;
+using velmocommon::setPoolAnsiString;
+using velmocommon::setPoolList;
+using velmocommon::setPoolString;
+
 using namespace pooltest;
 
 namespace {

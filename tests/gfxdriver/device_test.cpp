@@ -7,6 +7,13 @@
 #include <set>
 #include <vector>
 
+using velmocommon::DriverDevmode;
+using velmocommon::ESC_SET_APPEND_MODE;
+using velmocommon::PoolEntry;
+using velmocommon::kDriverExtraSize;
+using velmocommon::poolString;
+using velmocommon::setPoolString;
+
 using namespace korvipdf;  // the driver's internals under test
 
 namespace {

@@ -4,6 +4,22 @@
 #include <cstring>
 #include <vector>
 
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::ESC_GET_SETTINGS;
+using velmocommon::ESC_SET_APPEND_MODE;
+using velmocommon::ESC_SET_DOCINFO;
+using velmocommon::ESC_SET_OUTPUT_PATH;
+using velmocommon::PoolEntry;
+using velmocommon::isPoolPacked;
+using velmocommon::kDocInfoBlockSize;
+using velmocommon::kOutputPathSize;
+using velmocommon::kOutputPathUnits;
+using velmocommon::poolAnsiString;
+using velmocommon::poolString;
+using velmocommon::setPoolList;
+
 using namespace korvipdf;  // the driver's internals under test
 
 namespace {

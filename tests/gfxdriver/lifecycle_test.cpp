@@ -10,6 +10,8 @@
 
 #include <regex>
 
+using velmocommon::DriverDevmode;
+
 using namespace korvipdf;  // the driver's internals under test
 
 namespace {

@@ -19,6 +19,10 @@
 
 namespace gfxtest {
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::ESC_GET_SETTINGS;
+
 // The built-in defaults, in device RGB so that colours read as rg and RG.
 inline DriverDevmode defaultDevmode() {
     DriverDevmode dm;

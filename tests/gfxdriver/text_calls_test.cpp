@@ -12,6 +12,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+using velmocommon::DriverSettings;
+using velmocommon::PoolEntry;
+using velmocommon::setPoolList;
+
 using namespace korvipdf;  // the driver's internals under test
 
 namespace {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+
 namespace {
 
 using testsupport::quote;

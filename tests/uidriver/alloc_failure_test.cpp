@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using velmocommon::DriverDevmode;
+
 namespace {
 
 TEST(UiDriverAllocationFailure, DocumentPropertiesFailCleanly) {

@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+using velmocommon::BuildDefaultDevmode;
+using velmocommon::DriverDevmode;
+
 namespace {
 
 constexpr DWORD kSentinelError = 0xBADC0DE;

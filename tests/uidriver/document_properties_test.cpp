@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <vector>
 
+using velmocommon::DriverDevmode;
+using velmocommon::MergeDevmode;
+using velmocommon::kDriverDevmodeSize;
+
 namespace {
 
 using pooltest::defaults;
