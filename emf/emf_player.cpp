@@ -398,6 +398,7 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     Player player(dc, report);
     for (const Record& record : picture.records(report.truncated)) {
         bool known = true;
+        const std::size_t plainTextBefore = dc.textPastFontLimit();
         const bool played = player.play(record, known);
         const char* limit = player.limits().take();
         if (!played) {
@@ -407,6 +408,7 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
                 ++report.malformed;
             continue;
         }
+        if (dc.textPastFontLimit() != plainTextBefore) ++report.pastLimit[kFontsLimit];
         if (known) {
             ++report.played;
         } else {
