@@ -132,7 +132,7 @@ bool FileReplacement::fail(ReplaceError error, int systemError) {
 
 WString FileReplacement::temporaryPath(std::uint32_t processId, std::uint32_t random) const {
     const WString folder = folderOf(target_);
-    return folder + nameWithEnd(fileNameOf(target_), temporaryName(u"", processId, random), folder.size(),
+    return folder + nameWithEnd(fileNameOf(target_), temporaryName(WStringView(), processId, random), folder.size(),
                                 options_.longestTemporaryPath);
 }
 
