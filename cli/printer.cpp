@@ -5,6 +5,7 @@
 #include "common/settings_fields.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
+#include "platform/unique_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -73,14 +74,13 @@ WString JobOutput::begin(const std::string& output) {
     output_ = output;
     platform::ReplaceOptions options;
     options.lockWhileWriting = false;  // a job may take long; other writers wait only for the rename
+    // The driver writes this temporary in place, at a path the engine's record must hold whole.
+    options.longestTemporaryPath = kOutputPathUnits - 1;
     if (!replacement_.begin(platform::fromUtf8(output), options)) {
         fail("cannot write " + output + ": " + replacement_.message());
         return {};
     }
-    // The driver writes its own temporary beside this one, at a path the
-    // engine's record must hold whole.
-    const std::size_t jobPath =
-        replacement_.temporary().size() + platform::temporaryName(u"", 0xFFFFFFFF, 0xFFFFFFFF).size();
+    const std::size_t jobPath = replacement_.temporary().size();
     if (jobPath >= kOutputPathUnits) {
         fail("cannot write " + output + ": the path is too long: the job's file is written beside it, at a path of " +
              std::to_string(jobPath) + " characters, and the PDF engine takes at most " +
@@ -100,13 +100,23 @@ bool folderFull(const std::string& folder) {
            std::uint64_t(info.f_bavail) * info.f_frsize < (std::uint64_t{1} << 20);
 }
 
+// Why the temporary folder, where the driver keeps a job's images, takes no
+// file; empty when it takes one.
+std::string temporaryFolderProblem(const std::string& folder) {
+    if (folderFull(folder)) return "is full";
+    const WString probe = platform::createProcessFile(platform::fromUtf8(folder), u"velmopdf-probe");
+    if (probe.empty()) return "takes no file: " + platform::systemErrorText(platform::lastSystemError());
+    platform::deleteFile(probe);
+    return {};
+}
+
 }  // namespace
 
 int JobOutput::failed(const std::string& why) const {
     std::string line = "cannot write " + output_ + ": " + why;
     const std::string temporary = platform::toUtf8(platform::tempFolder());
-    if (folderFull(temporary))
-        line += " (the temporary folder " + temporary + " is full)";
+    if (const std::string problem = temporaryFolderProblem(temporary); !problem.empty())
+        line += " (the temporary folder " + temporary + " " + problem + ")";
     else if (folderFull(platform::toUtf8(platform::folderOf(platform::fromUtf8(output_)))))
         line += " (the disk of " + output_ + " is full)";
     return fail(line);

@@ -35,7 +35,8 @@ private:
 bool loadStoredSettings(velmocommon::DriverDevmode& dm);
 
 // The file a command's print job writes: a temporary beside the output that
-// takes its place only when the whole job has succeeded. The driver finishes
+// takes its place only when the whole job has succeeded (the driver writes
+// it in place, as a temporary of this process). The driver finishes
 // the pages of an aborted job into a file, as an application expects of it;
 // a command whose job fails so leaves an existing output byte for byte as it
 // was, and no partial file.

@@ -506,7 +506,11 @@ int runTestpage(const Args& args) {
 
     // Written beside the target and put in its place only when complete.
     platform::FileReplacement replacement;
-    if (!replacement.begin(platform::fromUtf8(output))) return fail("cannot write " + output + ": " + replacement.message());
+    platform::ReplaceOptions options;
+    // The engine's record holds the temporary's path whole.
+    options.longestTemporaryPath = sizeof(DocInfoBlock::writePath) / sizeof(DocInfoBlock::writePath[0]) - 1;
+    if (!replacement.begin(platform::fromUtf8(output), options))
+        return fail("cannot write " + output + ": " + replacement.message());
     std::string why;
     if (!writeTestPage(platform::toUtf8(replacement.temporary()), colourMode, why))
         return fail("cannot write " + output + ": " + why);

@@ -69,6 +69,7 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
             ++report.skipped[name ? name : "type " + std::to_string(record.type)];
             continue;
         }
+        const std::size_t plainTextBefore = dc.textPastFontLimit();
         const bool played = handler(playback, RecordReader(record));
         const char* limit = playback.limits.take();
         if (!played) {
@@ -78,6 +79,7 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
                 ++report.malformed;
             continue;
         }
+        if (dc.textPastFontLimit() != plainTextBefore) ++report.pastLimit[kFontsLimit];
         ++report.played;
     }
     dc.resetState();

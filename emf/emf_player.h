@@ -18,7 +18,9 @@ struct PlayReport {
     std::size_t played = 0;
     std::map<std::string, std::size_t> skipped;  // by record name
     std::size_t malformed = 0;                   // records too short for their contents
-    std::map<std::string, std::size_t> pastLimit;  // records skipped at a limit, by its name (play_limits.h)
+    // Records skipped at a limit (text drawn in the plain font past the font
+    // limit), by the limit's name (play_limits.h).
+    std::map<std::string, std::size_t> pastLimit;
     bool truncated = false;                      // a record ran past the end of the file
     std::size_t failedDriverCalls = 0;
 

@@ -4,7 +4,8 @@
 // document asks. A record past a limit is skipped and counted under the
 // limit's name; the rest of the page prints. (The bitmap limits the drawing
 // front applies to every caller are in hostgdi/front/bitmap.h; the depth of
-// saved states in hostgdi/front/drawing_context.h.)
+// saved states and distinct fonts in hostgdi/front/drawing_context.h: past the
+// font limit text is drawn in the plain default font, and counted.)
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,7 @@ inline constexpr const char* kBrushBytesLimit = "pattern brush memory";
 inline constexpr const char* kRegionRectsLimit = "region rectangles";
 inline constexpr const char* kSaveDepthLimit = "saved states";
 inline constexpr const char* kClipWorkLimit = "clip path work";
+inline constexpr const char* kFontsLimit = "distinct fonts";
 
 // The limit the record being played ran into, if any.
 class PlayLimits {

@@ -1,5 +1,7 @@
 #include "gfxdriver/job_file.h"
 
+#include "common/driver_escapes.h"
+
 #include <new>
 
 namespace korvipdf {
@@ -10,6 +12,8 @@ bool planJobFile(JobFile& file, const WString& destination) {
     // A job may take long; other writers of the file wait only for its rename.
     platform::ReplaceOptions options;
     options.lockWhileWriting = false;
+    // The engine's record holds the path whole.
+    options.longestTemporaryPath = velmocommon::kOutputPathUnits - 1;
     return file.replacement->begin(destination, options);
 }
 

@@ -1,7 +1,8 @@
 // Where a job's PDF is written: under a temporary name beside its destination,
 // which takes the destination's name only once the file is complete. A failed
 // or abandoned job so never damages a file the user already has there, and two
-// jobs to one destination never write into the same file.
+// jobs to one destination never write into the same file. A destination that
+// is itself a temporary of this process (a command's) is written in place.
 #pragma once
 
 #include "platform/file_replacement.h"

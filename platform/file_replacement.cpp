@@ -4,6 +4,7 @@
 #include "platform/file_replacement.h"
 
 #include "platform/files.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 
@@ -12,8 +13,35 @@ namespace {
 const std::string_view kTemporaryMark = ".~velmo";
 const std::string_view kTemporaryEnd = ".tmp";
 const std::string_view kLockEnd = ".~velmo.lock";
+// The longest file name the file systems take: 255 bytes of UTF-8 on POSIX
+// systems, 255 UTF-16 units on Windows.
+constexpr std::size_t kLongestName = 255;
+
+std::size_t nameLength(WStringView name) {
+#ifdef _WIN32
+    return name.size();
+#else
+    return toUtf8(name).size();
+#endif
+}
 
 void append(WString& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
+
+// `name` followed by `end`, the name cut short (never inside a character, one
+// unit at least) where the whole would pass the file system's limit on a name
+// or, after `folderUnits` of folder, `longestPath` units (0: no such limit).
+WString nameWithEnd(WStringView name, WStringView end, std::size_t folderUnits = 0, std::size_t longestPath = 0) {
+    WString stem(name);
+    const auto fits = [&] {
+        return nameLength(stem + WString(end)) <= kLongestName &&
+               (longestPath == 0 || folderUnits + stem.size() + end.size() <= longestPath);
+    };
+    while (stem.size() > 1 && !fits()) {
+        stem.pop_back();
+        if (stem.size() > 1 && stem.back() >= 0xD800 && stem.back() < 0xDC00) stem.pop_back();
+    }
+    return stem + WString(end);
+}
 
 void appendNumber(WString& out, std::uint32_t value, int base) {
     WString digits;
@@ -77,14 +105,18 @@ std::uint32_t temporaryOwner(WStringView fileName, WStringView destinationName) 
     WStringView destination;
     std::uint32_t pid = 0;
     if (!splitTemporaryName(fileName, destination, pid)) return 0;
-    // Also a print job's temporary beside the command's own temporary of the destination.
-    return destinationOfTemporary(destination) == destinationName ? pid : 0;
+    // Also a print job's temporary beside a command's own temporary of the
+    // destination (as earlier versions made them), and one whose name was cut.
+    const WString stem = destinationOfTemporary(destination);
+    return destinationName.substr(0, stem.size()) == stem ? pid : 0;
 }
 
 WString lockName(WStringView destinationName) {
-    WString name(destinationName);
-    append(name, kLockEnd);
-    return name;
+    // Names that share the first 243 bytes share a lock: their writers only wait
+    // for each other.
+    WString end;
+    append(end, kLockEnd);
+    return nameWithEnd(destinationName, end);
 }
 
 FileReplacement::~FileReplacement() { abandon(); }
@@ -98,12 +130,27 @@ bool FileReplacement::fail(ReplaceError error, int systemError) {
     return false;
 }
 
+WString FileReplacement::temporaryPath(std::uint32_t processId, std::uint32_t random) const {
+    const WString folder = folderOf(target_);
+    return folder + nameWithEnd(fileNameOf(target_), temporaryName(WStringView(), processId, random), folder.size(),
+                                options_.longestTemporaryPath);
+}
+
 bool FileReplacement::begin(WStringView destination, const ReplaceOptions& options) {
     abandon();
     options_ = options;
     error_ = ReplaceError::None;
     target_ = resolveLinks(destination);
     if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
+    const WString name = fileNameOf(target_);
+    WStringView ownDestination;
+    std::uint32_t owner = 0;
+    if (splitTemporaryName(name, ownDestination, owner) && owner == detail::currentProcessId() &&
+        fileKind(target_) == FileKind::Regular) {
+        inPlace_ = true;
+        temporary_ = target_;
+        return true;
+    }
     if (!lock()) return false;
     removeAbandoned();
     if (!createTemporary()) return false;
@@ -113,6 +160,10 @@ bool FileReplacement::begin(WStringView destination, const ReplaceOptions& optio
 
 bool FileReplacement::commit() {
     if (temporary_.empty()) return fail(ReplaceError::CannotReplace, 0);
+    if (inPlace_) {
+        temporary_.clear();
+        return true;
+    }
     if (!locked() && !lock()) return false;
     // The destination may have become something else while the file was written.
     if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
@@ -123,8 +174,9 @@ bool FileReplacement::commit() {
 }
 
 void FileReplacement::abandon() {
-    if (!temporary_.empty()) deleteFile(temporary_);
+    if (!temporary_.empty() && !inPlace_) deleteFile(temporary_);
     temporary_.clear();
+    inPlace_ = false;
     unlock();
 }
 

@@ -12,11 +12,18 @@
 // - the temporary file is readable by the owner alone while it is written, and
 //   the result gets the old file's mode (and owner and group where allowed);
 // - temporaries carry the creating process's id, and those of this destination
-//   whose process has ended (killed mid-write) are removed by the next writer.
+//   whose process has ended (killed mid-write) are removed by the next writer;
+// - a temporary's name is the destination's, cut short where the whole would
+//   pass the file system's limit on a name or the caller's on the path, so
+//   that any name the system takes can be replaced;
+// - a destination that is itself a temporary of this process (a command's
+//   job file, handed to the printer driver it runs) is written in place: the
+//   replacement that made it puts it in place whole, or removes it.
 #pragma once
 
 #include "platform/wintypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +45,9 @@ struct ReplaceOptions {
     // A destination that does not exist yet becomes the user's alone.
     bool privateFile = false;
     std::uint32_t waitMilliseconds = 60000;
+    // The longest path of the temporary, in UTF-16 units, where the caller
+    // holds it in a field of that size (0: the file system's limit alone).
+    std::size_t longestTemporaryPath = 0;
 };
 
 class FileReplacement {
@@ -73,12 +83,15 @@ private:
     bool createTemporary();
     void removeAbandoned() const;
     bool keepAttributesAndRename();
+    // The path of a new temporary of the target.
+    WString temporaryPath(std::uint32_t processId, std::uint32_t random) const;
 
     ReplaceOptions options_;
     WString target_;
     WString temporary_;
     ReplaceError error_ = ReplaceError::None;
     int systemError_ = 0;
+    bool inPlace_ = false;  // the target is another replacement's temporary
 #ifdef _WIN32
     void* lock_ = nullptr;  // the lock file, opened without sharing
 #else
@@ -88,14 +101,16 @@ private:
 };
 
 // The names of temporaries and locks, for the parts that must recognise them.
-// "<name>.~velmo<pid>-<digits>.tmp" beside "<name>".
+// "<name>.~velmo<pid>-<digits>.tmp" beside "<name>" (whose name may be cut
+// short in a replacement's temporaries).
 WString temporaryName(WStringView destinationName, std::uint32_t processId, std::uint32_t random);
 // The destination a temporary path stands for, or the path itself when it
 // is not one of ours: a file's identity is its destination's, not the
 // temporary name it was written under.
 WString destinationOfTemporary(WStringView path);
 // The process id in a temporary's name beside `destinationName`; 0 when the
-// name is not a temporary of that destination.
+// name is not a temporary of that destination (one whose name begins as the
+// temporary's cut name does counts as its destination).
 std::uint32_t temporaryOwner(WStringView fileName, WStringView destinationName);
 // The lock file's name beside "<name>".
 WString lockName(WStringView destinationName);

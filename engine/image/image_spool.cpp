@@ -4,6 +4,7 @@
 #include "platform/unique_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace korvi {
@@ -24,6 +25,9 @@ const WString& spoolStem() {
     return stem;
 }
 
+// Bytes all spools of the process hold in memory.
+std::atomic<std::uint64_t> heldInMemory{0};
+
 }  // namespace
 
 void ImageSpool::removeAbandoned() {
@@ -34,15 +38,53 @@ void ImageSpool::removeAbandoned() {
 ImageSpool::ImageSpool() {
     removeAbandoned();
     WString path = platform::createProcessFile(platform::tempFolder(), spoolStem());
-    if (path.empty()) return;
+    if (path.empty()) {
+        systemError_ = platform::lastSystemError();
+        return;
+    }
     auto file = std::make_unique<File>();
     file->path = std::move(path);
     file->file = platform::File::createAlways(file->path);
-    if (file->file.isOpen()) file_ = std::move(file);
+    if (file->file.isOpen())
+        file_ = std::move(file);
+    else
+        systemError_ = platform::lastSystemError();
     // else: the File destructor removes the empty name again; memory it is.
 }
 
-ImageSpool::~ImageSpool() = default;
+ImageSpool::~ImageSpool() { releaseMemory(); }
+
+void ImageSpool::releaseMemory() {
+    heldInMemory -= memory_.size();
+    memory_ = {};
+}
+
+void ImageSpool::lose(int systemError) {
+    if (!failed_ && systemError != 0) systemError_ = systemError;
+    failed_ = true;
+}
+
+void ImageSpool::holdInMemory(const std::uint8_t* bytes, std::size_t n) {
+    if (failed_) return;
+    if (heldInMemory.fetch_add(n) + n > kMostHeldInMemory) {
+        heldInMemory -= n;
+        releaseMemory();
+        memoryUsedUp_ = true;
+        failed_ = true;
+        return;
+    }
+    memory_.insert(memory_.end(), bytes, bytes + n);
+}
+
+std::string ImageSpool::failureReason() const {
+    if (!failed_) return {};
+    const std::string folder = platform::toUtf8(platform::tempFolder());
+    const std::string cause = systemError_ != 0 ? " (" + platform::systemErrorText(systemError_) + ")" : "";
+    if (memoryUsedUp_)
+        return "the temporary folder " + folder + " takes no image data" + cause + ", and the " +
+               std::to_string(kMostHeldInMemory >> 20) + " MiB of memory that may hold it instead are used up";
+    return "an image's data could not be kept in the temporary folder " + folder + cause;
+}
 
 bool ImageSpool::inMemory() const { return !file_; }
 
@@ -51,7 +93,7 @@ void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
     size_ += n;
     digest_.add(p, n);
     if (!file_) {
-        memory_.insert(memory_.end(), p, p + n);
+        holdInMemory(p, n);
         return;
     }
     if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
@@ -66,7 +108,8 @@ void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
 }
 
 void ImageSpool::writeBuffer() {
-    if (file_ && buffered_ > 0 && !file_->file.write(buffer_.get(), static_cast<std::uint32_t>(buffered_))) failed_ = true;
+    if (file_ && buffered_ > 0 && !file_->file.write(buffer_.get(), static_cast<std::uint32_t>(buffered_)))
+        lose(platform::lastSystemError());
     buffered_ = 0;
 }
 
@@ -75,23 +118,23 @@ bool ImageSpool::finish() {
     // Kept images wait for the end of the document without a buffer, and
     // closed: a document of thousands of pictures must not hold a file handle each.
     buffer_.reset();
-    if (file_ && file_->file.isOpen() && !file_->file.close()) failed_ = true;
+    if (file_ && file_->file.isOpen() && !file_->file.close()) lose(platform::lastSystemError());
     // The file keeps 32-bit positions.
     if (size_ > 0x7FFFFFFFu && file_) failed_ = true;
     return !failed_;
 }
 
 void ImageSpool::clear() {
-    memory_.clear();
+    releaseMemory();
     buffered_ = 0;
     size_ = 0;
     digest_ = ContentKey{};
-    failed_ = false;
+    failed_ = memoryUsedUp_ = false;
     if (file_) {
         // Opened again, empty.
         file_->file.close();
         file_->file = platform::File::createAlways(file_->path);
-        if (!file_->file.isOpen()) failed_ = true;
+        if (!file_->file.isOpen()) lose(platform::lastSystemError());
     }
 }
 

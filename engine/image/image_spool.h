@@ -1,9 +1,11 @@
 // Where the coded data of one image waits until the end of the document: a
 // temporary file of its own, named so that no other image or job can get the
 // same one and with the process's id (a later process removes the spools of
-// one that was killed), closed once written, deleted with the spool. When no such file can be created the data
-// is held in memory instead; when the file fails later the spool reports the
-// data lost, and the document must not refer to it as if it were whole.
+// one that was killed), closed once written, deleted with the spool. When no
+// such file can be created the data is held in memory instead, up to
+// kMostHeldInMemory for all spools of the process together; past that, or
+// when the file fails later, the spool reports the data lost, with the cause,
+// and the document must not refer to it as if it were whole.
 #pragma once
 
 #include "engine/pdf/content_key.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -24,6 +27,11 @@ class ImageSpool final : public ByteSink {
 public:
     using BlockSink = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
     static constexpr std::size_t kBlockSize = 1 << 20;
+    // Image data the spools of a process hold in memory when the temporary
+    // folder takes no file (missing, not writable, out of room or the process
+    // out of file handles): the pictures of a few hundred pages, while a
+    // document of thousands cannot make the process grow without bound.
+    static constexpr std::uint64_t kMostHeldInMemory = std::uint64_t{128} << 20;
 
     // The spools of a job killed before its end are left behind: the first
     // document (or spool) of a later process removes them, once.
@@ -45,6 +53,9 @@ public:
     std::uint64_t digest() const { return digest_.value(); }
     bool inMemory() const;
     bool failed() const { return failed_; }
+    // Why the data was lost, naming the temporary folder and the system's
+    // cause; empty while it is whole.
+    std::string failureReason() const;
     // Hands the data over from its start, in blocks. False when it could not
     // all be read back.
     bool read(const BlockSink& sink);
@@ -57,6 +68,10 @@ private:
     bool openForReading(platform::File& file);
     bool readBlock(platform::File& file, std::uint64_t offset, std::uint8_t* out, std::size_t n);
     void writeBuffer();
+    // Keeps `n` bytes in memory, within kMostHeldInMemory.
+    void holdInMemory(const std::uint8_t* bytes, std::size_t n);
+    void releaseMemory();
+    void lose(int systemError);
 
     struct File;
     std::unique_ptr<File> file_;  // null: in memory
@@ -65,6 +80,8 @@ private:
     std::uint64_t size_ = 0;
     ContentKey digest_;
     bool failed_ = false;
+    bool memoryUsedUp_ = false;  // lost at kMostHeldInMemory
+    int systemError_ = 0;        // why the file could not be created or written
     std::vector<std::uint8_t> memory_;
 };
 

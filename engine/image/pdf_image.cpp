@@ -185,7 +185,7 @@ bool PdfImage::sameAs(PdfImage& other) {
 PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     if (!image) return nullptr;
     if (!image->finishCoding()) {
-        document.markFailed("an image could not be coded");
+        document.markFailed(image->spool_.failed() ? image->spool_.failureReason() : "an image could not be coded");
         return nullptr;
     }
     DocumentResources& resources = document.resources();

@@ -23,6 +23,12 @@ namespace hostgdi {
 // clip region included, and no drawing nests more than a few dozen deep.
 constexpr std::size_t kMaxSaveDepth = 1024;
 
+// Distinct fonts (face name, weight, italic, character set) a process loads:
+// each holds its font file in memory and becomes a font of the document.
+// Documents use a few dozen; a picture asking for thousands of names would
+// otherwise hold gigabytes.
+constexpr std::size_t kMostFonts = 256;
+
 class DrawingContext {
 public:
     // Draws on the printer device context's current device; the printer
@@ -176,6 +182,9 @@ public:
 
     // Driver calls that answered FALSE (GDI would draw those itself).
     std::size_t failedCalls() const { return failedCalls_; }
+    // Text calls drawn in the plain default font because the process holds
+    // as many distinct fonts as it may.
+    std::size_t textPastFontLimit() const { return textPastFontLimit_; }
 
 private:
     struct State {
@@ -266,6 +275,7 @@ private:
     std::shared_ptr<const Region> clipShown_;  // the region clip_ holds
     HostXform xform_;  // the pen's transform, set for each drawing call
     std::size_t failedCalls_ = 0;
+    std::size_t textPastFontLimit_ = 0;
     std::shared_ptr<TextFonts> fonts_;
 };
 

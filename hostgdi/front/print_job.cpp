@@ -21,7 +21,8 @@ bool samePaper(const PageSetup& a, const PageSetup& b) {
 // driver does; empty when nothing stands in the way.
 std::string destinationProblem(const WString& destination) {
     platform::FileReplacement probe;
-    if (!probe.begin(destination, platform::ReplaceOptions{false, false, 0})) return probe.message();
+    if (!probe.begin(destination, platform::ReplaceOptions{false, false, 0, kOutputPathUnits - 1}))
+        return probe.message();
     // The engine's record holds the path of the file it writes.
     if (probe.temporary().size() >= kOutputPathUnits)
         return "the path is too long: the job's file is written beside it, at a path of " +

@@ -65,12 +65,6 @@ private:
 
 using FontKey = std::tuple<std::u16string, LONG, bool, BYTE, LONG>;
 
-// Distinct fonts (face name, weight, italic, character set) a process loads:
-// each holds its font file in memory and becomes a font of the document.
-// Documents use a few dozen; a picture asking for thousands of names would
-// otherwise hold gigabytes.
-constexpr std::size_t kMostFonts = 256;
-
 // The fonts loaded in this process, kept for its life: pictures and pages
 // come and go, their few fonts stay the same.
 class FontStore {
@@ -79,7 +73,9 @@ public:
         static FontStore store;
         return store;
     }
-    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf);
+    // The font of a request; past kMostFonts a new request gets the plain
+    // default font, and `pastLimit` is set.
+    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf, bool& pastLimit);
 
 private:
     FontStore() = default;
@@ -95,18 +91,26 @@ struct DrawingContext::TextFonts {
     std::map<std::pair<const LoadedFont*, std::array<float, 4>>, std::unique_ptr<HostFont>> realized;
     // The fonts of this context by their requests, searched before the
     // process's store: a page uses a few fonts many times.
-    std::vector<std::pair<LOGFONTW, std::shared_ptr<LoadedFont>>> recent;
+    struct Recent {
+        LOGFONTW request;
+        std::shared_ptr<LoadedFont> font;
+        bool pastLimit;
+    };
+    std::vector<Recent> recent;
 
-    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf) {
-        for (const auto& [request, font] : recent)
-            if (std::memcmp(&lf, &request, sizeof lf) == 0) return font;
-        auto font = FontStore::instance().load(lf);
-        if (font && recent.size() < 16) recent.emplace_back(lf, font);
+    std::shared_ptr<LoadedFont> load(const LOGFONTW& lf, bool& pastLimit) {
+        for (const Recent& r : recent)
+            if (std::memcmp(&lf, &r.request, sizeof lf) == 0) {
+                pastLimit = r.pastLimit;
+                return r.font;
+            }
+        auto font = FontStore::instance().load(lf, pastLimit);
+        if (font && recent.size() < 16) recent.push_back(Recent{lf, font, pastLimit});
         return font;
     }
 };
 
-std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
+std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf, bool& pastLimit) {
     const std::u16string requested = faceOf(lf);
     const FontKey key{requested, lf.lfWeight, lf.lfItalic != 0, lf.lfCharSet, lf.lfHeight > 0 ? 1 : 0};
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
@@ -114,7 +118,9 @@ std::shared_ptr<LoadedFont> FontStore::load(const LOGFONTW& lf) {
         // Past the limit, text is shown in the system's plain default font.
         LOGFONTW plain{};
         plain.lfHeight = lf.lfHeight;
-        return load(plain);
+        pastLimit = true;
+        bool plainPastLimit = false;
+        return load(plain, plainPastLimit);
     }
     platform::FontSpec spec;
     spec.height = -1000;
@@ -192,7 +198,9 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     const bool opaqueRect = rect && (options & ETO_OPAQUE);
     if (text.empty() && !opaqueRect) return true;
     const LOGFONTW& lf = state_.font;
-    const std::shared_ptr<LoadedFont> font = fonts_->load(lf);
+    bool pastLimit = false;
+    const std::shared_ptr<LoadedFont> font = fonts_->load(lf, pastLimit);
+    if (pastLimit) ++textPastFontLimit_;
     if (!font) {
         ++failedCalls_;
         return false;

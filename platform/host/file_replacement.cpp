@@ -82,11 +82,9 @@ void FileReplacement::unlock() {
 
 bool FileReplacement::createTemporary() {
     static std::random_device device;
-    const WString folder = folderOf(target_);
-    const WString name = fileNameOf(target_);
     const auto pid = static_cast<std::uint32_t>(::getpid());
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const WString path = folder + temporaryName(name, pid, device());
+        const WString path = temporaryPath(pid, device());
         // The owner alone may read it, before any byte of the document is written.
         const int fd = ::open(toUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {

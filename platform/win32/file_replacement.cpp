@@ -55,10 +55,8 @@ void FileReplacement::unlock() {
 }
 
 bool FileReplacement::createTemporary() {
-    const WString folder = folderOf(target_);
-    const WString name = fileNameOf(target_);
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const WString path = folder + temporaryName(name, ::GetCurrentProcessId(), randomBits());
+        const WString path = temporaryPath(::GetCurrentProcessId(), randomBits());
         HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             ::CloseHandle(h);
@@ -75,8 +73,9 @@ bool FileReplacement::createTemporary() {
 void FileReplacement::removeAbandoned() const {
     const WString folder = folderOf(target_);
     const WString name = fileNameOf(target_);
-    WString pattern = folder + name;
-    for (char c : std::string_view(".~velmo*.tmp")) pattern.push_back(static_cast<WCHAR>(c));
+    // Any temporary: a long name's is cut short.
+    WString pattern = folder;
+    for (char c : std::string_view("*.~velmo*.tmp")) pattern.push_back(static_cast<WCHAR>(c));
     WIN32_FIND_DATAW found;
     const detail::FolderSearch search = detail::findFirst(pattern, found);
     if (!search) return;

@@ -66,10 +66,13 @@ TEST_F(VelmopdfPrintjob, FailedJobKeepsTheExistingFileAndNamesTheCause) {
     // A folder in the way of the lock beside the destination.
     ASSERT_EQ(testsupport::run("mkdir " + quote(out + ".~velmo.lock")).exitCode, 0);
     ASSERT_EQ(testsupport::run("mkfifo " + quote(scratch.file("pipe.pdf"))).exitCode, 0);
+    // A folder so deep that not even a temporary of a name cut to one
+    // character fits the engine's 259 beside a path that does.
     std::string longFolder = scratch.path();
-    while (longFolder.size() < 200) longFolder += "/" + std::string(40, 'd');
+    while (longFolder.size() < 190) longFolder += "/" + std::string(40, 'd');
+    longFolder += "/" + std::string(240 - longFolder.size() - 1, 'd');
     ASSERT_EQ(testsupport::run("mkdir -p " + quote(longFolder)).exitCode, 0);
-    const std::string longName = longFolder + "/" + std::string(250 - longFolder.size(), 'n') + ".pdf";
+    const std::string longName = longFolder + "/n.pdf";
     const struct {
         std::string path;
         std::string message;
@@ -109,6 +112,27 @@ TEST_F(VelmopdfPrintjob, AFailedWriteGivesTheEnginesReason) {
     EXPECT_EQ(r.output.rfind("velmopdf: cannot write " + out + ": the printer driver could not ", 0), 0u) << r.output;
     EXPECT_TRUE(has(r.output, ": a write to the file failed\n")) << r.output;
     EXPECT_EQ(readFile(out), "mine");
+}
+
+// Names up to the file system's 255 bytes print, and so do paths longer than
+// the engine's field of 259 characters: the job's file beside the output has
+// a name cut short to fit it.
+TEST_F(VelmopdfPrintjob, LongNamesAndPathsPrint) {
+    std::string folder = scratch.path();
+    while (folder.size() < 200) folder += "/" + std::string(40, 'f');
+    ASSERT_EQ(testsupport::run("mkdir -p " + quote(folder)).exitCode, 0);
+    for (const std::string& out : {scratch.file(std::string(251, 'n') + ".pdf"),
+                                   folder + "/" + std::string(251, 'm') + ".pdf", folder + "/short.pdf"}) {
+        SCOPED_TRACE(out.size());
+        const auto r = velmopdf("-o " + quote(out));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(readFile(out).substr(0, 5), "%PDF-");
+        if (testsupport::haveTool("qpdf")) {
+            EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
+        }
+    }
+    // Nothing but the outputs is left beside them.
+    EXPECT_EQ(testsupport::run("ls -A " + quote(folder) + " | wc -l").output, "2\n");
 }
 
 // The job prints with the printer's stored settings, as an application's

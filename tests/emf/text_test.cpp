@@ -4,7 +4,9 @@
 #include "tests/gfxdriver/drawing_job.h"
 
 #include "emf/emf_print.h"
+#include "emf/play_limits.h"
 #include "hostgdi/front/drawing_context.h"
+#include "platform/files.h"
 
 #include <cctype>
 
@@ -133,6 +135,33 @@ TEST_F(EmfText, GlyphIndexStringsAndExtendedFontRecords) {
              &content);
     EXPECT_EQ(report.malformed + report.failedDriverCalls, 0u);
     EXPECT_NE(shownText().find("Hi"), std::string::npos) << shownText() << content;
+}
+
+// Past the process's limit on distinct fonts, text is shown in the plain
+// default font and each such record is counted; fonts already loaded still
+// serve their records uncounted.
+TEST_F(EmfText, TextPastTheFontLimitIsShownPlainAndCounted) {
+    using Records = std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>;
+    const auto face = [](std::size_t k) { return u"Velmo Face " + platform::fromUtf8(std::to_string(k)); };
+    const auto text = [](Records& records, const std::u16string& face, const std::u16string& shown) {
+        records.push_back({82, fontRecord(2, face, -40)});
+        records.push_back({37, {2}});
+        records.push_back({84, textRecord(100, 300, shown)});
+    };
+    // Enough faces to fill the process's store, whatever it held before.
+    Records filling;
+    for (std::size_t k = 0; k < hostgdi::kMostFonts; ++k) text(filling, face(k), u"x");
+    const emf::PlayReport first = play(filling);
+    EXPECT_EQ(first.malformed + first.failedDriverCalls, 0u);
+    // Five more faces, then the first face again.
+    Records more;
+    for (std::size_t k = 0; k < 5; ++k) text(more, face(hostgdi::kMostFonts + k), u"x");
+    text(more, face(0), u"Last");
+    const emf::PlayReport report = play(more);
+    EXPECT_EQ(report.malformed + report.failedDriverCalls, 0u);
+    ASSERT_EQ(report.pastLimit.count(emf::kFontsLimit), 1u);
+    EXPECT_EQ(report.pastLimit.at(emf::kFontsLimit), 5u);
+    EXPECT_NE(shownText().find("Last"), std::string::npos) << shownText();
 }
 
 TEST_F(EmfText, RecordsTooShortForWhatTheySayAreSkippedNeverRead) {

@@ -375,23 +375,66 @@ TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
 }
 
+// A temporary folder that does not exist, for the life of the object.
+class MissingTemporaryFolder {
+public:
+    explicit MissingTemporaryFolder(const std::string& path) {
+        // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            testsupport::setEnv(name, path.c_str());
+        }
+    }
+    ~MissingTemporaryFolder() {
+        for (const auto& [name, value] : saved_) testsupport::setEnv(name, value ? value->c_str() : nullptr);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     testsupport::ScratchDir dir;
-    // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        testsupport::setEnv(name, (dir.path() + "/no/such/folder").c_str());
-    }
     Request request(9, 5, 8, {}, true);
     const auto rows = packedRows(9, 5, 8, [](int x, int y) { return x * 20 + y; });
-    const Written w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
-    for (const auto& [name, value] : saved) testsupport::setEnv(name, value ? value->c_str() : nullptr);
+    Written w;
+    {
+        MissingTemporaryFolder missing(dir.path() + "/no/such/folder");
+        w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
+    }
     EXPECT_EQ(w.finished, 1);
     const imagetest::Raster r = imagetest::popplerImage(dir, w.path);
     ASSERT_EQ(r.width, 9);
     EXPECT_EQ(r.pixels[std::size_t(r.channels * (2 * 9 + 3))], 3 * 20 + 2);
+}
+
+// Memory stands in for the temporary folder only so far: past the bound the
+// document fails, and says the folder and the cause.
+TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
+    testsupport::ScratchDir dir;
+    const std::string folder = dir.path() + "/no/such/folder";
+    MissingTemporaryFolder missing(folder);
+    KORVI_HANDLE h = apitest::open(dir.file("big.pdf"));
+    ASSERT_NE(h, nullptr);
+    api::beginPage(h, 300, 300);
+    // Uncoded samples, each image larger than the bound's half.
+    const int side = 6000;
+    const Bytes row(std::size_t(3 * side), 0x5A);
+    const ImageClassSettings plain = classSettings(0);
+    for (int k = 0; k < 2; ++k) {
+        Request request(side, side, 24);
+        ASSERT_EQ(api::beginImage(h, &request.get(), &plain, &plain, &plain), 1);
+        for (int y = 0; y < side; ++y) api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
+        const ImagePlacement place{100, 0, 0, 100, 10, 110 + 100 * k};
+        api::placeImage(h, &place);
+    }
+    api::endPage(h);
+    char reason[256] = {};
+    EXPECT_EQ(api::finishDocument(h, reason, sizeof reason), 0);
+    EXPECT_EQ(std::string(reason), "the temporary folder " + folder +
+                                       "/ takes no image data (No such file or directory), and the 128 MiB of "
+                                       "memory that may hold it instead are used up");
 }
 
 TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {

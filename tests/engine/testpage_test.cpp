@@ -71,17 +71,30 @@ TEST(TestPage, DefaultFileNameInTheCurrentFolder) {
     EXPECT_EQ(readFile(dir.file("testpage.pdf")).substr(0, 8), "%PDF-1.4");
 }
 
+// A name of the file system's 255 bytes is replaced too: the temporary
+// beside it has a name cut short to fit.
+TEST(TestPage, ANameOf255BytesIsReplaced) {
+    ScratchDir dir;
+    const std::string path = dir.file(std::string(251, 'k') + ".pdf");
+    testsupport::writeFile(path, "old");
+    const auto r = run(velmopdf() + " testpage -o " + quote(path));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readFile(path).substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(run("ls -A " + quote(dir.path()) + " | wc -l").output, "1\n");
+}
+
 TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
     ScratchDir dir;
-    // Too long a name for the file beside it that takes the new page.
-    const std::string kept = dir.file(std::string(249, 'k') + ".pdf");
+    const std::string kept = dir.file("kept.pdf");
     testsupport::writeFile(kept, "precious");
+    // A folder in the way of the lock beside the file.
+    ASSERT_EQ(run("mkdir " + quote(kept + ".~velmo.lock")).exitCode, 0);
     struct Case {
         std::string path;
         std::string reason;
     } cases[] = {
         {dir.file("no/such/folder/x.pdf"), "no file can be created in its folder (No such file or directory)"},
-        {kept, "no file can be created in its folder (File name too long)"},
+        {kept, "no file can be created in its folder (Is a directory)"},
         // Written to, a pipe would wait for a reader forever.
         {dir.file("pipe"), "it is not a regular file"},
         {"/dev/null", "it is not a regular file"},
@@ -97,7 +110,7 @@ TEST(TestPage, FailuresGiveOneLineAndKeepTheOldFile) {
     EXPECT_EQ(readFile(kept), "precious");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 2u);  // the pipe and the kept file: no half-written file left behind
+    EXPECT_EQ(entries, 3u);  // the pipe, the kept file and the folder: no half-written file left behind
 }
 
 // The page replaces an existing file only when complete, through a link to

@@ -49,8 +49,9 @@ TEST(TemporaryNames, AreRecognisedWithTheirProcessAndDestination) {
         EXPECT_EQ(platform::temporaryOwner(c.fileName, u"report.pdf"), 0u) << platform::toUtf8(c.fileName);
         EXPECT_EQ(platform::destinationOfTemporary(c.fileName), WString(c.fileName));
     }
-    // Another file's temporary is not this one's.
+    // Another file's temporary is not this one's; one whose name was cut short is.
     EXPECT_EQ(platform::temporaryOwner(u"other.pdf.~velmo12-ab.tmp", u"report.pdf"), 0u);
+    EXPECT_EQ(platform::temporaryOwner(u"repo.~velmo12-ab.tmp", u"report.pdf"), 12u);
 }
 
 // The temporary is the owner's alone while written; the result has the old
@@ -168,6 +169,71 @@ TEST(FileReplacement, RemovesAbandonedTemporaries) {
     }
     EXPECT_EQ(readFile(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+// Any name the file system takes can be replaced, and a temporary's path
+// fits the field its caller holds it in: the temporary's name is the
+// destination's cut short, never inside a character.
+TEST(FileReplacement, LongNamesAndPathsGetTemporariesThatFit) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string name;
+        std::size_t longestPath;  // beyond the folder's length; 0: none
+    } cases[] = {
+        {"a name of 255 bytes", std::string(251, 'n') + ".pdf", 0},
+        {"characters of two UTF-16 units", [] {
+             std::string s;
+             for (int k = 0; k < 62; ++k) s += "\xF0\x9F\x98\x80";
+             return s + ".pdf";
+         }(), 0},
+        {"a path held in a field as long as the path", std::string(100, 'p') + ".pdf", 104},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file(c.name);
+        platform::ReplaceOptions options;
+        if (c.longestPath) options.longestTemporaryPath = wide(dir.file("")).size() + c.longestPath;
+        platform::FileReplacement r;
+        ASSERT_TRUE(r.begin(wide(path), options)) << r.message();
+        const std::string temporary = platform::toUtf8(r.temporary());
+        EXPECT_TRUE(fs::exists(temporary));
+        EXPECT_LE(fs::path(temporary).filename().string().size(), 255u);
+        if (c.longestPath) {
+            EXPECT_LE(r.temporary().size(), options.longestTemporaryPath);
+        }
+        EXPECT_EQ(wide(temporary), r.temporary()) << "a character was cut";
+        writeFile(temporary, c.what);
+        ASSERT_TRUE(r.commit()) << r.message();
+        EXPECT_EQ(readFile(path), c.what);
+        fs::remove(path);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+}
+
+// A destination that is a temporary of this process (a command's job file,
+// handed to the printer driver it runs) is written in place: neither a
+// success nor a failure of the inner replacement moves or removes it.
+TEST(FileReplacement, AnotherReplacementsTemporaryIsWrittenInPlace) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.pdf");
+    writeFile(path, "old");
+    platform::FileReplacement outer;
+    ASSERT_TRUE(outer.begin(wide(path), platform::ReplaceOptions{false}));
+    for (const bool complete : {false, true}) {
+        platform::FileReplacement inner;
+        ASSERT_TRUE(inner.begin(outer.temporary())) << inner.message();
+        EXPECT_EQ(inner.temporary(), outer.temporary());
+        writeFile(platform::toUtf8(inner.temporary()), complete ? "new" : "partial");
+        if (complete) {
+            EXPECT_TRUE(inner.commit());
+        }
+    }
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(readFile(platform::toUtf8(outer.temporary())), "new");
+    ASSERT_TRUE(outer.commit());
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing left beside it";
 }
 
 TEST(FileReplacement, MissingFolderIsNamedAsTheCause) {

@@ -2,6 +2,7 @@
 // graphics driver and the engine. The reader and the player must refuse the
 // picture or print it, never read outside what they own.
 #include "emf/emf_print.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 
 #include <cstdlib>
@@ -12,13 +13,16 @@ namespace {
 
 struct Setup {
     std::unique_ptr<hostgdi::DriverLibrary> driver;
-    std::string output;
+    // The jobs write this temporary of the process in place, as the driver
+    // does for the command: no lock, listing, sync or rename per input, which
+    // would keep the target to a few inputs a second.
+    platform::FileReplacement output;
     Setup() {
         const char* tmp = std::getenv("TMPDIR");
         const std::string dir = std::string(tmp ? tmp : "/tmp") + "/velmo_emf_fuzz";
         std::system(("mkdir -p '" + dir + "/home'").c_str());
         setenv("VELMOPDF_HOME", (dir + "/home").c_str(), 1);
-        output = dir + "/out.pdf";
+        if (!output.begin(platform::fromUtf8(dir + "/out.pdf"), platform::ReplaceOptions{false})) std::abort();
         std::string error;
         driver = hostgdi::DriverLibrary::linked(DrvEnableDriver, DrvQueryDriverInfo, DrvDisableDriver, error);
         if (!driver) std::abort();
@@ -35,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*picture)}, std::nullopt};
     // Every other input on a paper of the table, scaled to fit.
     if (size % 2) request.paper = hostgdi::PageSetup{};
-    request.job.document.destination = platform::fromUtf8(setup.output);
+    request.job.document.destination = setup.output.temporary();
     std::vector<emf::PlayReport> reports;
     emf::printPictures(*setup.driver, std::move(request), reports, error);
     return 0;
