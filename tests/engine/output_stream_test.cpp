@@ -164,7 +164,9 @@ TEST(WholeFlateCoder, CodesEachStreamWholeOrStreamsPastItsLimit) {
                 expected += part;
             }
             EXPECT_EQ(flate.streaming(), c.streams);
-            if (!c.streams) EXPECT_TRUE(sink.data.empty());  // nothing leaves before the end
+            if (!c.streams) {
+                EXPECT_TRUE(sink.data.empty());  // nothing leaves before the end
+            }
             flate.finish();
             EXPECT_FALSE(flate.streaming());
             EXPECT_EQ(flate.held(), 0u);
