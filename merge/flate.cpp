@@ -1,42 +1,38 @@
 #include "merge/flate.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace korvipdc {
 
 bool inflateBytes(Bytes in, std::size_t limit, std::vector<std::uint8_t>& out) {
     out.clear();
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    constexpr std::size_t kStep = 102400;
-    z.next_in = const_cast<Bytef*>(in.data());
-    std::size_t remainingIn = in.size();
-    int rc = Z_OK;
-    std::size_t produced = 0;
-    while (rc != Z_STREAM_END) {
-        if (produced == out.size()) {
-            if (produced >= limit) break;
-            out.resize(std::min(limit, produced + kStep));
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!d) return false;
+    // The decoded size is not known: decode whole into a guess, and again
+    // into four times as much while it does not fit (at most a third more
+    // work than one exact guess), up to the limit.
+    constexpr std::size_t kFirstGuess = 102400;
+    std::size_t room = std::min(limit, std::max(kFirstGuess, in.size() * 4));
+    for (;;) {
+        out.resize(room);
+        std::size_t produced = 0;
+        const libdeflate_result rc =
+            libdeflate_zlib_decompress(d.get(), in.data(), in.size(), out.data(), out.size(), &produced);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            out.resize(produced);
+            return true;
         }
-        if (z.avail_in == 0) {
-            uInt chunk = static_cast<uInt>(std::min<std::size_t>(remainingIn, 1u << 30));
-            z.avail_in = chunk;
-            remainingIn -= chunk;
-        }
-        z.next_out = out.data() + produced;
-        z.avail_out = static_cast<uInt>(out.size() - produced);
-        rc = ::inflate(&z, Z_NO_FLUSH);
-        produced = out.size() - z.avail_out;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && remainingIn == 0) break;  // input ended early
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= limit) break;
+        room = limit / 4 < room ? limit : room * 4;
     }
-    ::inflateEnd(&z);
-    out.resize(produced);
-    return rc == Z_STREAM_END;
+    out.clear();
+    return false;
 }
 
 namespace {

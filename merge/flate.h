@@ -1,5 +1,6 @@
 // Decoding of the streams the reader needs itself (cross-reference and object
-// streams): zlib inflate and the PNG and TIFF predictors.
+// streams): zlib-wrapped Flate, decoded whole by libdeflate, and the PNG and
+// TIFF predictors.
 #pragma once
 
 #include "merge/lexer.h"

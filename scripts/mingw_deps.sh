@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the engine's image codecs (libjpeg-turbo with its libjpeg 6b
-# API, and OpenJPEG) as static libraries for the Windows targets, from
+# Cross-builds the engine's codecs (libjpeg-turbo with its libjpeg 6b API,
+# OpenJPEG, and libdeflate) as static libraries for the Windows targets, from
 # Debian's own source packages, into a cache outside the build folder:
 #   ${VELMO_DEPS_CACHE:-~/.cache/velmopdf/mingw}/<triplet>/{include,lib}
 # A second run finds the cache and builds nothing.
@@ -15,7 +15,7 @@ if [ ${#triplets[@]} -eq 0 ]; then
     command -v "$t-gcc-posix" >/dev/null && triplets+=("$t")
   done
 fi
-packages=(libjpeg-turbo openjpeg2)
+packages=(libjpeg-turbo openjpeg2 libdeflate)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -31,10 +31,15 @@ stamp_for() {
   echo "$s"
 }
 
+# A cache is whole when its stamp names every package of the list: a package
+# added to the list rebuilds the cache once.
 all_cached() {
-  local t
+  local t p
   for t in "${triplets[@]}"; do
     [ -f "$cache/$t/.built" ] || return 1
+    for p in "${packages[@]}"; do
+      grep -q "\(^\|;\)$p=" "$cache/$t/.built" || return 1
+    done
   done
   return 0
 }
@@ -77,6 +82,7 @@ for p in "${packages[@]}"; do
 done
 jpeg_src=$(ls -d "$src"/libjpeg-turbo-*/ | head -1)
 opj_src=$(ls -d "$src"/openjpeg2-*/ | head -1)
+deflate_src=$(ls -d "$src"/libdeflate-*/ | head -1)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 for t in "${triplets[@]}"; do
@@ -85,8 +91,12 @@ for t in "${triplets[@]}"; do
     echo "mingw_deps: $t cached"
     continue
   fi
-  echo "mingw_deps: building the image codecs for $t"
+  echo "mingw_deps: building the codecs for $t"
   work="$cache/build/$t"
+  # Built beside the cache and swapped in whole, so a build that links
+  # against the old cache meanwhile never sees half of it.
+  final="$prefix"
+  prefix="$cache/build/$t.new"
   rm -rf "$work" "$prefix"
   mkdir -p "$work" "$prefix/include" "$prefix/lib"
   cross=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR="${t%%-*}"
@@ -112,7 +122,20 @@ for t in "${triplets[@]}"; do
   cp "$opj_src/src/lib/openjp2/openjpeg.h" "$work/openjpeg/src/lib/openjp2/opj_config.h" "$prefix/include/"
   [ -f "$opj_src/src/lib/openjp2/opj_stdint.h" ] && cp "$opj_src/src/lib/openjp2/opj_stdint.h" "$prefix/include/"
 
+  # libdeflate: the static library alone (its Makefile names it
+  # libdeflatestatic.lib for MinGW), built in its source tree.
+  make -C "$deflate_src" -s clean >/dev/null
+  make -C "$deflate_src" -s -j"$jobs" CC="$t-gcc-posix" AR="$t-ar" DISABLE_SHARED=1 \
+    libdeflatestatic.lib >/dev/null
+  mv "$deflate_src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+  make -C "$deflate_src" -s clean >/dev/null
+  cp "$deflate_src/libdeflate.h" "$prefix/include/"
+
   rm -rf "$work"
   echo "$stamp" >"$prefix/.built"
+  rm -rf "$final.old"
+  [ -d "$final" ] && mv "$final" "$final.old"
+  mv "$prefix" "$final"
+  rm -rf "$final.old"
 done
 echo "mingw_deps: done ($cache)"

@@ -30,13 +30,14 @@ wine32=0
 [ "$choice" = wine32 ] && wine32=1
 
 # What the velmopdf command needs to be built and to print: the compiler and
-# CMake (whose host configuration also looks for GoogleTest), zlib, the image
-# codecs, LittleCMS with the ICC profiles that seed the host's colour folder
-# (Ghostscript's are in libgs-common), fontconfig and FreeType, the decoders of
-# the image files velmopdf reads, and the fonts the test page names.
+# CMake (whose host configuration also looks for GoogleTest), zlib and
+# libdeflate (the Flate coders), the image codecs, LittleCMS with the ICC
+# profiles that seed the host's colour folder (Ghostscript's are in
+# libgs-common), fontconfig and FreeType, the decoders of the image files
+# velmopdf reads, and the fonts the test page names.
 print_packages=(
   build-essential cmake ninja-build pkg-config python3
-  zlib1g-dev libgtest-dev libjpeg62-turbo-dev libopenjp2-7-dev
+  zlib1g-dev libdeflate-dev libgtest-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libpng-dev libtiff-dev libgif-dev libwebp-dev
   liblcms2-dev icc-profiles-free colord-data libgs-common
   libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei

@@ -11,7 +11,7 @@
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
-#include "engine/pdf/flate_coder.h"
+#include "engine/pdf/flate_choice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +26,13 @@ constexpr std::int32_t kMaxPalette = 256;
 bool canDownsample(std::int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
 std::int32_t componentsOf(std::int32_t bits, bool isGray) { return bits == 32 ? 4 : isGray ? 1 : 3; }
+
+// An image whose samples fit the spool's memory block is held whole anyway
+// until it is closed; a larger one streams to its file as its rows come.
+FlateInput flateInputOf(std::size_t rowBytes, std::int32_t height) {
+    const std::uint64_t samples = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(height);
+    return samples <= ImageSpool::kBlockSize ? FlateInput::Whole : FlateInput::Arriving;
+}
 
 ImageClassSettings settingsOr(const ImageClassSettings* settings) {
     if (settings) return *settings;
@@ -114,7 +121,7 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
     case FilterMode::RunLength: coder_ = std::make_unique<RunLengthCoder>(spool_); break;
     default:
         filter_ = FilterMode::Flate;
-        coder_ = std::make_unique<FlateCoder>(spool_);
+        coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
         break;
     }
     if (coder_) coder_->start();
@@ -123,7 +130,7 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
     if (auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) {
         spool_.clear();
         filter_ = FilterMode::Flate;
-        coder_ = std::make_unique<FlateCoder>(spool_);
+        coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
     }
 }
 
@@ -162,12 +169,12 @@ bool PdfImage::finishCoding() {
         // are written with Flate instead.
         lost = !jpx->holdsSamples();
         spool_.clear();
-        FlateCoder flate(spool_);
+        const std::unique_ptr<StreamCoder> flate = makeFlateCoder(spool_, FlateInput::Whole);
         for (std::int32_t y = 0; y < height_; ++y) {
             const std::vector<std::uint8_t> held = jpx->heldRow(y);
-            flate.write(held.data(), held.size());
+            flate->write(held.data(), held.size());
         }
-        flate.finish();
+        flate->finish();
         filter_ = FilterMode::Flate;
     }
     if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;

@@ -94,7 +94,7 @@ void AttachmentSet::write(DocumentWriter& writer, std::int32_t namesNumber) {
         stream.writeLiteral(date.data(), date.size(), a->embeddedNumber, 0);
         stream.printf("\r\n>>\r\n");
         stream.printf("/Filter /FlateDecode\r\n>>\r\nstream\r\n");
-        StreamBody body(writer, a->embeddedNumber, lengthNumber, FilterMode::Flate);
+        StreamBody body(writer, a->embeddedNumber, lengthNumber, FilterMode::Flate, FlateInput::Arriving);
         std::vector<std::uint8_t> chunk(kChunkSize);
         for (std::int64_t left = size; left > 0;) {
             const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(left, kChunkSize));

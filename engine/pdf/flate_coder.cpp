@@ -1,5 +1,7 @@
 #include "engine/pdf/flate_coder.h"
 
+#include "engine/pdf/flate_choice.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -15,7 +17,7 @@ FlateCoder::FlateCoder(ByteSink& sink)
       deflater_(std::make_unique<Deflater>()),
       in_(std::make_unique<std::uint8_t[]>(kBufferSize)),
       out_(std::make_unique<std::uint8_t[]>(kBufferSize)) {
-    deflateInit(&deflater_->z, Z_DEFAULT_COMPRESSION);
+    deflateInit(&deflater_->z, kFlateLevel);
     deflater_->z.next_out = out_.get();
     deflater_->z.avail_out = kBufferSize;
 }

@@ -1,4 +1,6 @@
-// Flate (zlib deflate at the default level) for filter modes 2 and 7.
+// Flate by zlib's streaming deflate, for streams written as they arrive (an
+// image spooled to its file, an attachment): memory stays flat whatever the
+// stream's size. makeFlateCoder (flate_choice.h) decides who gets it.
 #pragma once
 
 #include "engine/pdf/stream_coder.h"

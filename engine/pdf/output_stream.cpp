@@ -1,6 +1,5 @@
 #include "engine/pdf/output_stream.h"
 
-#include "engine/pdf/flate_coder.h"
 #include "engine/pdf/number_writer.h"
 #include "engine/pdf/pdf_strings.h"
 #include "engine/pdf/standard_security.h"
@@ -15,8 +14,7 @@ namespace korvi {
 OutputStream::OutputStream(FileSink& file, std::int32_t streamTag)
     : file_(file),
       streamTag_(streamTag),
-      buffer_(std::make_unique<std::uint8_t[]>(kBufferSize)),
-      flate_(std::make_unique<FlateCoder>(*this)) {}
+      buffer_(std::make_unique<std::uint8_t[]>(kBufferSize)) {}
 
 OutputStream::~OutputStream() = default;
 
@@ -51,8 +49,12 @@ void OutputStream::flushBuffer() {
     buffered_ = 0;
 }
 
-StreamCoder* OutputStream::coderFor(FilterMode mode) const {
-    if (mode == FilterMode::Flate || mode == FilterMode::FlateToMemory) return flate_.get();
+StreamCoder* OutputStream::coderFor(FilterMode mode) {
+    if (mode == FilterMode::Flate || mode == FilterMode::FlateToMemory) {
+        std::unique_ptr<StreamCoder>& flate = flate_[static_cast<std::size_t>(flateInput_)];
+        if (!flate) flate = makeFlateCoder(*this, flateInput_);
+        return flate.get();
+    }
     const auto index = static_cast<std::size_t>(mode);
     return index < otherCoders_.size() ? otherCoders_[index].get() : nullptr;
 }
@@ -150,6 +152,10 @@ void OutputStream::installCoder(FilterMode mode, std::unique_ptr<StreamCoder> co
         index >= otherCoders_.size() || mode == mode_)
         return;
     otherCoders_[index] = std::move(coder);
+}
+
+void OutputStream::setFlateInput(FlateInput input) {
+    if (mode_ != FilterMode::Flate && mode_ != FilterMode::FlateToMemory) flateInput_ = input;
 }
 
 void OutputStream::enableEncryption(const FileKey& key) {

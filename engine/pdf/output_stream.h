@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/pdf/file_sink.h"
+#include "engine/pdf/flate_choice.h"
 #include "engine/pdf/rc4.h"
 #include "engine/pdf/stream_coder.h"
 
@@ -37,8 +38,6 @@ enum class FilterMode : std::uint8_t {
     FlateToMemory = 7,  // Flate into the deferred-length memory buffer
     Jpx = 8,
 };
-
-class FlateCoder;
 
 class OutputStream final : public ByteSink {
 public:
@@ -76,6 +75,9 @@ public:
     FilterMode mode() const { return mode_; }
     // Gives a mode its coder (the image filters bring their own).
     void installCoder(FilterMode mode, std::unique_ptr<StreamCoder> coder);
+    // The Flate coder of the next stream of modes 2 and 7: Whole unless the
+    // stream's writer says otherwise. Ignored while a Flate mode is current.
+    void setFlateInput(FlateInput input);
 
     // Logical file position: bytes handed to the file plus bytes buffered.
     std::int32_t position() const { return static_cast<std::int32_t>(written_ + buffered_); }
@@ -107,7 +109,7 @@ public:
     std::int32_t streamTag() const { return streamTag_; }
 
 private:
-    StreamCoder* coderFor(FilterMode mode) const;
+    StreamCoder* coderFor(FilterMode mode);
     void flushBuffer();
 
     FileSink& file_;
@@ -118,7 +120,8 @@ private:
     bool failed_ = false;
     bool closed_ = false;
     FilterMode mode_ = FilterMode::Plain;
-    std::unique_ptr<FlateCoder> flate_;
+    FlateInput flateInput_ = FlateInput::Whole;
+    std::array<std::unique_ptr<StreamCoder>, 2> flate_;  // by FlateInput, made when first used
     std::array<std::unique_ptr<StreamCoder>, 9> otherCoders_;
     std::vector<std::uint8_t>* capture_ = nullptr;
     std::vector<std::uint8_t> memory_;

@@ -4,8 +4,10 @@
 
 namespace korvi {
 
-StreamBody::StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter)
+StreamBody::StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter,
+                       FlateInput input)
     : writer_(writer), stream_(writer.stream()), lengthNumber_(lengthNumber) {
+    stream_.setFlateInput(input);
     stream_.setMode(filter);
     stream_.encryptFor(number, 0);
     start_ = stream_.position();
@@ -14,6 +16,7 @@ StreamBody::StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t
 void StreamBody::end() {
     // Leaving the filter writes its tail, still encrypted.
     stream_.setMode(FilterMode::Plain);
+    stream_.setFlateInput(FlateInput::Whole);
     stream_.stopEncrypting();
     const std::int32_t length = stream_.position() - start_;
     stream_.printf("\r\nendstream\r\n");

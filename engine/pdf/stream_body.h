@@ -13,8 +13,10 @@ class DocumentWriter;
 class StreamBody {
 public:
     // Called right after "stream\r\n" of object `number`: selects the filter
-    // and the object's key, and notes where the data begins.
-    StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter);
+    // and the object's key, and notes where the data begins. `input` says
+    // how a Flate stream's data comes.
+    StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter,
+               FlateInput input = FlateInput::Whole);
     // Ends the filter and the encryption, the stream and its object, then
     // writes the length object.
     void end();

@@ -1,7 +1,7 @@
 #include "engine/text/pdf_font.h"
 
 #include "engine/pdf/document_writer.h"
-#include "engine/pdf/flate_coder.h"
+#include "engine/pdf/flate_choice.h"
 #include "engine/pdf/held_stream.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/text/cmap_text.h"
@@ -59,7 +59,7 @@ void writeLengthObject(DocumentWriter& writer, std::int32_t number, std::size_t 
 }
 
 void deflate(HeldStream& held, const std::uint8_t* bytes, std::size_t n) {
-    held.setCoder(std::make_unique<FlateCoder>(held));
+    held.setCoder(makeFlateCoder(held, FlateInput::Whole));
     held.write(bytes, n);
     held.finish();
 }

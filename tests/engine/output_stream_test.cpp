@@ -3,10 +3,12 @@
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_strings.h"
 #include "engine/pdf/standard_security.h"
+#include "engine/pdf/whole_flate_coder.h"
 #include "tests/engine/engine_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,66 @@ TEST(FlateCoder, GathersSmallWritesAndCompressesLargeOnesInPlace) {
     flate.finish();
     EXPECT_EQ(flate.gathered(), 0u);
     EXPECT_EQ(inflateAll(sink.data), large + small + nearlyFull);
+}
+
+// The coder of streams held whole: one zlib stream per finish, whatever the
+// writes; past its limit the stream goes on through zlib's streaming coder.
+TEST(WholeFlateCoder, CodesEachStreamWholeOrStreamsPastItsLimit) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> writes;
+        bool streams;
+    };
+    constexpr std::size_t kLimit = 4096;
+    const Case cases[] = {
+        {"empty stream", {}, false},
+        {"one write", {1000}, false},
+        {"writes up to the limit", {4000, 96}, false},
+        {"one byte past the limit", {4000, 97}, true},
+        {"a first write past the limit", {50000, 10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectingSink sink;
+        korvi::WholeFlateCoder flate(sink, kLimit);
+        std::string expected;
+        for (int stream = 0; stream < 2; ++stream) {  // the coder serves stream after stream
+            sink.data.clear();
+            expected.clear();
+            for (const std::size_t n : c.writes) {
+                std::string part = sampleBytes(n);
+                if (stream == 1) std::reverse(part.begin(), part.end());
+                flate.write(reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
+                expected += part;
+            }
+            EXPECT_EQ(flate.streaming(), c.streams);
+            if (!c.streams) {
+                EXPECT_TRUE(sink.data.empty());  // nothing leaves before the end
+            }
+            flate.finish();
+            EXPECT_FALSE(flate.streaming());
+            EXPECT_EQ(flate.held(), 0u);
+            EXPECT_EQ(inflateAll(sink.data), expected);
+        }
+    }
+}
+
+// Attachments take the streaming coder; the choice holds for a whole stream,
+// so a late change cannot split one stream between two coders.
+TEST(OutputStream, EachFlateInputGivesOneStreamAndKeepsItToTheEnd) {
+    for (const korvi::FlateInput input : {korvi::FlateInput::Whole, korvi::FlateInput::Arriving}) {
+        MemoryFile file;
+        OutputStream out(file, 0);
+        out.setFlateInput(input);
+        out.setMode(FilterMode::Flate);
+        const std::string data = sampleBytes(300000);
+        out.write(data.data(), 1000);
+        out.setFlateInput(input == korvi::FlateInput::Whole ? korvi::FlateInput::Arriving : korvi::FlateInput::Whole);
+        out.write(data.data() + 1000, data.size() - 1000);
+        out.setMode(FilterMode::Plain);
+        out.close();
+        EXPECT_EQ(inflateAll(file.bytes()), data);
+    }
 }
 
 TEST(OutputStream, DeferredLengthStreamsCollectInMemory) {
