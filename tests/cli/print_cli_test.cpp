@@ -29,6 +29,15 @@ protected:
         return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " print " + args);
     }
+    // These tests write their files again and again: the store says to
+    // overwrite them without asking, and to open nothing.
+    void SetUp() override {
+        ASSERT_EQ(testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                   quote(testsupport::buildDir() + "/cli/velmopdf") +
+                                   " settings set existingFileAction=1 openAfterCreate=0")
+                      .exitCode,
+                  0);
+    }
     static std::string picture(const std::string& name) {
         return std::string(VELMO_EMF_FILES) + "/" + name;
     }

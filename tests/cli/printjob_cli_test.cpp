@@ -18,6 +18,15 @@ protected:
         return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " printjob " + args);
     }
+    // These tests write their files again and again: the store says to
+    // overwrite them without asking, and to open nothing.
+    void SetUp() override {
+        ASSERT_EQ(testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+                                   quote(testsupport::buildDir() + "/cli/velmopdf") +
+                                   " settings set existingFileAction=1 openAfterCreate=0")
+                      .exitCode,
+                  0);
+    }
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
