@@ -1,6 +1,7 @@
 // velmopdf print on EMF files written by producers we did not write (the
 // real GDI under Wine, Inkscape, LibreOffice), and on files that are not pictures.
 #include "tests/support/raster.h"
+#include "tests/cli/overwriting_store.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,7 @@ protected:
         return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " print " + args);
     }
-    // These tests write their files again and again: the store says to
-    // overwrite them without asking, and to open nothing.
-    void SetUp() override {
-        ASSERT_EQ(testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
-                                   quote(testsupport::buildDir() + "/cli/velmopdf") +
-                                   " settings set existingFileAction=1 openAfterCreate=0")
-                      .exitCode,
-                  0);
-    }
+    void SetUp() override { overwriteWithoutAsking(scratch.file("store")); }
     static std::string picture(const std::string& name) {
         return std::string(VELMO_EMF_FILES) + "/" + name;
     }

@@ -1,4 +1,5 @@
 // velmopdf printjob, run as a user would, on a printer store in a scratch folder.
+#include "tests/cli/overwriting_store.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,7 @@ protected:
         return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " printjob " + args);
     }
-    // These tests write their files again and again: the store says to
-    // overwrite them without asking, and to open nothing.
-    void SetUp() override {
-        ASSERT_EQ(testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
-                                   quote(testsupport::buildDir() + "/cli/velmopdf") +
-                                   " settings set existingFileAction=1 openAfterCreate=0")
-                      .exitCode,
-                  0);
-    }
+    void SetUp() override { overwriteWithoutAsking(scratch.file("store")); }
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

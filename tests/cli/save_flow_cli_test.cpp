@@ -94,7 +94,7 @@ TEST_F(SaveFlow, TwoPrintsAppendingToOneFileAtOnceLoseNothing) {
     const std::string target = scratch.file("log.pdf");
     ASSERT_EQ(velmopdf("printjob -o " + quote(target)).exitCode, 0);
     const std::string append = command("printjob") + "-o " + quote(target) + " --if-exists append --page A5 </dev/null";
-    const auto both = testsupport::run("(" + append + " & " + append + " --page A6 & wait) 2>&1");
+    const auto both = testsupport::run("(" + append + " & " + append + " --page Letter & wait) 2>&1");
     EXPECT_EQ(both.output, "");
     EXPECT_EQ(pages(target), 4);
 }

@@ -5,6 +5,7 @@
 #include "platform/user.h"
 #include "uidriver/events/save_flow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +160,7 @@ void HostSaveSystem::tell(Notice notice, const WString& path, const WString& oth
     const std::string p = utf8(path), o = utf8(other);
     std::string line;
     switch (notice) {
-    case Notice::OpenFailed: line = "cannot open " + p + " for writing (it is read-only or not accessible)"; break;
+    case Notice::OpenFailed: line = "cannot write " + p + ": it cannot be opened for writing (" + openError_ + ")"; break;
     case Notice::NoOutputFolder: line = "destination mode 1 needs an output folder: set outputFolder with 'velmopdf settings set', or give -o FILE.pdf"; break;
     case Notice::FolderMissing: line = "the output folder " + p + " does not exist"; break;
     case Notice::NoOutputFile: line = "destination mode 2 needs an output file: set outputFile with 'velmopdf settings set', or give -o FILE.pdf"; break;
@@ -188,13 +189,15 @@ bool HostSaveSystem::isFolder(const WString& path) {
 }
 
 bool HostSaveSystem::openExclusively(const WString& path) {
-    // Never wait on a pipe or a device: only a regular file is a PDF to replace.
+    // Never waits on a pipe or a device; what is not a regular file is
+    // refused when the job's file is planned beside it.
     const int fd = ::open(utf8(path).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd < 0) {
+        openError_ = std::strerror(errno);
+        return false;
+    }
     ::close(fd);
-    return regular;
+    return true;
 }
 
 WString HostSaveSystem::temporaryFolder() { return platform::tempFolder(); }

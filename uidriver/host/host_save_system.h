@@ -73,6 +73,7 @@ private:
     bool told_ = false;
     bool unfinished_ = false;
     std::string mergeError_;  // the merge library's reason, for the message
+    std::string openError_;   // why the existing file could not be opened
 };
 
 }  // namespace korvipdu
