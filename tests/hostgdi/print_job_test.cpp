@@ -64,7 +64,7 @@ TEST_F(DriverJob, ThreePapersMakeOnePdfWithTheirBoxesAndInformation) {
 TEST_F(DriverJob, UnwritableDestinationFailsTheJobWithoutAFile) {
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
     const std::string path = file("no-such-folder/out.pdf");
-    korvipdu::handOverAtStart(job, korvipdu::JobDocument{platform::fromUtf8(path)});
+    korvipdu::handOverAtStart(job, platform::fromUtf8(path));
     job.pages = {hostgdi::PageSetup{}};
     std::string error;
     EXPECT_FALSE(hostgdi::runPrintJob(*driver, job, error));
@@ -75,7 +75,7 @@ TEST_F(DriverJob, UnwritableDestinationFailsTheJobWithoutAFile) {
 
 TEST_F(DriverJob, PathsThatDoNotFitTheirSlotAreRefused) {
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
-    korvipdu::handOverAtStart(job, korvipdu::JobDocument{platform::fromUtf8(file(std::string(300, 'a') + ".pdf"))});
+    korvipdu::handOverAtStart(job, platform::fromUtf8(file(std::string(300, 'a') + ".pdf")));
     job.pages = {hostgdi::PageSetup{}};
     std::string error;
     EXPECT_FALSE(hostgdi::runPrintJob(*driver, job, error));

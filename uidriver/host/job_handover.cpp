@@ -62,4 +62,10 @@ void handOverAtStart(hostgdi::PrintJob& job, JobDocument document) {
     };
 }
 
+void handOverAtStart(hostgdi::PrintJob& job, WString destination) {
+    JobDocument document;
+    document.destination = std::move(destination);
+    handOverAtStart(job, std::move(document));
+}
+
 }  // namespace korvipdu

@@ -35,6 +35,8 @@ bool handOverJob(hostgdi::PrinterDC& dc, const JobDocument& document, std::strin
 
 // Makes the job hand `document` over once it has started.
 void handOverAtStart(hostgdi::PrintJob& job, JobDocument document);
+// The same for a new or overwritten file at `destination`, without texts.
+void handOverAtStart(hostgdi::PrintJob& job, WString destination);
 
 struct CutText {
     const char* name;  // "title", "subject", ...

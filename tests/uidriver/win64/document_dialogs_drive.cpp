@@ -86,6 +86,9 @@ std::wstring textOf(HWND window) {
 }
 
 void shoot(HWND window, const wchar_t* name) {
+  // What was typed last is on the screen only once the window has painted it.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(700);
   const std::wstring path = g_folder + L"\\" + g_build + L"_" + name + L".bmp";
   check(save_bmp(window, path.c_str()) != 0, L"screenshot " + path);
 }
