@@ -44,7 +44,7 @@ PY
 files=()
 for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
 measure() {  # pages: processor seconds of printing the first ones
-  /usr/bin/time -f "%U %S" -o "$work/time" "$build/cli/velmopdf" print "${files[@]:0:$1}" -o "$work/out.pdf" >/dev/null 2>&1
+  /usr/bin/time -f "%U %S" -o "$work/time" "$build/cli/velmopdf" print "${files[@]:0:$1}" -o "$work/out.pdf" --if-exists overwrite --no-open >/dev/null 2>&1
   read -r user system <"$work/time"
   python3 -c "print($user + $system)"
 }

@@ -38,7 +38,7 @@ measure() {  # label, command...: prints the label, processor seconds and peak k
   echo "$label $best $peak"
 }
 
-read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf")
+read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf" --no-open)
 tw=$((width * 3 / 5)) th=$((height * 3 / 5))  # 300 ppi of the 500 the page gives the pixels
 # img2pdf takes JPEG files as they are: the PPM is coded at full size by
 # ImageMagick first (timed apart), then wrapped.

@@ -9,10 +9,10 @@ build=${1:-build/host}
 pages=${2:-1000}
 source "$(dirname "$0")/print_common.sh" bench_make_shapes
 
-read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4)
+read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4 --no-open)
 read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/gs.pdf" "$work/emf/shapes.ps")
 tenth=$((pages / 10))
-read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4)
+read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4 --no-open)
 qpdf --check "$work/ours.pdf" >/dev/null
 python3 - "$pages" "$ours" "$gs" "$ours_kb" "$gs_kb" "$small_kb" "$tenth" <<'PY'
 import sys

@@ -11,11 +11,11 @@ pages=${2:-1000}
 source "$(dirname "$0")/print_common.sh" bench_make_text_pages
 
 fonts=$(dirname "$(fc-match -f '%{file}' 'Liberation Sans')")
-read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4)
+read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4 --no-open)
 read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTPATH="$fonts" -sDEVICE=pdfwrite \
   -sOutputFile="$work/gs.pdf" "$work/emf/text.ps")
 tenth=$((pages / 10))
-read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4)
+read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4 --no-open)
 qpdf --check "$work/ours.pdf" >/dev/null
 # Both files carry the same words.
 ours_words=$(pdftotext "$work/ours.pdf" - | wc -w)

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/option_scanner.h"
 #include "cli/printer.h"
+#include "cli/save_options.h"
 #include "emf/emf_print.h"
 #include "emf/picture_file.h"
 #include "platform/files.h"
@@ -14,13 +15,16 @@ namespace {
 
 void usage() {
     std::printf(
-        "Usage: velmopdf print FILE.emf... -o OUT.pdf [--paper PAPER[:landscape]] [--verbose]\n\n"
-        "Prints EMF pictures into OUT.pdf through the printer's graphics driver with its stored\n"
+        "Usage: velmopdf print FILE.emf... [-o OUT.pdf] [--if-exists ask|overwrite|append|insert]\n"
+        "                      [--open|--no-open] [--title TEXT] [--subject TEXT] [--author TEXT]\n"
+        "                      [--keywords TEXT] [--creator TEXT] [--paper PAPER[:landscape]] [--verbose]\n\n"
+        "Prints EMF pictures into a PDF file through the printer's graphics driver with its stored\n"
         "settings, one page per picture. Each page is the picture's frame, unless --paper names\n"
         "a paper (A4, Letter, ... or WIDTHxLENGTH in tenths of a millimetre), on which each\n"
         "picture is scaled to fit. Records not printed are skipped, and records past the limits\n"
         "that keep memory and time bounded are left out; --verbose lists them by type and limit.\n"
-        "An existing OUT.pdf is replaced only by a complete file. '--' ends the options.\n");
+        "An existing file is replaced only by a complete file. '--' ends the options.\n\n");
+    std::fputs(kSaveOptionsHelp, stdout);
 }
 
 void describe(const std::string& file, const emf::PlayReport& r, bool verbose) {
@@ -44,7 +48,7 @@ int runPrint(const Args& args) {
         return 0;
     }
     std::vector<std::string> files;
-    std::string output;
+    SaveRequest save;
     bool verbose = false;
     std::optional<hostgdi::PageSetup> paper;
     OptionScanner scan(args);
@@ -54,24 +58,20 @@ int runPrint(const Args& args) {
             files.push_back(a);
         } else if (a == "--verbose" || a == "-v") {
             verbose = true;
-        } else if (a == "-o" || a == "--output" || a == "--paper") {
+        } else if (const int taken = takeSaveOption(scan, save, "print"); taken != 0) {
+            if (taken < 0) return kExitUsage;
+        } else if (a == "--paper") {
             const auto value = scan.value();
             if (!value || value->empty())
                 return usageError("option " + a + " needs a value (see 'velmopdf print --help')");
-            if (a == "--paper") {
-                hostgdi::PageSetup page;
-                if (!parsePage(*value, page))
-                    return usageError("unknown paper '" + *value + "' (see 'velmopdf print --help')");
-                paper = page;
-            } else {
-                output = *value;
-            }
+            hostgdi::PageSetup page;
+            if (!parsePage(*value, page)) return usageError("unknown paper '" + *value + "' (see 'velmopdf print --help')");
+            paper = page;
         } else {
             return usageError("unknown option '" + a + "' (see 'velmopdf print --help')");
         }
     }
     if (files.empty()) return usageError("no EMF file to print (see 'velmopdf print --help')");
-    if (output.empty()) return usageError("no output file: give it with -o OUT.pdf");
 
     // Every file is read and checked before the job starts; each is read again
     // when its page is printed, so the job holds one picture at a time.
@@ -91,13 +91,13 @@ int runPrint(const Args& args) {
     std::string error;
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(hostgdi::defaultDriverPath(), error);
     if (!driver) return fail(error);
-    JobOutput jobOutput;
-    request.job.document.destination = jobOutput.begin(output);
-    if (request.job.document.destination.empty()) return kExitFailure;
-    request.job.documentName = platform::fromUtf8(files.front());
+    request.job.documentName = platform::fileNameOf(platform::fromUtf8(files.front()));
     std::vector<emf::PlayReport> reports;
-    if (!emf::printPictures(*driver, std::move(request), reports, error)) return jobOutput.failed(error);
-    if (!jobOutput.commit()) return kExitFailure;
+    hostgdi::PrintJob& job = request.job;
+    const int status = printSaved(job, std::move(save), [&](std::string& why) {
+        return emf::printPictures(*driver, std::move(request), reports, why);
+    });
+    if (status != 0) return status;
     for (std::size_t k = 0; k < reports.size() && k < files.size(); ++k) describe(files[k], reports[k], verbose);
     return 0;
 }

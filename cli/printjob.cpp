@@ -6,9 +6,11 @@
 #include "cli/commands.h"
 #include "cli/option_scanner.h"
 #include "cli/printer.h"
+#include "cli/save_options.h"
 #include "common/paper_table.h"
 #include "hostgdi/front/print_job.h"
 #include "platform/files.h"
+#include "uidriver/host/job_handover.h"
 
 #include <cctype>
 #include <cstdio>
@@ -77,14 +79,15 @@ hostgdi::PageSetup storedPage(const DEVMODEW& dm) {
 
 void usage() {
     std::printf(
-        "Usage: velmopdf printjob [-o FILE] [--page PAPER[:landscape]]... [--title TEXT]\n"
-        "                         [--subject TEXT] [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
-        "Prints a job through the printer's graphics driver into FILE (default printjob.pdf),\n"
-        "with the printer's stored settings ('velmopdf settings'): one blank page per --page\n"
-        "(default one page of the stored paper). PAPER is a paper name of the printer\n"
-        "(A4, Letter, Legal, A3, ...) or WIDTHxLENGTH in tenths of a millimetre. The texts go\n"
-        "into the document information. An existing file is replaced only when the new one\n"
-        "is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n");
+        "Usage: velmopdf printjob [-o FILE] [--if-exists ask|overwrite|append|insert] [--open|--no-open]\n"
+        "                         [--page PAPER[:landscape]]... [--title TEXT] [--subject TEXT]\n"
+        "                         [--author TEXT] [--keywords TEXT] [--creator TEXT]\n\n"
+        "Prints a job through the printer's graphics driver with the printer's stored settings\n"
+        "('velmopdf settings'): one blank page per --page (default one page of the stored\n"
+        "paper). PAPER is a paper name of the printer (A4, Letter, Legal, A3, ...) or\n"
+        "WIDTHxLENGTH in tenths of a millimetre. An existing file is replaced only when the new\n"
+        "one is complete. The driver is $VELMO_KORVIPDF, else the one of this build.\n\n");
+    std::fputs(kSaveOptionsHelp, stdout);
 }
 
 }  // namespace
@@ -95,41 +98,32 @@ int runPrintjob(const Args& args) {
         return 0;
     }
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
-    std::string output = "printjob.pdf";
-    const struct {
-        const char* option;
-        WString hostgdi::JobDocument::*field;
-    } texts[] = {
-        {"--title", &hostgdi::JobDocument::title},       {"--subject", &hostgdi::JobDocument::subject},
-        {"--author", &hostgdi::JobDocument::author},     {"--keywords", &hostgdi::JobDocument::keywords},
-        {"--creator", &hostgdi::JobDocument::creator},
-    };
+    SaveRequest save;
     OptionScanner scan(args);
     while (scan.next()) {
         const std::string& option = scan.arg();
         if (scan.afterOptions()) return usageError("printjob takes no arguments after '--' (see 'velmopdf printjob --help')");
-        WString hostgdi::JobDocument::*text = nullptr;
-        for (const auto& t : texts)
-            if (option == t.option) text = t.field;
-        if (!text && option != "-o" && option != "--output" && option != "--page")
-            return usageError("unknown option '" + option + "' (see 'velmopdf printjob --help')");
+        if (const int taken = takeSaveOption(scan, save, "printjob"); taken != 0) {
+            if (taken < 0) return kExitUsage;
+            continue;
+        }
+        if (option != "--page") return usageError("unknown option '" + option + "' (see 'velmopdf printjob --help')");
         const auto value = scan.value();
         if (!value) return usageError("option " + option + " needs a value (see 'velmopdf printjob --help')");
-        if (text) {
-            job.document.*text = platform::fromUtf8(*value);
-        } else if (option == "--page") {
-            hostgdi::PageSetup page;
-            if (!parsePage(*value, page)) return usageError("unknown paper '" + *value + "' (see 'velmopdf printjob --help')");
-            job.pages.push_back(page);
-        } else {
-            if (value->empty()) return usageError("option " + option + " needs a file name");
-            output = *value;
-        }
+        hostgdi::PageSetup page;
+        if (!parsePage(*value, page)) return usageError("unknown paper '" + *value + "' (see 'velmopdf printjob --help')");
+        job.pages.push_back(page);
     }
     // As an application's device context: the stored settings, then this job's paper.
     if (!loadStoredSettings(job.devmode)) return kExitFailure;
     if (job.pages.empty()) job.pages.push_back(storedPage(job.devmode.dm));
-    for (const hostgdi::CutText& cut : hostgdi::textsCutToFit(job.document))
+    korvipdu::JobDocument texts;
+    texts.title = save.properties.title.value_or(WString());
+    texts.subject = save.properties.subject.value_or(WString());
+    texts.author = save.properties.author.value_or(WString());
+    texts.keywords = save.properties.keywords.value_or(WString());
+    texts.creator = save.properties.creator.value_or(WString());
+    for (const korvipdu::CutText& cut : korvipdu::textsCutToFit(texts))
         std::fprintf(stderr, "velmopdf: the %s is cut to its first %zu characters to fit the document information\n",
                      cut.name, cut.kept);
 
@@ -139,12 +133,8 @@ int runPrintjob(const Args& args) {
     std::unique_ptr<hostgdi::DriverLibrary> driver = hostgdi::DriverLibrary::load(driverPath, error);
     if (!driver) return fail(error);
 
-    JobOutput jobOutput;
-    job.document.destination = jobOutput.begin(output);
-    if (job.document.destination.empty()) return kExitFailure;
     job.documentName = platform::fromUtf8("velmopdf printjob");
-    if (!hostgdi::runPrintJob(*driver, job, error)) return jobOutput.failed(error);
-    return jobOutput.commit() ? 0 : kExitFailure;
+    return printSaved(job, std::move(save), [&](std::string& why) { return hostgdi::runPrintJob(*driver, job, why); });
 }
 
 }  // namespace cli

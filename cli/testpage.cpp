@@ -4,6 +4,7 @@
 #include "cli/glyph_layout.h"
 #include "cli/option_scanner.h"
 #include "cli/printer.h"
+#include "uidriver/host/job_handover.h"
 #include "cli/testpage_front.h"
 #include "cli/testpage_images.h"
 #include "hostgdi/front/print_job.h"
@@ -449,10 +450,12 @@ int printTestPage(const std::string& output) {
     if (!loadStoredSettings(job.devmode)) return kExitFailure;
     job.pages.push_back(hostgdi::PageSetup{});  // the test page is A4 whatever paper is stored
     JobOutput jobOutput;
-    job.document.destination = jobOutput.begin(output);
-    if (job.document.destination.empty()) return kExitFailure;
-    job.document.title = platform::fromUtf8("VelmoPDF Pro test page");
-    job.documentName = job.document.title;
+    korvipdu::JobDocument document;
+    document.destination = jobOutput.begin(output);
+    if (document.destination.empty()) return kExitFailure;
+    document.title = platform::fromUtf8("VelmoPDF Pro test page");
+    job.documentName = document.title;
+    korvipdu::handOverAtStart(job, document);
     job.drawPage = [](hostgdi::PrinterDC& dc, std::size_t, std::string&) {
         drawTestPageFront(dc);
         return true;

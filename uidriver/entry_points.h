@@ -26,4 +26,11 @@ BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info);
 // With `info` null, `param` is a DOCUMENTPROPERTYHEADER and the device mode is
 // filled without a window; otherwise the property-sheet host is driving.
 LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM param);
+
+#ifdef _WIN32
+// GDI's calls at fixed points of a job: the start of the document asks where
+// to save and hands it to the graphics driver, the end merges and opens.
+// 1 success, 0 unsupported, -1 failure (at the start: the job is cancelled).
+INT WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, INT event, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+#endif
 }

@@ -1,8 +1,13 @@
 #include "hostgdi/front/print_job.h"
 
 #include "common/driver_escapes.h"
+#include "common/string_pool.h"
 #include "hostgdi/front/printer_dc.h"
 #include "platform/file_replacement.h"
+
+using velmocommon::ESC_GET_SETTINGS;
+using velmocommon::PoolEntry;
+using velmocommon::poolString;
 
 using velmocommon::ESC_GET_FAILURE_REASON;
 using velmocommon::BuildDefaultDevmode;
@@ -17,9 +22,12 @@ bool samePaper(const PageSetup& a, const PageSetup& b) {
            a.orientation == b.orientation && a.margin == b.margin;
 }
 
-// Why no file can be written at the destination, found by trying as the
-// driver does; empty when nothing stands in the way.
-std::string destinationProblem(const WString& destination) {
+// Why no file can be written where the driver writes the job, found by
+// trying as the driver does; empty when nothing stands in the way.
+std::string destinationProblem(PrinterDC& dc) {
+    DriverDevmode settings;
+    if (dc.extEscape(ESC_GET_SETTINGS, 0, nullptr, sizeof settings, &settings) <= 0) return {};
+    const WString destination = poolString(settings.settings, PoolEntry::WritePath);
     platform::FileReplacement probe;
     if (!probe.begin(destination, platform::ReplaceOptions{false, false, 0, kOutputPathUnits - 1}))
         return probe.message();
@@ -91,7 +99,6 @@ PrintJob defaultPrintJob() {
     return job;
 }
 
-
 bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& error) {
     DriverDevmode devmode = job.devmode;
     const int storedMargin = devmode.settings.pageMargin;
@@ -101,8 +108,9 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         if (!job.pages.empty()) error = paperProblem(job, 0, error);
         return false;
     }
-    if (!handOverJob(*dc, job.document, error)) return false;
-    if (dc->startDoc(job.documentName) <= 0) return fail(*dc, "the printer driver could not start the document", error);
+    const int jobId = dc->startDoc(job.documentName);
+    if (jobId <= 0) return fail(*dc, "the printer driver could not start the document", error);
+    if (job.startDocument && !job.startDocument(*dc, static_cast<DWORD>(jobId), error)) return fail(*dc, error, error);
     for (std::size_t i = 0; i < job.pages.size(); ++i) {
         if (i > 0 && !samePaper(job.pages[i], job.pages[i - 1])) {
             applyPageSetup(job.pages[i], storedMargin, devmode);
@@ -111,7 +119,7 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         const std::string page = pageLabel(job, i);
         if (dc->startPage() <= 0) {
             // The first page creates the file: say what stands in its way.
-            std::string why = i == 0 ? destinationProblem(job.document.destination) : std::string();
+            std::string why = i == 0 ? destinationProblem(*dc) : std::string();
             return fail(*dc, why.empty() ? withDriverReason(*dc, "the printer driver could not begin " + page) : why,
                         error);
         }
@@ -126,7 +134,7 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         error = withDriverReason(*dc, "the printer driver could not write the document");
         return false;
     }
-    return true;
+    return !job.endDocument || job.endDocument(*dc, error);
 }
 
 }  // namespace hostgdi

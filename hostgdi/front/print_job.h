@@ -1,12 +1,11 @@
 // A whole print job through the driver, as an application prints one: a
-// device context, the hand-over of the destination and document information,
-// the document, its pages (with a reset of the device context wherever the
+// device context, the document with the user-interface driver's start and
+// end of the document around it, its pages (with a reset of the device context wherever the
 // paper changes), the drawing of each page, and the end of the document.
 #pragma once
 
 #include "common/driver_devmode.h"
 #include "hostgdi/front/driver_library.h"
-#include "hostgdi/job_handover.h"
 
 #include <functional>
 #include <string>
@@ -33,8 +32,14 @@ void applyPageSetup(const PageSetup& page, int storedMargin, velmocommon::Driver
 
 struct PrintJob {
     velmocommon::DriverDevmode devmode;  // the application's device mode for the job
-    JobDocument document;
     WString documentName;
+    // What the user-interface driver does once the document has started (the
+    // hand-over of the destination and the document information by the
+    // driver's escapes) and once it has ended (the merge, opening the file),
+    // as GDI calls it then. False, with the reason in the string, fails the
+    // job; the start may leave the reason empty when it has told the user.
+    std::function<bool(PrinterDC& dc, DWORD jobId, std::string& error)> startDocument;
+    std::function<bool(PrinterDC& dc, std::string& error)> endDocument;
     std::vector<PageSetup> pages;
     // What each page shows (the file it comes from), for the messages of a
     // failed page; a page without one is named by its number alone.

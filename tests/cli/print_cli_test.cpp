@@ -1,6 +1,7 @@
 // velmopdf print on EMF files written by producers we did not write (the
 // real GDI under Wine, Inkscape, LibreOffice), and on files that are not pictures.
 #include "tests/support/raster.h"
+#include "tests/cli/overwriting_store.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ protected:
         return testsupport::run("VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " print " + args);
     }
+    void SetUp() override { overwriteWithoutAsking(scratch.file("store")); }
     static std::string picture(const std::string& name) {
         return std::string(VELMO_EMF_FILES) + "/" + name;
     }

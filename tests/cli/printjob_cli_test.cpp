@@ -1,4 +1,5 @@
 // velmopdf printjob, run as a user would, on a printer store in a scratch folder.
+#include "tests/cli/overwriting_store.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ protected:
         return testsupport::run(shell + "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
                                 quote(testsupport::buildDir() + "/cli/velmopdf") + " printjob " + args);
     }
+    void SetUp() override { overwriteWithoutAsking(scratch.file("store")); }
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

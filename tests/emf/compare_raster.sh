@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export VELMOPDF_HOME=$work/home
 for emf in "$@"; do
   name=$(basename "$emf" .emf)
-  "$velmopdf" print "$emf" -o "$work/$name.pdf" 2>/dev/null
+  "$velmopdf" print "$emf" -o "$work/$name.pdf" --if-exists overwrite --no-open 2>/dev/null
   qpdf --check "$work/$name.pdf" >/dev/null
   pdftoppm -r 100 -png -singlefile "$work/$name.pdf" "$work/$name"
   # The bounds (reference pixels, inclusive) in pixels of the 100 dpi raster.

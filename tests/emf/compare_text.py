@@ -39,7 +39,7 @@ def our_runs(velmopdf, emf, work):
     """(x, y) in millimetres from the page's top-left corner of each run's first glyph."""
     pdf, qdf = os.path.join(work, 'ours.pdf'), os.path.join(work, 'ours.qdf')
     env = dict(os.environ, VELMOPDF_HOME=os.path.join(work, 'home'))
-    subprocess.run([velmopdf, 'print', emf, '-o', pdf], check=True, capture_output=True, env=env)
+    subprocess.run([velmopdf, 'print', emf, '-o', pdf, '--if-exists', 'overwrite', '--no-open'], check=True, capture_output=True, env=env)
     subprocess.run(['qpdf', '--qdf', '--normalize-content=n', '--object-streams=disable', pdf, qdf], check=True)
     data = open(qdf, 'rb').read().decode('latin-1')
     height = float(re.search(r'/MediaBox \[\s*[-\d.]+\s+[-\d.]+\s+[-\d.]+\s+([-\d.]+)', data).group(1))

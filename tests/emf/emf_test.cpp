@@ -190,7 +190,7 @@ TEST_F(EmfPlay, PrintedPagesTakeTheirPapersFromTheFrames) {
     emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*small), emf::pictureSource(*tall)},
                               std::nullopt};
     const std::string path = scratch().file("two.pdf");
-    request.job.document.destination = platform::fromUtf8(path);
+    korvipdu::handOverAtStart(request.job, platform::fromUtf8(path));
     std::vector<emf::PlayReport> reports;
     ASSERT_TRUE(emf::printPictures(library(), request, reports, error)) << error;
     EXPECT_EQ(reports.size(), 2u);
@@ -236,7 +236,7 @@ TEST_F(EmfPlay, PicturesOnTheirFramesKeepNoMargin) {
             emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*picture)}, std::nullopt};
             request.job.devmode.settings.pageMargin = margin;
             const std::string path = scratch().file("frame.pdf");
-            request.job.document.destination = platform::fromUtf8(path);
+            korvipdu::handOverAtStart(request.job, platform::fromUtf8(path));
             std::vector<emf::PlayReport> reports;
             ASSERT_TRUE(emf::printPictures(library(), request, reports, error)) << error;
             const double w = c.pageWidth * kPointsPerTenth, h = c.pageHeight * kPointsPerTenth;

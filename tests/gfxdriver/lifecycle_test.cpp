@@ -153,10 +153,10 @@ TEST_F(Lifecycle, IncompleteFileFailsTheEndOfTheJob) {
     if (!platform::fileExists(u"/dev/full")) GTEST_SKIP() << "no /dev/full";
     auto dc = createDC(gfxtest::defaultDevmode());
     ASSERT_TRUE(dc);
-    hostgdi::JobDocument doc;
+    korvipdu::JobDocument doc;
     doc.destination = u"/dev/full";
     std::string error;
-    ASSERT_TRUE(hostgdi::handOverJob(*dc, doc, error)) << error;
+    ASSERT_TRUE(korvipdu::handOverJob(*dc, doc, error)) << error;
     ASSERT_GT(dc->startDoc(u"doc"), 0);
     if (dc->startPage() > 0) {
         EXPECT_GT(dc->endPage(), 0);

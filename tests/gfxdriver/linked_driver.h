@@ -7,8 +7,8 @@
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
-#include "hostgdi/job_handover.h"
 #include "hostgdi/front/printer_dc.h"
+#include "uidriver/host/job_handover.h"
 #include "platform/files.h"
 #include "tests/common/store_env.h"
 
@@ -78,11 +78,11 @@ protected:
     }
 
     // Hands over a destination in the scratch folder; returns its path.
-    std::string handOver(hostgdi::PrinterDC& dc, const std::string& name, hostgdi::JobDocument doc = {}) {
+    std::string handOver(hostgdi::PrinterDC& dc, const std::string& name, korvipdu::JobDocument doc = {}) {
         const std::string path = store_.dir.file(name);
         doc.destination = platform::fromUtf8(path);
         std::string error;
-        EXPECT_TRUE(hostgdi::handOverJob(dc, doc, error)) << error;
+        EXPECT_TRUE(korvipdu::handOverJob(dc, doc, error)) << error;
         return path;
     }
 

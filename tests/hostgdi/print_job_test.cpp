@@ -1,6 +1,7 @@
 // Print jobs through the built graphics driver, checked with the PDF tools.
 #include "common/string_pool.h"
 #include "hostgdi/front/print_job.h"
+#include "uidriver/host/job_handover.h"
 #include "platform/files.h"
 #include "platform/spooler.h"
 #include "tests/common/store_env.h"
@@ -32,10 +33,12 @@ TEST_F(DriverJob, ThreePapersMakeOnePdfWithTheirBoxesAndInformation) {
     if (!testsupport::haveTool("pdfinfo") || !testsupport::haveTool("qpdf")) GTEST_SKIP() << "pdfinfo and qpdf needed";
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
     const std::string path = file("three.pdf");
-    job.document.destination = platform::fromUtf8(path);
-    job.document.title = u"Quarterly report";
-    job.document.author = u"Ann Smith";
-    job.document.creator = u"Report Writer";
+    korvipdu::JobDocument document;
+    document.destination = platform::fromUtf8(path);
+    document.title = u"Quarterly report";
+    document.author = u"Ann Smith";
+    document.creator = u"Report Writer";
+    korvipdu::handOverAtStart(job, document);
     job.pages = {
         hostgdi::PageSetup{9, 0, 0, DMORIENT_PORTRAIT},       // A4
         hostgdi::PageSetup{1, 0, 0, DMORIENT_LANDSCAPE},      // Letter
@@ -64,18 +67,18 @@ TEST_F(DriverJob, ThreePapersMakeOnePdfWithTheirBoxesAndInformation) {
 TEST_F(DriverJob, UnwritableDestinationFailsTheJobWithoutAFile) {
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
     const std::string path = file("no-such-folder/out.pdf");
-    job.document.destination = platform::fromUtf8(path);
+    korvipdu::handOverAtStart(job, platform::fromUtf8(path));
     job.pages = {hostgdi::PageSetup{}};
     std::string error;
     EXPECT_FALSE(hostgdi::runPrintJob(*driver, job, error));
     // The cause, not only the page that failed.
     EXPECT_EQ(error, "no file can be created in its folder (No such file or directory)");
-    EXPECT_FALSE(platform::fileExists(job.document.destination));
+    EXPECT_FALSE(platform::fileExists(platform::fromUtf8(path)));
 }
 
 TEST_F(DriverJob, PathsThatDoNotFitTheirSlotAreRefused) {
     hostgdi::PrintJob job = hostgdi::defaultPrintJob();
-    job.document.destination = platform::fromUtf8(file(std::string(300, 'a') + ".pdf"));
+    korvipdu::handOverAtStart(job, platform::fromUtf8(file(std::string(300, 'a') + ".pdf")));
     job.pages = {hostgdi::PageSetup{}};
     std::string error;
     EXPECT_FALSE(hostgdi::runPrintJob(*driver, job, error));

@@ -145,7 +145,7 @@
 /* Save-As extension (1536). */
 #define IDC_SAVE_AS_ADVANCED 1008
 
-/* String table. 16 does not exist; 30 and above do not exist either
+/* String table. 16 does not exist; 30 to 47 do not exist either
    (31, the companion window's title, and 32, the producer text, are looked
    up and found missing in both builds). */
 #define IDS_TAB_GENERAL 1
@@ -178,5 +178,13 @@
 #define IDS_UNEXPECTED_ERROR 29
 #define IDS_COMPANION_WINDOW 31
 #define IDS_PRODUCER 32
+/* The save flow's messages (a block of their own, so 31 and 32 stay
+   missing): %1 is the path concerned, %2 where the new pages are kept. */
+#define IDS_NO_OUTPUT_FOLDER 48
+#define IDS_FOLDER_MISSING 49
+#define IDS_NO_OUTPUT_FILE 50
+#define IDS_PATH_TOO_LONG 51
+#define IDS_MERGE_FAILED 52
+#define IDS_MERGE_UNAVAILABLE 53
 
 #endif

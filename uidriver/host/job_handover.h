@@ -1,9 +1,11 @@
-// The start-of-document hand-over that the user-interface driver performs on
-// Windows, without asking anything: the destination, the existing-file action
-// and the document information go to the graphics driver by its private
-// escapes before the document starts.
+// A start of document decided beforehand, without asking: the destination,
+// the existing-file action and the document information handed to the
+// graphics driver by its private escapes. The tests, the test page and
+// 'velmopdf printjob -o' print so; the save flow (uidriver/events) decides
+// the same values by asking.
 #pragma once
 
+#include "hostgdi/front/print_job.h"
 #include "hostgdi/front/printer_dc.h"
 #include "platform/wintypes.h"
 
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace hostgdi {
+namespace korvipdu {
 
 struct JobDocument {
     WString destination;                  // the PDF file the user receives
@@ -29,7 +31,12 @@ struct JobDocument {
 // not fit its slot is refused rather than cut, since a cut path names another
 // file. False, with the reason in `error`, when a path is too long or the
 // driver refuses an escape.
-bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error);
+bool handOverJob(hostgdi::PrinterDC& dc, const JobDocument& document, std::string& error);
+
+// Makes the job hand `document` over once it has started.
+void handOverAtStart(hostgdi::PrintJob& job, JobDocument document);
+// The same for a new or overwritten file at `destination`, without texts.
+void handOverAtStart(hostgdi::PrintJob& job, WString destination);
 
 struct CutText {
     const char* name;  // "title", "subject", ...
@@ -38,4 +45,4 @@ struct CutText {
 // The texts handOverJob cuts to fit their slots, for telling the user.
 std::vector<CutText> textsCutToFit(const JobDocument& document);
 
-}  // namespace hostgdi
+}  // namespace korvipdu

@@ -1,11 +1,10 @@
-#include "hostgdi/job_handover.h"
+#include "uidriver/host/job_handover.h"
 
 #include "common/driver_escapes.h"
 #include "engine/pdf/records.h"
 #include "platform/fixed_string.h"
-
-#include <algorithm>
-#include <vector>
+#include "uidriver/events/save_flow.h"
+#include "uidriver/host/printer_dc_escapes.h"
 
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
@@ -14,15 +13,8 @@ using velmocommon::kAppendModeSize;
 using velmocommon::kOutputPathSize;
 using velmocommon::kOutputPathUnits;
 
-namespace hostgdi {
+namespace korvipdu {
 namespace {
-
-bool send(PrinterDC& dc, std::uint32_t code, const void* data, std::size_t size, const char* what,
-          std::string& error) {
-    if (dc.extEscape(static_cast<int>(code), static_cast<int>(size), data, 0, nullptr) > 0) return true;
-    error = std::string("the printer driver refused the ") + what;
-    return false;
-}
 
 // Calls f(name, slot, text) for each text of the document information.
 template <typename F>
@@ -46,22 +38,41 @@ std::vector<CutText> textsCutToFit(const JobDocument& document) {
     return cut;
 }
 
-bool handOverJob(PrinterDC& dc, const JobDocument& document, std::string& error) {
+bool handOverJob(hostgdi::PrinterDC& dc, const JobDocument& document, std::string& error) {
     DocInfoBlock block{};
     const WString& writePath = document.writePath.empty() ? document.destination : document.writePath;
     if (!velmo::fitsSlot(block.writePath, document.destination) || !velmo::fitsSlot(block.writePath, writePath)) {
         error = "the output path is longer than " + std::to_string(kOutputPathUnits - 1) + " characters";
         return false;
     }
-    std::vector<WCHAR> path(kOutputPathUnits, 0);
-    std::copy(document.destination.begin(), document.destination.end(), path.begin());
-    if (!send(dc, ESC_SET_OUTPUT_PATH, path.data(), kOutputPathSize, "output path", error)) return false;
-    if (!send(dc, ESC_SET_APPEND_MODE, &document.existingFileAction, kAppendModeSize, "existing-file action",
-              error))
+    PrinterDcEscapes driver(dc);
+    if (!sendOutputPath(driver, document.destination)) {
+        error = "the printer driver refused the output path";
         return false;
+    }
+    if (!sendAppendMode(driver, document.existingFileAction)) {
+        error = "the printer driver refused the existing-file action";
+        return false;
+    }
     forEachText(block, document, [](const char*, auto& slot, const WString& text) { velmo::writeSlot(slot, text); });
     velmo::writeSlot(block.writePath, writePath);
-    return send(dc, ESC_SET_DOCINFO, &block, sizeof block, "document information", error);
+    if (!sendDocumentInfo(driver, block)) {
+        error = "the printer driver refused the document information";
+        return false;
+    }
+    return true;
 }
 
-}  // namespace hostgdi
+void handOverAtStart(hostgdi::PrintJob& job, JobDocument document) {
+    job.startDocument = [document = std::move(document)](hostgdi::PrinterDC& dc, DWORD, std::string& error) {
+        return handOverJob(dc, document, error);
+    };
+}
+
+void handOverAtStart(hostgdi::PrintJob& job, WString destination) {
+    JobDocument document;
+    document.destination = std::move(destination);
+    handOverAtStart(job, std::move(document));
+}
+
+}  // namespace korvipdu

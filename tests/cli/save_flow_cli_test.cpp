@@ -1,0 +1,173 @@
+// Where 'velmopdf print' and 'printjob' put the PDF: the save flow with the
+// stored settings and the options over them, append and insert through the
+// merge library, and nothing lost when a merge cannot be done.
+#include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::quote;
+using testsupport::readFile;
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class SaveFlow : public ::testing::Test {
+protected:
+    testsupport::ScratchDir scratch;
+
+    std::string command(const std::string& sub) const {
+        return "VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
+               quote(testsupport::buildDir() + "/cli/velmopdf") + " " + sub + " ";
+    }
+    // Without a terminal: standard input is not one.
+    testsupport::ToolResult velmopdf(const std::string& args) { return testsupport::run(command(args) + " </dev/null"); }
+    static std::string picture(const std::string& name) { return std::string(VELMO_EMF_FILES) + "/" + name; }
+    void SetUp() override {
+        // No desktop opener is started by the tests.
+        ASSERT_EQ(velmopdf("settings set openAfterCreate=0").exitCode, 0);
+    }
+    int pages(const std::string& pdf) {
+        const auto r = testsupport::run("qpdf --show-npages " + quote(pdf));
+        return r.exitCode == 0 ? std::stoi(r.output) : -1;
+    }
+    std::string text(const std::string& pdf, int first, int last) {
+        return testsupport::run("pdftotext -f " + std::to_string(first) + " -l " + std::to_string(last) + " " +
+                                quote(pdf) + " -").output;
+    }
+};
+
+TEST_F(SaveFlow, AppendAndInsertPutTheNewPagesAfterOrBeforeTheExistingOnes) {
+    if (!testsupport::haveTool("qpdf") || !testsupport::haveTool("pdftotext")) GTEST_SKIP() << "qpdf and pdftotext needed";
+    const std::string old = picture("libreoffice_writer_text.emf"), fresh = picture("gdi_text.emf");
+    const std::string oldAlone = scratch.file("old.pdf"), freshAlone = scratch.file("fresh.pdf");
+    ASSERT_EQ(velmopdf("print " + quote(old) + " -o " + quote(oldAlone)).exitCode, 0);
+    ASSERT_EQ(velmopdf("print " + quote(fresh) + " -o " + quote(freshAlone)).exitCode, 0);
+    const std::string oldText = text(oldAlone, 1, 1), freshText = text(freshAlone, 1, 1);
+    ASSERT_NE(oldText, freshText);
+
+    for (const std::string how : {"append", "insert"}) {
+        const std::string target = scratch.file(how + ".pdf"), link = scratch.file(how + "-link.pdf");
+        ASSERT_EQ(testsupport::run("cp " + quote(oldAlone) + " " + quote(target) + " && chmod 640 " + quote(target) +
+                                   " && ln -s " + quote(target) + " " + quote(link)).exitCode, 0);
+        const auto r = velmopdf("print " + quote(fresh) + " -o " + quote(link) + " --if-exists " + how);
+        ASSERT_EQ(r.exitCode, 0) << how << ": " << r.output;
+        EXPECT_EQ(pages(target), 2) << how;
+        EXPECT_EQ(text(target, 1, 1), how == "append" ? oldText : freshText) << how;
+        EXPECT_EQ(text(target, 2, 2), how == "append" ? freshText : oldText) << how;
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << how << ": the link stays a link";
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << how << ": the file keeps its mode";
+    }
+    // Nothing is left in the temporary folder of this process's job.
+    EXPECT_EQ(testsupport::run("ls " + quote(scratch.path())).output,
+              "append-link.pdf\nappend.pdf\nfresh.pdf\ninsert-link.pdf\ninsert.pdf\nold.pdf\nstore\n");
+}
+
+TEST_F(SaveFlow, ARefusedMergeKeepsTheExistingFileAndTheNewPagesBesideIt) {
+    if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
+    const std::string target = scratch.file("notes.pdf");
+    testsupport::writeFile(target, "not a PDF at all");
+    const auto first = velmopdf("print " + quote(picture("gdi_text.emf")) + " -o " + quote(target) + " --if-exists append");
+    EXPECT_EQ(first.exitCode, 1) << first.output;
+    EXPECT_TRUE(has(first.output, "velmopdf: cannot add the new pages to " + target)) << first.output;
+    EXPECT_TRUE(has(first.output, "the new pages are kept in " + scratch.file("notes (new pages).pdf"))) << first.output;
+    EXPECT_EQ(readFile(target), "not a PDF at all");
+    EXPECT_EQ(pages(scratch.file("notes (new pages).pdf")), 1);
+    // A second try keeps its pages under a new name, replacing nothing.
+    const auto second = velmopdf("print " + quote(picture("gdi_text.emf")) + " -o " + quote(target) + " --if-exists insert");
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_TRUE(has(second.output, "kept in " + scratch.file("notes (new pages 2).pdf"))) << second.output;
+    EXPECT_EQ(pages(scratch.file("notes (new pages).pdf")), 1);
+    EXPECT_EQ(pages(scratch.file("notes (new pages 2).pdf")), 1);
+    EXPECT_EQ(readFile(target), "not a PDF at all");
+}
+
+TEST_F(SaveFlow, TwoPrintsAppendingToOneFileAtOnceLoseNothing) {
+    if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
+    const std::string target = scratch.file("log.pdf");
+    ASSERT_EQ(velmopdf("printjob -o " + quote(target)).exitCode, 0);
+    const std::string append = command("printjob") + "-o " + quote(target) + " --if-exists append --page A5 </dev/null";
+    const auto both = testsupport::run("(" + append + " & " + append + " --page Letter & wait) 2>&1");
+    EXPECT_EQ(both.output, "");
+    EXPECT_EQ(pages(target), 4);
+}
+
+TEST_F(SaveFlow, AskingWithoutATerminalFailsInOneLine) {
+    const std::string target = scratch.file("there.pdf");
+    ASSERT_EQ(velmopdf("printjob -o " + quote(target)).exitCode, 0);
+    const std::string before = readFile(target);
+    for (const std::string extra : {"", " --if-exists ask"}) {
+        const auto r = velmopdf("printjob -o " + quote(target) + extra);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(r.output, "velmopdf: " + target + " exists and there is no terminal to ask what to do with it: pass "
+                                                   "--if-exists overwrite, append or insert\n");
+    }
+    EXPECT_EQ(readFile(target), before);
+    // No file name from the settings or -o: nothing to ask with either.
+    const auto none = velmopdf("printjob");
+    EXPECT_EQ(none.exitCode, 2) << none.output;
+    EXPECT_TRUE(has(none.output, "velmopdf: no output file: give one with -o FILE.pdf")) << none.output;
+    EXPECT_EQ(none.output.find('\n'), none.output.size() - 1) << none.output;
+}
+
+TEST_F(SaveFlow, TheStoredDestinationApplies) {
+    if (!testsupport::haveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo needed";
+    const std::string folder = scratch.file("out");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(folder)).exitCode, 0);
+    ASSERT_EQ(velmopdf("settings set destinationMode=1 outputFolder=" + quote(folder)).exitCode, 0);
+    // The document's name, cleaned, in the output folder.
+    const auto r = velmopdf("print " + quote(picture("gdi_text.emf")) + " --title 'Quarterly: report' --subject Q1 "
+                            "--author Ann --keywords 'one two' --creator Writer");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto info = testsupport::run("pdfinfo " + quote(folder + "/gdi_text.pdf"));
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    for (const char* line : {"Title:           Quarterly: report", "Subject:         Q1", "Author:          Ann",
+                             "Keywords:        one two", "Creator:         Writer"})
+        EXPECT_TRUE(has(info.output, line)) << info.output;
+
+    // A folder that is gone is one clear error.
+    ASSERT_EQ(velmopdf("settings set outputFolder=" + quote(scratch.file("gone"))).exitCode, 0);
+    const auto gone = velmopdf("print " + quote(picture("gdi_text.emf")));
+    EXPECT_EQ(gone.exitCode, 1) << gone.output;
+    EXPECT_EQ(gone.output, "velmopdf: the output folder " + scratch.file("gone") + " does not exist\n");
+
+    // The stored action applies unless --if-exists says otherwise.
+    ASSERT_EQ(velmopdf("settings set outputFolder=" + quote(folder) + " existingFileAction=2").exitCode, 0);
+    ASSERT_EQ(velmopdf("print " + quote(picture("gdi_text.emf"))).exitCode, 0);
+    EXPECT_TRUE(has(testsupport::run("pdfinfo " + quote(folder + "/gdi_text.pdf")).output, "Pages:           2"));
+    ASSERT_EQ(velmopdf("print " + quote(picture("gdi_text.emf")) + " --if-exists overwrite").exitCode, 0);
+    EXPECT_TRUE(has(testsupport::run("pdfinfo " + quote(folder + "/gdi_text.pdf")).output, "Pages:           1"));
+}
+
+TEST_F(SaveFlow, TheFinishedFileIsOpenedWithTheDesktopOpener) {
+    const std::string bin = scratch.file("bin"), opened = scratch.file("opened");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(bin)).exitCode, 0);
+    testsupport::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> " + quote(opened) + "\n");
+    ASSERT_EQ(::chmod((bin + "/xdg-open").c_str(), 0755), 0);
+    const std::string path = "PATH=" + quote(bin) + ":\"$PATH\" ";
+    const std::string target = scratch.file("shown.pdf");
+    ASSERT_EQ(testsupport::run(path + command("printjob") + "-o " + quote(target) + " </dev/null").exitCode, 0);
+    ASSERT_EQ(testsupport::run(path + command("printjob") + "-o " + quote(target) +
+                               " --if-exists overwrite --open </dev/null").exitCode, 0);
+    for (int wait = 0; wait < 100 && readFile(opened).empty(); ++wait) ::usleep(50000);
+    EXPECT_EQ(readFile(opened), target + "\n");  // once: openAfterCreate 0 opened nothing the first time
+}
+
+TEST_F(SaveFlow, HelpNamesTheOptions) {
+    for (const char* sub : {"print --help", "printjob --help"}) {
+        const auto r = velmopdf(sub);
+        EXPECT_EQ(r.exitCode, 0);
+        for (const char* option : {"--if-exists", "ask", "append", "insert", "--open", "--title", "--subject",
+                                   "--author", "--keywords", "--creator", "-o FILE"})
+            EXPECT_TRUE(has(r.output, option)) << sub << ": " << option;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The start and end of a document through a fake system: every decision of
+// the save flow, and what the user and the file system see of it.
+#include "tests/uidriver/fake_save_system.h"
+#include "uidriver/events/document_name.h"
+#include "uidriver/events/save_flow.h"
+#include "uidriver/events/saved_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using velmocommon::DriverSettings;
+using velmocommon::ESC_GET_SETTINGS;
+using velmocommon::ESC_SET_APPEND_MODE;
+using velmocommon::ESC_SET_DOCINFO;
+using velmocommon::ESC_SET_OUTPUT_PATH;
+using velmocommon::PoolEntry;
+using velmocommon::setPoolString;
+
+namespace korvipdu::testing {
+namespace {
+
+using Log = std::vector<std::string>;
+
+TEST(DocumentName, IsCleanedAndCutAtItsLastFullStop) {
+    const struct {
+        const char* name;
+        const char* cleaned;
+    } cases[] = {
+        {"Report: Q1/Q2.final.doc", "Report_ Q1_Q2.final"},
+        {"a\"b*c<d>e?f\\g|h\ti.txt", "a_b_c_d_e_f_g_h_i"},
+        {"no extension", "no extension"},
+        {".doc", "Document"},  // nothing left: a name a user can find
+        {"", "Document"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(narrow(cleanDocumentName(wide(c.name))), c.cleaned) << c.name;
+}
+
+TEST(DocumentName, PdfExtensionIsFoundInAnyCase) {
+    EXPECT_TRUE(hasPdfExtension(UTF16("OUT.PDF")));
+    EXPECT_TRUE(hasPdfExtension(UTF16("x.Pdf")));
+    EXPECT_FALSE(hasPdfExtension(UTF16("out")));
+    EXPECT_FALSE(hasPdfExtension(UTF16("pdf")));
+    EXPECT_FALSE(hasPdfExtension(UTF16("out.pdfx")));
+}
+
+TEST(SavedDocuments, EachDeviceContextKeepsItsOwnName) {
+    SavedDocuments saved;
+    int first = 0, second = 0;
+    saved.save(&first, WString(UTF16("Letter")));
+    saved.save(&second, std::nullopt);
+    EXPECT_EQ(saved.name(&first), WString(UTF16("Letter")));
+    EXPECT_EQ(saved.name(&second), std::nullopt);
+    saved.forget(&first);
+    EXPECT_EQ(saved.name(&first), std::nullopt);
+}
+
+struct StartCase {
+    const char* what;
+    std::function<void(FakeSaveSystem&)> setUp;
+    std::optional<std::string> documentName;
+    StartResult result;
+    Log log;
+};
+
+void setMode(FakeSaveSystem& f, std::uint8_t mode, const std::string& folder = {}, const std::string& file = {}) {
+    f.device.settings.destinationMode = mode;
+    setPoolString(f.device.settings, PoolEntry::OutputFolder, wide(folder));
+    setPoolString(f.device.settings, PoolEntry::OutputFile, wide(file));
+}
+
+const std::string kDoc = "Report: Q1/Q2.final.doc";
+const std::string kLong(250, 'n');
+
+TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
+    const StartCase cases[] = {
+        {"folder", [](FakeSaveSystem& f) { setMode(f, 1, "C:\\Out"); f.folders = {"C:\\Out"}; }, kDoc,
+         StartResult::Started,
+         {"destination C:\\Out\\Report_ Q1_Q2.final.pdf", "action 0", "write C:\\Out\\Report_ Q1_Q2.final.pdf",
+          "notify-start C:\\Out\\Report_ Q1_Q2.final.pdf"}},
+        {"folder with its backslash", [](FakeSaveSystem& f) { setMode(f, 1, "C:\\Out\\"); f.folders = {"C:\\Out\\"}; },
+         kDoc, StartResult::Started,
+         {"destination C:\\Out\\Report_ Q1_Q2.final.pdf", "action 0", "write C:\\Out\\Report_ Q1_Q2.final.pdf",
+          "notify-start C:\\Out\\Report_ Q1_Q2.final.pdf"}},
+        {"no document name", [](FakeSaveSystem& f) { setMode(f, 1, "C:\\Out"); f.folders = {"C:\\Out"}; },
+         std::nullopt, StartResult::Started,
+         {"destination C:\\Out\\Document.pdf", "action 0", "write C:\\Out\\Document.pdf",
+          "notify-start C:\\Out\\Document.pdf"}},
+        {"empty folder falls back to Save-As", [](FakeSaveSystem& f) { setMode(f, 1); f.saveAs = {{Answer::Chosen, "C:\\a.pdf"}}; },
+         "x", StartResult::Started,
+         {"tell no-folder ", "save-as x.pdf", "destination C:\\a.pdf", "action 0", "write C:\\a.pdf", "notify-start C:\\a.pdf"}},
+        {"missing folder falls back to Save-As",
+         [](FakeSaveSystem& f) { setMode(f, 1, "C:\\Gone"); f.saveAs = {{Answer::Chosen, "C:\\a.pdf"}}; }, "x",
+         StartResult::Started,
+         {"tell folder-missing C:\\Gone", "save-as x.pdf", "destination C:\\a.pdf", "action 0", "write C:\\a.pdf",
+          "notify-start C:\\a.pdf"}},
+        {"missing folder without anyone to ask", [](FakeSaveSystem& f) { setMode(f, 1, "/gone"); f.interactive = false; },
+         "x", StartResult::Failed, {"tell folder-missing /gone"}},
+        {"folder and name past 259 characters", [](FakeSaveSystem& f) {
+             setMode(f, 1, "C:\\Out"); f.folders = {"C:\\Out"}; f.saveAs = {{Answer::Cancelled, ""}}; },
+         kLong, StartResult::Cancelled,
+         {"tell too-long C:\\Out\\" + kLong + ".pdf", "save-as " + kLong + ".pdf"}},
+        {"fixed file", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\fixed.pdf"); }, kDoc, StartResult::Started,
+         {"destination C:\\fixed.pdf", "action 0", "write C:\\fixed.pdf", "notify-start C:\\fixed.pdf"}},
+        {"no fixed file", [](FakeSaveSystem& f) { setMode(f, 2); f.saveAs = {{Answer::Chosen, "C:\\a.pdf"}}; }, "x",
+         StartResult::Started,
+         {"tell no-file ", "save-as x.pdf", "destination C:\\a.pdf", "action 0", "write C:\\a.pdf", "notify-start C:\\a.pdf"}},
+        {"Save-As cancelled", [](FakeSaveSystem& f) { f.saveAs = {{Answer::Cancelled, ""}}; }, kDoc,
+         StartResult::Cancelled, {"save-as Report_ Q1_Q2.final.pdf"}},
+        {"Save-As adds .pdf", [](FakeSaveSystem& f) { f.saveAs = {{Answer::Chosen, "out"}}; }, kDoc,
+         StartResult::Started, {"save-as Report_ Q1_Q2.final.pdf", "destination out.pdf", "action 0", "write out.pdf",
+                                "notify-start out.pdf"}},
+        {"Save-As keeps OUT.PDF", [](FakeSaveSystem& f) { f.saveAs = {{Answer::Chosen, "OUT.PDF"}}; }, "x",
+         StartResult::Started, {"save-as x.pdf", "destination OUT.PDF", "action 0", "write OUT.PDF", "notify-start OUT.PDF"}},
+        {"Save-As past 259 characters with .pdf asks again", [](FakeSaveSystem& f) {
+             f.saveAs = {{Answer::Chosen, std::string(256, 'p')}, {Answer::Chosen, "b.pdf"}}; }, "x",
+         StartResult::Started,
+         {"save-as x.pdf", "tell too-long " + std::string(256, 'p') + ".pdf", "save-as x.pdf", "destination b.pdf",
+          "action 0", "write b.pdf", "notify-start b.pdf"}},
+        {"Save-As suggestion is shortened to fit", [](FakeSaveSystem& f) { f.saveAs = {{Answer::Cancelled, ""}}; },
+         std::string(300, 'q'), StartResult::Cancelled, {"save-as " + std::string(255, 'q') + ".pdf"}},
+        {"locked file: message, then Save-As", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\busy.pdf"); f.files = {"C:\\busy.pdf"}; f.locked = f.files;
+             f.saveAs = {{Answer::Chosen, "C:\\free.pdf"}}; }, "x", StartResult::Started,
+         {"tell open-failed C:\\busy.pdf", "save-as x.pdf", "destination C:\\free.pdf", "action 0",
+          "write C:\\free.pdf", "notify-start C:\\free.pdf"}},
+        {"locked again after Save-As", [](FakeSaveSystem& f) {
+             f.files = {"C:\\busy.pdf"}; f.locked = f.files;
+             f.saveAs = {{Answer::Chosen, "C:\\busy.pdf"}, {Answer::Cancelled, ""}}; }, "x", StartResult::Cancelled,
+         {"save-as x.pdf", "tell open-failed C:\\busy.pdf", "save-as x.pdf"}},
+        {"existing file, action 1: overwritten without a question", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.device.settings.existingFileAction = 1; },
+         "x", StartResult::Started, {"destination C:\\old.pdf", "action 1", "write C:\\old.pdf", "notify-start C:\\old.pdf"}},
+        {"existing file, action 0: the Confirmation decides", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.confirmChoice = 1; },
+         "x", StartResult::Started,
+         {"destination C:\\old.pdf", "confirm C:\\old.pdf", "action 1", "write C:\\old.pdf", "notify-start C:\\old.pdf"}},
+        {"Confirmation cancelled", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.confirmAnswer = Answer::Cancelled; },
+         "x", StartResult::Cancelled, {"destination C:\\old.pdf", "confirm C:\\old.pdf"}},
+        {"append writes the temporary merge file", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.confirmChoice = 2; },
+         "x", StartResult::Started,
+         {"destination C:\\old.pdf", "confirm C:\\old.pdf", "action 2", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf",
+          "notify-start C:\\old.pdf"}},
+        {"insert from the settings", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.device.settings.existingFileAction = 3; },
+         "x", StartResult::Started,
+         {"destination C:\\old.pdf", "action 3", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf", "notify-start C:\\old.pdf"}},
+        {"an unknown action is asked about", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.device.settings.existingFileAction = 9;
+             f.confirmChoice = 2; }, "x", StartResult::Started,
+         {"destination C:\\old.pdf", "confirm C:\\old.pdf", "action 2", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf",
+          "notify-start C:\\old.pdf"}},
+        {"ask without anyone to ask", [](FakeSaveSystem& f) {
+             setMode(f, 2, {}, "/old.pdf"); f.files = {"/old.pdf"}; f.confirmAnswer = Answer::Unavailable; },
+         "x", StartResult::Failed, {"destination /old.pdf", "confirm /old.pdf"}},
+        {"refused output path", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\a.pdf"); f.refusedEscape = ESC_SET_OUTPUT_PATH; },
+         "x", StartResult::Failed, {}},
+        {"refused append mode", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\a.pdf"); f.refusedEscape = ESC_SET_APPEND_MODE; },
+         "x", StartResult::Failed, {"destination C:\\a.pdf"}},
+        {"refused document information", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\a.pdf"); f.refusedEscape = ESC_SET_DOCINFO; },
+         "x", StartResult::Failed, {"destination C:\\a.pdf", "action 0"}},
+        {"settings not readable", [](FakeSaveSystem& f) { f.refusedEscape = ESC_GET_SETTINGS; }, "x",
+         StartResult::Failed, {}},
+    };
+    for (const StartCase& c : cases) {
+        FakeSaveSystem fake;
+        c.setUp(fake);
+        const std::optional<WString> name = c.documentName ? std::optional<WString>(wide(*c.documentName)) : std::nullopt;
+        EXPECT_EQ(startDocument(fake, 7, name), c.result) << c.what;
+        EXPECT_EQ(fake.log, c.log) << c.what;
+    }
+}
+
+TEST(SaveFlowStart, FillsTheDocumentInformation) {
+    FakeSaveSystem fake;
+    setMode(fake, 2, {}, "C:\\a.pdf");
+    ASSERT_EQ(startDocument(fake, 1, wide(std::string(200, 't'))), StartResult::Started);
+    EXPECT_EQ(velmo::readSlot<WString>(fake.docInfo.title), wide(std::string(127, 't')));
+    EXPECT_EQ(narrow(velmo::readSlot<WString>(fake.docInfo.author)), "ann");
+    EXPECT_EQ(narrow(velmo::readSlot<WString>(fake.docInfo.creator)), "Report Writer");
+
+    // The Document Properties dialog of the Save-As dialog changes the record sent.
+    FakeSaveSystem asked;
+    asked.userTitle = "Edited";
+    asked.saveAs = {{Answer::Chosen, "C:\\a.pdf"}};
+    ASSERT_EQ(startDocument(asked, 1, WString(UTF16("x"))), StartResult::Started);
+    EXPECT_EQ(narrow(velmo::readSlot<WString>(asked.docInfo.title)), "Edited");
+}
+
+struct EndCase {
+    const char* what;
+    std::uint8_t action;
+    int openAfterCreate;
+    MergeResult merge;
+    std::set<std::string> files;
+    Log log;
+    std::set<std::string> filesAfter;
+};
+
+TEST(SaveFlowEnd, MergesKeepsTheNewPagesWhenItCannotAndOpens) {
+    const std::string temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf", dest = "C:\\Out\\report.pdf";
+    const std::string kept = "C:\\Out\\report (new pages).pdf";
+    const EndCase cases[] = {
+        {"new file, opened", 0, 1, MergeResult::Merged, {dest}, {"notify-end", "open " + dest}, {dest}},
+        {"overwritten, openAfterCreate 0", 1, 0, MergeResult::Merged, {dest}, {"notify-end"}, {dest}},
+        {"append", 2, 1, MergeResult::Merged, {dest, temp},
+         {"merge " + temp + " " + dest + " 0", "remove " + temp, "notify-end", "open " + dest}, {dest}},
+        {"insert", 3, 0, MergeResult::Merged, {dest, temp},
+         {"merge " + temp + " " + dest + " 1", "remove " + temp, "notify-end"}, {dest}},
+        {"failed merge keeps the new pages and opens nothing", 2, 1, MergeResult::Failed, {dest, temp},
+         {"merge " + temp + " " + dest + " 0", "move " + temp + " -> " + kept, "tell merge-failed " + dest + " " + kept,
+          "notify-end"},
+         {dest, kept}},
+        {"kept pages never replace a file", 2, 1, MergeResult::Failed, {dest, temp, kept},
+         {"merge " + temp + " " + dest + " 0", "move " + temp + " -> C:\\Out\\report (new pages 2).pdf",
+          "tell merge-failed " + dest + " C:\\Out\\report (new pages 2).pdf", "notify-end"},
+         {dest, kept, "C:\\Out\\report (new pages 2).pdf"}},
+        {"no merge library: said, pages kept", 3, 1, MergeResult::Unavailable, {dest, temp},
+         {"merge " + temp + " " + dest + " 1", "move " + temp + " -> " + kept,
+          "tell merge-unavailable " + dest + " " + kept, "notify-end"},
+         {dest, kept}},
+        {"nothing printed: nothing merged", 2, 1, MergeResult::Merged, {dest}, {"notify-end"}, {dest}},
+    };
+    for (const EndCase& c : cases) {
+        FakeSaveSystem fake;
+        DriverSettings& s = fake.device.settings;
+        s.existingFileAction = c.action;
+        s.openAfterCreate = c.openAfterCreate;
+        setPoolString(s, PoolEntry::DestinationPath, wide(dest));
+        setPoolString(s, PoolEntry::WritePath, wide(c.action >= 2 ? temp : dest));
+        fake.files = c.files;
+        fake.mergeResult = c.merge;
+        EXPECT_TRUE(endDocument(fake)) << c.what;
+        EXPECT_EQ(fake.log, c.log) << c.what;
+        EXPECT_EQ(fake.files, c.filesAfter) << c.what;
+    }
+}
+
+TEST(SaveFlowEnd, KeptPagesStayInTheTemporaryFolderWhenNoNameBesideFits) {
+    FakeSaveSystem fake;
+    const std::string temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf", dest = "C:\\" + std::string(250, 'd') + ".pdf";
+    DriverSettings& s = fake.device.settings;
+    s.existingFileAction = 2;
+    setPoolString(s, PoolEntry::DestinationPath, wide(dest));
+    setPoolString(s, PoolEntry::WritePath, wide(temp));
+    fake.files = {dest, temp};
+    fake.mergeResult = MergeResult::Failed;
+    EXPECT_TRUE(endDocument(fake));
+    EXPECT_EQ(fake.log, (Log{"merge " + temp + " " + dest + " 0", "tell merge-failed " + dest + " " + temp, "notify-end"}));
+    EXPECT_EQ(fake.files, (std::set<std::string>{dest, temp}));
+}
+
+TEST(SaveFlowEnd, UnreadableSettingsFailTheEvent) {
+    FakeSaveSystem fake;
+    fake.refusedEscape = ESC_GET_SETTINGS;
+    EXPECT_FALSE(endDocument(fake));
+    EXPECT_TRUE(fake.log.empty());
+}
+
+}  // namespace
+}  // namespace korvipdu::testing
+
+#ifdef _WIN32
+#include "uidriver/entry_points.h"
+
+#include <winddiui.h>
+
+
+namespace {
+
+// The events that need no printer: what each answers and passes on.
+TEST(DrvDocumentEvent, AnswersEveryEventOfTheTable) {
+    DEVMODEW devmode{};
+    DEVMODEW* passed = nullptr;
+    DOCEVENT_CREATEDCPRE create{nullptr, nullptr, &devmode, FALSE};
+    const struct {
+        INT event;
+        ULONG inSize;
+        void* in;
+        ULONG outSize;
+        INT result;
+        bool passes;  // *out becomes &devmode
+    } cases[] = {
+        {DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create, sizeof passed, 1, true},
+        {DOCUMENTEVENT_CREATEDCPRE, 0, nullptr, sizeof passed, -1, false},        // no input
+        {DOCUMENTEVENT_CREATEDCPRE, sizeof create - 1, &create, sizeof passed, -1, false},
+        {DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create, 2, -1, false},         // output too small
+        {DOCUMENTEVENT_ESCAPE, 0, nullptr, 0, 0, false},
+        {DOCUMENTEVENT_CREATEDCPOST, 0, nullptr, 0, 1, false},
+        {DOCUMENTEVENT_RESETDCPOST, 0, nullptr, 0, 1, false},
+        {DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, 1, false},
+        {DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, 1, false},
+        {DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, 1, false},
+        {DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, 1, false},
+        {DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, 1, false},
+        {0, 0, nullptr, 0, 0, false},
+        {14, 0, nullptr, 0, 0, false},
+        {99, 0, nullptr, 0, 0, false},
+        // Without a device context of the driver the settings cannot be read.
+        {DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, -1, false},
+        {DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, -1, false},
+    };
+    for (const auto& c : cases) {
+        passed = nullptr;
+        EXPECT_EQ(DrvDocumentEvent(nullptr, nullptr, c.event, c.inSize, c.in, c.outSize, &passed), c.result) << c.event;
+        EXPECT_EQ(passed, c.passes ? &devmode : nullptr) << c.event;
+    }
+    // RESETDCPRE hands the new device mode on and says it did nothing else.
+    DEVMODEW* in = &devmode;
+    EXPECT_EQ(DrvDocumentEvent(nullptr, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof in, &in, sizeof passed, &passed), 0);
+    EXPECT_EQ(passed, &devmode);
+    EXPECT_EQ(DrvDocumentEvent(nullptr, nullptr, DOCUMENTEVENT_RESETDCPRE, 0, nullptr, sizeof passed, &passed), -1);
+}
+
+TEST(DrvDocumentEvent, StartDocKeepsACopyOfTheNamePerDeviceContext) {
+    wchar_t name[] = L"Letter.doc";
+    DOCINFOW info{sizeof info, name, nullptr, nullptr, 0};
+    DOCINFOW* pointer = &info;
+    HDC first = reinterpret_cast<HDC>(0x10), second = reinterpret_cast<HDC>(0x20);
+    EXPECT_EQ(DrvDocumentEvent(nullptr, first, DOCUMENTEVENT_STARTDOC, sizeof pointer, &pointer, 0, nullptr), 1);
+    DOCINFOW unnamed{sizeof unnamed, nullptr, nullptr, nullptr, 0};
+    DOCINFOW* other = &unnamed;
+    EXPECT_EQ(DrvDocumentEvent(nullptr, second, DOCUMENTEVENT_STARTDOC, sizeof other, &other, 0, nullptr), 1);
+    name[0] = L'X';  // the application's string is its own
+    EXPECT_EQ(korvipdu::savedDocuments().name(first), WString(L"Letter.doc"));
+    EXPECT_EQ(korvipdu::savedDocuments().name(second), std::nullopt);
+    EXPECT_EQ(DrvDocumentEvent(nullptr, first, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(korvipdu::savedDocuments().name(first), std::nullopt);
+    // No input: saved as a document without a name.
+    EXPECT_EQ(DrvDocumentEvent(nullptr, first, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr), 1);
+}
+
+}  // namespace
+#endif
