@@ -145,9 +145,9 @@
 /* Save-As extension (1536). */
 #define IDC_SAVE_AS_ADVANCED 1008
 
-/* String table. 16 does not exist; 30 and above do not exist either
-   (31, the companion window's title, and 32, the producer text, are looked
-   up and found missing in both builds). */
+/* String table. 16 does not exist; 30 to 39 do not exist either (31, the
+   companion window's title, and 32, the producer text, are looked up and
+   found missing in both builds). 40 and above: why a page refused Apply. */
 #define IDS_TAB_GENERAL 1
 #define IDS_TAB_IMAGE 2
 #define IDS_TAB_FONT 3
@@ -178,5 +178,14 @@
 #define IDS_UNEXPECTED_ERROR 29
 #define IDS_COMPANION_WINDOW 31
 #define IDS_PRODUCER 32
+#define IDS_REFUSE_NO_PAPER 40
+#define IDS_REFUSE_PAPER_SIZE 41
+#define IDS_REFUSE_MARGIN 42
+#define IDS_REFUSE_RESOLUTION 43
+#define IDS_REFUSE_THRESHOLD 44
+#define IDS_REFUSE_PASSWORD 45
+#define IDS_REFUSE_FOLDER 46
+#define IDS_REFUSE_FILE 47
+#define IDS_REFUSE_LISTS_FULL 48
 
 #endif
