@@ -20,6 +20,7 @@
 #include <wchar.h>
 
 #include "uidriver/res/resource_ids.h"
+#include "tests/uidriver/win64/screen_shot.h"
 
 static const int kDialogs[] = {IDD_PAGE_GENERAL, IDD_PAGE_IMAGE,    IDD_PAGE_FONT,
                                IDD_PAGE_COLOR,   IDD_PAGE_SECURITY, IDD_PAGE_OUTPUT,
@@ -177,42 +178,6 @@ static BOOL CALLBACK check_fit(HWND control, LPARAM lparam) {
     ++g_cut;
   }
   return TRUE;
-}
-
-static void pump(int milliseconds) {
-  DWORD end = GetTickCount() + milliseconds;
-  MSG msg;
-  while ((LONG)(end - GetTickCount()) > 0) {
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(20);
-  }
-}
-
-static int save_bmp(HWND window, const wchar_t *path) {
-  RECT r;
-  GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(NULL), memory = CreateCompatibleDC(screen);
-  BITMAPINFOHEADER header = {sizeof header, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void *bits = NULL;
-  HBITMAP shot = CreateDIBSection(screen, (BITMAPINFO *)&header, DIB_RGB_COLORS, &bits, NULL, 0);
-  HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  SelectObject(memory, old);
-  DWORD stride = ((DWORD)w * 3 + 3) & ~3u, size = stride * h;
-  BITMAPFILEHEADER file = {0x4D42, sizeof file + sizeof header + size, 0, 0, sizeof file + sizeof header};
-  FILE *out = _wfopen(path, L"wb");
-  int ok = out && fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&header, sizeof header, 1, out) == 1 &&
-           fwrite(bits, 1, size, out) == size;
-  if (out) fclose(out);
-  DeleteObject(shot);
-  DeleteDC(memory);
-  ReleaseDC(NULL, screen);
-  return ok;
 }
 
 static int show_dialogs(const wchar_t *folder, const wchar_t *dll) {
