@@ -1,6 +1,7 @@
 /* The property sheets of the user-interface driver for real, under wine64 on
- * a virtual display, through Wine's own property-sheet host
- * (CommonPropertySheetUIW): a second thread finds the sheet, changes one
+ * a virtual display, through a small property-sheet host of ours
+ * (sheet_host.c: Wine's CommonPropertySheetUIW does not take a sheet
+ * description): a second thread finds the sheet, changes one
  * control on each settings page, screenshots every page, and presses OK or
  * Cancel; the main thread then checks the record handed back. Also the
  * printer's own sheet (one page, About), DrvPrinterEvent and
@@ -9,7 +10,7 @@
  *   sheet_test.exe OUT_FOLDER DLL...
  *
  * Exit status 0 when every check holds, 1 otherwise, 2 when the DLL or the
- * host cannot be loaded. */
+ * sheet cannot be shown. */
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -24,6 +25,7 @@
 #include <wchar.h>
 
 #include "tests/uidriver/win64/screen_shot.h"
+#include "tests/uidriver/win64/sheet_host.h"
 #include "uidriver/res/resource_ids.h"
 
 /* Not in the toolchain's headers. */
@@ -44,7 +46,6 @@ typedef struct {
 } UpgradeInfo;
 
 typedef LONG(WINAPI *SheetEntry)(PPROPSHEETUI_INFO, LPARAM);
-typedef LONG(WINAPI *CommonSheet)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
 typedef BOOL(WINAPI *PrinterEvent)(LPWSTR, INT, DWORD, LPARAM);
 typedef BOOL(WINAPI *UpgradePrinter)(DWORD, LPBYTE);
 
@@ -200,6 +201,23 @@ static void change_every_page(HWND sheet, Run *run) {
   shoot(sheet, run, L"1_general_landscape");
 }
 
+/* A message box over the sheet, waited for up to three seconds while the
+ * sheet is there: screenshot and closed. 1 when there was one. */
+static int dismiss_box(HWND sheet, const Run *run, const wchar_t *name) {
+  g_box = NULL;
+  for (int i = 0; i < 30 && !g_box && IsWindow(sheet); ++i) {
+    Sleep(100);
+    EnumThreadWindows(run->thread, find_box, (LPARAM)sheet);
+  }
+  if (!g_box) return 0;
+  shoot(g_box, run, name);
+  SendMessageW(g_box, WM_COMMAND, IDOK, 0);
+  Sleep(400);
+  return 1;
+}
+
+/* The sheet's buttons are pressed by posting: Wine's sheet does not answer a
+ * press sent from another thread. */
 static DWORD WINAPI drive(LPVOID parameter) {
   Run *run = parameter;
   HWND sheet = wait_for_sheet(run->thread);
@@ -211,14 +229,18 @@ static DWORD WINAPI drive(LPVOID parameter) {
   switch (run->script) {
   case kChangeAndOk:
     change_every_page(sheet, run);
-    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    if (dismiss_box(sheet, run, L"unexpected_refusal")) {
+      EXPECT(0, L"%ls: OK was refused (see %ls_unexpected_refusal.bmp)", run->tag, run->tag);
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    }
     break;
   case kApplyThenCancel: {
     HWND page = show_page(sheet, 0);
     type(page, IDC_GEN_SCALE, L"42");
-    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
-    Sleep(300);
-    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+    Sleep(600);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     break;
   }
   case kRefuseThenCancel: {
@@ -226,35 +248,26 @@ static DWORD WINAPI drive(LPVOID parameter) {
     click(page, IDC_GEN_CUSTOM_SIZE);
     type(page, IDC_GEN_WIDTH, L"");
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-    for (int i = 0; i < 50 && !g_box; ++i) {
-      Sleep(100);
-      EnumThreadWindows(run->thread, find_box, (LPARAM)sheet);
-    }
-    run->refusalShown = g_box != NULL;
-    if (g_box) {
-      shoot(g_box, run, L"refused_paper");
-      SendMessageW(g_box, WM_COMMAND, IDOK, 0);
-      Sleep(400);
-    }
+    run->refusalShown = dismiss_box(sheet, run, L"refused_paper");
     run->stayedOpen = IsWindow(sheet) && IsWindowVisible(sheet);
-    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     break;
   }
   case kDeviceSheet:
     show_page(sheet, 0);
     shoot(sheet, run, L"printer_sheet");
-    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     break;
   }
   return 0;
 }
 
 /* Shows a sheet through the host while `run` drives it; the host's result. */
-static LONG show_sheet(CommonSheet host, SheetEntry entry, LPARAM header, Run *run) {
+static LONG show_sheet(SheetEntry entry, LPARAM header, Run *run) {
   run->thread = GetCurrentThreadId();
   HANDLE driver = CreateThread(NULL, 0, drive, run, 0, NULL);
   DWORD result = 0;
-  LONG shown = host(NULL, (PFNPROPSHEETUI)entry, header, &result);
+  LONG shown = host_property_sheet(NULL, (PFNPROPSHEETUI)entry, header, &result);
   WaitForSingleObject(driver, 30000);
   CloseHandle(driver);
   return shown < 0 ? shown : (LONG)result;
@@ -267,14 +280,14 @@ static LONG field32(const BYTE *record, int offset) {
   return value;
 }
 
-static void document_sheets(CommonSheet host, SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
+static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
   static BYTE record[kRecordSize];
   DocumentHeader header = {sizeof header, 0, NULL, L"VelmoPDF Test", NULL, (PDEVMODEW)record, 0, DM_COPY | DM_PROMPT};
 
   /* Change every page, OK: the record comes back with every change. */
   memset(record, 0xEE, sizeof record);
   Run run = {0, kChangeAndOk, folder, tag, 0, 0, 0};
-  LONG result = show_sheet(host, entry, (LPARAM)&header, &run);
+  LONG result = show_sheet(entry, (LPARAM)&header, &run);
   EXPECT(result == CPSUI_OK, L"%ls: OK gave %ld", tag, result);
   EXPECT(run.pages == 7, L"%ls: %d pages, not 7", tag, run.pages);
   const DEVMODEW *dm = (const DEVMODEW *)record;
@@ -298,24 +311,23 @@ static void document_sheets(CommonSheet host, SheetEntry entry, const wchar_t *f
   /* Applied, then cancelled: nothing comes back. */
   memset(record, 0xEE, sizeof record);
   Run cancel = {0, kApplyThenCancel, folder, tag, 0, 0, 0};
-  result = show_sheet(host, entry, (LPARAM)&header, &cancel);
+  result = show_sheet(entry, (LPARAM)&header, &cancel);
   EXPECT(result != CPSUI_OK, L"%ls: Cancel gave OK", tag);
   EXPECT(record[0] == 0xEE && record[kRecordSize - 1] == 0xEE, L"%ls: a cancelled sheet handed a record back", tag);
 
   /* A paper of no size: the page says why and the sheet stays open. */
   memset(record, 0xEE, sizeof record);
   Run refuse = {0, kRefuseThenCancel, folder, tag, 0, 0, 0};
-  g_box = NULL;
-  result = show_sheet(host, entry, (LPARAM)&header, &refuse);
+  result = show_sheet(entry, (LPARAM)&header, &refuse);
   EXPECT(refuse.refusalShown, L"%ls: no message for a paper of no size", tag);
   EXPECT(refuse.stayedOpen, L"%ls: the sheet closed on a refused apply", tag);
   EXPECT(record[0] == 0xEE, L"%ls: a refused sheet handed a record back", tag);
 }
 
-static void printer_sheet(CommonSheet host, SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
+static void printer_sheet(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
   DeviceHeader header = {sizeof header, 0, NULL, L"VelmoPDF Test"};
   Run run = {0, kDeviceSheet, folder, tag, 0, 0, 0};
-  LONG result = show_sheet(host, entry, (LPARAM)&header, &run);
+  LONG result = show_sheet(entry, (LPARAM)&header, &run);
   EXPECT(result == CPSUI_OK, L"%ls: printer sheet OK gave %ld", tag, result);
   EXPECT(run.pages == 1, L"%ls: printer sheet has %d pages, not 1 (About)", tag, run.pages);
 }
@@ -360,12 +372,6 @@ int wmain(int argc, wchar_t **argv) {
   }
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  HMODULE compstui = LoadLibraryW(L"compstui.dll");
-  CommonSheet host = compstui ? (CommonSheet)(void *)GetProcAddress(compstui, "CommonPropertySheetUIW") : NULL;
-  if (!host) {
-    fwprintf(stderr, L"compstui.dll has no CommonPropertySheetUIW\n");
-    return 2;
-  }
   for (int i = 2; i < argc; ++i) {
     HMODULE dll = LoadLibraryW(argv[i]);
     if (!dll) {
@@ -376,8 +382,8 @@ int wmain(int argc, wchar_t **argv) {
     SheetEntry document = (SheetEntry)(void *)GetProcAddress(dll, "DrvDocumentPropertySheets");
     SheetEntry device = (SheetEntry)(void *)GetProcAddress(dll, "DrvDevicePropertySheets");
     EXPECT(document && device, L"%ls: sheet entry points missing", tag);
-    if (document) document_sheets(host, document, argv[1], tag);
-    if (device) printer_sheet(host, device, argv[1], tag);
+    if (document) document_sheets(document, argv[1], tag);
+    if (device) printer_sheet(device, argv[1], tag);
     printer_events(dll, tag);
   }
   fwprintf(stderr, L"%d failure(s)\n", g_failures);
