@@ -116,7 +116,8 @@ static BOOL CALLBACK find_box(HWND window, LPARAM sheet) {
 
 static HWND show_page(HWND sheet, int index) {
   SendMessageW(sheet, PSM_SETCURSEL, (WPARAM)index, 0);
-  Sleep(400);
+  /* The font page lists every installed font before it is drawn. */
+  Sleep(900);
   return (HWND)SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
 }
 
