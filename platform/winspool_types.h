@@ -81,6 +81,21 @@ struct DOCUMENTPROPERTYHEADER {
 };
 using PDOCUMENTPROPERTYHEADER = DOCUMENTPROPERTYHEADER*;
 
+// What the printer's own property sheet (DrvDevicePropertySheets) is handed.
+struct DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+};
+using PDEVICEPROPERTYHEADER = DEVICEPROPERTYHEADER*;
+
+// DrvUpgradePrinter at level 1.
+struct DRIVER_UPGRADE_INFO_1 {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+};
+
 struct DEVQUERYPRINT_INFO {
     WORD cbSize;
     WORD Level;
@@ -103,4 +118,6 @@ static_assert(sizeof(POINT) == 8);
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 28);
 static_assert(sizeof(DEVQUERYPRINT_INFO) == 24);
 static_assert(sizeof(PROPSHEETUI_INFO) == 28);
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 12);
+static_assert(sizeof(DRIVER_UPGRADE_INFO_1) == 8);
 #endif

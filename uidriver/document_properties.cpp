@@ -3,6 +3,9 @@
 #include "common/driver_devmode.h"
 #include "platform/entry_guard.h"
 #include "uidriver/entry_points.h"
+#ifdef _WIN32
+#include "uidriver/win32/sheet_host.h"
+#endif
 
 #include <cstring>
 
@@ -39,8 +42,13 @@ extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM 
         }
         return velmo::guardEntry<LONG>(-1, [&] { return korvipdu::documentPropertiesWithoutHost(*header); });
     }
-    // The driver's property pages are not part of this build.
+#ifdef _WIN32
+    return korvipdu::documentSheet(info, param);
+#else
+    // The host has no property-sheet host.
+    (void)param;
     return -1;
+#endif
 }
 
 extern "C" LONG WINAPI DrvDocumentProperties(HWND, HANDLE printer, PWSTR deviceName, PDEVMODEW out, PDEVMODEW in,

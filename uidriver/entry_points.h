@@ -1,6 +1,7 @@
-// The exported entry points of the printer user-interface driver that answer
-// the spooler and GDI without showing a window: capabilities, device-mode
-// conversion and document properties.
+// The exported entry points of the printer user-interface driver: those that
+// answer the spooler and GDI without showing a window (capabilities,
+// device-mode conversion, document properties, printer events and upgrade)
+// and the property sheets.
 #pragma once
 
 #include "platform/winspool_types.h"
@@ -26,6 +27,15 @@ BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info);
 // With `info` null, `param` is a DOCUMENTPROPERTYHEADER and the device mode is
 // filled without a window; otherwise the property-sheet host is driving.
 LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM param);
+
+// The printer's own sheet: the About page only.
+LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM param);
+
+// Printer life-cycle notifications from the spooler.
+BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM param);
+
+// Installed over an older driver: level 1 with a DRIVER_UPGRADE_INFO_1 only.
+BOOL WINAPI DrvUpgradePrinter(DWORD level, BYTE* info);
 
 #ifdef _WIN32
 // GDI's calls at fixed points of a job: the start of the document asks where

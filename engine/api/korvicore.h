@@ -137,6 +137,13 @@ KORVI_EXPORT int32_t KORVIAPI SetICCProfileDir(char* out);
 KORVI_EXPORT int32_t KORVIAPI AddColorProfile(KorviProfileCallback rgbCallback, KorviProfileCallback cmykCallback,
                                               uint32_t context);
 
+/* ---- Folder chooser (for the settings dialog) ---------------------------- */
+
+/* Shows the system's folder browser owned by the window `owner`; 1 with the
+ * chosen folder's path in `path` (room for 260 characters), 0 when the user
+ * cancels. */
+KORVI_EXPORT int32_t KORVIAPI OpenFolderEx(void* owner, KORVI_WCHAR* path);
+
 /* ---- Text ------------------------------------------------------------- */
 
 /* Selects (creating when new) the font of the next runs and lists it on the

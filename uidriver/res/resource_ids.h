@@ -145,9 +145,10 @@
 /* Save-As extension (1536). */
 #define IDC_SAVE_AS_ADVANCED 1008
 
-/* String table. 16 does not exist; 30 to 47 do not exist either
-   (31, the companion window's title, and 32, the producer text, are looked
-   up and found missing in both builds). */
+/* String table. 16 does not exist; 30 to 39 do not exist either (31, the
+   companion window's title, and 32, the producer text, are looked up and
+   found missing in both builds). 40 to 48: why a page refused Apply; 49 to
+   54: the save flow's messages. */
 #define IDS_TAB_GENERAL 1
 #define IDS_TAB_IMAGE 2
 #define IDS_TAB_FONT 3
@@ -178,13 +179,22 @@
 #define IDS_UNEXPECTED_ERROR 29
 #define IDS_COMPANION_WINDOW 31
 #define IDS_PRODUCER 32
-/* The save flow's messages (a block of their own, so 31 and 32 stay
-   missing): %1 is the path concerned, %2 where the new pages are kept. */
-#define IDS_NO_OUTPUT_FOLDER 48
-#define IDS_FOLDER_MISSING 49
-#define IDS_NO_OUTPUT_FILE 50
-#define IDS_PATH_TOO_LONG 51
-#define IDS_MERGE_FAILED 52
-#define IDS_MERGE_UNAVAILABLE 53
+#define IDS_REFUSE_NO_PAPER 40
+#define IDS_REFUSE_PAPER_SIZE 41
+#define IDS_REFUSE_MARGIN 42
+#define IDS_REFUSE_RESOLUTION 43
+#define IDS_REFUSE_THRESHOLD 44
+#define IDS_REFUSE_PASSWORD 45
+#define IDS_REFUSE_FOLDER 46
+#define IDS_REFUSE_FILE 47
+#define IDS_REFUSE_LISTS_FULL 48
+/* The save flow's messages: %1 is the path concerned, %2 where the new pages
+   are kept. */
+#define IDS_NO_OUTPUT_FOLDER 49
+#define IDS_FOLDER_MISSING 50
+#define IDS_NO_OUTPUT_FILE 51
+#define IDS_PATH_TOO_LONG 52
+#define IDS_MERGE_FAILED 53
+#define IDS_MERGE_UNAVAILABLE 54
 
 #endif

@@ -20,7 +20,7 @@
 #include <wchar.h>
 
 #include "uidriver/res/resource_ids.h"
-#include "tests/uidriver/win64/screenshot.h"
+#include "tests/uidriver/win64/screen_shot.h"
 
 static const int kDialogs[] = {IDD_PAGE_GENERAL, IDD_PAGE_IMAGE,    IDD_PAGE_FONT,
                                IDD_PAGE_COLOR,   IDD_PAGE_SECURITY, IDD_PAGE_OUTPUT,
@@ -178,18 +178,6 @@ static BOOL CALLBACK check_fit(HWND control, LPARAM lparam) {
     ++g_cut;
   }
   return TRUE;
-}
-
-static void pump(int milliseconds) {
-  DWORD end = GetTickCount() + milliseconds;
-  MSG msg;
-  while ((LONG)(end - GetTickCount()) > 0) {
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(20);
-  }
 }
 
 static int show_dialogs(const wchar_t *folder, const wchar_t *dll) {

@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/uidriver/win64/screenshot.h"
+#include "tests/uidriver/win64/screen_shot.h"
 
 using korvipdu::Answer;
 

@@ -1,0 +1,7 @@
+#include "platform/folder_chooser.h"
+
+namespace platform {
+
+bool chooseFolder(void*, FolderChar*, std::size_t) { return false; }
+
+}  // namespace platform

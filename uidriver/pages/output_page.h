@@ -1,0 +1,32 @@
+// The Output Options page without its window.
+#pragma once
+
+#include "common/driver_devmode.h"
+#include "uidriver/pages/page_result.h"
+
+#include <vector>
+
+namespace korvipdu::pages {
+
+constexpr std::size_t kMaxPath = 259;
+
+struct OutputControls {
+    int destinationMode = 0;     // 0 Save-As dialog, 1 folder, 2 fixed file
+    WString folder, file;
+    int existingFileAction = 0;  // 0 ask, 1 overwrite, 2 append, 3 insert
+    std::vector<WString> attachments;
+};
+
+OutputControls outputInit(const velmocommon::DriverSettings& s);
+
+struct OutputEnabling {
+    bool folder;  // the edit, its button and its note
+    bool file;
+};
+OutputEnabling outputEnabling(const OutputControls& c);
+
+// Writes the controls into `s`. The folder (mode 1) or the file (mode 2)
+// must be named; refused too when the attachments do not fit the record.
+PageResult outputApply(const OutputControls& c, velmocommon::DriverSettings& s);
+
+}  // namespace korvipdu::pages

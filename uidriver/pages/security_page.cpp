@@ -1,0 +1,86 @@
+#include "uidriver/pages/security_page.h"
+
+#include "platform/codepage.h"
+#include "uidriver/res/resource_ids.h"
+
+#include <cstring>
+
+using velmocommon::DriverSettings;
+
+namespace korvipdu::pages {
+
+namespace {
+
+std::string_view storedText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+
+void storePassword(const std::string& bytes, char* field, std::size_t size) {
+    std::memset(field, 0, size);
+    std::memcpy(field, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+SecurityControls securityInit(const DriverSettings& s) {
+    SecurityControls c;
+    c.useUserPassword = s.useUserPassword != 0;
+    c.useOwnerPassword = s.useOwnerPassword != 0;
+    c.userPassword = passwordText(storedText(s.userPassword, kMaxPassword));
+    c.ownerPassword = passwordText(storedText(s.ownerPassword, kMaxPassword));
+    c.printPermission = s.printPermission;
+    c.changePermission = s.changePermission;
+    c.allowCopy = s.allowCopy != 0;
+    c.allowAccessibility = s.allowAccessibility != 0;
+    return c;
+}
+
+SecurityEnabling securityEnabling(const SecurityControls& c) {
+    return {c.useUserPassword, c.useOwnerPassword, c.useOwnerPassword && !c.allowCopy};
+}
+
+std::optional<std::string> passwordBytes(WStringView text) {
+    std::string out;
+    for (WCHAR ch : text) {
+        // An exact mapping only: the code page's best fit ("L" for "Ł") would
+        // store another password than the one typed.
+        const std::string bytes = platform::toCodePage(0, static_cast<char16_t>(ch), 0);
+        if (bytes.empty() || bytes[0] == 0) return std::nullopt;
+        unsigned code = static_cast<unsigned char>(bytes[0]);
+        if (bytes.size() == 2) code = code << 8 | static_cast<unsigned char>(bytes[1]);
+        if (platform::fromCodePage(0, code) != static_cast<char16_t>(ch)) return std::nullopt;
+        out += bytes;
+    }
+    if (out.size() > kMaxPassword) return std::nullopt;
+    return out;
+}
+
+WString passwordText(std::string_view bytes) {
+    WString out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned b = static_cast<unsigned char>(bytes[i]);
+        char16_t c = platform::fromCodePage(0, b);
+        if (c == 0 && i + 1 < bytes.size()) {
+            c = platform::fromCodePage(0, b << 8 | static_cast<unsigned char>(bytes[i + 1]));
+            if (c != 0) ++i;
+        }
+        out.push_back(c != 0 ? static_cast<WCHAR>(c) : WCHAR('?'));
+    }
+    return out;
+}
+
+PageResult securityApply(const SecurityControls& c, DriverSettings& s) {
+    const auto user = passwordBytes(c.userPassword), owner = passwordBytes(c.ownerPassword);
+    if (!user || !owner) return PageResult::refused(IDS_REFUSE_PASSWORD);
+    s.useUserPassword = c.useUserPassword ? 1 : 0;
+    s.useOwnerPassword = c.useOwnerPassword ? 1 : 0;
+    storePassword(*user, s.userPassword, sizeof s.userPassword);
+    storePassword(*owner, s.ownerPassword, sizeof s.ownerPassword);
+    if (c.printPermission >= 0 && c.printPermission < kPrintPermissionCount)
+        s.printPermission = static_cast<std::uint8_t>(c.printPermission);
+    if (c.changePermission >= 0 && c.changePermission < kChangePermissionCount)
+        s.changePermission = static_cast<std::uint8_t>(c.changePermission);
+    s.allowCopy = c.allowCopy ? 1 : 0;
+    s.allowAccessibility = c.allowAccessibility ? 1 : 0;
+    return PageResult::applied();
+}
+
+}  // namespace korvipdu::pages
