@@ -187,14 +187,19 @@ void DrawingContext::setTextJustification(double extra, int breaks) {
 bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, const std::u16string& text,
                                 const std::vector<PointD>& advances) {
     if (!fonts_) fonts_ = std::make_shared<TextFonts>();
-    const Matrix device = toDevice();
+    // Under LAYOUT_RTL GDI mirrors where a run starts, its rectangle and the
+    // side its alignment reaches to, never the glyphs: the run is laid out
+    // on the unmirrored axes from the mirrored reference point.
+    const bool mirrored = (state_.layout & LAYOUT_RTL) != 0;
+    const Matrix mirroredDevice = toDevice();
+    const Matrix device = mirrored ? state_.world.then(pageTransform()).then(toSurface_) : mirroredDevice;
     // A rectangle empty in its own axes (as {0, 0, -1, -1}) opaques and clips nothing.
     const bool emptyRect = rect && ((double(rect->right) - rect->left) * device.m11 <= 0 ||
                                     (double(rect->bottom) - rect->top) * device.m22 <= 0) &&
                            device.m12 == 0 && device.m21 == 0;
     if (emptyRect) rect = nullptr;
     std::optional<RECTL> deviceBox;
-    if (rect) deviceBox = surfaceRect(device, rect->left, rect->top, rect->right, rect->bottom);
+    if (rect) deviceBox = surfaceRect(mirroredDevice, rect->left, rect->top, rect->right, rect->bottom);
     const bool opaqueRect = rect && (options & ETO_OPAQUE);
     if (text.empty() && !opaqueRect) return true;
     const LOGFONTW& lf = state_.font;
@@ -260,12 +265,23 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     PointD start = (align & TA_UPDATECP) ? state_.position : origin;
     double shift = 0;
     if ((align & TA_HORIZONTAL_MASK) == TA_CENTER) shift = -width / 2;
-    else if ((align & TA_HORIZONTAL_MASK) == TA_RIGHT) shift = -width;
+    else if (((align & TA_HORIZONTAL_MASK) == TA_RIGHT) != mirrored) shift = -width;
     const double ascent = facts.winAscender * em / upem, descent = facts.winDescender * em / upem;
     double drop = 0;
     if ((align & TA_VERTICAL_MASK) == TA_TOP) drop = ascent;
     else if ((align & TA_VERTICAL_MASK) == TA_BOTTOM) drop = -descent;
-    const PointD base{start.x + shift * along.x + drop * down.x, start.y + shift * along.y + drop * down.y};
+    PointD anchor = start;
+    if (mirrored) {
+        // The logical point that the unmirrored axes put where the mirrored ones put `start`.
+        const PointD want = mirroredDevice.apply(start), have = device.apply(start);
+        const double det = device.m11 * device.m22 - device.m12 * device.m21;
+        if (det != 0) {
+            const double ex = want.x - have.x, ey = want.y - have.y;
+            anchor.x += (ex * device.m22 - ey * device.m21) / det;
+            anchor.y += (ey * device.m11 - ex * device.m12) / det;
+        }
+    }
+    const PointD base{anchor.x + shift * along.x + drop * down.x, anchor.y + shift * along.y + drop * down.y};
     if (align & TA_UPDATECP) {
         if ((align & TA_HORIZONTAL_MASK) == TA_LEFT) state_.position = {start.x + pen.x, start.y + pen.y};
         else if ((align & TA_HORIZONTAL_MASK) == TA_RIGHT) state_.position = {start.x - pen.x, start.y - pen.y};

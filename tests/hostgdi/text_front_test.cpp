@@ -88,6 +88,35 @@ TEST_F(TextFront, AlignmentMovesTheRunAroundItsReferencePoint) {
     }
 }
 
+// Under a mirrored layout the reference point and the side the alignment
+// reaches to are mirrored; the glyphs are not (their matrix keeps a positive
+// x scale). The sheet is 720 device units wide, so x = 300 lands at 419.
+TEST_F(TextFront, MirroredLayoutMirrorsTheRunsPlaceNotItsGlyphs) {
+    using namespace hostgdi;
+    const double mirroredX = 720 - 1 - 300;
+    const struct {
+        const char* name;
+        UINT align;
+        double x;  // the first glyph's origin in page points
+    } cases[] = {
+        {"left", TA_LEFT | TA_BASELINE, mirroredX - kHiWidth},
+        {"centre", TA_CENTER | TA_BASELINE, mirroredX - kHiWidth / 2},
+        {"right", TA_RIGHT | TA_BASELINE, mirroredX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto runs = runMatrices(draw([&](DrawingContext& dc) {
+            dc.setLayout(LAYOUT_RTL);
+            dc.setTextAlign(c.align);
+            dc.extTextOut({300, 300}, 0, nullptr, u"Hi", {});
+        }));
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_GT(runs[0][0], 0) << "the glyphs are mirrored";
+        EXPECT_NEAR(runs[0][4], c.x, 1.0);
+        EXPECT_NEAR(runs[0][5], 420, 1.0);
+    }
+}
+
 TEST_F(TextFront, CurrentPositionSpacingAndJustificationMoveTheNextGlyphs) {
     using namespace hostgdi;
     const struct {

@@ -468,6 +468,28 @@ void stretchModes(HDC dc) {
     }
 }
 
+// Text under a mirrored layout: GDI mirrors where a run starts and which way
+// its alignment reaches, never the glyphs. Each line is drawn twice, plain
+// above and mirrored below, with the three horizontal alignments.
+void layoutText(HDC dc) {
+    HFONT sans = font(L"Liberation Sans", -50);
+    HGDIOBJ old = SelectObject(dc, sans);
+    const UINT aligns[] = {TA_LEFT, TA_CENTER, TA_RIGHT};
+    for (int mirrored = 0; mirrored < 2; ++mirrored) {
+        SetLayout(dc, mirrored ? LAYOUT_RTL : 0);
+        for (int i = 0; i < 3; ++i) {
+            SetTextAlign(dc, aligns[i] | TA_TOP);
+            const int y = 40 + mirrored * 300 + i * 80;
+            TextOutW(dc, 300, y, L"Abc 123", 7);
+            MoveToEx(dc, 300, y - 10, nullptr);
+            LineTo(dc, 300, y + 70);
+        }
+    }
+    SetLayout(dc, 0);
+    SelectObject(dc, old);
+    DeleteObject(sans);
+}
+
 // A logo-sized picture: a disc and a bar.
 void logo(HDC dc) {
     HBRUSH b = CreateSolidBrush(RGB(0, 90, 170));
@@ -532,6 +554,7 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_gradients.emf", gradients);
     record(dir + L"gdi_layout.emf", layout);
     record(dir + L"gdi_stretch_modes.emf", stretchModes);
+    record(dir + L"gdi_layout_text.emf", layoutText);
     record(dir + L"gdi_logo_5x5mm.emf", logo, 500, 500);
     record(dir + L"gdi_logo_14.6x10mm.emf", logo, 1460, 1000);
     return 0;
