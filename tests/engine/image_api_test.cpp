@@ -426,15 +426,20 @@ TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
         Request request(side, side, 24);
         ASSERT_EQ(api::beginImage(h, &request.get(), &plain, &plain, &plain), 1);
         for (int y = 0; y < side; ++y) api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
-        const ImagePlacement place{100, 0, 0, 100, 10, 110 + 100 * k};
+        const ImagePlacement place{100, 0, 0, 100, 10, 110.0 + 100 * k};
         api::placeImage(h, &place);
     }
     api::endPage(h);
     char reason[256] = {};
     EXPECT_EQ(api::finishDocument(h, reason, sizeof reason), 0);
-    EXPECT_EQ(std::string(reason), "the temporary folder " + folder +
-                                       "/ takes no image data (No such file or directory), and the 128 MiB of "
-                                       "memory that may hold it instead are used up");
+    // The folder and the system's words for the cause differ between the
+    // platforms (separators, "Path not found"); the shape does not.
+    const std::string said(reason);
+    EXPECT_EQ(said.rfind("the temporary folder ", 0), 0u) << said;
+    EXPECT_NE(said.find("such"), std::string::npos) << said;
+    EXPECT_NE(said.find(" takes no image data ("), std::string::npos) << said;
+    const std::string tail = "), and the 128 MiB of memory that may hold it instead are used up";
+    EXPECT_TRUE(said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) << said;
 }
 
 TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
