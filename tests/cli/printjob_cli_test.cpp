@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using testsupport::quote;
@@ -116,25 +117,41 @@ TEST_F(VelmopdfPrintjob, AFailedWriteGivesTheEnginesReason) {
     EXPECT_EQ(readFile(out), "mine");
 }
 
-// Names up to the file system's 255 bytes print, and so do paths longer than
-// the engine's field of 259 characters: the job's file beside the output has
-// a name cut short to fit it.
-TEST_F(VelmopdfPrintjob, LongNamesAndPathsPrint) {
+// A destination travels to the driver in the settings' field of 259
+// characters: every path that fits prints, the job's file beside it with a
+// name cut short to fit too; a longer one is refused in one line, nothing
+// written.
+TEST_F(VelmopdfPrintjob, LongNamesAndPathsPrintWhileTheyFitTheDestinationField) {
     std::string folder = scratch.path();
     while (folder.size() < 200) folder += "/" + std::string(40, 'f');
     ASSERT_EQ(testsupport::run("mkdir -p " + quote(folder)).exitCode, 0);
-    for (const std::string& out : {scratch.file(std::string(251, 'n') + ".pdf"),
-                                   folder + "/" + std::string(251, 'm') + ".pdf", folder + "/short.pdf"}) {
-        SCOPED_TRACE(out.size());
-        const auto r = velmopdf("-o " + quote(out));
+    const std::string fitting = scratch.path() + "/" + std::string(259 - scratch.path().size() - 5, 'n') + ".pdf";
+    const struct {
+        std::string out;
+        bool prints;
+    } cases[] = {
+        {fitting, true},
+        {folder + "/short.pdf", true},
+        {scratch.file(std::string(251, 'n') + ".pdf"), false},
+        {folder + "/" + std::string(251, 'm') + ".pdf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.size());
+        const auto r = velmopdf("-o " + quote(c.out));
+        if (!c.prints) {
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_TRUE(has(r.output, " is longer than 259 characters")) << r.output;
+            EXPECT_FALSE(std::filesystem::exists(testsupport::utf8Path(c.out)));
+            continue;
+        }
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(readFile(out).substr(0, 5), "%PDF-");
+        EXPECT_EQ(readFile(c.out).substr(0, 5), "%PDF-");
         if (testsupport::haveTool("qpdf")) {
-            EXPECT_EQ(testsupport::run("qpdf --check " + quote(out)).exitCode, 0);
+            EXPECT_EQ(testsupport::run("qpdf --check " + quote(c.out)).exitCode, 0);
         }
     }
-    // Nothing but the outputs is left beside them.
-    EXPECT_EQ(testsupport::run("ls -A " + quote(folder) + " | wc -l").output, "2\n");
+    // Nothing but the output is left beside it.
+    EXPECT_EQ(testsupport::run("ls -A " + quote(folder) + " | wc -l").output, "1\n");
 }
 
 // The job prints with the printer's stored settings, as an application's
