@@ -4,6 +4,7 @@
 #include "emf/emf_print.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
+#include "uidriver/host/job_handover.h"
 
 #include <cstdlib>
 #include <memory>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*picture)}, std::nullopt};
     // Every other input on a paper of the table, scaled to fit.
     if (size % 2) request.paper = hostgdi::PageSetup{};
-    request.job.document.destination = setup.output.temporary();
+    korvipdu::handOverAtStart(request.job, setup.output.temporary());
     std::vector<emf::PlayReport> reports;
     emf::printPictures(*setup.driver, std::move(request), reports, error);
     return 0;
