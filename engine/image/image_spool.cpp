@@ -96,7 +96,7 @@ void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
         holdInMemory(p, n);
         return;
     }
-    if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     while (n > 0) {
         const std::size_t part = std::min(n, kBlockSize - buffered_);
         std::memcpy(buffer_.get() + buffered_, p, part);

@@ -15,8 +15,8 @@ struct FlateCoder::Deflater {
 FlateCoder::FlateCoder(ByteSink& sink)
     : sink_(sink),
       deflater_(std::make_unique<Deflater>()),
-      in_(std::make_unique<std::uint8_t[]>(kBufferSize)),
-      out_(std::make_unique<std::uint8_t[]>(kBufferSize)) {
+      in_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
+      out_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {
     deflateInit(&deflater_->z, kFlateLevel);
     deflater_->z.next_out = out_.get();
     deflater_->z.avail_out = kBufferSize;

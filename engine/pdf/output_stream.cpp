@@ -14,7 +14,7 @@ namespace korvi {
 OutputStream::OutputStream(FileSink& file, std::int32_t streamTag)
     : file_(file),
       streamTag_(streamTag),
-      buffer_(std::make_unique<std::uint8_t[]>(kBufferSize)) {}
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
 
 OutputStream::~OutputStream() = default;
 

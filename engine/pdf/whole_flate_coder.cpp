@@ -5,6 +5,8 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
+
 namespace korvi {
 
 namespace {
@@ -15,12 +17,34 @@ constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
 
 }  // namespace
 
+// One compressor is kept for the next document of the process: allocating
+// one costs more than coding a small document, and the next job of the
+// spooler (or the next input of a fuzz run) needs the same.
 struct WholeFlateCoder::Compressor {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(kWholeFlateLevel);
-    Compressor() = default;
+    libdeflate_compressor* c;
+    Compressor() : c(takeSpare()) {
+        if (!c) c = libdeflate_alloc_compressor(kWholeFlateLevel);
+    }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
-    ~Compressor() { libdeflate_free_compressor(c); }
+    ~Compressor() {
+        if (c && !keepSpare(c)) libdeflate_free_compressor(c);
+    }
+
+private:
+    struct Spare {
+        std::atomic<libdeflate_compressor*> kept{nullptr};
+        ~Spare() { libdeflate_free_compressor(kept.load()); }
+    };
+    static Spare& spare() {
+        static Spare s;
+        return s;
+    }
+    static libdeflate_compressor* takeSpare() { return spare().kept.exchange(nullptr); }
+    static bool keepSpare(libdeflate_compressor* c) {
+        libdeflate_compressor* none = nullptr;
+        return spare().kept.compare_exchange_strong(none, c);
+    }
 };
 
 WholeFlateCoder::WholeFlateCoder(ByteSink& sink, std::size_t wholeLimit)

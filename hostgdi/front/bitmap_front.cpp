@@ -289,8 +289,9 @@ bool DrawingContext::maskBlt(double x, double y, double w, double h, const Dib* 
 
 // A parallelogram that does not follow the device's axes, as GDI draws it
 // for a printer: the source turned into a bitmap over the parallelogram's
-// bounds (at the device's resolution, or less for a very large one), drawn
-// under a clip of the pixels inside it (and inside the mask).
+// bounds that can show (at the device's resolution, or less for a very
+// large one), drawn under a clip of the pixels inside it (and inside the
+// mask).
 bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECTL& from, const Dib* mask,
                                 LONG xMask, LONG yMask) {
     const double ux = d[1].x - d[0].x, uy = d[1].y - d[0].y, vx = d[2].x - d[0].x, vy = d[2].y - d[0].y;
@@ -301,8 +302,10 @@ bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECT
     const auto clampRound = [](double v, bool up) {
         return static_cast<LONG>(std::clamp(up ? std::ceil(v) : std::floor(v), -1e8, 1e8));
     };
-    const RECTL box{clampRound(*std::min_element(xs, xs + 4), false), clampRound(*std::min_element(ys, ys + 4), false),
-                    clampRound(*std::max_element(xs, xs + 4), true), clampRound(*std::max_element(ys, ys + 4), true)};
+    const RECTL box = visiblePart(RECTL{clampRound(*std::min_element(xs, xs + 4), false),
+                                        clampRound(*std::min_element(ys, ys + 4), false),
+                                        clampRound(*std::max_element(xs, xs + 4), true),
+                                        clampRound(*std::max_element(ys, ys + 4), true)});
     if (emptyArea(box)) return true;
     const double area = double(box.right - box.left) * (box.bottom - box.top);
     const double f = std::min(1.0, std::sqrt(double(kMaxRenderedPixels) / area));

@@ -244,6 +244,9 @@ private:
     bool draw(HostPath& path, bool stroke, bool fill, bool withMix = true);
     // Clipping and regions (drawing_regions.cpp).
     Region sheetRegion() const;
+    // The part of a device box that can show: within the sheet and the clip.
+    // What the front renders itself is rendered over this part alone.
+    RECTL visiblePart(const RECTL& box) const;
     // Rectangles of the reference device as a region of the surface.
     static RECTL surfaceRect(const Matrix& m, double l, double t, double r, double b);
     Region surfaceRegion(const std::vector<RECTL>& rects) const;

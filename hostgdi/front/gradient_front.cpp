@@ -1,8 +1,8 @@
 // GradientFill as the graphics engine draws it for a printer whose driver
 // does not hook gradients: each rectangle or triangle is rendered into a
-// 24-bit bitmap over its device bounds, at the device's resolution (less for
-// a very large shape), and handed to the driver's bitmap calls, which
-// downsample it by the image settings. A triangle's bitmap is drawn under a
+// 24-bit bitmap over the part of its device bounds that can show, at the
+// device's resolution (less for a very large shape), and handed to the
+// driver's bitmap calls, which downsample it by the image settings. A triangle's bitmap is drawn under a
 // clip of the pixels inside it.
 #include "hostgdi/front/bitmap.h"
 #include "hostgdi/front/drawing_context.h"
@@ -67,7 +67,7 @@ bool DrawingContext::gradientFill(const std::vector<GradientVertex>& vertices,
 bool DrawingContext::gradientRect(const GradientVertex& a, const GradientVertex& b, bool vertical) {
     const Matrix m = toDevice();
     const PointD d[2] = {m.apply(a.at), m.apply(b.at)};
-    const RECTL box = boundsOf(d, 2, false);
+    const RECTL box = visiblePart(boundsOf(d, 2, false));
     if (box.right <= box.left || box.bottom <= box.top || (state_.clip && state_.clip->empty())) return true;
     LONG w, h;
     renderedSize(box, w, h);
@@ -105,11 +105,12 @@ bool DrawingContext::gradientTriangle(const GradientVertex v[3]) {
     const Matrix m = toDevice();
     const PointD d[3] = {m.apply(v[0].at), m.apply(v[1].at), m.apply(v[2].at)};
     RECTL box = boundsOf(d, 3, true);
+    box.left -= 1, box.right += 1;  // room for the reach past the sides
+    box = visiblePart(box);
     const double det = (d[1].x - d[0].x) * (d[2].y - d[0].y) - (d[2].x - d[0].x) * (d[1].y - d[0].y);
     if (box.right <= box.left || box.bottom <= box.top || std::abs(det) < 1e-9 || !std::isfinite(det) ||
         (state_.clip && state_.clip->empty()))
         return true;
-    box.left -= 1, box.right += 1;  // room for the reach past the sides
     LONG w, h;
     renderedSize(box, w, h);
     const double sx = double(box.right - box.left) / w, sy = double(box.bottom - box.top) / h;
@@ -140,7 +141,13 @@ bool DrawingContext::gradientTriangle(const GradientVertex v[3]) {
         }
         if (first < 0) continue;
         const RECTL run{edgeX(std::max<LONG>(0, first - 1)), edgeY(y), edgeX(std::min(w, last + 2)), edgeY(y + 1)};
-        if (run.left < run.right && run.top < run.bottom) inside.push_back(run);
+        if (run.left >= run.right || run.top >= run.bottom) continue;
+        // Rows cut alike by the visible part (a page-wide background) make one rectangle.
+        if (!inside.empty() && inside.back().left == run.left && inside.back().right == run.right &&
+            inside.back().bottom == run.top)
+            inside.back().bottom = run.bottom;
+        else
+            inside.push_back(run);
     }
     if (inside.empty()) return true;
     return drawKept(box, bitmap, RECTL{0, 0, w, h}, inside);

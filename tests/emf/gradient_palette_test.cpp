@@ -253,3 +253,38 @@ TEST_F(EmfGradientsPalettes, SavedStatesKeepTheSelectedPaletteAndTextColoursName
 }
 
 }  // namespace
+
+TEST_F(EmfGradientsPalettes, GradientsPastThePageAreRenderedWhereTheyShow) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> words;
+        int x, y;
+        std::uint32_t colour;
+    } cases[] = {
+        // Red at x = -1000 to blue at 2000: half way at 500, that is 360 points.
+        {"rectangle", gradient(0, {vertex(-1000, -100000, 0x0000FF), vertex(2000, 100000, 0xFF0000)}, {0, 1}, 1),
+         360, 300, 0x800080},
+        // The corners far outside; the page's middle is near the centroid.
+        {"triangle",
+         gradient(2, {vertex(-100000, -100000, 0x0000FF), vertex(100000, -100000, 0x00FF00),
+                      vertex(0, 200000, 0xFF0000)},
+                  {0, 1, 2}, 1),
+         360, 360, 0x555555},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content;
+        const emf::PlayReport report = play(EmfBuilder().addWords(kGradientFill, c.words), &content);
+        EXPECT_EQ(report.failedDriverCalls, 0u);
+        // The image placed covers the page, not the shape's bounds.
+        const std::size_t placed = content.rfind(" cm\n", content.find(" Do"));
+        ASSERT_NE(placed, std::string::npos) << content;
+        double w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(content.c_str() + content.rfind('\n', placed) + 1, "%lf 0 0 %lf", &w, &h), 2);
+        EXPECT_LE(w, 720.001);
+        EXPECT_LE(h, 720.001);
+        const gfxtest::Raster page = renderPage();
+        EXPECT_TRUE(near(page.at(c.x, c.y), c.colour, 40)) << std::hex << page.at(c.x, c.y);
+    }
+}

@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emf::PrintRequest request{hostgdi::defaultPrintJob(), {emf::pictureSource(*picture)}, std::nullopt};
     // Every other input on a paper of the table, scaled to fit.
     if (size % 2) request.paper = hostgdi::PageSetup{};
+    // At 72 dpi: what the driver draws at device resolution itself (gradients,
+    // shrunk copies) costs a seventieth of 600 dpi, through the same code.
+    request.job.devmode.dm.dmPrintQuality = 72;
     korvipdu::handOverAtStart(request.job, setup.output.temporary());
     std::vector<emf::PlayReport> reports;
     emf::printPictures(*setup.driver, std::move(request), reports, error);
