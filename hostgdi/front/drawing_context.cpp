@@ -12,7 +12,7 @@ namespace {
 // Fixed point keeps to coordinates a 32-bit device can address.
 constexpr double kFixLimit = 1e8;
 
-LONG toFix(double v) { return static_cast<LONG>(std::lround(std::clamp(v * 16.0, -kFixLimit, kFixLimit))); }
+LONG toFix(double v) { return roundToLong(std::clamp(v * 16.0, -kFixLimit, kFixLimit)); }
 
 }  // namespace
 

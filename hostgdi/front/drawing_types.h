@@ -12,6 +12,17 @@
 
 namespace hostgdi {
 
+// std::lround for the per-point and per-glyph paths, without its library
+// call: the same result for every value within +-2^31, which the callers
+// clamp to.
+inline LONG roundToLong(double v) {
+    LONG t = static_cast<LONG>(v);                  // toward zero
+    const double rest = v - static_cast<double>(t);  // exact in this range
+    if (rest >= 0.5) ++t;
+    else if (rest <= -0.5) --t;
+    return t;
+}
+
 // GDI's constants, with their Windows names and values.
 enum : UINT {
     PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5, PS_INSIDEFRAME = 6,

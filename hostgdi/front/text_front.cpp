@@ -292,8 +292,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     origins.reserve(offsets.size());
     for (const PointD& o : offsets) {
         const PointD d = device.apply({base.x + o.x, base.y + o.y});
-        origins.push_back(POINTL{static_cast<LONG>(std::lround(std::clamp(d.x, -1e7, 1e7))),
-                                 static_cast<LONG>(std::lround(std::clamp(d.y, -1e7, 1e7)))});
+        origins.push_back(POINTL{roundToLong(std::clamp(d.x, -1e7, 1e7)), roundToLong(std::clamp(d.y, -1e7, 1e7))});
     }
 
     // The opaque rectangle: the one given, or the text's box in an opaque background mode.

@@ -4,6 +4,7 @@
 
 #include "hostgdi/front/drawing_context.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -18,6 +19,12 @@ std::string describe(const Region& r) {
         out += std::to_string(x.left) + "," + std::to_string(x.top) + "," + std::to_string(x.right) + "," +
                std::to_string(x.bottom) + " ";
     return out;
+}
+
+TEST(RoundToLong, AgreesWithTheLibrarysRoundingHalfAwayFromZero) {
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                             1e8 - 0.5, -1e8 + 0.5, 1.6e9 + 0.5, -2147483647.5, 12345.4999999, -7.5000001, 4503599.5};
+    for (double v : values) EXPECT_EQ(hostgdi::roundToLong(v), std::lround(v)) << v;
 }
 
 TEST(Region, CombinationsKeepRectanglesApart) {
