@@ -26,14 +26,16 @@ Spans combineSpans(const Spans& a, const Spans& b, RegionOp op) {
     for (const auto& s : b) xs.insert(xs.end(), {s.first, s.second});
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    auto covers = [](const Spans& spans, LONG x) {
-        for (const auto& s : spans)
-            if (s.first <= x && x < s.second) return true;
-        return false;
+    // Spans are sorted and apart, and xs rises: each list is walked once.
+    auto covers = [](const Spans& spans, std::size_t& at, LONG x) {
+        while (at < spans.size() && spans[at].second <= x) ++at;
+        return at < spans.size() && spans[at].first <= x;
     };
+    std::size_t inA = 0, inB = 0;
     Spans out;
     for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
-        if (!inside(covers(a, xs[k]), covers(b, xs[k]), op)) continue;
+        const bool coveredA = covers(a, inA, xs[k]), coveredB = covers(b, inB, xs[k]);
+        if (!inside(coveredA, coveredB, op)) continue;
         if (!out.empty() && out.back().second == xs[k])
             out.back().second = xs[k + 1];
         else
@@ -56,9 +58,20 @@ Region::Region(const RECTL& r) {
 }
 
 Region Region::fromRects(const std::vector<RECTL>& rects) {
-    Region out;
-    for (const RECTL& r : rects) out = out.combine(Region(r), RegionOp::Or);
-    return out;
+    // Joined in pairs, then pairs of pairs: each rectangle takes part in a
+    // logarithmic number of combinations rather than one per rectangle.
+    std::vector<Region> parts;
+    parts.reserve(rects.size());
+    for (const RECTL& r : rects) parts.emplace_back(r);
+    if (parts.empty()) return Region();
+    while (parts.size() > 1) {
+        std::vector<Region> joined;
+        joined.reserve((parts.size() + 1) / 2);
+        for (std::size_t k = 0; k + 1 < parts.size(); k += 2) joined.push_back(parts[k].combine(parts[k + 1], RegionOp::Or));
+        if (parts.size() % 2) joined.push_back(std::move(parts.back()));
+        parts = std::move(joined);
+    }
+    return std::move(parts.front());
 }
 
 Region Region::combine(const Region& other, RegionOp op) const {

@@ -44,6 +44,20 @@ TEST(Region, CombinationsKeepRectanglesApart) {
     EXPECT_EQ(describe(Region::fromRects({RECTL{0, 0, 4, 2}, RECTL{4, 0, 8, 2}})), "0,0,8,2 ");
 }
 
+TEST(Region, BandsOfManySpansCombineSpanBySpan) {
+    const Region a = Region::fromRects({RECTL{8, 0, 10, 2}, RECTL{0, 0, 2, 2}, RECTL{4, 0, 6, 2}});
+    const Region b = Region::fromRects({RECTL{9, 0, 12, 2}, RECTL{1, 0, 5, 2}});
+    EXPECT_EQ(describe(a), "0,0,2,2 4,0,6,2 8,0,10,2 ");
+    EXPECT_EQ(describe(a.combine(b, RegionOp::Xor)), "0,0,1,2 2,0,4,2 5,0,6,2 8,0,9,2 10,0,12,2 ");
+    EXPECT_EQ(describe(a.combine(b, RegionOp::And)), "1,0,2,2 4,0,5,2 9,0,10,2 ");
+    EXPECT_EQ(describe(a.combine(b, RegionOp::Diff)), "0,0,1,2 5,0,6,2 8,0,9,2 ");
+    // An odd count, overlapping and out of order.
+    EXPECT_EQ(describe(Region::fromRects({RECTL{0, 0, 3, 1}, RECTL{2, 0, 5, 1}, RECTL{4, 0, 6, 1}, RECTL{10, 0, 11, 1},
+                                          RECTL{5, 0, 7, 1}})),
+              "0,0,7,1 10,0,11,1 ");
+    EXPECT_TRUE(Region::fromRects({}).empty());
+}
+
 TEST(Region, PolygonsFillByTheirRule) {
     // A square traced twice around: winding keeps it, alternate empties it.
     const std::vector<std::pair<double, double>> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
