@@ -116,20 +116,25 @@ FontFaces::~FontFaces() {
 }
 
 std::optional<FontLocation> FontFaces::match(const FontSpec& spec) {
+    WStringView face(spec.faceName);
+    if (!face.empty() && face.front() == u'@') face.remove_prefix(1);  // vertical form of the same face
+    const char* lang = languageOf(spec.charSet);
+    MatchKey key{toUtf8(face), spec.weight > 0 ? spec.weight : 400, spec.italic, lang ? lang : ""};
     const std::lock_guard lock(library_->mutex);
+    if (auto it = matches_.find(key); it != matches_.end()) return it->second;
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;
-    WStringView face(spec.faceName);
-    if (!face.empty() && face.front() == u'@') face.remove_prefix(1);  // vertical form of the same face
-    const std::string family = toUtf8(face);
+    const std::string& family = std::get<0>(key);
     if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(spec.weight > 0 ? spec.weight : 400));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::get<1>(key)));
     FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    if (const char* lang = languageOf(spec.charSet))
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    return bestMatch(pattern);
+    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    std::optional<FontLocation> found = bestMatch(pattern);
+    if (matches_.size() >= kMostMatches) matches_.clear();
+    matches_.emplace(std::move(key), found);
+    return found;
 }
 
 std::optional<FontLocation> FontFaces::match(const std::string& pattern) {

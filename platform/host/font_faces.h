@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -87,11 +88,17 @@ public:
     std::shared_ptr<FontFace> open(const FontLocation& where);
 
     static constexpr std::size_t kMostFaces = 256;
+    // Descriptions whose match is kept: fontconfig's substitution takes about
+    // a millisecond and each document asks again for the fonts of the last.
+    static constexpr std::size_t kMostMatches = 4096;
 
 private:
     FontFaces();
+    // The family, weight, slant and language a description is matched by.
+    using MatchKey = std::tuple<std::string, int, bool, std::string>;
     std::shared_ptr<FontFace::Library> library_;
     std::map<FontLocation, std::shared_ptr<FontFace>> faces_;
+    std::map<MatchKey, std::optional<FontLocation>> matches_;
 };
 
 }  // namespace platform

@@ -38,4 +38,33 @@ TEST(FontFaces, MatchesOnceAndSharesFacesByFileAndNumber) {
     EXPECT_EQ(faces.open({"/nonexistent/font.ttf", 0}), nullptr);
 }
 
+TEST(FontFaces, KeptMatchesAnswerEachDescriptionAsFontconfigDid) {
+    FontFaces& faces = FontFaces::process();
+    const struct {
+        const char16_t* face;
+        LONG weight;
+        bool italic;
+        BYTE charSet;
+        const char* file;
+    } cases[] = {
+        {u"Liberation Serif", 400, false, 0, "LiberationSerif-Regular"},
+        {u"Liberation Serif", 700, false, 0, "LiberationSerif-Bold"},
+        {u"Liberation Serif", 400, true, 0, "LiberationSerif-Italic"},
+        {u"@Liberation Serif", 0, false, 0, "LiberationSerif-Regular"},  // vertical form, default weight
+        {u"Liberation Mono", 700, true, 0, "LiberationMono-BoldItalic"},
+    };
+    // Twice round, so that the second answers come from what was kept.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            platform::FontSpec spec;
+            spec.faceName = c.face;
+            spec.weight = c.weight;
+            spec.italic = c.italic;
+            spec.charSet = c.charSet;
+            const auto found = faces.match(spec);
+            ASSERT_TRUE(found);
+            EXPECT_NE(found->file.find(c.file), std::string::npos) << round << ": " << found->file;
+        }
+}
+
 }  // namespace
