@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The engine against its deflate floor: PAGES pages of path operators written
 # through the engine's exports, against the same content bytes deflated alone
-# at the same level. Both run RUNS times in turn; the median wall times and
-# their ratio are reported.
+# at the same level. Both run RUNS times in turn; the median processor times
+# (user and system: the machines are shared) and their ratio are reported.
 #
 #   bash bench/engine_bench.sh [BUILD_DIR] [PAGES] [RUNS]
 set -euo pipefail
 build=${1:-build/host}
-pages=${2:-5000}
+pages=${2:-20000}
 runs=${3:-7}
 make_pages=$build/bench/bench_make_pages
 floor=$build/bench/bench_deflate_floor
@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 "$make_pages" "$work/engine.pdf" "$pages"
 python3 "$here/page_contents.py" "$work/engine.pdf" "$work/content.bin"
 
-seconds() { /usr/bin/time -f %e -o "$work/t" "$@" >/dev/null && cat "$work/t"; }
+seconds() { /usr/bin/time -f "%U %S" -o "$work/t" "$@" >/dev/null && awk '{ print $1 + $2 }' "$work/t"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 : >"$work/engine"; : >"$work/floor"
 for _ in $(seq "$runs"); do
