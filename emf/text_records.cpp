@@ -21,15 +21,12 @@ constexpr std::size_t kTextWithRect = 40;  // an EMRTEXT with its rectangle
 bool readChars(const RecordReader& r, std::size_t at, std::uint32_t count, int unit, std::u16string& chars) {
     if (count > r.size() / unit || !r.has(at, std::size_t{count} * unit)) return false;
     chars.assign(count, u'\0');
-    for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint8_t* from = r.bytes().data() + at;  // within the record, checked above
+    for (std::size_t k = 0; k < count; ++k) {
         if (unit == 2) {
-            std::int16_t unit16;
-            r.i16(at + 2 * std::size_t{k}, unit16);
-            chars[k] = static_cast<char16_t>(unit16);
+            chars[k] = static_cast<char16_t>(from[2 * k] | from[2 * k + 1] << 8);
         } else {
-            std::uint8_t byte;
-            r.u8(at + std::size_t{k}, byte);
-            const char16_t c = platform::fromCodePage(0, byte);
+            const char16_t c = platform::fromCodePage(0, from[k]);
             chars[k] = c ? c : u'?';
         }
     }

@@ -63,12 +63,6 @@ LONG PageGeometry::printableWidthDots() const { return dots(width - 2 * margin);
 
 LONG PageGeometry::printableHeightDots() const { return dots(height - 2 * margin); }
 
-double PageGeometry::toPoints(double deviceUnits) const {
-    return (deviceUnits / resolution + margin * kInchPerTenthMillimetre) * 72.0;
-}
-
-double PageGeometry::lengthToPoints(double deviceUnits) const { return deviceUnits / resolution * 72.0; }
-
 double PageGeometry::widthPoints() const { return width * kPointsPerTenthMillimetre; }
 
 double PageGeometry::heightPoints() const { return height * kPointsPerTenthMillimetre; }

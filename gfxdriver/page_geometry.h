@@ -52,6 +52,13 @@ constexpr double kPointsPerTenthMillimetre = 0.28346456692913385;
 // Margin of every standard paper size, tenths of a millimetre.
 constexpr int kStandardMargin = 63;
 
+// Inline: every point of every path and every glyph comes through these.
+inline double PageGeometry::toPoints(double deviceUnits) const {
+    return (deviceUnits / resolution + margin * kInchPerTenthMillimetre) * 72.0;
+}
+
+inline double PageGeometry::lengthToPoints(double deviceUnits) const { return deviceUnits / resolution * 72.0; }
+
 PageGeometry pageGeometry(const PaperRequest& request);
 // The request carried by a device's record.
 PaperRequest paperRequestOf(const velmocommon::DriverDevmode& devmode);

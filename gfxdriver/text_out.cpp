@@ -11,7 +11,7 @@
 #include "platform/entry_guard.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,9 +66,9 @@ const WCHAR* metricsName(const IFIMETRICS& ifi, PTRDIFF offset) {
 }
 
 std::u16string nameText(const WCHAR* name) {
-    std::u16string out;
-    for (; *name && out.size() < 255; ++name) out += static_cast<char16_t>(*name);
-    return out;
+    std::size_t length = 0;
+    while (length < 255 && name[length]) ++length;
+    return std::u16string(name, name + length);
 }
 
 // Writes the block's close on every path out, exceptions included.
@@ -283,7 +283,8 @@ FontRequest buildRequest(const FONTOBJ& fo, const IFIMETRICS& ifi, const Identif
     for (std::size_t k = 0; k < requested.size() && k < 31; ++k) lf.lfFaceName[k] = requested[k];
     // A vertical face writing Latin text is drawn as its horizontal self.
     vertical = !font.face.empty() && font.face[0] == u'@' && !requested.empty() && requested[0] == u'@';
-    std::snprintf(request.postScriptName, sizeof request.postScriptName, "%s", font.postScriptName.c_str());
+    // identifyFont keeps the name within the slot.
+    std::memcpy(request.postScriptName, font.postScriptName.c_str(), font.postScriptName.size() + 1);
     request.cffOutlines = font.cffOutlines ? 1 : 0;
     request.unitsPerEm = ifi.fwdUnitsPerEm;
     request.ascender = ifi.fwdWinAscender;

@@ -323,7 +323,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     auto key = std::make_pair(font.get(), std::array<float, 4>{xf.eM11, xf.eM12, xf.eM21, xf.eM22});
     auto& realized = fonts_->realized[key];
     if (!realized) realized = std::make_unique<HostFont>(font->file, font->faceIndex, facts, font->simulations, xf);
-    HostString string(text, origins, glyphIndices, !advances.empty());
+    HostString string(text, std::move(origins), glyphIndices, !advances.empty());
     HostBrush fore, back;
     fore.bo.iSolidColor = state_.textColor & 0xFFFFFF;
     back.bo.iSolidColor = state_.bkColor & 0xFFFFFF;
