@@ -293,10 +293,10 @@ FontRequest buildRequest(const FONTOBJ& fo, const IFIMETRICS& ifi, const Identif
     return request;
 }
 
-// Step 3, mapping: each glyph's index, advance and character.
+// Step 3, mapping: each glyph's character, index and advance, written into
+// the placements that step 4 completes and hands to the engine.
 struct MappedGlyphs {
-    std::vector<std::uint16_t> unicode, glyphs;
-    std::vector<std::int16_t> widths;
+    std::vector<GlyphPlacement> entries;
     bool needsUnicode = false;
 };
 
@@ -307,13 +307,14 @@ bool mapCharacters(const IFIMETRICS& ifi, IdentifiedFont& font, const TextRun& r
     const std::size_t count = run.text.size();
     FontCache& entry = *font.entry;
     if (run.glyphIndices && !makeFull(entry, font.tables)) return false;
-    out.unicode.resize(count);
+    out.entries.assign(count, GlyphPlacement{});
     for (std::size_t i = 0; i < count; ++i)
-        out.unicode[i] = run.glyphIndices ? (vertical ? entry.codeOfGlyphVertical : entry.codeOfGlyph)[run.text[i]]
-                                          : run.text[i];
+        out.entries[i].unicode = run.glyphIndices
+                                     ? (vertical ? entry.codeOfGlyphVertical : entry.codeOfGlyph)[run.text[i]]
+                                     : run.text[i];
     if (codedAsLatin(ifi.jWinCharSet))
         for (std::size_t i = 0; i < count && !out.needsUnicode; ++i)
-            out.needsUnicode = !textcalls::singleByteCode(out.unicode[i]).has_value();
+            out.needsUnicode = !textcalls::singleByteCode(out.entries[i].unicode).has_value();
     return true;
 }
 
@@ -323,36 +324,38 @@ bool mapGlyphs(const IFIMETRICS& ifi, const IdentifiedFont& font, const TextRun&
     const std::u16string& text = run.text;
     const FontTables& tables = font.tables;
     const FontCache& entry = *font.entry;
+    std::vector<GlyphPlacement>& placed = out.entries;
     const bool cacheable = ifi.jWinCharSet != kSymbolCharSet &&
                            std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0xFF; });
-    out.glyphs.assign(count, 0);
-    out.widths.assign(count, 0);
     if (run.glyphIndices || !cacheable) {
         if (run.glyphIndices) {
-            out.glyphs.assign(text.begin(), text.end());
+            for (std::size_t i = 0; i < count; ++i) placed[i].glyph = text[i];
         } else {
             for (std::size_t i = 0; i < count; ++i) {
                 const auto g = tables.charMap->glyph(text[i]);
                 if (!g) return false;
-                out.glyphs[i] = *g;
+                placed[i].glyph = *g;
             }
             // Symbol fonts map their characters from U+F000 up.
-            const bool none = std::all_of(out.glyphs.begin(), out.glyphs.end(), [](std::uint16_t g) { return g == 0; });
+            const bool none =
+                std::all_of(placed.begin(), placed.end(), [](const GlyphPlacement& p) { return p.glyph == 0; });
             if (ifi.jWinCharSet == kSymbolCharSet && none) {
                 for (std::size_t i = 0; i < count; ++i) {
                     const auto g = tables.charMap->glyph(static_cast<char16_t>(text[i] | 0xF000));
                     if (!g) return false;
-                    out.glyphs[i] = *g;
+                    placed[i].glyph = *g;
                 }
             }
             if (vertical && tables.vertical)
-                for (auto& g : out.glyphs) g = tables.vertical->apply(g);
+                for (GlyphPlacement& p : placed) p.glyph = tables.vertical->apply(p.glyph);
         }
-        for (std::size_t i = 0; i < count; ++i) out.widths[i] = tables.advances->width(out.glyphs[i]);
+        for (GlyphPlacement& p : placed) p.advance = static_cast<std::uint16_t>(tables.advances->width(p.glyph));
     } else {
+        const auto& glyphs = vertical ? entry.glyphsVertical : entry.glyphs;
+        const auto& widths = vertical ? entry.widthsVertical : entry.widths;
         for (std::size_t i = 0; i < count; ++i) {
-            out.glyphs[i] = (vertical ? entry.glyphsVertical : entry.glyphs)[text[i]];
-            out.widths[i] = (vertical ? entry.widthsVertical : entry.widths)[text[i]];
+            placed[i].glyph = glyphs[text[i]];
+            placed[i].advance = static_cast<std::uint16_t>(widths[text[i]]);
         }
     }
     return true;
@@ -360,7 +363,7 @@ bool mapGlyphs(const IFIMETRICS& ifi, const IdentifiedFont& font, const TextRun&
 
 // Step 4, placing: the run's transform and each glyph at its position in points.
 bool placeGlyphs(KORVI_HANDLE h, FONTOBJ* pfo, const IFIMETRICS& ifi, const DeviceToPoints& to,
-                 const FontRequest& request, const TextRun& run, const MappedGlyphs& mapped) {
+                 const FontRequest& request, const TextRun& run, MappedGlyphs& mapped) {
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
     XFORML m{};
     if (!xo || XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR) return false;
@@ -369,20 +372,16 @@ bool placeGlyphs(KORVI_HANDLE h, FONTOBJ* pfo, const IFIMETRICS& ifi, const Devi
     const TextTransform transform{static_cast<float>(m.eM11 * k), static_cast<float>(m.eM12 * k),
                                   static_cast<float>(m.eM21 * k), static_cast<float>(m.eM22 * k),
                                   static_cast<float>(m.eDx * k), static_cast<float>(m.eDy * k)};
-    const std::size_t count = run.text.size();
     const std::vector<POINTL>& positions = run.glyphs.positions;
-    std::vector<GlyphPlacement> entries(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    const bool latin = codedAsLatin(ifi.jWinCharSet) && !mapped.needsUnicode;
+    std::vector<GlyphPlacement>& entries = mapped.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         GlyphPlacement& e = entries[i];
-        e.unicode = mapped.unicode[i];
-        e.glyph = mapped.glyphs[i];
-        e.advance = static_cast<std::uint16_t>(mapped.widths[i]);
-        if (codedAsLatin(ifi.jWinCharSet) && !mapped.needsUnicode)
-            e.ansiCode = textcalls::singleByteCode(mapped.unicode[i]).value_or(0);
+        if (latin) e.ansiCode = textcalls::singleByteCode(e.unicode).value_or(0);
         e.x = to.atDevice(positions[i].x);
         e.y = to.atDevice(positions[i].y);
     }
-    return api::showGlyphs(h, &transform, entries.data(), static_cast<int32_t>(count), 0) != 0;
+    return api::showGlyphs(h, &transform, entries.data(), static_cast<int32_t>(entries.size()), 0) != 0;
 }
 
 // The opaque rectangle behind the text, painted with its brush.
