@@ -151,13 +151,18 @@ struct Glyphs {
 };
 
 bool stringGlyphs(STROBJ* pstro, bool withHandles, Glyphs& out) {
-    out.positions.reserve(pstro->cGlyphs);
-    auto add = [&](const GLYPHPOS& g) {
-        out.positions.push_back(g.ptl);
-        if (withHandles) out.handles += static_cast<char16_t>(g.hg);
+    const std::size_t total = pstro->cGlyphs;
+    out.positions.resize(total);
+    if (withHandles) out.handles.resize(total);
+    std::size_t taken = 0;
+    auto add = [&](const GLYPHPOS* glyphs, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k, ++taken) {
+            out.positions[taken] = glyphs[k].ptl;
+            if (withHandles) out.handles[taken] = static_cast<char16_t>(glyphs[k].hg);
+        }
     };
     if (pstro->pgp) {
-        for (ULONG k = 0; k < pstro->cGlyphs; ++k) add(pstro->pgp[k]);
+        add(pstro->pgp, total);
         return true;
     }
     STROBJ_vEnumStart(pstro);
@@ -167,9 +172,9 @@ bool stringGlyphs(STROBJ* pstro, bool withHandles, Glyphs& out) {
         GLYPHPOS* batch = nullptr;
         more = STROBJ_bEnum(pstro, &count, &batch);
         if (count && !batch) return false;
-        for (ULONG k = 0; k < count && out.positions.size() < pstro->cGlyphs; ++k) add(batch[k]);
-    } while (more && out.positions.size() < pstro->cGlyphs);
-    return out.positions.size() == pstro->cGlyphs;
+        add(batch, std::min<std::size_t>(count, total - taken));
+    } while (more && taken < total);
+    return taken == total;
 }
 
 // The string as the text calls see it: its characters (or glyph indices) and

@@ -239,7 +239,9 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     const bool glyphIndices = (options & ETO_GLYPH_INDEX) != 0;
     std::vector<PointD> offsets(text.size());
     PointD pen{0, 0};
-    const int breaks = std::count(text.begin(), text.end(), u' ');
+    // SetTextJustification's extra room is shared by the string's blanks.
+    const int breaks = state_.breakCount > 0 ? std::count(text.begin(), text.end(), u' ') : 0;
+    const bool justified = !glyphIndices && breaks > 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         offsets[i] = pen;
         if (i < advances.size()) {
@@ -254,7 +256,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
             continue;
         }
         double w = font->advance(text[i], glyphIndices) * emWidth / upem + state_.charExtra;
-        if (!glyphIndices && text[i] == u' ' && state_.breakCount > 0 && breaks > 0) w += state_.breakExtra / breaks;
+        if (justified && text[i] == u' ') w += state_.breakExtra / breaks;
         pen.x += w * along.x;
         pen.y += w * along.y;
     }
