@@ -30,6 +30,6 @@ print(f"velmopdf print: {1000 * ours / pages:.3f} ms of processor time per page,
       f"{ours_words} words")
 print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms of processor time per page, peak {int(gs_kb) // 1024} MiB, "
       f"{int(gs_size) / pages / 1024:.1f} KiB per page, {gs_words} words")
-print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 3); "
+print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 4); "
       f"its file is {int(ours_size) / int(gs_size):.2f} times the size (goal: no larger)")
 PY
