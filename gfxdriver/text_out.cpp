@@ -288,8 +288,9 @@ FontRequest buildRequest(const FONTOBJ& fo, const IFIMETRICS& ifi, const Identif
     for (std::size_t k = 0; k < requested.size() && k < 31; ++k) lf.lfFaceName[k] = requested[k];
     // A vertical face writing Latin text is drawn as its horizontal self.
     vertical = !font.face.empty() && font.face[0] == u'@' && !requested.empty() && requested[0] == u'@';
-    // identifyFont keeps the name within the slot.
-    std::memcpy(request.postScriptName, font.postScriptName.c_str(), font.postScriptName.size() + 1);
+    // Cut to the slot, whose last byte stays the NUL of the zeroed request.
+    std::memcpy(request.postScriptName, font.postScriptName.data(),
+                std::min(font.postScriptName.size(), sizeof request.postScriptName - 1));
     request.cffOutlines = font.cffOutlines ? 1 : 0;
     request.unitsPerEm = ifi.fwdUnitsPerEm;
     request.ascender = ifi.fwdWinAscender;

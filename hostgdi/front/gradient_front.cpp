@@ -2,8 +2,8 @@
 // does not hook gradients: each rectangle or triangle is rendered into a
 // 24-bit bitmap over the part of its device bounds that can show, at the
 // device's resolution (less for a very large shape), and handed to the
-// driver's bitmap calls, which downsample it by the image settings. A triangle's bitmap is drawn under a
-// clip of the pixels inside it.
+// driver's bitmap calls, which downsample it by the image settings. A
+// triangle's bitmap is drawn under a clip of the pixels inside it.
 #include "hostgdi/front/bitmap.h"
 #include "hostgdi/front/drawing_context.h"
 

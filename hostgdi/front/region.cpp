@@ -67,7 +67,8 @@ Region Region::fromRects(const std::vector<RECTL>& rects) {
     while (parts.size() > 1) {
         std::vector<Region> joined;
         joined.reserve((parts.size() + 1) / 2);
-        for (std::size_t k = 0; k + 1 < parts.size(); k += 2) joined.push_back(parts[k].combine(parts[k + 1], RegionOp::Or));
+        for (std::size_t k = 0; k + 1 < parts.size(); k += 2)
+            joined.push_back(parts[k].combine(parts[k + 1], RegionOp::Or));
         if (parts.size() % 2) joined.push_back(std::move(parts.back()));
         parts = std::move(joined);
     }
