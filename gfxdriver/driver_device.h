@@ -31,7 +31,6 @@ enum class BlockKind : std::uint32_t {
 
 struct DriverDevice {
     velmocommon::DriverDevmode* settings = nullptr;  // owned
-    HANDLE hDriver = nullptr;           // the printer handle; kept, not used
     HDEV hdev = nullptr;                // the engine's device, from DrvCompletePDEV
     HSURF surface = nullptr;
     HPALETTE palette = nullptr;
@@ -45,6 +44,9 @@ struct DriverDevice {
     bool engineOpen = false;  // the engine handle has been created for this job
     bool pageOpen = false;    // the engine's page has been begun for the current page
     std::uint32_t jobId = 0;
+    // The job's document information with, as its write path, the file the
+    // user-interface driver chose (ESC_SET_DOCINFO); the engine takes it as it is.
+    DocInfoBlock documentInfo{};
     std::deque<FontCache> fontCache;  // one entry per PostScript name; entries never move
     JobFile jobFile;                  // where the open engine writes, and its destination
     std::string failureReason;        // why the job's file failed, once it has

@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-struct SecurityRecord;
-
 namespace korvi {
 
 class DocumentResources;
@@ -22,14 +20,15 @@ class OutputStream;
 class PageContent;
 
 struct DocumentOptions {
-    std::u16string path;           // the file to create (an existing one is replaced)
+    // The document information, written at once with fullDocument, and in
+    // its write path the file to create (an existing one is replaced).
+    DocInfoBlock info{};
     bool fullDocument = true;      // the engine writes info, page tree and catalog itself
     std::int32_t versionMinor = 4;
     std::int32_t streamTag = 0;    // names the job's temporary files
     bool useObjectStreams = false;
     const SecurityRecord* security = nullptr;  // read during create only
     ColorSettings colour;
-    DocumentInfo info;             // written at once with fullDocument
 };
 
 class Document {
