@@ -375,7 +375,8 @@ void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const un
     korvi::Key32 ownerKey;
     std::copy(ownerKey32, ownerKey32 + ownerKey.size(), ownerKey.begin());
     guard(handle, [&] {
-        handle->document().stream().setFileKey(korvi::computeFileKey(userPassword, ownerKey, permissions, id));
+        handle->document().stream().setFileKey(
+            korvi::computeFileKey(korvi::padPassword(userPassword), ownerKey, permissions, id));
     });
 }
 
@@ -392,7 +393,8 @@ void KORVIAPI ICCTransferFunction(KORVI_HANDLE handle, const char* ownerPassword
                                   unsigned char* ownerKey32) {
     if (!handle || !ownerKey32) return;
     guard(handle, [&] {
-        const korvi::Key32 ownerKey = korvi::computeOwnerKey(ownerPassword, userPassword);
+        const korvi::Key32 ownerKey =
+            korvi::computeOwnerKey(korvi::padPassword(ownerPassword), korvi::padPassword(userPassword));
         std::copy(ownerKey.begin(), ownerKey.end(), ownerKey32);
     });
 }

@@ -46,10 +46,9 @@ Key32 padPassword(const char* password, std::size_t maxLength) {
     return out;
 }
 
-Key32 computeOwnerKey(const char* ownerPassword, const char* userPassword) {
-    const Key32 paddedOwner = padPassword(ownerPassword);
+Key32 computeOwnerKey(const Key32& paddedOwner, const Key32& paddedUser) {
     const Md5Digest key = rehash(md5(paddedOwner.data(), paddedOwner.size()));
-    Key32 out = padPassword(userPassword);
+    Key32 out = paddedUser;
     Rc4State state = rc4Init(key.data(), key.size());
     rc4Apply(state, out.data(), out.size());
     reencryptPasses(key, out);
@@ -70,9 +69,8 @@ std::int32_t computePermissions(const SecurityRecord& record) {
     return std::int32_t(bits);
 }
 
-FileKey computeFileKey(const char* userPassword, const Key32& ownerKey, std::int32_t permissions,
+FileKey computeFileKey(const Key32& paddedUser, const Key32& ownerKey, std::int32_t permissions,
                        const std::uint8_t* id16) {
-    const Key32 paddedUser = padPassword(userPassword);
     const auto p = std::uint32_t(permissions);
     const std::uint8_t pBytes[4] = {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16),
                                     std::uint8_t(p >> 24)};

@@ -17,12 +17,13 @@ using FileKey = std::array<std::uint8_t, 16>;
 // The password's bytes up to its NUL (at most maxLength), completed with the
 // standard padding string, or cut, to exactly 32 bytes.
 Key32 padPassword(const char* password, std::size_t maxLength = 32);
-// /O from the owner and user passwords.
-Key32 computeOwnerKey(const char* ownerPassword, const char* userPassword);
+// /O from the padded owner and user passwords.
+Key32 computeOwnerKey(const Key32& paddedOwner, const Key32& paddedUser);
 // /P from the record's permission choices.
 std::int32_t computePermissions(const SecurityRecord& record);
-// The file key from the user password, /O, /P and the first 16 bytes of the identifier.
-FileKey computeFileKey(const char* userPassword, const Key32& ownerKey, std::int32_t permissions,
+// The file key from the padded user password, /O, /P and the first 16 bytes
+// of the identifier.
+FileKey computeFileKey(const Key32& paddedUser, const Key32& ownerKey, std::int32_t permissions,
                        const std::uint8_t* id16);
 // /U from the file key and the first 16 bytes of the identifier.
 Key32 computeUserKey(const FileKey& fileKey, const std::uint8_t* id16);

@@ -18,6 +18,7 @@ namespace {
 
 using apitest::Options;
 using enginetest::inflateAll;
+using enginetest::literalAfter;
 using enginetest::objectText;
 using enginetest::streamData;
 using testsupport::readFile;
@@ -230,42 +231,6 @@ TEST(EngineApi, AFailedWriteIsReported) {
     EXPECT_EQ(api::endPage(h), 0);
     EXPECT_EQ(api::finishDocument(h, reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "a write to the file failed");
-}
-
-// Undoes the escapes of a literal string.
-std::string unescapeLiteral(const std::string& s) {
-    std::string out;
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        if (s[k] != '\\') {
-            out += s[k];
-            continue;
-        }
-        const char c = s[++k];
-        const char* from = "btnfr";
-        const char* to = "\b\t\n\f\r";
-        const char* p = std::strchr(from, c);
-        out += p ? to[p - from] : c;
-    }
-    return out;
-}
-
-// The literal string after `key` inside the text, unescaped, without its parentheses.
-std::string literalAfter(const std::string& text, const std::string& key) {
-    std::size_t at = text.find(key + "(");
-    if (at == std::string::npos) at = text.find(key + " (");
-    at = text.find('(', at) + 1;
-    std::string raw;
-    for (std::size_t k = at; k < text.size(); ++k) {
-        if (text[k] == '\\') {
-            raw += text.substr(k, 2);
-            ++k;
-        } else if (text[k] == ')') {
-            break;
-        } else {
-            raw += text[k];
-        }
-    }
-    return unescapeLiteral(raw);
 }
 
 std::string decryptWithExports(KORVI_HANDLE h, int objectNumber, const std::string& data) {

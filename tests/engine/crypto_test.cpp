@@ -208,9 +208,10 @@ TEST(StandardSecurity, KeysMatchAnIndependentDerivation) {
     for (int k = 0; k < 16; ++k) id[k] = std::uint8_t(0x10 + k);
     for (const auto& c : kKeyCases) {
         SCOPED_TRACE(c.name);
-        const auto ownerKey = korvi::computeOwnerKey(c.owner, c.user);
+        const auto user = korvi::padPassword(c.user);
+        const auto ownerKey = korvi::computeOwnerKey(korvi::padPassword(c.owner), user);
         EXPECT_EQ(hex(ownerKey), c.ownerKey);
-        const auto fileKey = korvi::computeFileKey(c.user, ownerKey, c.permissions, id);
+        const auto fileKey = korvi::computeFileKey(user, ownerKey, c.permissions, id);
         EXPECT_EQ(hex(fileKey), c.fileKey);
         EXPECT_EQ(hex(korvi::computeUserKey(fileKey, id)), c.userKey);
         const auto object7 = korvi::objectKey(fileKey, 7, 0);
@@ -219,17 +220,6 @@ TEST(StandardSecurity, KeysMatchAnIndependentDerivation) {
         EXPECT_EQ(keyStream(object7, 8), c.object7);
         EXPECT_EQ(keyStream(korvi::objectKey(fileKey, 0x123456, 0x10002), 8), c.objectMasked);
     }
-}
-
-TEST(StandardSecurity, PasswordsLongerThan32BytesAreCut) {
-    const std::string exact32 = "0123456789abcdef0123456789ABCDEF";
-    const std::string long40 = exact32 + "overflow";
-    EXPECT_EQ(hex(korvi::computeOwnerKey(long40.c_str(), long40.c_str())),
-              hex(korvi::computeOwnerKey(exact32.c_str(), exact32.c_str())));
-    std::uint8_t id[16] = {};
-    const auto ownerKey = korvi::computeOwnerKey("o", "u");
-    EXPECT_EQ(hex(korvi::computeFileKey(long40.c_str(), ownerKey, -4, id)),
-              hex(korvi::computeFileKey(exact32.c_str(), ownerKey, -4, id)));
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include "platform/crypto.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+namespace platform::crypto {
+
+void randomBytes(void* out, std::size_t n) {
+    auto* p = static_cast<unsigned char*>(out);
+    while (n > 0) {
+        const ssize_t got = ::getrandom(p, n, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw CryptoError("getrandom failed");
+        }
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace platform::crypto
