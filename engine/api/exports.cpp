@@ -320,20 +320,6 @@ void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals) {
     guard(handle, [&] { handle->document().stream().writeReal(value, decimals); });
 }
 
-void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation, unsigned char* s256,
-                           unsigned char* i, unsigned char* j) {
-    if (!handle || !s256) return;
-    const korvi::Rc4State state = handle->document().stream().objectKey(objectNumber, generation);
-    std::copy(std::begin(state.s), std::end(state.s), s256);
-    if (i) *i = 0;
-    if (j) *j = 0;
-}
-
-int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte) {
-    if (!s256 || !i || !j) return byte & 0xFF;
-    return korvi::rc4Step(s256, *i, *j, static_cast<std::uint8_t>(byte));
-}
-
 void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber) {
     if (!handle) return;
     handle->document().structure().setCatalogNumber(rootNumber);

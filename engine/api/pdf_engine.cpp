@@ -1,6 +1,7 @@
 #include "engine/api/pdf_engine.h"
 
 #include "engine/api/korvicore.h"
+#include "platform/crypto.h"
 #include "platform/fixed_string.h"
 
 #include <cstddef>
@@ -63,6 +64,8 @@ std::string exceptionReason() {
         return "the engine ran out of memory";
     } catch (const std::length_error&) {
         return "the engine ran out of memory";
+    } catch (const platform::crypto::CryptoError& e) {
+        return std::string("the system's cryptography failed: ") + e.what();
     } catch (...) {
         return "an unexpected error in the engine";
     }

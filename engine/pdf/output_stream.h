@@ -7,13 +7,14 @@
 
 #include "engine/pdf/file_sink.h"
 #include "engine/pdf/flate_choice.h"
-#include "engine/pdf/rc4.h"
 #include "engine/pdf/stream_coder.h"
+#include "platform/crypto.h"
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -87,10 +88,10 @@ public:
     bool encrypted() const { return encrypted_; }
     void setFileKey(const FileKey& key) { fileKey_ = key; }
     const FileKey& fileKey() const { return fileKey_; }
-    Rc4State objectKey(std::int32_t objectNumber, std::int32_t generation) const;
+    platform::crypto::Rc4 objectCipher(std::int32_t objectNumber, std::int32_t generation) const;
     void encryptFor(std::int32_t objectNumber, std::int32_t generation);
-    void stopEncrypting() { encrypting_ = false; }
-    bool encrypting() const { return encrypting_; }
+    void stopEncrypting() { cipher_.reset(); }
+    bool encrypting() const { return cipher_.has_value(); }
 
     // Everything written until endCapture is appended to target instead.
     void beginCapture(std::vector<std::uint8_t>& target) { capture_ = &target; }
@@ -126,9 +127,8 @@ private:
     std::vector<std::uint8_t>* capture_ = nullptr;
     std::vector<std::uint8_t> memory_;
     bool encrypted_ = false;
-    bool encrypting_ = false;
     FileKey fileKey_{};
-    Rc4State rc4_{};
+    std::optional<platform::crypto::Rc4> cipher_;  // while stream bytes are encrypted
 };
 
 }  // namespace korvi

@@ -1,10 +1,10 @@
 // Key derivation of the PDF standard security handler, revision 3
-// (RC4, 128-bit key). Pure functions; the stream and writer hold the state.
+// (RC4, 128-bit key), on the platform's MD5 and RC4. Pure functions; the
+// stream and writer hold the state.
 #pragma once
 
 #include "engine/pdf/records.h"
-#include "engine/pdf/md5.h"
-#include "engine/pdf/rc4.h"
+#include "platform/crypto.h"
 
 #include <array>
 #include <cstdint>
@@ -25,9 +25,10 @@ std::int32_t computePermissions(const SecurityRecord& record);
 // of the identifier.
 FileKey computeFileKey(const Key32& paddedUser, const Key32& ownerKey, std::int32_t permissions,
                        const std::uint8_t* id16);
-// /U from the file key and the first 16 bytes of the identifier.
+// /U from the file key and the first 16 bytes of the identifier: 16 bytes
+// that readers compare, then 16 zero bytes.
 Key32 computeUserKey(const FileKey& fileKey, const std::uint8_t* id16);
-// The RC4 state for one object's strings and streams.
-Rc4State objectKey(const FileKey& fileKey, std::int32_t objectNumber, std::int32_t generation);
+// The RC4 key stream for one object's strings and streams.
+platform::crypto::Rc4 objectCipher(const FileKey& fileKey, std::int32_t objectNumber, std::int32_t generation);
 
 }  // namespace korvi

@@ -4,7 +4,6 @@
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/flate_coder.h"
 #include "engine/pdf/held_stream.h"
-#include "engine/pdf/md5.h"
 #include "engine/pdf/object_stream.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_strings.h"
@@ -283,11 +282,11 @@ TEST(FileIdentifier, HalvesFromPathTimeAndPosition) {
     Document d;
     const std::time_t after = std::time(nullptr);
     const korvi::FileIdentifier& id = d.writer.identifier();
-    EXPECT_EQ(hex(id.data() + 16, 16), hex(korvi::md5("00000090").data(), 16));
+    EXPECT_EQ(hex(id.data() + 16, 16), hex(platform::crypto::md5("00000090", 8).data(), 16));
 
     bool matched = false;
     for (std::time_t t = before; t <= after; ++t) {
-        korvi::Md5 m;
+        platform::crypto::Hash m(platform::crypto::HashAlgorithm::Md5);
         const std::u16string path = u"C:\\out\\doc.pdf";
         for (char16_t u : path) {
             const std::uint8_t le[2] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)};
@@ -408,10 +407,7 @@ TEST(HeldStream, CodedApartAndCopiedUnderItsOwnKey) {
         d.writer.endObject();
         const korvi::FileKey key = d.stream.fileKey();
         std::string data = enginetest::streamData(d.finish(), n);
-        if (security) {
-            korvi::Rc4State state = korvi::objectKey(key, n, 0);
-            korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(data.data()), data.size());
-        }
+        if (security) data = enginetest::rc4Crypt(key, n, data);
         EXPECT_EQ(enginetest::inflateAll(data), "held bytes");
     }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "engine/pdf/file_sink.h"
+#include "engine/pdf/standard_security.h"
+#include "tests/support/tool.h"
 
 #include <zlib.h>
 
@@ -15,16 +17,7 @@
 
 namespace enginetest {
 
-// Bytes as upper-case hexadecimal digits.
-inline std::string hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string out;
-    char two[3];
-    for (std::size_t k = 0; k < n; ++k) {
-        std::snprintf(two, sizeof two, "%02X", bytes[k]);
-        out += two;
-    }
-    return out;
-}
+using testsupport::hex;
 
 // Bytes of a key or digest as a string, to compare with bytes cut from a file.
 template <std::size_t N>
@@ -89,6 +82,13 @@ inline std::string streamData(const std::string& file, int number) {
     const std::size_t end = obj.rfind("\r\nendstream");
     if (start == std::string::npos || end == std::string::npos) return {};
     return obj.substr(start + 8, end - start - 8);
+}
+
+// Bytes of object `number` (generation 0) through its RC4 key stream: the
+// plain bytes of encrypted ones and the other way round.
+inline std::string rc4Crypt(const korvi::FileKey& fileKey, int number, std::string data) {
+    korvi::objectCipher(fileKey, number, 0).apply(data.data(), data.size());
+    return data;
 }
 
 // Undoes the escapes of a literal string.
