@@ -37,6 +37,10 @@ void writeFilterEntries(OutputStream& out, FilterMode filter, std::int32_t width
     switch (filter) {
     case FilterMode::Flate:
         out.printf("/Filter /FlateDecode\r\n");
+        if (parameters.predictorColours > 0)
+            out.printf("/DecodeParms\r\n<<\r\n/Predictor 15\r\n/Colors %d\r\n/BitsPerComponent %d\r\n"
+                       "/Columns %d\r\n>>\r\n",
+                       parameters.predictorColours, parameters.predictorBits, width);
         break;
     case FilterMode::Dct:
         out.printf("/Filter/DCTDecode\r\n");

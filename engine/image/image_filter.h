@@ -21,6 +21,9 @@ FilterMode chooseImageFilter(std::int32_t bitsPerPixel, bool isGray, std::int32_
 
 // What the dictionary must say besides the filter's name.
 struct FilterParameters {
+    // Flate rows coded with PNG predictors: the samples' layout (0: none).
+    std::int32_t predictorColours = 0;
+    std::int32_t predictorBits = 8;
     // JPEG colour samples that are not YCbCr although no marker says so.
     bool noColourTransform = false;
 };

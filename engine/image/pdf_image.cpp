@@ -8,6 +8,7 @@
 #include "engine/image/jpeg_coder.h"
 #include "engine/image/jpeg_header.h"
 #include "engine/image/jpx_coder.h"
+#include "engine/image/png_predictor_coder.h"
 #include "engine/image/run_length_coder.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
@@ -108,13 +109,17 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
     }
     image->row_.assign(rowBytes(image->bits_, image->width_), 0);
 
+    if (description.lossless && !resample) {
+        image->startCoder(FilterMode::Flate, 0, true);
+        return image;
+    }
     const ImageClass kind = classifyImage(image->bits_, image->isGray_);
     const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
                                                    : kind == ImageClass::BlackAndWhite ? mono
                                                                                        : colour);
     const FilterMode filter =
         chooseImageFilter(image->bits_, image->isGray_, settings.compression, image->width_, image->height_);
-    image->startCoder(filter, settings.quality);
+    image->startCoder(filter, settings.quality, false);
     return image;
 }
 
@@ -135,8 +140,9 @@ std::unique_ptr<PdfImage> PdfImage::fromJpeg(Document& document, const std::uint
     return image;
 }
 
-void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
+void PdfImage::startCoder(FilterMode filter, std::int32_t quality, bool predictor) {
     filter_ = filter;
+    predictor_ = predictor && filter == FilterMode::Flate;
     const std::int32_t components = componentsOf(bits_, isGray_);
     switch (filter) {
     case FilterMode::Plain: coder_.reset(); break;
@@ -149,7 +155,11 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
     case FilterMode::RunLength: coder_ = std::make_unique<RunLengthCoder>(spool_); break;
     default:
         filter_ = FilterMode::Flate;
-        coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
+        if (predictor_)
+            coder_ = std::make_unique<PngPredictorCoder>(spool_, flateInputOf(row_.size(), height_), row_.size(),
+                                                         static_cast<std::size_t>(std::max(bits_ / 8, 1)));
+        else
+            coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
         break;
     }
     if (coder_) coder_->start();
@@ -164,6 +174,10 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
 
 FilterParameters PdfImage::filterParameters() const {
     FilterParameters parameters;
+    if (predictor_) {
+        parameters.predictorColours = bits_ <= 8 ? 1 : bits_ / 8;
+        parameters.predictorBits = bits_ >= 8 ? 8 : bits_;
+    }
     parameters.noColourTransform = noColourTransform_;
     return parameters;
 }
@@ -221,7 +235,7 @@ bool PdfImage::finishCoding() {
 
 bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
-           filter_ == other.filter_ && invertedCmyk_ == other.invertedCmyk_ &&
+           filter_ == other.filter_ && predictor_ == other.predictor_ && invertedCmyk_ == other.invertedCmyk_ &&
            noColourTransform_ == other.noColourTransform_ && palette_ == other.palette_ &&
            spool_.sameData(other.spool_);
 }
@@ -235,7 +249,7 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     DocumentResources& resources = document.resources();
     ContentKey key;
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
-    key.add(image->invertedCmyk_).add(image->noColourTransform_);
+    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {

@@ -33,6 +33,9 @@ struct ImageDescription {
     std::int32_t bitsPerPixel = 24;
     bool isGray = false;  // 8 bits of grey levels (the palette, if any, is their ramp)
     std::vector<std::uint32_t> palette;
+    // Written with Flate and PNG predictors, whatever the class settings say,
+    // unless it is resampled.
+    bool lossless = false;
 };
 
 class PdfImage final : public ImageResource {
@@ -78,7 +81,7 @@ public:
 
 private:
     explicit PdfImage(Document& document);
-    void startCoder(FilterMode filter, std::int32_t quality);
+    void startCoder(FilterMode filter, std::int32_t quality, bool predictor);
     FilterParameters filterParameters() const;
     void emitRow(const std::uint8_t* row, std::size_t n);
     bool finishCoding();
@@ -94,6 +97,7 @@ private:
     std::int32_t height_ = 1;
     std::vector<std::uint32_t> palette_;  // the colour table; empty for direct colour
     FilterMode filter_ = FilterMode::Flate;
+    bool predictor_ = false;          // Flate rows through PNG predictors
     bool cmykSamples_ = false;        // 32-bit rows that arrive as CMYK, not promoted RGB
     bool invertedCmyk_ = false;       // CMYK stored inverted: /Decode undoes it
     bool noColourTransform_ = false;  // JPEG colour samples that are RGB, not YCbCr
