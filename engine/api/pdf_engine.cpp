@@ -2,6 +2,7 @@
 
 #include "engine/api/korvicore.h"
 #include "engine/pdf/engine_failure.h"
+#include "platform/fixed_string.h"
 
 #include <cstddef>
 
@@ -19,6 +20,7 @@ PdfEngine* PdfEngine::create(const DocInfoBlock* info, std::int32_t fullDocument
     // before its first document.
     korvi::ImageSpool::removeAbandoned();
     korvi::DocumentOptions options;
+    options.path = velmo::readSlot<std::u16string>(info->writePath);
     options.info = *info;
     options.fullDocument = fullDocument != 0;
     options.versionMinor = versionMinor;

@@ -6,13 +6,11 @@
 #include "engine/pdf/output_file.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_date.h"
-#include "platform/fixed_string.h"
 
 namespace korvi {
 
 std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
-    const auto path = velmo::readSlot<std::u16string>(options.info.writePath);
-    auto file = OutputFile::create(path);
+    auto file = OutputFile::create(options.path);
     if (!file) return nullptr;
 
     std::unique_ptr<Document> doc(new Document);
@@ -20,7 +18,7 @@ std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
     doc->fullDocument_ = options.fullDocument;
     doc->stream_ = std::make_unique<OutputStream>(*doc->file_, options.streamTag);
     doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", options.versionMinor % 10);
-    doc->writer_ = std::make_unique<DocumentWriter>(*doc->stream_, path, options.security,
+    doc->writer_ = std::make_unique<DocumentWriter>(*doc->stream_, options.path, options.security,
                                                     options.useObjectStreams);
     // Numbering order: catalog, page tree, colour spaces, information.
     doc->structure_ = std::make_unique<DocumentStructure>(*doc->writer_, options.fullDocument);

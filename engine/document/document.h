@@ -20,8 +20,9 @@ class OutputStream;
 class PageContent;
 
 struct DocumentOptions {
-    // The document information, written at once with fullDocument, and in
-    // its write path the file to create (an existing one is replaced).
+    std::u16string path;  // the file to create (an existing one is replaced)
+    // The document information as the caller's record holds it, written at
+    // once with fullDocument (its write path is not read: `path` is the file).
     DocInfoBlock info{};
     bool fullDocument = true;      // the engine writes info, page tree and catalog itself
     std::int32_t versionMinor = 4;

@@ -143,7 +143,9 @@ bool writeImages(const std::vector<WString>& images, WStringView output, std::st
     DocumentOptions documentOptions;
     velmo::writeSlot(documentOptions.info.title, name.substr(0, name.rfind(u'.')));
     velmo::writeSlot(documentOptions.info.author, platform::currentUserName());
-    if (!velmo::writeSlot(documentOptions.info.writePath, replacement.temporary())) {
+    // As long a path as the engine's callers can hand it in their record.
+    documentOptions.path = replacement.temporary();
+    if (!velmo::fitsSlot(documentOptions.info.writePath, documentOptions.path)) {
         error = "cannot write " + quoted(output) + ": its path is too long";
         return false;
     }
