@@ -144,8 +144,9 @@ bool writeImages(const std::vector<WString>& images, WStringView output, std::st
     velmo::writeSlot(documentOptions.info.title, name.substr(0, name.rfind(u'.')));
     velmo::writeSlot(documentOptions.info.author, platform::currentUserName());
     // As long a path as the engine's callers can hand it in their record.
-    documentOptions.path = replacement.temporary();
-    if (!velmo::fitsSlot(documentOptions.info.writePath, documentOptions.path)) {
+    const WString& temporary = replacement.temporary();
+    documentOptions.path.assign(temporary.begin(), temporary.end());
+    if (!velmo::fitsSlot(documentOptions.info.writePath, temporary)) {
         error = "cannot write " + quoted(output) + ": its path is too long";
         return false;
     }
