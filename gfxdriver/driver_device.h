@@ -6,6 +6,7 @@
 #include "gfxdriver/font_cache.h"
 #include "gfxdriver/job_file.h"
 #include "gfxdriver/page_geometry.h"
+#include "gfxdriver/save_block.h"
 #include "platform/ddi.h"
 
 #include <cstdint>
@@ -18,17 +19,6 @@ struct DriverDevmode;
 
 namespace korvipdf {
 
-// Kinds of save block, passed when a block is opened and closed.
-enum class BlockKind : std::uint32_t {
-    None = 0,
-    FillPath = 1,
-    BitmapTransfer = 2,
-    PatternFill = 3,
-    Text = 4,
-    StrokePath = 5,
-    StrokeAndFill = 6,
-};
-
 struct DriverDevice {
     velmocommon::DriverDevmode* settings = nullptr;  // owned
     HDEV hdev = nullptr;                // the engine's device, from DrvCompletePDEV
@@ -36,9 +26,7 @@ struct DriverDevice {
     HPALETTE palette = nullptr;
     bool transparencyArmed = false;
     std::uint32_t transparentColour = 0;     // armed for brush patterns while transparencyArmed
-    std::uint32_t clipId = 0;                // complex clip in force in an open save block
-    BlockKind clipOpKind = BlockKind::None;  // kind of call that opened that block
-    bool stateOpen = false;                  // a save block is left open for reuse
+    SaveBlock block;                         // of the drawing calls, with the clip they share
     bool xorClipMode = false;                // between the halves of an exclusive-or transfer
     KORVI_HANDLE engine = nullptr;
     bool engineOpen = false;  // the engine handle has been created for this job

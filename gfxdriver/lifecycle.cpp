@@ -68,9 +68,7 @@ void keepFailureReason(DriverDevice& device) {
 }
 
 void clearPageState(DriverDevice& device) {
-    device.stateOpen = false;
-    device.clipId = 0;
-    device.clipOpKind = BlockKind::None;
+    device.block.reset();
     device.pageOpen = false;
     // An exclusive-or transfer left unpaired must not turn the next page's
     // fills into clip paths.

@@ -74,8 +74,8 @@ std::u16string nameText(const WCHAR* name) {
 // Writes the block's close on every path out, exceptions included.
 class TextBlock {
 public:
-    explicit TextBlock(DriverDevice& device) : device_(device) { openBlock(device_, BlockKind::Text); }
-    ~TextBlock() { closeBlock(device_, BlockKind::Text); }
+    explicit TextBlock(DriverDevice& device) : device_(device) { device_.block.open(device_.engine, BlockKind::Text); }
+    ~TextBlock() { device_.block.close(device_.engine); }
     TextBlock(const TextBlock&) = delete;
     TextBlock& operator=(const TextBlock&) = delete;
 
