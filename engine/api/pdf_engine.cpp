@@ -32,7 +32,6 @@ PdfEngine* PdfEngine::create(const DocInfoBlock* info, std::int32_t fullDocument
     if (!document) return nullptr;
     auto engine = std::make_unique<PdfEngine>();
     engine->document_ = std::move(document);
-    engine->fullDocument = fullDocument != 0;
     return engine.release();
 }
 

@@ -46,7 +46,6 @@ public:
     DocumentStructure& structure() { return *structure_; }
     ColorManager& colour() { return *colour_; }
     DocumentResources& resources() { return *resources_; }
-    bool fullDocument() const { return fullDocument_; }
 
     // Starts a page (ending one still open).
     PageContent& beginPage(double width, double height);
