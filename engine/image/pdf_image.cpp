@@ -34,6 +34,14 @@ FlateInput flateInputOf(std::size_t rowBytes, std::int32_t height) {
     return samples <= ImageSpool::kBlockSize ? FlateInput::Whole : FlateInput::Arriving;
 }
 
+// The lossy coders report a failure of their library rather than end the
+// process; the others cannot fail.
+bool lossyCoderFailed(const StreamCoder* coder) {
+    if (const auto* jpeg = dynamic_cast<const JpegCoder*>(coder)) return jpeg->failed();
+    if (const auto* jpx = dynamic_cast<const JpxCoder*>(coder)) return jpx->failed();
+    return false;
+}
+
 ImageClassSettings settingsOr(const ImageClassSettings* settings) {
     if (settings) return *settings;
     ImageClassSettings flate{};
@@ -125,9 +133,9 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
         break;
     }
     if (coder_) coder_->start();
-    // The JPEG library refuses some images outright (too large a side, for
+    // The codecs refuse some images outright (JPEG too large a side, for
     // one): nothing is lost yet, so such an image is written with Flate.
-    if (auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) {
+    if (lossyCoderFailed(coder_.get())) {
         spool_.clear();
         filter_ = FilterMode::Flate;
         coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
@@ -163,21 +171,8 @@ bool PdfImage::finishCoding() {
     std::vector<std::uint8_t> blank(row_.size(), 0);
     while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
     if (coder_) coder_->finish();
-    bool lost = false;
-    if (auto* jpx = dynamic_cast<JpxCoder*>(coder_.get()); jpx && jpx->failed()) {
-        // Nothing was delivered; the samples, when the coder could hold them,
-        // are written with Flate instead.
-        lost = !jpx->holdsSamples();
-        spool_.clear();
-        const std::unique_ptr<StreamCoder> flate = makeFlateCoder(spool_, FlateInput::Whole);
-        for (std::int32_t y = 0; y < height_; ++y) {
-            const std::vector<std::uint8_t> held = jpx->heldRow(y);
-            flate->write(held.data(), held.size());
-        }
-        flate->finish();
-        filter_ = FilterMode::Flate;
-    }
-    if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;
+    // Coded data cut short by a failure in the middle of the image is lost.
+    const bool lost = lossyCoderFailed(coder_.get());
     coder_.reset();
     downsampler_.reset();
     row_ = {};

@@ -375,32 +375,13 @@ TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
 }
 
-// A temporary folder that does not exist, for the life of the object.
-class MissingTemporaryFolder {
-public:
-    explicit MissingTemporaryFolder(const std::string& path) {
-        // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            testsupport::setEnv(name, path.c_str());
-        }
-    }
-    ~MissingTemporaryFolder() {
-        for (const auto& [name, value] : saved_) testsupport::setEnv(name, value ? value->c_str() : nullptr);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     testsupport::ScratchDir dir;
     Request request(9, 5, 8, {}, true);
     const auto rows = packedRows(9, 5, 8, [](int x, int y) { return x * 20 + y; });
     Written w;
     {
-        MissingTemporaryFolder missing(dir.path() + "/no/such/folder");
+        imagetest::MissingTemporaryFolder missing(dir.path() + "/no/such/folder");
         w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
     }
     EXPECT_EQ(w.finished, 1);
@@ -414,7 +395,7 @@ TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
 TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
     testsupport::ScratchDir dir;
     const std::string folder = dir.path() + "/no/such/folder";
-    MissingTemporaryFolder missing(folder);
+    imagetest::MissingTemporaryFolder missing(folder);
     KORVI_HANDLE h = apitest::open(dir.file("big.pdf"));
     ASSERT_NE(h, nullptr);
     api::beginPage(h, 300, 300);
