@@ -36,7 +36,7 @@ float jpxCompressionRatio(std::int32_t quality);
 // kLeastJpxTileHeight rows (one code block) unless the image is lower.
 inline constexpr std::int32_t kJpxTileSide = 1024;
 inline constexpr std::int32_t kLeastJpxTileHeight = 64;
-inline constexpr std::uint64_t kMostJpxBandBytes = std::uint64_t{32} << 20;
+inline constexpr std::uint64_t kMostJpxBandBytes = std::uint64_t{24} << 20;
 
 struct JpxTiling {
     std::int32_t tileWidth = 0;

@@ -5,6 +5,7 @@
 #include "engine/image/downsampler.h"
 #include "engine/image/image_colour.h"
 #include "engine/image/image_filter.h"
+#include "engine/image/image_memory.h"
 #include "engine/image/jpeg_coder.h"
 #include "engine/image/jpx_coder.h"
 #include "engine/image/run_length_coder.h"
@@ -80,10 +81,38 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
 
     ImageShape shape = clampedShape({request.sourceWidth, request.sourceHeight, request.targetWidth,
                                      request.targetHeight, image->bits_});
-    const bool sameSize = shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight;
-    const auto method = static_cast<DownsampleMethod>(request.downsampleMethod);
-    const bool resample = !sameSize && canDownsample(image->bits_) && request.downsampleMethod >= 1 &&
-                          request.downsampleMethod <= 3;
+    auto method = static_cast<DownsampleMethod>(request.downsampleMethod);
+    bool resample = canDownsample(image->bits_) && request.downsampleMethod >= 1 && request.downsampleMethod <= 3 &&
+                    !(shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight);
+    if (!resample) {
+        // Rows that are not resampled are written at the size they come in.
+        shape.targetWidth = shape.sourceWidth;
+        shape.targetHeight = shape.sourceHeight;
+    }
+
+    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
+    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
+                                                   : kind == ImageClass::BlackAndWhite ? mono
+                                                                                       : colour);
+    const auto filterFor = [&](const ImageShape& written) {
+        return chooseImageFilter(image->bits_, image->isGray_, settings.compression, written.targetWidth,
+                                 written.targetHeight);
+    };
+    FilterMode filter = filterFor(shape);
+    // An image too wide to code within the image memory is written at the
+    // widest size that fits, its height in proportion.
+    if (canDownsample(image->bits_)) {
+        const std::int32_t widest = widestWithinImageMemory(
+            {filter, image->bits_, componentsOf(image->bits_, image->isGray_), shape.targetWidth, resample});
+        if (widest < shape.targetWidth) {
+            shape.targetHeight = static_cast<std::int32_t>(
+                std::max<std::int64_t>(1, std::int64_t{shape.targetHeight} * widest / shape.targetWidth));
+            shape.targetWidth = widest;
+            if (!resample) method = DownsampleMethod::Average;
+            resample = true;
+            filter = filterFor(shape);
+        }
+    }
     if (resample) {
         // Palette pixels are resampled in the colour of their own table.
         std::vector<std::uint32_t> table;
@@ -96,21 +125,10 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
         ImageShape arriving = shape;
         arriving.bitsPerPixel = image->bits_ == 32 ? 24 : image->bits_;
         image->downsampler_ = std::make_unique<Downsampler>(method, arriving, std::move(table));
-        image->width_ = shape.targetWidth;
-        image->height_ = shape.targetHeight;
-    } else {
-        // Rows that are not resampled are written at the size they come in.
-        image->width_ = shape.sourceWidth;
-        image->height_ = shape.sourceHeight;
     }
+    image->width_ = shape.targetWidth;
+    image->height_ = shape.targetHeight;
     image->row_.assign(rowBytes(image->bits_, image->width_), 0);
-
-    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
-    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
-                                                   : kind == ImageClass::BlackAndWhite ? mono
-                                                                                       : colour);
-    const FilterMode filter =
-        chooseImageFilter(image->bits_, image->isGray_, settings.compression, image->width_, image->height_);
     image->startCoder(filter, settings.quality);
     return image;
 }
