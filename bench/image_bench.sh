@@ -6,6 +6,7 @@
 # grow for Flate and JPEG), and a file of 500 pages drawing one image.
 #
 #   bash bench/image_bench.sh [BUILD_DIR] [WIDTH] [HEIGHT] [RUNS]
+# Small run for the test suite: 400 300 1
 set -euo pipefail
 build=${1:-build/host}
 width=${2:-4000}
@@ -18,8 +19,6 @@ require_tools image_bench /usr/bin/time:time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "seconds kilobytes" of one run
-measure() { /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null && cat "$work/t"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 echo "image ${width}x${height}, 24 bits, $runs runs each (medians)"
@@ -27,12 +26,15 @@ printf '%-6s %10s %10s %8s %12s %12s %8s %14s\n' filter engine_s bare_s ratio en
 for filter in flate jpeg jpx; do
   : >"$work/es"; : >"$work/em"; : >"$work/bs"; : >"$work/bm"
   for _ in $(seq "$runs"); do
-    read -r s m < <(measure "$tool" engine "$filter" "$width" "$height" "$work/e.pdf")
+    timed image_bench "%e %M" "$tool" engine "$filter" "$width" "$height" "$work/e.pdf"
+    read -r s m <<<"$TIMED"
     echo "$s" >>"$work/es"; echo "$m" >>"$work/em"
-    read -r s m < <(measure "$tool" bare "$filter" "$width" "$height" "$work/b.bin")
+    timed image_bench "%e %M" "$tool" bare "$filter" "$width" "$height" "$work/b.bin"
+    read -r s m <<<"$TIMED"
     echo "$s" >>"$work/bs"; echo "$m" >>"$work/bm"
   done
-  read -r _ tall < <(measure "$tool" engine "$filter" "$width" $((2 * height)) "$work/tall.pdf")
+  timed image_bench "%e %M" "$tool" engine "$filter" "$width" $((2 * height)) "$work/tall.pdf"
+  read -r _ tall <<<"$TIMED"
   es=$(median <"$work/es"); bs=$(median <"$work/bs"); em=$(median <"$work/em"); bm=$(median <"$work/bm")
   awk -v f="$filter" -v es="$es" -v bs="$bs" -v em="$em" -v bm="$bm" -v tall="$tall" 'BEGIN {
     printf "%-6s %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f %14.1f\n", f, es, bs, (bs > 0 ? es / bs : 0),
