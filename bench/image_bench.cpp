@@ -5,11 +5,11 @@
 //   bench_image bare   FILTER WIDTH HEIGHT OUT.bin
 // FILTER: flate, jpeg or jpx (quality 75). PAGES > 1 draws the image once
 // per page.
+#include "bench/bench_pixels.h"
 #include "engine/api/drawing_calls.h"
 
 #include <zlib.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +27,7 @@ namespace {
 
 constexpr int kQuality = 75;
 
-// A photograph-like row: smooth gradients with some texture.
-void makeRow(int y, int width, std::vector<unsigned char>& row) {
-    for (int x = 0; x < width; ++x) {
-        row[3 * x] = static_cast<unsigned char>(128 + 100 * std::sin(x / 97.0) * std::cos(y / 53.0));
-        row[3 * x + 1] = static_cast<unsigned char>((x + y) / 30 % 256);
-        row[3 * x + 2] = static_cast<unsigned char>(((x * 7) ^ (y * 3)) & 0x3F) | 0x80;
-    }
-}
+using bench::makeRow;
 
 int compressionOf(const std::string& filter) { return filter == "jpeg" ? 2 : filter == "jpx" ? 3 : 1; }
 

@@ -3,7 +3,9 @@
 # pixels: zlib deflate at the same level, libjpeg at quality 75, OpenJPEG at
 # the same compression ratio. Reports median wall time and peak memory of each,
 # their ratios, the engine's peak memory at twice the height (it should not
-# grow for Flate and JPEG), and a file of 500 pages drawing one image.
+# grow), the size and PSNR of JPEG 2000 in the engine's tiles against the
+# whole image as one tile at three qualities, and a file of 500 pages
+# drawing one image.
 #
 #   bash bench/image_bench.sh [BUILD_DIR] [WIDTH] [HEIGHT] [RUNS]
 # Small run for the test suite: 400 300 1
@@ -14,7 +16,7 @@ height=${3:-3000}
 runs=${4:-3}
 tool=$build/bench/bench_image
 source "$(dirname "$0")/require.sh"
-require_built image_bench "$build" bench/bench_image:bench_image
+require_built image_bench "$build" bench/bench_image:bench_image bench/bench_jpx_tiles:bench_jpx_tiles
 require_tools image_bench /usr/bin/time:time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,6 +42,8 @@ for filter in flate jpeg jpx; do
     printf "%-6s %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f %14.1f\n", f, es, bs, (bs > 0 ? es / bs : 0),
            em / 1024, bm / 1024, (bm > 0 ? em / bm : 0), tall / 1024 }'
 done
+
+"$build/bench/bench_jpx_tiles" "$width" "$height" 20 50 80
 
 "$tool" engine jpeg 400 300 "$work/pages.pdf" 500
 images=$(grep -ac '/Subtype/Image' "$work/pages.pdf" || true)
