@@ -6,6 +6,7 @@
 // FILTER: flate, jpeg or jpx (quality 75). PAGES > 1 draws the image once
 // per page.
 #include "bench/bench_pixels.h"
+#include "bench/whole_jpx_image.h"
 #include "engine/api/drawing_calls.h"
 
 #include <zlib.h>
@@ -106,16 +107,8 @@ int bareJpeg(int width, int height, FILE* out) {
 }
 
 int bareJpx(int width, int height, const char* path) {
-    opj_image_cmptparm_t parts[3]{};
-    for (auto& p : parts) {
-        p.dx = p.dy = 1;
-        p.w = static_cast<OPJ_UINT32>(width);
-        p.h = static_cast<OPJ_UINT32>(height);
-        p.prec = 8;
-    }
-    opj_image_t* image = opj_image_create(3, parts, OPJ_CLRSPC_SRGB);
-    image->x1 = static_cast<OPJ_UINT32>(width);
-    image->y1 = static_cast<OPJ_UINT32>(height);
+    opj_image_t* image = bench::wholeJpxImage(width, height);
+    if (!image) return 1;
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         makeRow(y, width, row);

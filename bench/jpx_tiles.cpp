@@ -5,6 +5,7 @@
 //
 //   bench_jpx_tiles WIDTH HEIGHT QUALITY...
 #include "bench/bench_pixels.h"
+#include "bench/whole_jpx_image.h"
 #include "engine/image/jpx_coder.h"
 
 #include <openjpeg.h>
@@ -78,16 +79,8 @@ opj_stream_t* memoryStream(Memory& m, bool input) {
 
 // The whole image as one tile, with the parameters the engine used for it.
 Bytes oneTile(const Bytes& pixels, int width, int height, int quality) {
-    opj_image_cmptparm_t parts[3]{};
-    for (auto& p : parts) {
-        p.dx = p.dy = 1;
-        p.w = static_cast<OPJ_UINT32>(width);
-        p.h = static_cast<OPJ_UINT32>(height);
-        p.prec = 8;
-    }
-    opj_image_t* image = opj_image_create(3, parts, OPJ_CLRSPC_SRGB);
-    image->x1 = static_cast<OPJ_UINT32>(width);
-    image->y1 = static_cast<OPJ_UINT32>(height);
+    opj_image_t* image = bench::wholeJpxImage(width, height);
+    if (!image) return {};
     const std::size_t samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (int c = 0; c < 3; ++c)
         for (std::size_t i = 0; i < samples; ++i) image->comps[c].data[i] = pixels[3 * i + static_cast<std::size_t>(c)];

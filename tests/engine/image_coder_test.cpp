@@ -408,6 +408,37 @@ TEST(JpxCoder, AnEmptyImageFailsAndDeliversNothing) {
     EXPECT_TRUE(sink.data.empty());
 }
 
+// Lossless (quality 100), so every sample decodes as sent: a short row is
+// completed with black, and so are the rows never written.
+TEST(JpxCoder, ShortAndMissingRowsAreCompletedWithBlack) {
+    if (!haveTool("pdfimages")) GTEST_SKIP() << "poppler missing";
+    const int width = 70, height = 70;
+    const Bytes pixels = photo(width, height, 3);
+    std::vector<Bytes> rows = rowsOf(pixels, width, height, 3);
+    rows.resize(12);
+    rows[11].resize(3 * 30);  // the twelfth row has 30 pixels
+    MemorySink sink;
+    korvi::JpxCoder coder(sink, {width, height, 3, 100});
+    const Bytes data = imagetest::code(coder, sink, rows);
+    ASSERT_FALSE(coder.failed()) << coder.error();
+    testsupport::ScratchDir dir;
+    const std::string path = dir.file("rows.pdf");
+    testsupport::writeFile(path, imagetest::imagePdf("/Filter /JPXDecode /Width 70 /Height 70 /BitsPerComponent 8 "
+                                                     "/ColorSpace /DeviceRGB",
+                                                     data));
+    const imagetest::Raster decoded = imagetest::popplerImage(dir, path);
+    ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, height);
+    ASSERT_EQ(decoded.channels, 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(3 * (y * width + x));
+            const bool sent = y < 11 || (y == 11 && x < 30);
+            for (std::size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(decoded.pixels[i + c], sent ? pixels[i + c] : 0) << "pixel " << x << "," << y;
+        }
+}
+
 TEST(JpxCoder, QualityIsTheCodedShareOfTheRawSize) {
     struct Case {
         int quality;
