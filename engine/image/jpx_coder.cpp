@@ -26,7 +26,9 @@ struct SinkFile {
     }
 };
 
-OPJ_SIZE_T writeBytes(void* buffer, OPJ_SIZE_T n, void* user) {
+// The callbacks run inside OpenJPEG's C code, which an exception must not
+// cross: a sink that throws (memory exhausted) fails the write instead.
+OPJ_SIZE_T writeBytes(void* buffer, OPJ_SIZE_T n, void* user) try {
     auto* file = static_cast<SinkFile*>(user);
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     std::size_t left = n;
@@ -43,31 +45,38 @@ OPJ_SIZE_T writeBytes(void* buffer, OPJ_SIZE_T n, void* user) {
         file->end += left;
     }
     return n;
+} catch (...) {
+    return static_cast<OPJ_SIZE_T>(-1);
 }
 
 // Skipped bytes are zeros until the codec writes them.
-OPJ_OFF_T skipBytes(OPJ_OFF_T n, void* user) {
+OPJ_OFF_T skipBytes(OPJ_OFF_T n, void* user) try {
     auto* file = static_cast<SinkFile*>(user);
     if (n < 0 && static_cast<std::uint64_t>(-n) > file->position) return -1;
     file->position = static_cast<std::uint64_t>(static_cast<OPJ_OFF_T>(file->position) + n);
     file->fillTo(file->position);
     return n;
+} catch (...) {
+    return -1;
 }
 
-OPJ_BOOL seekTo(OPJ_OFF_T n, void* user) {
+OPJ_BOOL seekTo(OPJ_OFF_T n, void* user) try {
     auto* file = static_cast<SinkFile*>(user);
     if (n < 0) return OPJ_FALSE;
     file->position = static_cast<std::uint64_t>(n);
     file->fillTo(file->position);
     return OPJ_TRUE;
+} catch (...) {
+    return OPJ_FALSE;
 }
 
-void keepMessage(const char* message, void* user) {
+void keepMessage(const char* message, void* user) try {
     auto* error = static_cast<std::string*>(user);
     if (error->empty() && message) {
         error->assign(message);
         while (!error->empty() && error->back() == '\n') error->pop_back();
     }
+} catch (...) {
 }
 
 void ignoreMessage(const char*, void*) {}

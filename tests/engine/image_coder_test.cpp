@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -437,6 +438,26 @@ TEST(JpxCoder, ShortAndMissingRowsAreCompletedWithBlack) {
             for (std::size_t c = 0; c < 3; ++c)
                 ASSERT_EQ(decoded.pixels[i + c], sent ? pixels[i + c] : 0) << "pixel " << x << "," << y;
         }
+}
+
+// A sink that runs out of memory part way through: the failure comes back
+// through OpenJPEG as a failed image, never as an exception across its C code.
+TEST(JpxCoder, ASinkOutOfMemoryFailsTheImage) {
+    struct ExhaustedSink final : korvi::RewritableSink {
+        void rawWrite(const void*, std::size_t n) override {
+            if ((taken += n) > 3000) throw std::bad_alloc();
+        }
+        void rewrite(std::uint64_t, const void*, std::size_t) override {}
+        std::size_t taken = 0;
+    } sink;
+    const int width = 300, height = 300;
+    korvi::JpxCoder coder(sink, {width, height, 3, 90});
+    EXPECT_NO_THROW({
+        coder.start();
+        for (const Bytes& row : rowsOf(photo(width, height, 3), width, height, 3)) coder.write(row.data(), row.size());
+        coder.finish();
+    });
+    EXPECT_TRUE(coder.failed());
 }
 
 TEST(JpxCoder, QualityIsTheCodedShareOfTheRawSize) {
