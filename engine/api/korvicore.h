@@ -151,8 +151,9 @@ KORVI_EXPORT int32_t KORVIAPI OpenFolderEx(void* owner, KORVI_WCHAR* path);
  * 0 for a null request. */
 KORVI_EXPORT int32_t KORVIAPI GInterpret(KORVI_HANDLE handle, const FontRequest* request, int32_t embed,
                                          int32_t subset, int32_t subsetThresholdPercent);
-/* One text object of `count` glyphs with the current font. Each entry's y is
- * replaced in place by the page height minus y. */
+/* One text object of `count` glyphs with the current font, after the run's
+ * transform as "cm": the caller's "q" ... "Q" around the run ends it. Each
+ * entry's y is replaced in place by the page height minus y. */
 KORVI_EXPORT int32_t KORVIAPI TransferEx(KORVI_HANDLE handle, const TextTransform* transform,
                                          GlyphPlacement* entries, int32_t count, int32_t outline);
 /* The current font is embedded from a copy of these font-file bytes. */

@@ -243,7 +243,9 @@ TEST_F(TextTest, RunsWriteTheirGlyphCodesAndAdjustments) {
         });
         const std::string streams = allStreams(file);
         EXPECT_NE(streams.find(c.expected), std::string::npos) << streams.substr(0, 400);
-        EXPECT_NE(streams.find("BT\r\n/TT1 1 Tf\r\n10.00000 0 0 10.00000 10.00000 280.00000 cm\r\n"), std::string::npos);
+        // The run's transform comes before the text object, never inside it.
+        EXPECT_NE(streams.find("10.00000 0 0 10.00000 10.00000 280.00000 cm\r\nBT\r\n/TT1 1 Tf\r\n"), std::string::npos);
+        EXPECT_EQ(streams.find(" cm\r\n", streams.find("BT\r\n")), std::string::npos);
     }
 }
 

@@ -173,7 +173,8 @@ TEST_F(TextCalls, OpaqueRectangleIsFilledWithTheOpaqueBrushBeforeTheGlyphs) {
     const std::size_t run = content.find("BT\n");
     ASSERT_NE(fill, std::string::npos) << content;
     EXPECT_LT(fill, run);
-    EXPECT_NE(content.find("1.00000 0 0 rg\nBT\n"), std::string::npos) << content;  // red text
+    EXPECT_NE(content.find("1.00000 0 0 rg\n100.00000 0 0 100.00000 50.00000 420.00000 cm\nBT\n"), std::string::npos)
+        << content;  // red text
 }
 
 TEST_F(TextCalls, SymbolFontMappedFromF020GetsItsGlyphs) {
