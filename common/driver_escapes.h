@@ -1,6 +1,7 @@
 // The private escapes by which the user-interface driver reads the graphics
 // driver's settings and hands it the per-job values, with their input sizes,
-// and by which a failed job's caller asks the graphics driver why it failed.
+// by which a failed job's caller asks the graphics driver why it failed, and
+// by which the end of a document learns what the PDF/A setting did to the job.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ constexpr std::uint32_t ESC_SET_APPEND_MODE = 0x10004;  // in: the existing-file
 // out: why the device's last job failed, UTF-8 text cut to the buffer and
 // always terminated; empty while no job has failed
 constexpr std::uint32_t ESC_GET_FAILURE_REASON = 0x10005;
+// out: what the PDF/A setting changed of the device's last job, or why its
+// file claims no PDF/A level: UTF-8 lines, each ended by a line feed, cut to
+// the buffer at a line's end and always terminated; empty when there is nothing to say
+constexpr std::uint32_t ESC_GET_ARCHIVE_NOTES = 0x10007;
 
 constexpr std::uint32_t kDocInfoBlockSize = 1936;
 constexpr std::uint32_t kOutputPathUnits = 260;

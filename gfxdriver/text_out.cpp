@@ -431,7 +431,8 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
         if (!entry.embedKnown || entry.embedFamily != font.family) {
             entry.embedKnown = true;
             entry.embedFamily = font.family;
-            entry.embedded = textcalls::embedDecision(settings, font.family);
+            // An archive file embeds every font: the lists do not apply.
+            entry.embedded = device->archiveLevel != 0 || textcalls::embedDecision(settings, font.family);
         }
         const int embed = mapped.needsUnicode ? 1 : entry.embedded;
         if (!api::selectFont(h, &request, embed, settings.subsetFonts, settings.subsetThreshold)) return false;

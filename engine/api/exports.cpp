@@ -114,6 +114,17 @@ int32_t KORVIAPI KorviFailureReason(KORVI_HANDLE handle, char* reason, int32_t c
     });
 }
 
+int32_t KORVIAPI KorviClaimArchiveLevel(KORVI_HANDLE handle, int32_t level, char* reason, int32_t capacity) {
+    copyReason({}, reason, capacity);
+    if (!handle) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        const std::string why =
+            handle->document().claimArchiveLevel(static_cast<korvi::ArchiveLevel>(level >= 0 && level <= 3 ? level : 255));
+        copyReason(why, reason, capacity);
+        return why.empty() ? 1 : 0;
+    });
+}
+
 int32_t KORVIAPI BeginNewPage(KORVI_HANDLE handle, double width, double height) {
     if (!handle) return 0;
     return guard(handle, int32_t{0}, [&] {

@@ -57,6 +57,16 @@ KORVI_EXPORT int32_t KORVIAPI KorviFinishDocument(KORVI_HANDLE handle, char* rea
  * 0 (reason empty) while it has not. */
 KORVI_EXPORT int32_t KORVIAPI KorviFailureReason(KORVI_HANDLE handle, char* reason, int32_t capacity);
 
+/* Makes the document claim PDF/A-1b, -2b or -3b (level 1, 2 or 3): XMP
+ * metadata, an output intent, every font embedded, and at level 3 the
+ * attachments as associated files (levels 1 and 2 leave them out, level 1
+ * writes JPEG 2000 images as JPEG). Called after InitializePDFFile and before
+ * the first page. 1 when the file will claim the level; 0 when it cannot,
+ * with why copied into reason as above (a password protects it, level 1 with
+ * object streams or a header past PDF 1.4, ...): the file then claims none. */
+KORVI_EXPORT int32_t KORVIAPI KorviClaimArchiveLevel(KORVI_HANDLE handle, int32_t level, char* reason,
+                                                     int32_t capacity);
+
 /* ---- Pages -------------------------------------------------------------- */
 
 /* Starts a page of width by height points and opens its content stream. */

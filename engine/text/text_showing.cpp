@@ -30,8 +30,12 @@ PdfFont& selectFont(Document& document, const FontRequest& request, const FontOp
     }
     if (!font) {
         const auto index = static_cast<std::int32_t>(resources.fonts().size() + 1);
+        FontOptions kept = options;
+        // An archive file embeds every font it shows.
+        kept.archive = document.archiveLevel();
+        if (kept.archive != ArchiveLevel::None) kept.embed = true;
         font = static_cast<PdfFont*>(
-            &resources.addFont(std::make_unique<PdfFont>(document.writer(), request, options, index)));
+            &resources.addFont(std::make_unique<PdfFont>(document.writer(), request, kept, index)));
     }
     resources.setCurrentFont(font);
     if (PageContent* page = document.page()) page->useFont(*font);

@@ -65,7 +65,7 @@ TEST(PdfDate, BiasGivesTheZoneSuffix) {
 
 TEST(InfoDictionary, OnlyDatesWhenEveryTextIsEmpty) {
     Job job;
-    job.structure().writeInfo(DocInfoBlock{}, kDate);
+    job.structure().writeInfo(DocInfoBlock{}, kDate, "");
     EXPECT_EQ(job.writer.infoNumber(), 3);
     const std::string file = job.finish();
     EXPECT_EQ(objectText(file, 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " + kDate +
@@ -80,7 +80,7 @@ TEST(InfoDictionary, TextsInTheirOrderAsHexStrings) {
     velmo::writeSlot(info.author, std::u16string(u"A("));
     velmo::writeSlot(info.producer, std::u16string(u"\u20ac"));
     velmo::writeSlot(info.writePath, std::u16string(u"C:\\out.pdf"));  // not a text of the dictionary
-    job.structure().writeInfo(info, kDate);
+    job.structure().writeInfo(info, kDate, "");
     EXPECT_EQ(objectText(job.finish(), 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " +
                                                kDate +
                                                "\r\n/Title<FEFF0054>\r\n/Author<FEFF00410028>"
