@@ -18,7 +18,7 @@ void usage() {
     for (const std::string& extension : platform::imageFileExtensions())
         formats += (formats.empty() ? "" : " ") + extension.substr(1);
     std::printf(
-        "Usage: velmopdf image [--] FILE... -o OUT.pdf\n\n"
+        "Usage: velmopdf image [--pdfa 1b|2b|3b] [--] FILE... -o OUT.pdf\n\n"
         "Writes OUT.pdf with one page per image file, in the order given. Each page\n"
         "has the image's size at its own resolution (96 dpi when the file names\n"
         "none) and the image fills it: colour photographs as JPEG at quality 80,\n"
@@ -26,6 +26,8 @@ void usage() {
         "the first frame is shown.\n\n"
         "Title is the first file's name, Author your login name. OUT.pdf is replaced\n"
         "only by the complete document: when a file cannot be read, it stays as it was.\n\n"
+        "  --pdfa LEVEL  the file claims PDF/A-1b, -2b or -3b (1b, 2b or 3b): it carries\n"
+        "                metadata and an sRGB output intent, and PDF/A-1b is PDF 1.4\n\n"
         "Formats: %s\n",
         formats.c_str());
 }
@@ -39,11 +41,20 @@ int runImage(const Args& args) {
     }
     std::vector<WString> images;
     std::string output;
+    korvi::ArchiveLevel archive = korvi::ArchiveLevel::None;
     OptionScanner scan(args);
     while (scan.next()) {
         const std::string& a = scan.arg();
         if (!scan.isOption()) {
             images.push_back(platform::fromUtf8(a));
+        } else if (a == "--pdfa") {
+            const auto level = scan.value();
+            const std::string known[] = {"1b", "2b", "3b"};
+            int found = 0;
+            for (int k = 0; k < 3; ++k)
+                if (level && *level == known[k]) found = k + 1;
+            if (!found) return usageError("image: --pdfa takes 1b, 2b or 3b");
+            archive = static_cast<korvi::ArchiveLevel>(found);
         } else if (a == "-o" || a == "--output") {
             const auto file = scan.value();
             if (!file) return usageError("image: " + a + " needs a file name");
@@ -56,7 +67,7 @@ int runImage(const Args& args) {
     if (images.empty() || output.empty())
         return usageError("image: give the image files and -o OUT.pdf (see 'velmopdf image --help')");
     std::string error;
-    if (!korvi::writeImageFiles(images, platform::fromUtf8(output), error)) return fail(error);
+    if (!korvi::writeImageFiles(images, platform::fromUtf8(output), error, archive)) return fail(error);
     return 0;
 }
 

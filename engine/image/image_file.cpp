@@ -123,7 +123,7 @@ bool addImagePage(Document& document, platform::ImageDecoder& decoder, WStringVi
     return true;
 }
 
-bool writeImages(const std::vector<WString>& images, WStringView output, std::string& error) {
+bool writeImages(const std::vector<WString>& images, WStringView output, std::string& error, ArchiveLevel archive) {
     if (images.empty()) {
         error = "no image files given";
         return false;
@@ -150,13 +150,19 @@ bool writeImages(const std::vector<WString>& images, WStringView output, std::st
         error = "cannot write " + quoted(output) + ": its path is too long";
         return false;
     }
-    // Colour mode 1 ("Keep System Color in sRGB"), intent 3, PDF 1.5.
-    documentOptions.versionMinor = 5;
+    // Colour mode 1 ("Keep System Color in sRGB"), intent 3, PDF 1.5 (1.4 for PDF/A-1).
+    documentOptions.versionMinor = archive == ArchiveLevel::A1b ? 4 : 5;
     documentOptions.colour = ColorSettings{1, 3, "", ""};
     std::unique_ptr<Document> document = Document::create(documentOptions);
     if (!document) {
         error = "cannot write " + quoted(output) + ": the file cannot be created";
         return false;
+    }
+    if (archive != ArchiveLevel::None) {
+        if (const std::string why = document->claimArchiveLevel(archive); !why.empty()) {
+            error = "cannot write " + quoted(output) + " as " + archiveName(archive) + ": " + why;
+            return false;
+        }
     }
     for (std::size_t k = 0; k < images.size(); ++k) {
         if (k > 0) decoder = openImage(images[k], error);
@@ -176,9 +182,10 @@ bool writeImages(const std::vector<WString>& images, WStringView output, std::st
 
 }  // namespace
 
-bool writeImageFiles(const std::vector<WString>& images, WStringView output, std::string& error) {
+bool writeImageFiles(const std::vector<WString>& images, WStringView output, std::string& error,
+                     ArchiveLevel archive) {
     try {
-        return writeImages(images, output, error);
+        return writeImages(images, output, error, archive);
     } catch (const std::bad_alloc&) {
         // Everything made so far is gone with the stack: the destination is as it was.
         error = "cannot write " + quoted(output) + ": not enough memory";

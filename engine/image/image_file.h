@@ -4,6 +4,7 @@
 // export and the host's `velmopdf image`.
 #pragma once
 
+#include "engine/pdf/archive.h"
 #include "platform/wintypes.h"
 
 #include <string>
@@ -16,6 +17,9 @@ namespace korvi {
 // stays as it was (or is not made) and `error` names the file and the cause.
 // Title: the first image's name without folder and extension; Author: the
 // user's login name.
-bool writeImageFiles(const std::vector<WString>& images, WStringView output, std::string& error);
+// With a PDF/A level the file claims it (PDF 1.4 at level 1): a document
+// that cannot claim it is not written, and `error` says why.
+bool writeImageFiles(const std::vector<WString>& images, WStringView output, std::string& error,
+                     ArchiveLevel archive = ArchiveLevel::None);
 
 }  // namespace korvi
