@@ -23,6 +23,16 @@ void expectQpdfAccepts(const std::string& path, const std::string& password = ""
     EXPECT_NE(r.output.find("No syntax or stream encoding errors"), std::string::npos) << r.output;
 }
 
+// The keys of the encryption dictionary against the passwords, by the
+// independent script (hashlib and python3-cryptography).
+void expectKeysOfThePasswords(const std::string& path, const char* user, const char* owner, const char* revision) {
+    std::string command = "/usr/bin/python3 " + testsupport::shellQuote(VELMO_SECURITY_CHECK) + " check " + quote(path);
+    if (user) command += " --user " + testsupport::shellQuote(user);
+    if (owner) command += " --owner " + testsupport::shellQuote(owner);
+    const auto r = run(command);
+    EXPECT_EQ(r.output, std::string("ok ") + revision + "\n") << command;
+}
+
 class OutputCheck : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,6 +125,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         }));
         const std::string bytes = readFile(path);
         EXPECT_EQ(bytes.find("Secret title"), std::string::npos);
+        expectKeysOfThePasswords(path, c.user, c.owner, "R3");
         EXPECT_EQ(bytes.find("note.txt"), std::string::npos);
 
         if (c.user) {

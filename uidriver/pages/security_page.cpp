@@ -24,8 +24,8 @@ SecurityControls securityInit(const DriverSettings& s) {
     SecurityControls c;
     c.useUserPassword = s.useUserPassword != 0;
     c.useOwnerPassword = s.useOwnerPassword != 0;
-    c.userPassword = passwordText(storedText(s.userPassword, kMaxPassword));
-    c.ownerPassword = passwordText(storedText(s.ownerPassword, kMaxPassword));
+    c.userPassword = platform::fromAnsi(storedText(s.userPassword, kMaxPassword));
+    c.ownerPassword = platform::fromAnsi(storedText(s.ownerPassword, kMaxPassword));
     c.printPermission = s.printPermission;
     c.changePermission = s.changePermission;
     c.allowCopy = s.allowCopy != 0;
@@ -50,20 +50,6 @@ std::optional<std::string> passwordBytes(WStringView text) {
         out += bytes;
     }
     if (out.size() > kMaxPassword) return std::nullopt;
-    return out;
-}
-
-WString passwordText(std::string_view bytes) {
-    WString out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned b = static_cast<unsigned char>(bytes[i]);
-        char16_t c = platform::fromCodePage(0, b);
-        if (c == 0 && i + 1 < bytes.size()) {
-            c = platform::fromCodePage(0, b << 8 | static_cast<unsigned char>(bytes[i + 1]));
-            if (c != 0) ++i;
-        }
-        out.push_back(c != 0 ? static_cast<WCHAR>(c) : WCHAR('?'));
-    }
     return out;
 }
 

@@ -33,8 +33,6 @@ SecurityEnabling securityEnabling(const SecurityControls& c);
 // A password as the 8-bit text of the system's code page; nothing when a
 // character has no exact mapping or the text needs more than 32 bytes.
 std::optional<std::string> passwordBytes(WStringView text);
-// Stored 8-bit text as UTF-16 for the edit.
-WString passwordText(std::string_view bytes);
 
 // Writes the controls into `s`; refused when a password cannot be stored as
 // typed. The passwords are kept even while their box is unchecked.
