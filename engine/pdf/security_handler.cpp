@@ -12,7 +12,8 @@ namespace korvi {
 
 static_assert(sizeof(SecurityRecord) == 88, "the security record is 88 bytes of the settings");
 static_assert(offsetof(SecurityRecord, useOwnerPassword) == 40 && offsetof(SecurityRecord, ownerPassword) == 44 &&
-                  offsetof(SecurityRecord, printPermission) == 77 && offsetof(SecurityRecord, allowCopy) == 80 &&
+                  offsetof(SecurityRecord, printPermission) == 77 &&
+                  offsetof(SecurityRecord, encryptionMethod) == 79 && offsetof(SecurityRecord, allowCopy) == 80 &&
                   offsetof(SecurityRecord, allowAccessibility) == 84,
               "security record layout");
 

@@ -28,13 +28,15 @@ SecurityControls securityInit(const DriverSettings& s) {
     c.ownerPassword = platform::fromAnsi(storedText(s.ownerPassword, kMaxPassword));
     c.printPermission = s.printPermission;
     c.changePermission = s.changePermission;
+    c.encryptionMethod = s.encryptionMethod;
     c.allowCopy = s.allowCopy != 0;
     c.allowAccessibility = s.allowAccessibility != 0;
     return c;
 }
 
 SecurityEnabling securityEnabling(const SecurityControls& c) {
-    return {c.useUserPassword, c.useOwnerPassword, c.useOwnerPassword && !c.allowCopy};
+    return {c.useUserPassword, c.useUserPassword || c.useOwnerPassword, c.useOwnerPassword,
+            c.useOwnerPassword && !c.allowCopy};
 }
 
 std::optional<std::string> passwordBytes(WStringView text) {
@@ -64,6 +66,8 @@ PageResult securityApply(const SecurityControls& c, DriverSettings& s) {
         s.printPermission = static_cast<std::uint8_t>(c.printPermission);
     if (c.changePermission >= 0 && c.changePermission < kChangePermissionCount)
         s.changePermission = static_cast<std::uint8_t>(c.changePermission);
+    if (c.encryptionMethod >= 0 && c.encryptionMethod < kEncryptionMethodCount)
+        s.encryptionMethod = static_cast<std::uint8_t>(c.encryptionMethod);
     s.allowCopy = c.allowCopy ? 1 : 0;
     s.allowAccessibility = c.allowAccessibility ? 1 : 0;
     return PageResult::applied();

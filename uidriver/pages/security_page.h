@@ -11,6 +11,7 @@ namespace korvipdu::pages {
 
 constexpr int kPrintPermissionCount = 3;
 constexpr int kChangePermissionCount = 5;
+constexpr int kEncryptionMethodCount = 2;  // AES-256, RC4 128-bit
 constexpr std::size_t kMaxPassword = 32;  // bytes of 8-bit text, the terminator apart
 
 struct SecurityControls {
@@ -18,6 +19,7 @@ struct SecurityControls {
     WString userPassword, ownerPassword;
     int printPermission = 0;  // list indexes; -1 when nothing is selected
     int changePermission = 0;
+    int encryptionMethod = 0;
     bool allowCopy = false, allowAccessibility = false;
 };
 
@@ -25,6 +27,7 @@ SecurityControls securityInit(const velmocommon::DriverSettings& s);
 
 struct SecurityEnabling {
     bool userPassword;
+    bool encryption;     // the method and its label, while either password is on
     bool permissions;    // owner password, both lists and labels, "copying"
     bool accessibility;  // needs the owner password, and copying not allowed
 };
