@@ -5,12 +5,14 @@
 #include "engine/api/korvicore.h"
 
 #include "engine/api/pdf_engine.h"
+#include "engine/image/coded_picture.h"
 #include "engine/image/pdf_pattern.h"
 #include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_structure.h"
 #include "engine/pdf/document_writer.h"
+#include "engine/pdf/engine_failure.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/standard_security.h"
 #include "engine/text/pdf_font.h"
@@ -292,6 +294,32 @@ void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement) 
         korvi::PdfImage* kept = korvi::PdfImage::close(handle->document(), std::move(handle->image));
         PageContent* page = pageOf(handle);
         if (kept && page && placement) kept->place(*page, *placement);
+    });
+}
+
+int32_t KORVIAPI KorviReadPictureHeader(int32_t kind, const unsigned char* data, uint32_t size,
+                                        KorviPictureInfo* info) {
+    if (!data || size == 0 || !info) return 0;
+    return guard(nullptr, int32_t{0},
+                 [&] { return korvi::readPictureInfo(kind, data, size, *info, nullptr) ? int32_t{1} : int32_t{0}; });
+}
+
+int32_t KORVIAPI KorviDrawPicture(KORVI_HANDLE handle, const KorviPictureRequest* request, const unsigned char* data,
+                                  uint32_t size, const ImageClassSettings* color, const ImageClassSettings* gray,
+                                  const ImageClassSettings* mono, const ImagePlacement* placement) {
+    if (!handle || !request || !data || size == 0 || !placement) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        PageContent* page = pageOf(handle);
+        if (!page) return 0;
+        handle->image.reset();  // an image begun and never closed would share the picture's name
+        const korvi::PictureArea area{request->sourceX,     request->sourceY,      request->sourceWidth,
+                                      request->sourceHeight, request->targetWidth, request->targetHeight,
+                                      request->downsampleMethod};
+        korvi::PdfImage* kept = korvi::keepPicture(handle->document(), request->kind, data, size, area,
+                                                   korvi::PictureSettings{color, gray, mono}, nullptr);
+        if (!kept) return 0;
+        kept->place(*page, *placement);
+        return 1;
     });
 }
 

@@ -185,6 +185,22 @@ KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequ
 KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
 /* Keeps the image (or an identical earlier one) and draws it with the placement. */
 KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
+/* Pictures handed over as whole JPEG or PNG files. KorviReadPictureHeader
+ * (no handle) reads the picture's own headers: 1 with its size and samples
+ * in info when the engine can draw it (a JPEG of baseline or progressive
+ * coding in grey, RGB or CMYK; a PNG of sound structure), else 0.
+ * KorviDrawPicture draws the request's part of it into the placement (as
+ * CloseImages places): a JPEG drawn whole and not resampled is written as
+ * its own bytes, anything else is decoded once and written as a bitmap of
+ * the class settings would be, a PNG that is not resampled losslessly. 1
+ * when drawn; 0 (nothing drawn) for a picture it cannot decode or a part
+ * outside it. */
+KORVI_EXPORT int32_t KORVIAPI KorviReadPictureHeader(int32_t kind, const unsigned char* data, uint32_t size,
+                                                     KorviPictureInfo* info);
+KORVI_EXPORT int32_t KORVIAPI KorviDrawPicture(KORVI_HANDLE handle, const KorviPictureRequest* request,
+                                               const unsigned char* data, uint32_t size,
+                                               const ImageClassSettings* color, const ImageClassSettings* gray,
+                                               const ImageClassSettings* mono, const ImagePlacement* placement);
 /* Image files, without a handle. GDIPlusRenderingEx writes a one-page PDF of
  * an image file (paths in the system's code page): the page is the image's
  * size at its resolution (96 dpi when it names none) and the image fills it.
