@@ -7,6 +7,9 @@
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/archive.h"
 #include "engine/pdf/pdf_date.h"
+#include "engine/pdf/security_handler.h"
+
+#include <algorithm>
 
 namespace korvi {
 
@@ -18,6 +21,9 @@ std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
     doc->file_ = std::move(file);
     doc->fullDocument_ = options.fullDocument;
     doc->versionMinor_ = options.versionMinor % 10;
+    if (SecurityHandler::wanted(options.security))
+        doc->versionMinor_ = std::max(doc->versionMinor_, SecurityHandler::minimumVersionMinor(
+                                                              SecurityHandler::method(*options.security)));
     doc->stream_ = std::make_unique<OutputStream>(*doc->file_, options.streamTag);
     doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", doc->versionMinor_);
     doc->writer_ = std::make_unique<DocumentWriter>(*doc->stream_, options.path, options.security,
