@@ -1,8 +1,11 @@
 #include "merge/merge.h"
 
+#include "merge/archive_claim.h"
+
 #include "engine/pdf/pdf_limits.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace korvipdc {
 
@@ -50,7 +53,32 @@ bool Merge::prepare() {
     existingPageCount_ = existingPages.size();
     const XrefEntry* rootEntry = existing_.xref().lookup(pagesRoot_);
     if (rootEntry && rootEntry->type == EntryType::Compressed) dissolved_ = rootEntry->streamNumber;
-    return dissolveRootStream() && collectExistingObjects() && collectNewObjects() && rewritePagesRoot();
+    if (!dissolveRootStream() || !collectExistingObjects() || !collectNewObjects() || !rewritePagesRoot()) return false;
+    settleArchiveClaim();
+    return true;
+}
+
+void Merge::settleArchiveClaim() {
+    const ArchiveClaim existing = readArchiveClaim(existing_);
+    if (existing.part == 0) return;
+    const ArchiveClaim incoming = readArchiveClaim(new_);
+    if (claimSurvives(existing, incoming)) return;
+    // "PDF/A-2b", as the levels are named.
+    const auto name = [](const ArchiveClaim& c) {
+        std::string letter = c.conformance;
+        for (char& ch : letter) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return "PDF/A-" + std::to_string(c.part) + letter;
+    };
+    archiveNote_ = "the merged file claims no PDF/A level: the existing file is " + name(existing) + ", the new pages " +
+                   (incoming.part == 0 ? std::string("are not PDF/A")
+                    : incoming.part == existing.part && incoming.conformance == existing.conformance
+                        ? "are for an output intent of other colours"
+                        : "are " + name(incoming));
+    for (Copy& c : existingCopies_) {
+        if (c.number != existing.metadataNumber) continue;
+        rewritten_.push_back(metadataObjectText(withoutClaim(existing.packet)));
+        c.bytes = rewritten_.back();
+    }
 }
 
 bool Merge::dissolveRootStream() {

@@ -38,6 +38,9 @@ public:
     bool write(ObjectWriter& out);
 
     const std::string& error() const { return error_; }
+    // Why the merged file claims no PDF/A level although the existing file
+    // claims one ("" when it keeps its claim, or had none).
+    const std::string& archiveNote() const { return archiveNote_; }
 
 private:
     // Objects the existing file keeps in its object streams stay there: the
@@ -51,6 +54,9 @@ private:
     bool collectExistingObjects();
     bool collectNewObjects();
     bool rewritePagesRoot();
+    // The existing file's metadata loses its PDF/A claim unless the new
+    // document claims the same level.
+    void settleArchiveClaim();
     // Whether the existing file has objects of a generation other than 0.
     bool otherGenerations() const;
     // The text with its references fit for copies written as generation 0
@@ -86,6 +92,7 @@ private:
     std::int32_t newNode_ = 0;
 
     std::string error_;
+    std::string archiveNote_;
 };
 
 }  // namespace korvipdc

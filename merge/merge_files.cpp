@@ -41,7 +41,7 @@ std::int32_t streamTag() {
 }  // namespace
 
 MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
-    auto failure = [](std::string message) { return MergeOutcome{false, std::move(message)}; };
+    auto failure = [](std::string message) { return MergeOutcome{false, std::move(message), {}}; };
     std::vector<std::uint8_t> newBytes, existingBytes;
     if (std::string why = loadFile(newPath, newBytes); !why.empty())
         return failure("the new document: " + why);
@@ -72,7 +72,7 @@ MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool inse
     }
     if (!readsBack(temporary, merge.pageCount())) return failure("the merged file does not read back correctly");
     if (!output.commit()) return failure("the existing document: " + output.message());
-    return MergeOutcome{true, {}};
+    return MergeOutcome{true, {}, merge.archiveNote()};
 }
 
 }  // namespace korvipdc

@@ -15,7 +15,7 @@
 #
 # --sweep writes the sets again for each colour mode (device RGB, converted
 # to sRGB, converted to CMYK) and with the document structure compressed and
-# JPEG 2000 chosen: several minutes, the ctest label pdfa-sweep (ctest
+# JPEG 2000 chosen: about a minute on two cores, the ctest label pdfa-sweep (ctest
 # --preset host-pdfa-sweep), which the default run leaves out.
 set -uo pipefail
 build=$1
