@@ -131,6 +131,7 @@
 #define IDC_OUT_ATTACHMENTS 1021
 #define IDC_OUT_ADD_ATTACHMENT 1018
 #define IDC_OUT_DELETE_ATTACHMENT 1093
+#define IDC_OUT_PDFA 1094
 
 /* Document Properties dialog (109); OK and Cancel are IDOK and IDCANCEL. */
 #define IDC_DOC_TITLE 1003
@@ -201,5 +202,11 @@
 /* The Document Security page's encryption methods. */
 #define IDS_ENCRYPTION_AES256 55
 #define IDS_ENCRYPTION_RC4 56
+/* The archival levels of the Output Options page, and why the sheet refuses a password with one. */
+#define IDS_PDFA_NONE 57
+#define IDS_PDFA_1B 58
+#define IDS_PDFA_2B 59
+#define IDS_PDFA_3B 60
+#define IDS_REFUSE_PDFA_PASSWORD 61
 
 #endif
