@@ -9,7 +9,7 @@
 # not apply), once a file.
 #
 #   bash bench/pdfa_bench.sh [BUILD_DIR] [PAGES] [RUNS]
-# Small run for the test suite: build/host 20 1
+# Small run for the test suite: 20 1
 set -euo pipefail
 build=${1:-build/host}
 pages=${2:-1000}
