@@ -1,14 +1,13 @@
 #include "gfxdriver/draw_image.h"
 
-#include "common/driver_devmode.h"
-#include "gfxdriver/downsample_plan.h"
+#include "gfxdriver/draw_picture.h"
 #include "gfxdriver/draw_pieces.h"
+#include "gfxdriver/image_target.h"
+#include "gfxdriver/picture_support.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-using velmocommon::DriverSettings;
 
 namespace api = korvi::api;
 
@@ -105,14 +104,6 @@ bool isGreyRamp(const std::vector<std::uint32_t>& palette) {
     return true;
 }
 
-const ImageClassSettings& classSettings(const DriverDevice& device, const ImageRequest& request) {
-    const DriverSettings& s = device.settings->settings;
-    const auto* block = request.isGray ? &s.grayDownsampleMethod
-                        : request.bitsPerPixel == 1 ? &s.monoDownsampleMethod
-                                                    : &s.colorDownsampleMethod;
-    return *reinterpret_cast<const ImageClassSettings*>(block);
-}
-
 // Whether every row the transfer reads lies inside the surface's bits.
 bool rowsReadable(const SURFOBJ& source, LONG y, LONG height, std::size_t firstByte, std::size_t bytes) {
     if (!source.pvScan0 || source.lDelta == 0) return false;
@@ -137,20 +128,13 @@ ULONG pixelColour(int bits, ULONG value, XLATEOBJ* translation) {
     return ((value >> 16) & 0xFF) | (value & 0xFF00) | (value & 0xFF) << 16;
 }
 
-static_assert(offsetof(DriverSettings, grayDownsampleMethod) - offsetof(DriverSettings, colorDownsampleMethod) ==
-              sizeof(ImageClassSettings));
-static_assert(offsetof(DriverSettings, monoDownsampleMethod) - offsetof(DriverSettings, grayDownsampleMethod) ==
-              sizeof(ImageClassSettings));
-
 bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL origin, LONG width, LONG height,
                const RECTL& target, XLATEOBJ* translation) {
+    if (pictureKindOf(source.iBitmapFormat)) return drawPicture(device, clip, source, origin, width, height, target);
     // Only the part of the source that exists is drawn; the target stays.
-    LONG x = origin.x, y = origin.y, w = width, h = height;
-    if (x < 0) w += x, x = 0;
-    if (y < 0) h += y, y = 0;
-    w = std::min<LONG>(w, source.sizlBitmap.cx - x);
-    h = std::min<LONG>(h, source.sizlBitmap.cy - y);
-    if (w <= 0 || h <= 0) return true;
+    SourceArea area;
+    if (!sourceInside(origin, width, height, source.sizlBitmap, area)) return true;
+    const LONG x = area.x, y = area.y, w = area.width, h = area.height;
 
     const Depth depth = depthOf(source.iBitmapFormat);
     if (depth.in == 0) return false;
@@ -167,11 +151,10 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     request.bitsPerPixel = static_cast<std::uint8_t>(depth.out);
     request.isGray = depth.out == 8 && isGreyRamp(palette) ? 1 : 0;
     request.paletteCount = static_cast<std::int32_t>(palette.size());
-    const DeviceToPoints to(device);
-    const double r = to.resolution() > 0 ? to.resolution() : 1;
-    const korvipdf::DownsamplePlan plan = korvipdf::planDownsampling(
-        classSettings(device, request), w, h, std::abs(target.right - target.left) / r,
-        std::abs(target.bottom - target.top) / r);
+    const DeviceClassSettings settings = classSettingsOf(device);
+    const DownsamplePlan plan = planFor(
+        device, *(request.isGray ? settings.grey : request.bitsPerPixel == 1 ? settings.mono : settings.colour), area,
+        target);
     request.targetWidth = plan.targetWidth;
     request.targetHeight = plan.targetHeight;
     request.downsampleMethod = plan.method;
@@ -182,15 +165,10 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     std::vector<unsigned char> row(outBytes);  // the one row buffer of the call
 
     openBlock(device, BlockKind::BitmapTransfer);
-    const RECTL bounds{std::min(target.left, target.right), std::min(target.top, target.bottom),
-                       std::max(target.left, target.right), std::max(target.top, target.bottom)};
+    const RECTL bounds = orderedBounds(target);
     emitClip(device, clip, &bounds);
-    const auto& s = device.settings->settings;
-    const auto* colour = reinterpret_cast<const ImageClassSettings*>(&s.colorDownsampleMethod);
-    const auto* grey = reinterpret_cast<const ImageClassSettings*>(&s.grayDownsampleMethod);
-    const auto* mono = reinterpret_cast<const ImageClassSettings*>(&s.monoDownsampleMethod);
-    if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), colour, grey,
-                         mono)) {
+    if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), settings.colour,
+                         settings.grey, settings.mono)) {
         closeBlock(device, BlockKind::BitmapTransfer);
         return false;
     }
@@ -207,9 +185,7 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
         }
         api::addImageRow(device.engine, handed, static_cast<std::int32_t>(outBytes));
     }
-    const ImagePlacement place{to.lengthAtDevice(target.right - target.left), 0, 0,
-                               to.lengthAtDevice(target.bottom - target.top), to.atDevice(target.left),
-                               to.atDevice(target.bottom)};
+    const ImagePlacement place = placementOf(device, target);
     api::placeImage(device.engine, &place);
     closeBlock(device, BlockKind::BitmapTransfer);
     return true;

@@ -1,7 +1,8 @@
 // Source bitmaps as images of the page: the part of the source that exists,
 // its rows converted to what the engine reads (1, 4, 8 bits of palette
 // indices or 24 bits of red, green, blue), downsampled by the settings'
-// threshold rule, placed on the target rectangle.
+// threshold rule, placed on the target rectangle. Sources of JPEG and PNG
+// data go to drawPicture.
 #pragma once
 
 #include "gfxdriver/driver_device.h"

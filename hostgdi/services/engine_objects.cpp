@@ -98,6 +98,22 @@ bool deleteEngineDevice(HDEV hdev) {
     return true;
 }
 
+HSURF createCodedSurface(SIZEL sizl, ULONG iFormat, const void* data, ULONG size) {
+    if ((iFormat != BMF_JPEG && iFormat != BMF_PNG) || !data || size == 0 || sizl.cx <= 0 || sizl.cy <= 0)
+        return nullptr;
+    const std::uintptr_t k = registry().newHandle();
+    auto record = std::make_unique<SurfaceRecord>();
+    SURFOBJ& so = record->so;
+    so.hsurf = handle<HSURF>(k);
+    so.sizlBitmap = sizl;
+    so.iBitmapFormat = iFormat;
+    so.iType = STYPE_BITMAP;
+    so.cjBits = size;
+    so.pvBits = const_cast<void*>(data);  // the driver only reads it
+    registry().surfaces[k] = std::move(record);
+    return handle<HSURF>(k);
+}
+
 SURFOBJ* engineSurface(HSURF hsurf) {
     SurfaceRecord* s = findSurface(hsurf);
     return s ? &s->so : nullptr;

@@ -6,6 +6,9 @@
 #include "gfxdriver/downsample_plan.h"
 #include "gfxdriver/draw_pieces.h"
 #include "hostgdi/services/drawing_objects.h"
+#include "hostgdi/services/engine_objects.h"
+#include "tests/engine/jpeg_fixtures.h"
+#include "tests/engine/png_fixtures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -334,6 +337,75 @@ TEST(ImageDownsampling, ThePlanReducesOnlyWhatIsAboveTheThreshold) {
     }
     colour.method = 0;
     EXPECT_EQ(korvipdf::planDownsampling(colour, 2400, 2400, 2, 2).targetWidth, 2400) << "method off";
+}
+
+// ---- sources of JPEG and PNG data ----
+
+// A source surface over a whole JPEG or PNG file, as the graphics engine lends one.
+struct CodedSource {
+    CodedSource(ULONG format, std::vector<std::uint8_t> file, LONG width, LONG height) : bytes(std::move(file)) {
+        handle = hostgdi::createCodedSurface(SIZEL{width, height}, format, bytes.data(),
+                                             static_cast<ULONG>(bytes.size()));
+        so = hostgdi::engineSurface(handle);
+    }
+    ~CodedSource() { EngDeleteSurface(handle); }
+    std::vector<std::uint8_t> bytes;
+    HSURF handle = nullptr;
+    SURFOBJ* so = nullptr;
+};
+
+TEST_F(BitmapCalls, AJpegSourceIsTheImagesDataByteForByte) {
+    // 200 by 150 pixels over 200 by 150 points: 72 ppi, below every threshold.
+    CodedSource photo(BMF_JPEG, jpegtest::makeJpeg(200, 150), 200, 150);
+    ASSERT_TRUE(photo.so);
+    drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        RECTL target{100, 100, 300, 250}, from{0, 0, 200, 150};
+        EXPECT_TRUE(DrvStretchBlt(so, photo.so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                                  3));
+        RECTL again{400, 100, 600, 250};
+        POINTL origin{0, 0};
+        EXPECT_TRUE(DrvBitBlt(so, photo.so, nullptr, nullptr, nullptr, &again, &origin, nullptr, nullptr, nullptr,
+                              0xCCCC));
+    });
+    const std::string dir = pdf_ + ".images";
+    testsupport::run("mkdir -p " + testsupport::quote(dir) + " && pdfimages -j " + testsupport::quote(pdf_) + " " +
+                     testsupport::quote(dir + "/im"));
+    EXPECT_TRUE(testsupport::readFile(dir + "/im-000.jpg") == std::string(photo.bytes.begin(), photo.bytes.end()));
+    EXPECT_EQ(imageList(), std::vector<std::string>({"200 150 rgb", "200 150 rgb"})) << "two placements";
+}
+
+TEST_F(BitmapCalls, JpegAndPngSourcesFollowTheThresholdRuleAndTheirPart) {
+    // 1200 by 900 pixels over 100 by 75 points (864 ppi): above the colour
+    // threshold of 450, reduced to 300 ppi.
+    CodedSource big(BMF_JPEG, jpegtest::makeJpeg(1200, 900), 1200, 900);
+    CodedSource png(BMF_PNG, pngtest::makePng({120, 90, 8, 2, false}), 120, 90);
+    drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        RECTL target{10, 10, 110, 85}, all{0, 0, 1200, 900};
+        EXPECT_TRUE(DrvStretchBlt(so, big.so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &all, nullptr,
+                                  3));
+        RECTL part{200, 10, 260, 40}, half{60, 0, 120, 30};
+        EXPECT_TRUE(DrvStretchBlt(so, png.so, nullptr, nullptr, nullptr, nullptr, nullptr, &part, &half, nullptr,
+                                  3));
+    });
+    EXPECT_EQ(imageList(), std::vector<std::string>({"416 312 rgb", "60 30 rgb"}));
+    const std::string pdf = testsupport::readFile(pdf_);
+    EXPECT_NE(pdf.find("/Predictor 15"), std::string::npos) << "the PNG part is lossless";
+}
+
+TEST_F(BitmapCalls, AJpegOrPngSourceTheEngineCannotDrawIsRefused) {
+    const std::vector<std::uint8_t> jpeg = jpegtest::makeJpeg(64, 48);
+    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + 300);
+    CodedSource wrongSize(BMF_JPEG, jpeg, 64, 64);
+    CodedSource damaged(BMF_JPEG, cut, 64, 48);
+    CodedSource notPng(BMF_PNG, jpeg, 64, 48);
+    const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        RECTL target{10, 10, 74, 58}, from{0, 0, 64, 48};
+        for (SURFOBJ* source : {wrongSize.so, damaged.so, notPng.so})
+            EXPECT_FALSE(DrvStretchBlt(so, source, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from,
+                                       nullptr, 3));
+    });
+    EXPECT_EQ(content.find("Do"), std::string::npos) << content;
+    EXPECT_EQ(countLines(content, "q"), countLines(content, "Q")) << content;
 }
 
 }  // namespace
