@@ -7,6 +7,7 @@
 // by a clip of the pixels kept, alpha is blended over white paper, and a
 // turned picture is turned into a bitmap of the device's axes.
 #include "hostgdi/front/bitmap.h"
+#include "hostgdi/front/coded_bitmap.h"
 #include "hostgdi/front/drawing_context.h"
 #include "hostgdi/front/pen_and_brush.h"
 
@@ -152,6 +153,22 @@ RECTL DrawingContext::targetRect(double x, double y, double w, double h) const {
     return r;
 }
 
+bool DrawingContext::driverTakes(const Dib& coded) const {
+    const bool jpeg = coded.coding() == BI_JPEG;
+    if (!(dc_.devInfo().flGraphicsCaps2 & (jpeg ? GCAPS2_JPEGSRC : GCAPS2_PNGSRC))) return false;
+    auto* ask = dc_.driver().entry<decltype(DrvQueryDeviceSupport)>(INDEX_DrvQueryDeviceSupport);
+    const std::span<const std::uint8_t> file = coded.codedBytes();
+    return ask && ask(dc_.surface(), nullptr, nullptr, jpeg ? QDS_CHECKJPEGFORMAT : QDS_CHECKPNGFORMAT,
+                      static_cast<ULONG>(file.size()), const_cast<std::uint8_t*>(file.data()), 0, nullptr);
+}
+
+const Dib* DrawingContext::pixelsOf(const Dib* source, std::optional<Dib>& decoded) {
+    if (!source || source->coding() == BI_RGB) return source;
+    decoded = decodeCoded(*source, nullptr);
+    if (!decoded) refused(source->coding() == BI_JPEG ? "decoding the JPEG picture" : "decoding the PNG picture");
+    return decoded ? &*decoded : nullptr;
+}
+
 bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip) {
     SURFOBJ* so = dc_.surface();
     const DriverLibrary& driver = dc_.driver();
@@ -159,18 +176,28 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     if (emptyArea(box) || (state_.clip && state_.clip->empty())) return true;
     const bool withSource = usesSource(rop3);
     if (withSource && (!source || emptyArea(from))) return true;
+    const bool scaled = !(box.right - box.left == from.right - from.left &&
+                          box.bottom - box.top == from.bottom - from.top && target.left <= target.right &&
+                          target.top <= target.bottom);
+    const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
+    const bool copied = !scaled || rop3 == kSrcCopy || pixels > kMaxRenderedPixels;
+    // A JPEG or PNG source reaches the driver as it is when the driver takes
+    // it and the call copies it; a stretched copy for a raster operation, or
+    // a driver that does not take it, needs its pixels.
+    std::optional<Dib> decoded;
+    if (withSource && source->coding() != BI_RGB && !(copied && driverTakes(*source)) &&
+        !(source = pixelsOf(source, decoded)))
+        return false;
     bool ok;
-    if (withSource && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
-                     target.left <= target.right && target.top <= target.bottom)) {
-        const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
-        if (rop3 == kSrcCopy || pixels > kMaxRenderedPixels) {
+    if (withSource && scaled) {
+        if (copied) {
             DibSurface surface(*source);
             RECTL dest = target, src = from;
             auto* call = driver.entry<decltype(DrvStretchBlt)>(INDEX_DrvStretchBlt);
             ok = surface.surface() && call &&
                  call(so, surface.surface(), nullptr, clip, surface.translation(), nullptr, nullptr, &dest, &src,
                       nullptr, static_cast<ULONG>(state_.stretchMode));
-            if (!ok) ++failedCalls_;
+            if (!ok) refused("DrvStretchBlt");
             return ok;
         }
         const Dib copy = stretched(*source, from, box.right - box.left, box.bottom - box.top,
@@ -188,7 +215,7 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
          call(so, surface ? surface->surface() : nullptr, nullptr, clip, surface ? surface->translation() : nullptr,
               &dest, withSource ? &src : nullptr, nullptr, brush ? brush->object() : nullptr, &origin,
               ROP4(rop3) | ROP4(rop3) << 8);
-    if (!ok) ++failedCalls_;
+    if (!ok) refused("DrvBitBlt");
     return ok;
 }
 
@@ -225,6 +252,8 @@ bool DrawingContext::stretchBlt(double x, double y, double w, double h, const Di
     const Matrix m = toDevice();
     if (source && usesSource(rop3) && (std::abs(m.m12) > 1e-9 || std::abs(m.m21) > 1e-9)) {
         // A turned or sheared world: the picture is a parallelogram on the device.
+        std::optional<Dib> decoded;
+        if (!(source = pixelsOf(source, decoded))) return false;
         RECTL src = from;
         if (src.right < src.left) std::swap(src.left, src.right), x += w, w = -w;
         if (src.bottom < src.top) std::swap(src.top, src.bottom), y += h, h = -h;
