@@ -95,6 +95,39 @@ std::vector<std::uint32_t> paletteOf(XLATEOBJ* translation, int in) {
     return out;
 }
 
+// What a 1-bit source's raster operation makes of it.
+struct OneBitUse {
+    std::vector<std::uint32_t> palette;  // as written: the stencil's colour alone for a stencil
+    bool stencil = false;
+    bool invertRows = false;  // the stencil paints index 1: its rows are inverted so that 0 paints
+    bool nothing = false;     // white on white: nothing is painted
+};
+
+OneBitUse oneBitUse(std::vector<std::uint32_t> palette, ROP4 rop) {
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    // Indices without a table are black and white.
+    if (palette.size() < 2) palette = {0x000000, kWhite};
+    palette.resize(2);
+    for (std::uint32_t& c : palette) c &= kWhite;
+    OneBitUse use;
+    switch (rop & 0xFF) {
+        case 0x33:  // NOTSRCCOPY
+            for (std::uint32_t& c : palette) c = ~c & kWhite;
+            break;
+        case 0x88:  // SRCAND: white leaves the page as it is
+            if (palette[0] == kWhite && palette[1] == kWhite) use.nothing = true;
+            if ((palette[0] == kWhite) != (palette[1] == kWhite)) {
+                use.stencil = true;
+                use.invertRows = palette[0] == kWhite;
+                palette = {use.invertRows ? palette[1] : palette[0]};
+            }
+            break;
+        default: break;
+    }
+    use.palette = std::move(palette);
+    return use;
+}
+
 bool isGreyRamp(const std::vector<std::uint32_t>& palette) {
     if (palette.empty()) return false;
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -129,7 +162,7 @@ ULONG pixelColour(int bits, ULONG value, XLATEOBJ* translation) {
 }
 
 bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL origin, LONG width, LONG height,
-               const RECTL& target, XLATEOBJ* translation) {
+               const RECTL& target, XLATEOBJ* translation, ROP4 rop) {
     if (pictureKindOf(source.iBitmapFormat)) return drawPicture(device, clip, source, origin, width, height, target);
     // Only the part of the source that exists is drawn; the target stays.
     SourceArea area;
@@ -143,9 +176,16 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     if (!rowsReadable(source, y, h, firstBit / 8, inBytes)) return false;
     const Conversion mode = conversionOf(depth.in, translation);
 
-    const std::vector<std::uint32_t> palette = paletteOf(translation, depth.in);
+    std::vector<std::uint32_t> palette = paletteOf(translation, depth.in);
+    OneBitUse use;
+    if (depth.in == 1) {
+        use = oneBitUse(std::move(palette), rop);
+        if (use.nothing) return true;
+        palette = use.palette;
+    }
     std::vector<unsigned char> requestBytes(sizeof(ImageRequest) + palette.size() * 4);
     ImageRequest request{};
+    request.flags = use.stencil ? KORVI_IMAGE_STENCIL : 0;
     request.sourceWidth = w;
     request.sourceHeight = h;
     request.bitsPerPixel = static_cast<std::uint8_t>(depth.out);
@@ -181,6 +221,11 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
             handed = row.data();
         } else if (mode != Conversion::None) {
             convertRow(in, row.data(), w, depth.in, mode, translation);
+            handed = row.data();
+        }
+        if (use.invertRows) {
+            if (handed != row.data()) std::memcpy(row.data(), handed, outBytes);
+            for (unsigned char& b : row) b = static_cast<unsigned char>(~b);
             handed = row.data();
         }
         api::addImageRow(device.engine, handed, static_cast<std::int32_t>(outBytes));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace hostgdi {
 namespace {
@@ -42,13 +43,28 @@ Span spanOf(LONG start, LONG length, LONG n, LONG at, bool combine) {
             start + static_cast<LONG>((std::int64_t(at) + 1) * length / n) - 1};
 }
 
-// The source stretched (and mirrored) to w by h pixels, 24 bits. Made
-// smaller, each pixel takes the source pixels it covers as the stretch mode
-// says, as GDI does: BLACKONWHITE ANDs them (dark lines kept on a light
-// ground), WHITEONBLACK ORs them, HALFTONE averages them, COLORONCOLOR takes
-// the one under its centre (as every mode does when the copy is larger).
+// Which of a 1-bit bitmap's two colours lies nearer to a colour.
+unsigned nearerIndex(std::uint32_t c, const std::vector<std::uint32_t>& colours) {
+    const auto distance = [c](std::uint32_t e) {
+        int d = 0;
+        for (int k = 0; k < 24; k += 8) d += std::abs(int((c >> k) & 0xFF) - int((e >> k) & 0xFF));
+        return d;
+    };
+    const std::uint32_t first = colours.empty() ? 0 : colours[0], second = colours.size() > 1 ? colours[1] : 0;
+    return distance(second) < distance(first) ? 1 : 0;
+}
+
+// The source stretched (and mirrored) to w by h pixels, 24 bits (a 1-bit
+// source stays 1-bit with its two colours, so that a scan stays black and
+// white). Made smaller, each pixel takes the source pixels it covers as the
+// stretch mode says, as GDI does: BLACKONWHITE ANDs them (dark lines kept on
+// a light ground), WHITEONBLACK ORs them, HALFTONE averages them,
+// COLORONCOLOR takes the one under its centre (as every mode does when the
+// copy is larger).
 Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX, bool mirrorY, int mode) {
-    Dib out = Dib::blank(w, h, 24, true);
+    const bool oneBit = source.bitCount() == 1;
+    Dib out = Dib::blank(w, h, oneBit ? 1 : 24, true);
+    if (oneBit) out.setColours(source.colours());
     const LONG sw = from.right - from.left, sh = from.bottom - from.top;
     const bool combine = mode != COLORONCOLOR;
     const auto clampX = [&](LONG x) { return std::clamp<LONG>(x, 0, source.width() - 1); };
@@ -72,7 +88,10 @@ Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX
                 c = 0;
                 for (int k = 0; k < 3; ++k) c |= std::uint32_t((sum[k] + count / 2) / count) << (8 * k);
             }
-            row[3 * x] = (c >> 16) & 0xFF, row[3 * x + 1] = (c >> 8) & 0xFF, row[3 * x + 2] = c & 0xFF;
+            if (oneBit)
+                row[x / 8] |= static_cast<unsigned char>(nearerIndex(c, out.colours()) << (7 - x % 8));
+            else
+                row[3 * x] = (c >> 16) & 0xFF, row[3 * x + 1] = (c >> 8) & 0xFF, row[3 * x + 2] = c & 0xFF;
         }
     }
     return out;

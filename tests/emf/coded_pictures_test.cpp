@@ -1,9 +1,10 @@
 // What the player makes of the records that other producers write and it
-// once refused: DIB records whose bits are a whole JPEG or PNG file (handed
-// to the driver as they are, or decoded as the system would where the
-// driver does not take them), the solid hatch styles, colour tables shorter
-// than the depth allows; and the report that names each refused call with
-// the record that led to it.
+// once refused or drew poorly: DIB records whose bits are a whole JPEG or
+// PNG file (handed to the driver as they are, or decoded as the system
+// would where the driver does not take them), the solid hatch styles,
+// colour tables shorter than the depth allows, a scan drawn with SRCAND;
+// and the report that names each refused call with the record that led to
+// it.
 #include "emf_job.h"
 
 #include "emf/emf_player.h"
@@ -197,6 +198,34 @@ TEST_F(EmfCodedPictures, AShortColourTableGivesItsColoursAndBlackPastThem) {
     EXPECT_EQ(r.at(108, 45), 0x00FF00u);
     EXPECT_EQ(r.at(180, 45), 0xFF0000u);
     EXPECT_EQ(r.at(252, 45), 0x000000u);
+}
+
+TEST_F(EmfCodedPictures, AScanDrawnWithSrcAndStaysBlackAndWhiteOverWhatLiesBelow) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    // A red rectangle, then a 1-bit scan (black strokes on white) stretched
+    // over it with SRCAND: the strokes black, the red showing between them.
+    const std::vector<std::uint32_t> info{40, 32, 2, 1 | 1 << 16, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint32_t> table{0x000000, 0xFFFFFF};
+    // Bottom-up rows of 4 bytes: columns 0 to 7 black, the rest white.
+    const std::vector<std::uint32_t> bits{0xFFFFFF00, 0xFFFFFF00};
+    std::vector<std::uint32_t> w{0, 0, 0, 0, 0, 0, 0, 0, 32, 2, 80, 48, 128, 8, 0, 0x8800C6, 640, 200};
+    w.insert(w.end(), info.begin(), info.end());
+    w.insert(w.end(), table.begin(), table.end());
+    w.insert(w.end(), bits.begin(), bits.end());
+    const emf::PlayReport report = playBytes(EmfBuilder()
+                                                 .add(emftest::kCreateBrush, {1, 0, 0x0000FF, 0})
+                                                 .add(emftest::kSelectObject, {1})
+                                                 .add(emftest::kRectangle, {0, 0, 800, 300})
+                                                 .addWords(emftest::kStretchDIBits, w)
+                                                 .bytes());
+    EXPECT_EQ(report.malformed + report.failedDriverCalls, 0u);
+    const std::string pdf = file();
+    EXPECT_NE(pdf.find("/ImageMask true"), std::string::npos);
+    EXPECT_EQ(pdf.find("/DCTDecode"), std::string::npos) << "no colour JPEG";
+    const gfxtest::Raster r = renderPage();
+    // 640 by 200 logical units: 461 by 180 points; the black quarter on the left.
+    EXPECT_EQ(r.at(40, 90), 0x000000u);
+    EXPECT_EQ(r.at(300, 90), 0x0000FFu);
 }
 
 }  // namespace

@@ -339,6 +339,70 @@ TEST(ImageDownsampling, ThePlanReducesOnlyWhatIsAboveTheThreshold) {
     EXPECT_EQ(korvipdf::planDownsampling(colour, 2400, 2400, 2, 2).targetWidth, 2400) << "method off";
 }
 
+// ---- 1-bit sources ----
+
+TEST_F(BitmapCalls, AOneBitSourceStaysBlackAndWhiteByItsRasterOperation) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    // 16 by 1 pixels drawn over 160 by 40 points on a green ground: the left
+    // half index 0, the right half index 1.
+    const std::uint32_t black = 0x000000, white = 0xFFFFFF, green = 0x00FF00, blue = 0xFF0000, red = 0x0000FF;
+    const struct {
+        const char* name;
+        std::vector<ULONG> table;
+        ROP4 rop;
+        bool stencil;
+        std::uint32_t left, right;  // the colours shown on each half
+    } cases[] = {
+        {"SRCAND, black on white: the white lets the ground through", {black, white}, 0x8888, true, black, green},
+        {"SRCAND, the white first", {white, blue}, 0x8888, true, green, blue},
+        {"SRCAND, two colours: as it is", {red, blue}, 0x8888, false, red, blue},
+        {"NOTSRCCOPY inverts its colours", {black, white}, 0x3333, false, white, black},
+        {"SRCCOPY covers the ground", {black, white}, 0xCCCC, false, black, white},
+        {"SRCAND of white on white paints nothing", {white, white}, 0x8888, false, green, green},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+            Solid ground(green);
+            RECTL all{0, 0, 200, 100};
+            EXPECT_TRUE(DrvBitBlt(so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, &ground.bo, nullptr,
+                                  0xF0F0));
+            Source source(16, 1, BMF_1BPP, {0x00, 0xFF, 0, 0}, 4);
+            HostXlate table(c.table);
+            RECTL target{20, 20, 180, 60};
+            POINTL origin{0, 0};
+            // A transfer at another size than the source's, as GDI hands over a scan drawn with SRCAND.
+            EXPECT_TRUE(DrvBitBlt(so, source.so, nullptr, nullptr, &table.xo, &target, &origin, nullptr, nullptr,
+                                  nullptr, c.rop));
+        });
+        EXPECT_EQ(testsupport::readFile(pdf_).find("/ImageMask true") != std::string::npos, c.stencil);
+        const gfxtest::Raster r = renderPage();
+        EXPECT_TRUE(near(r.at(60, 40), c.left)) << std::hex << r.at(60, 40);
+        EXPECT_TRUE(near(r.at(140, 40), c.right)) << std::hex << r.at(140, 40);
+    }
+}
+
+TEST_F(BitmapCalls, OneStencilServesEveryColourItIsDrawnIn) {
+    const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        Source source(16, 2, BMF_1BPP, {0x0F, 0xF0, 0, 0, 0xAA, 0x55, 0, 0}, 4);
+        for (const ULONG ink : {0x0000FFu, 0xFF0000u}) {
+            HostXlate table(std::vector<ULONG>{ink, 0xFFFFFF});
+            RECTL target{10, 10 + LONG(ink & 0xFF) / 4, 170, 30 + LONG(ink & 0xFF) / 4};
+            POINTL origin{0, 0};
+            EXPECT_TRUE(DrvBitBlt(so, source.so, nullptr, nullptr, &table.xo, &target, &origin, nullptr, nullptr,
+                                  nullptr, 0x8888));
+        }
+    });
+    EXPECT_EQ(imageList().size(), 2u) << "drawn twice";
+    const std::string pdf = testsupport::readFile(pdf_);
+    int masks = 0;
+    for (auto at = pdf.find("/ImageMask true"); at != std::string::npos; at = pdf.find("/ImageMask true", at + 1))
+        ++masks;
+    EXPECT_EQ(masks, 1) << "stored once";
+    EXPECT_NE(content.find("1.00000 0 0 rg"), std::string::npos) << content;
+    EXPECT_NE(content.find("0 0 1.00000 rg"), std::string::npos) << content;
+}
+
 // ---- sources of JPEG and PNG data ----
 
 // A source surface over a whole JPEG or PNG file, as the graphics engine lends one.
