@@ -12,6 +12,7 @@
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_structure.h"
 #include "engine/pdf/document_writer.h"
+#include "engine/pdf/engine_failure.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/standard_security.h"
 #include "engine/text/pdf_font.h"
@@ -350,20 +351,6 @@ void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals) {
     guard(handle, [&] { handle->document().stream().writeReal(value, decimals); });
 }
 
-void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation, unsigned char* s256,
-                           unsigned char* i, unsigned char* j) {
-    if (!handle || !s256) return;
-    const korvi::Rc4State state = handle->document().stream().objectKey(objectNumber, generation);
-    std::copy(std::begin(state.s), std::end(state.s), s256);
-    if (i) *i = 0;
-    if (j) *j = 0;
-}
-
-int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte) {
-    if (!s256 || !i || !j) return byte & 0xFF;
-    return korvi::rc4Step(s256, *i, *j, static_cast<std::uint8_t>(byte));
-}
-
 void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber) {
     if (!handle) return;
     handle->document().structure().setCatalogNumber(rootNumber);
@@ -405,7 +392,8 @@ void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const un
     korvi::Key32 ownerKey;
     std::copy(ownerKey32, ownerKey32 + ownerKey.size(), ownerKey.begin());
     guard(handle, [&] {
-        handle->document().stream().setFileKey(korvi::computeFileKey(userPassword, ownerKey, permissions, id));
+        handle->document().stream().setFileKey(
+            korvi::computeFileKey(korvi::padPassword(userPassword), ownerKey, permissions, id));
     });
 }
 
@@ -422,7 +410,8 @@ void KORVIAPI ICCTransferFunction(KORVI_HANDLE handle, const char* ownerPassword
                                   unsigned char* ownerKey32) {
     if (!handle || !ownerKey32) return;
     guard(handle, [&] {
-        const korvi::Key32 ownerKey = korvi::computeOwnerKey(ownerPassword, userPassword);
+        const korvi::Key32 ownerKey =
+            korvi::computeOwnerKey(korvi::padPassword(ownerPassword), korvi::padPassword(userPassword));
         std::copy(ownerKey.begin(), ownerKey.end(), ownerKey32);
     });
 }

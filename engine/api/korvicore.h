@@ -227,11 +227,6 @@ KORVI_EXPORT void KORVIAPI BeginDraw(KORVI_HANDLE handle, int32_t highestObjectN
 KORVI_EXPORT void KORVIAPI FlushDisk(KORVI_HANDLE handle, const void* bytes, int32_t count);
 /* Writes a number with at most `decimals` decimals. */
 KORVI_EXPORT void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals);
-/* The RC4 state of an object's key into s256 (*i and *j cleared). */
-KORVI_EXPORT void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation,
-                                        unsigned char* s256, unsigned char* i, unsigned char* j);
-/* One byte through that RC4 state. */
-KORVI_EXPORT int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte);
 /* The trailer's /Root and /Info object numbers. */
 KORVI_EXPORT void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber);
 /* The 32-byte file identifier. */

@@ -298,7 +298,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     writeFilterEntries(out, filter_, width_, filterParameters());
     if (invertedCmyk_) out.printf("/Decode [1 0 1 0 1 0 1 0]\r\n");
     out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
-    out.encryptFor(objectNumber_, 0);
+    EncryptionScope encryption(out, objectNumber_);
     std::int64_t copied = 0;
     const bool readBack = whole && spool_.read([&](const std::uint8_t* bytes, std::size_t n) {
         out.rawWrite(bytes, n);
@@ -312,7 +312,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
             out.rawWrite(zeros.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
         document_.markFailed("an image's data could not be read back from its temporary file");
     }
-    out.stopEncrypting();
+    encryption.end();
     out.printf("\r\nendstream\r\n");
     writer.endObject();
     if (!stencil_) writeColourSpace(writer, colourSpace);
