@@ -195,6 +195,11 @@ TEST(JpegPictures, DamagedDataDrawsNothingAndLeavesTheFileSound) {
     const Bytes good = jpegtest::makeJpeg(64, 64);
     Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     const Bytes noise(500, 0x5A);
+    // A small progressive stream whose frame claims 40000 pixels a side:
+    // decoded (it is resampled), it would ask for gigabytes of coefficients.
+    Bytes huge = jpegtest::makeJpeg(16, 16, {3, true, false, 90});
+    const std::size_t sof = static_cast<std::size_t>(jpegtest::markerAt(huge, 0xC2));
+    for (const std::size_t at : {sof + 5, sof + 7}) huge[at] = 0x9C, huge[at + 1] = 0x40;
     const KorviPictureInfo info = infoOf(good);
     struct Case {
         const char* name;
@@ -205,6 +210,7 @@ TEST(JpegPictures, DamagedDataDrawsNothingAndLeavesTheFileSound) {
         {"not a JPEG", &noise, wholeOf(KORVI_PICTURE_JPEG, info)},
         {"a part outside it", &good, {KORVI_PICTURE_JPEG, 32, 0, 64, 64, 64, 64, 0}},
         {"an unknown kind", &good, {7, 0, 0, 64, 64, 64, 64, 0}},
+        {"a huge frame over a few bytes", &huge, {KORVI_PICTURE_JPEG, 0, 0, 40000, 40000, 400, 400, 1}},
     };
     testsupport::ScratchDir dir;
     int n = 0;
@@ -213,7 +219,7 @@ TEST(JpegPictures, DamagedDataDrawsNothingAndLeavesTheFileSound) {
         KorviPictureInfo none{};
         EXPECT_EQ(api::readPictureHeader(KORVI_PICTURE_JPEG, c.data->data(), static_cast<uint32_t>(c.data->size()),
                                          &none),
-                  c.data == &good ? 1 : 0);
+                  c.data == &good || c.data == &huge ? 1 : 0);
         const Drawn d = drawOne(dir, "bad" + std::to_string(n++), *c.data, c.request);
         EXPECT_EQ(d.drawn, 0);
         EXPECT_EQ(run("qpdf --check " + quote(d.path)).exitCode, 0);
