@@ -204,12 +204,12 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     const std::size_t outBytes = (static_cast<std::size_t>(w) * depth.out + 7) / 8;
     std::vector<unsigned char> row(outBytes);  // the one row buffer of the call
 
-    openBlock(device, BlockKind::BitmapTransfer);
+    device.block.open(device.engine, BlockKind::BitmapTransfer);
     const RECTL bounds = orderedBounds(target);
     emitClip(device, clip, &bounds);
     if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), settings.colour,
                          settings.grey, settings.mono)) {
-        closeBlock(device, BlockKind::BitmapTransfer);
+        device.block.close(device.engine);
         return false;
     }
     for (LONG k = 0; k < h; ++k) {
@@ -232,7 +232,7 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     }
     const ImagePlacement place = placementOf(device, target);
     api::placeImage(device.engine, &place);
-    closeBlock(device, BlockKind::BitmapTransfer);
+    device.block.close(device.engine);
     return true;
 }
 

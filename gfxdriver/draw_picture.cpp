@@ -34,12 +34,12 @@ bool drawPicture(DriverDevice& device, CLIPOBJ* clip, const SURFOBJ& source, POI
     const KorviPictureRequest request{kind,      area.x,           area.y,           area.width,
                                       area.height, plan.targetWidth, plan.targetHeight, plan.method};
     const ImagePlacement place = placementOf(device, target);
-    openBlock(device, BlockKind::BitmapTransfer);
+    device.block.open(device.engine, BlockKind::BitmapTransfer);
     const RECTL bounds = orderedBounds(target);
     emitClip(device, clip, &bounds);
     const bool drawn = api::drawPicture(device.engine, &request, data, source.cjBits, settings.colour, settings.grey,
                                         settings.mono, &place) == 1;
-    closeBlock(device, BlockKind::BitmapTransfer);
+    device.block.close(device.engine);
     return drawn;
 }
 
