@@ -24,19 +24,7 @@ export VELMOPDF_HOME=$work/home
 "$build/bench/bench_make_photo" "$work/photo.emf" "$work/photo.ppm" "$width" "$height"
 convert=$(command -v convert-im6.q16 || command -v convert)
 
-# Processor time (user and system), as the machines we measure on are shared:
-# the least of three runs, with the largest peak of them.
-measure() {  # label, command...: prints the label, processor seconds and peak kilobytes
-  local label=$1 best="" peak=0
-  shift
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-    read -r user system kb <"$work/time"
-    best=$(python3 -c "print(min(x for x in ($user + $system, ${best:-1e9})))")
-    peak=$((kb > peak ? kb : peak))
-  done
-  echo "$label $best $peak"
-}
+source "$(dirname "$0")/least_of_three.sh"
 
 read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf" --no-open)
 tw=$((width * 3 / 5)) th=$((height * 3 / 5))  # 300 ppi of the 500 the page gives the pixels

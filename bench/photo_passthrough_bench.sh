@@ -61,17 +61,7 @@ for y in range(h):
 picture(decoded, struct.pack('<IiiHHIIiiII', 40, w, -h, 1, 24, 0, len(rows), 0, 0, 0, 0), bytes(rows))
 PY
 
-measure() {  # label, command...: prints the label, processor seconds and peak kilobytes
-  local label=$1 best="" peak=0
-  shift
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-    read -r user system kb <"$work/time"
-    best=$(python3 -c "print(min(x for x in ($user + $system, ${best:-1e9})))")
-    peak=$((kb > peak ? kb : peak))
-  done
-  echo "$label $best $peak"
-}
+source "$(dirname "$0")/least_of_three.sh"
 
 read -r _ passed passed_kb < <(measure passed "$build/cli/velmopdf" print "$work/passed.emf" -o "$work/passed.pdf" \
   --no-open --if-exists overwrite)

@@ -8,26 +8,22 @@
 #   python3 make_coded.py   (in this folder)
 import os
 import struct
+import sys
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 files = os.path.join(here, '..', '..', 'files')
+sys.path.insert(0, os.path.join(here, '..', '..'))
+from emf_writer import Picture  # noqa: E402
 
 
 def emf(name, records):
-    body = b''
-    for t, words, raw in records:
-        data = b''.join(struct.pack('<I', w & 0xFFFFFFFF) for w in words) + raw
-        while len(data) % 4:
-            data += b'\0'
-        body += struct.pack('<II', t, 8 + len(data)) + data
-    eof = struct.pack('<IIIII', 14, 20, 0, 16, 20)
-    size = 88 + len(body) + len(eof)
-    hdr = struct.pack('<II4i4iIIIIHHIII2i2i', 1, 88, 0, 0, 1000, 800, 0, 0, 10000, 8000, 0x464D4520, 0x10000, size,
-                      len(records) + 2, 4, 0, 0, 0, 0, 1000, 1000, 100, 100)
-    with open(os.path.join(here, 'coded_' + name + '.emf'), 'wb') as f:
-        f.write(hdr + body + eof)
-    assert size < 16384, name
+    picture = Picture()
+    for kind, words, raw in records:
+        picture.rec(kind, *words, raw=raw)
+    path = os.path.join(here, 'coded_' + name + '.emf')
+    picture.write(path, handles=4)
+    assert os.path.getsize(path) < 16384, name
 
 
 def info(width, height, bits, compression, size_image=0, used=0):
