@@ -22,7 +22,8 @@ void usage() {
         "settings, one page per picture. Each page is the picture's frame, unless --paper names\n"
         "a paper (A4, Letter, ... or WIDTHxLENGTH in tenths of a millimetre), on which each\n"
         "picture is scaled to fit. Records not printed are skipped, and records past the limits\n"
-        "that keep memory and time bounded are left out; --verbose lists them by type and limit.\n"
+        "that keep memory and time bounded are left out; --verbose lists them by type and limit,\n"
+        "and names each drawing call the driver refused with the record that led to it.\n"
         "An existing file is replaced only by a complete file. '--' ends the options.\n\n");
     std::fputs(kSaveOptionsHelp, stdout);
 }
