@@ -8,6 +8,7 @@
 # one's processor time (the least of three runs), peak memory and file size,
 # and whether the passed-through image is the photograph byte for byte.
 #   photo_passthrough_bench.sh [BUILD_DIR] [WIDTH HEIGHT]
+# Small run for the test suite: 400 300
 set -euo pipefail
 build=${1:-build/host}
 width=${2:-4000}
@@ -61,12 +62,13 @@ for y in range(h):
 picture(decoded, struct.pack('<IiiHHIIiiII', 40, w, -h, 1, 24, 0, len(rows), 0, 0, 0, 0), bytes(rows))
 PY
 
-source "$(dirname "$0")/least_of_three.sh"
-
-read -r _ passed passed_kb < <(measure passed "$build/cli/velmopdf" print "$work/passed.emf" -o "$work/passed.pdf" \
-  --no-open --if-exists overwrite)
-read -r _ decoded decoded_kb < <(measure decoded "$build/cli/velmopdf" print "$work/decoded.emf" \
-  -o "$work/decoded.pdf" --no-open --if-exists overwrite)
+# Each run replaces the last one's file.
+least_of_three "photo_passthrough_bench (passed)" "$build/cli/velmopdf" print "$work/passed.emf" \
+  -o "$work/passed.pdf" --no-open --if-exists overwrite
+passed=$seconds passed_kb=$kilobytes
+least_of_three "photo_passthrough_bench (decoded)" "$build/cli/velmopdf" print "$work/decoded.emf" \
+  -o "$work/decoded.pdf" --no-open --if-exists overwrite
+decoded=$seconds decoded_kb=$kilobytes
 qpdf --check "$work/passed.pdf" >/dev/null
 qpdf --check "$work/decoded.pdf" >/dev/null
 pdfimages -j "$work/passed.pdf" "$work/passed"
@@ -82,10 +84,11 @@ a = sys.argv[1:]
 w, h = int(a[0]), int(a[1])
 passed, passed_kb, decoded, decoded_kb = (float(v) for v in a[2:6])
 passed_size, decoded_size, jpeg_size = (int(v) for v in a[6:9])
-print(f"photograph: {w} x {h} ({w * h / 1e6:.0f} megapixels), JPEG of {jpeg_size // 1024} KiB")
+print(f"photograph: {w} x {h} ({w * h / 1e6:.1f} megapixels), JPEG of {jpeg_size // 1024} KiB")
 print(f"passed through: {passed:.2f} s, peak {passed_kb / 1024:.1f} MiB, {passed_size // 1024} KiB PDF; "
       f"its image is {a[9]}")
 print(f"decoding path:  {decoded:.2f} s, peak {decoded_kb / 1024:.1f} MiB, {decoded_size // 1024} KiB PDF "
       f"(coded again at quality 80)")
-print(f"the passthrough takes {100 * passed / decoded:.0f}% of the decoding path's time")
+if decoded > 0:
+    print(f"the passthrough takes {100 * passed / decoded:.0f}% of the decoding path's time")
 PY
