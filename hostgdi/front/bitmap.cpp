@@ -149,8 +149,12 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
     if (b <= 8) colours = used && used < (1u << b) ? used : 1u << b;
     else colours = used;  // an optional table of a deep bitmap, skipped
     const std::size_t entryBytes = usage == DIB_PAL_COLORS ? 2 : entrySize;
-    if (b <= 8 && used == 0 && usage != DIB_PAL_INDICES)
+    if (b <= 8 && used == 0 && usage != DIB_PAL_INDICES) {
         colours = std::min(colours, infoSize > at ? (infoSize - at) / entryBytes : 0);
+        // No table at all is not a short one: every pixel would come out
+        // black, where the system's own playback draws nothing.
+        if (colours == 0) return fail(error, "colour table does not fit"), std::nullopt;
+    }
     if (usage == DIB_PAL_INDICES) {
         // No table: the pixels index the device's palette (a monochrome
         // brush takes its two colours when it is drawn).

@@ -198,6 +198,12 @@ TEST_F(EmfCodedPictures, AShortColourTableGivesItsColoursAndBlackPastThem) {
     EXPECT_EQ(r.at(108, 45), 0x00FF00u);
     EXPECT_EQ(r.at(180, 45), 0xFF0000u);
     EXPECT_EQ(r.at(252, 45), 0x000000u);
+
+    // The same bitmap with no table at all is refused, not painted black.
+    std::vector<std::uint32_t> bare{0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 80, 40, 120, 4, 0, 0xCC0020, 400, 100};
+    bare.insert(bare.end(), info.begin(), info.end());
+    bare.push_back(0x07020100);
+    EXPECT_EQ(playBytes(EmfBuilder().addWords(emftest::kStretchDIBits, bare).bytes()).malformed, 1u);
 }
 
 TEST_F(EmfCodedPictures, AScanDrawnWithSrcAndStaysBlackAndWhiteOverWhatLiesBelow) {
