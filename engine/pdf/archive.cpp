@@ -4,6 +4,7 @@
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/stream_body.h"
 #include "platform/fixed_string.h"
+#include "platform/utf8.h"
 
 #include <string_view>
 
@@ -44,21 +45,7 @@ std::string xmlText(std::u16string_view text) {
         case '>': out += "&gt;"; return;
         default: break;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        velmo::appendUtf8(out, c);
     });
     return out;
 }
