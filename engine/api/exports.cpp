@@ -252,6 +252,11 @@ int32_t KORVIAPI TransferEx(KORVI_HANDLE handle, const TextTransform* transform,
         korvi::PdfFont* font = korvi::currentFont(handle->document());
         if (!page || !font) return 1;
         for (int32_t k = 0; k < count; ++k) entries[k].y = page->height() - entries[k].y;
+        korvi::Document& document = handle->document();
+        // PDF/A-2 and -3 show no .notdef glyph: a character the font lacks.
+        if (document.archiveLevel() == korvi::ArchiveLevel::A2b || document.archiveLevel() == korvi::ArchiveLevel::A3b)
+            for (int32_t k = 0; k < count; ++k)
+                if (entries[k].glyph == 0) document.breakArchiveLevel("text shows a character its font has no glyph for");
         korvi::writeTextRun(page->stream(), *font, *transform, entries, static_cast<std::size_t>(count),
                             korvi::RunStyle{outline != 0, handle->fontBold != 0, handle->fontItalic != 0});
         return 1;

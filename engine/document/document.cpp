@@ -95,6 +95,15 @@ bool Document::finish() {
         resources_->writeResources(*colour_);
         for (const auto& font : resources_->fonts())
             if (!font->programEmbedded()) breakArchiveLevel("a font's program could not be read to embed it");
+        if (archiveLevel() == ArchiveLevel::A1b) {
+            // The limits of PDF 1.4's readers, which PDF/A-1 keeps.
+            constexpr double kLargestReal = 32767;
+            constexpr std::size_t kMostKids = 8191;
+            if (stream_->largestOperand() > kLargestReal)
+                breakArchiveLevel("PDF/A-1 takes numbers up to 32767, and a drawing reaches past them");
+            if (resources_->pages().size() > kMostKids)
+                breakArchiveLevel("PDF/A-1 takes at most 8191 pages in one page tree");
+        }
         if (archiveLevel() != ArchiveLevel::None) {
             const std::int32_t intent = writer_->newObject();
             writeOutputIntent(*writer_, intent, colour_->writeIntentProfile(*writer_),

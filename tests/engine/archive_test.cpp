@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,36 @@ TEST(ArchiveImages, CmykPictureInAnRgbModeGivesUpTheClaim) {
     EXPECT_TRUE(has(file, "/DeviceCMYK"));
     EXPECT_TRUE(has(file, "/Metadata"));
     EXPECT_FALSE(has(file, "pdfaid:part"));
+}
+
+// What the level does not allow, found while the file is written, gives up
+// the claim: the metadata stays, without pdfaid.
+TEST(ArchiveClaim, GivenUpForWhatTheLevelDoesNotAllow) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        int level;
+        std::function<void(KORVI_HANDLE)> draw;
+        bool kept;
+    } cases[] = {
+        {"a number past 32767 at level 1", 1, [](KORVI_HANDLE h) { api::rectangle(h, 10, 10, 40000, 20); }, false},
+        {"the same at level 2", 2, [](KORVI_HANDLE h) { api::rectangle(h, 10, 10, 40000, 20); }, true},
+        {"a number within PDF 1.4's", 1, [](KORVI_HANDLE h) { api::rectangle(h, 10, 10, 32000, 20); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("given_up.pdf");
+        KORVI_HANDLE h = apitest::open(path, {.versionMinor = c.level == 1 ? 4 : 5});
+        ASSERT_EQ(claim(h, c.level).first, 1);
+        api::beginPage(h, 200, 200);
+        c.draw(h);
+        api::fillPath(h, 2);
+        api::endPage(h);
+        ASSERT_TRUE(apitest::finished(h));
+        const std::string file = readFile(path);
+        EXPECT_TRUE(has(file, "/Metadata"));
+        EXPECT_EQ(has(file, "pdfaid:part"), c.kept);
+    }
 }
 
 }  // namespace

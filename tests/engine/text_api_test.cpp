@@ -329,6 +329,25 @@ TEST_F(TextTest, ArchiveFontsAreEmbeddedAsTheLevelAsks) {
     }
 }
 
+// PDF/A-2 and -3 show no .notdef: a character the font has no glyph for
+// gives up the claim (PDF/A-1 allows it).
+TEST_F(TextTest, NotdefGivesUpTheClaimOfLevelsTwoAndThree) {
+    Face face(fontFileFor("Liberation Sans"));
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        const std::string file = writeDocument(
+            dir_.file("notdef.pdf"),
+            [&](KORVI_HANDLE h) {
+                FontRequest r = requestFor(face, u"Liberation Sans", 0, true);
+                api::selectFont(h, &r, 1, 1, 100);
+                // U+4E00 is not in Liberation Sans: glyph 0.
+                show(h, face, u"A\u4E00", 10, 20, 10);
+            },
+            {}, level);
+        EXPECT_EQ(file.find("pdfaid:part") != std::string::npos, level == 1);
+    }
+}
+
 // A run gathers its text in a buffer of its own before writing it: a long run
 // whose every gap takes a number of 30 digits and more must still come out
 // whole, every glyph and every adjustment in its place.
