@@ -91,9 +91,7 @@ esac
 forget
 
 mkdir -p "$drivers"
-cp "$bin/korvipdf.dll" "$drivers/velmonl.dll"
-cp "$bin/korvipdu.dll" "$drivers/velmoui.dll"
-cp "$bin/korvicore.dll" "$drivers/velmopd.dll"
+cp "$bin/velmonl.dll" "$bin/velmoui.dll" "$bin/velmopd.dll" "$drivers/"
 installed="printer|VelmoPDF Pro|KORVI|VelmoPDF Pro|Erstellen von PDF-Dokumenten
 driver|VelmoPDF Pro|3|velmonl.dll|velmoui.dll|velmoui.dll||velmopd.dll"
 
