@@ -135,7 +135,7 @@ bool WindowsSaveSystem::moveToNewName(const WString& from, const WString& to) {
 }
 
 MergeResult WindowsSaveSystem::merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) {
-  DriverLibrary library(L"korvipdc.dll");
+  DriverLibrary library(DriverSetLibrary::Merge);
   const auto mergePdf = library.find<MergePDFProc>("MergePDF");
   if (mergePdf == nullptr) return MergeResult::Unavailable;
   return mergePdf(newPath.c_str(), existingPath.c_str(), insertAtBeginning ? 1 : 0) != 0 ? MergeResult::Merged
