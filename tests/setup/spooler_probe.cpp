@@ -1,12 +1,18 @@
-// What the spooler holds, one line each, for the installer's test under
-// Wine; names in UTF-8, paths reduced to their file names:
+// What the spooler holds, one line each, for the installer's and the port
+// monitor's tests under Wine; names in UTF-8, paths reduced to their file names:
 //   spooler_probe printers                    printer|NAME|PORT|DRIVER|COMMENT
 //   spooler_probe drivers ENVIRONMENT         driver|NAME|VERSION|DRIVER|DATA|CONFIG|HELP|DEPENDENT,FILES
-//   spooler_probe ports                       port|NAME
-//   spooler_probe all                         the printers, the drivers of both environments, the ports
+//   spooler_probe ports [1]                   port|NAME|MONITOR|DESCRIPTION (level 2), or port|NAME (level 1)
+//   spooler_probe monitors                    monitor|NAME|DLL
+//   spooler_probe all                         the printers, the drivers of both environments, the
+//                                             monitors, the ports
 //   spooler_probe deleteprinter NAME          deleteprinter|1 (deleted) or 0
 //   spooler_probe deletedriver ENVIRONMENT NAME
 //                                             deletedriver|1 or 0: the driver alone, its files left
+//   spooler_probe addmonitor NAME ENVIRONMENT DLL
+//                                             addmonitor|1 or 0|ERROR
+//   spooler_probe deletemonitor ENVIRONMENT NAME
+//                                             deletemonitor|1 or 0|ERROR
 //   spooler_probe run COMMAND LINE            exit|CODE, once the program (a silent one) has ended
 // Exit code 1 when the spooler cannot be asked.
 #include <windows.h>
@@ -85,15 +91,48 @@ bool listDrivers(std::wstring environment) {
     return true;
 }
 
-bool listPorts() {
+bool listPorts(DWORD level) {
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (!fetch([level](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
+            return EnumPortsW(nullptr, level, b, size, needed, n);
+        }, buffer, count))
+        return false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (level == 1) {
+            std::printf("port|%s\n", utf8(reinterpret_cast<PORT_INFO_1W*>(buffer.data())[i].pName).c_str());
+            continue;
+        }
+        const PORT_INFO_2W& port = reinterpret_cast<PORT_INFO_2W*>(buffer.data())[i];
+        std::printf("port|%s|%s|%s\n", utf8(port.pPortName).c_str(), utf8(port.pMonitorName).c_str(),
+                    utf8(port.pDescription).c_str());
+    }
+    return true;
+}
+
+bool listMonitors() {
     std::vector<BYTE> buffer;
     DWORD count = 0;
     if (!fetch([](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
-            return EnumPortsW(nullptr, 1, b, size, needed, n);
+            return EnumMonitorsW(nullptr, 2, b, size, needed, n);
         }, buffer, count))
         return false;
-    auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) std::printf("port|%s\n", utf8(ports[i].pName).c_str());
+    auto* monitors = reinterpret_cast<MONITOR_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        std::printf("monitor|%s|%s\n", utf8(monitors[i].pName).c_str(), fileName(monitors[i].pDLLName).c_str());
+    return true;
+}
+
+bool addMonitor(std::wstring name, std::wstring environment, std::wstring dll) {
+    MONITOR_INFO_2W info{name.data(), environment.data(), dll.data()};
+    const bool added = AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+    std::printf("addmonitor|%d|%lu\n", added ? 1 : 0, added ? 0ul : GetLastError());
+    return true;
+}
+
+bool deleteMonitor(std::wstring environment, std::wstring name) {
+    const bool deleted = DeleteMonitorW(nullptr, environment.data(), name.data());
+    std::printf("deletemonitor|%d|%lu\n", deleted ? 1 : 0, deleted ? 0ul : GetLastError());
     return true;
 }
 
@@ -144,10 +183,17 @@ int main(int argc, char** argv) {
         done = listPrinters();
     else if (what == "drivers" && argc == 3)
         done = listDrivers(wide(argv[2]));
-    else if (what == "ports" && argc == 2)
-        done = listPorts();
+    else if (what == "ports" && (argc == 2 || (argc == 3 && std::string(argv[2]) == "1")))
+        done = listPorts(argc == 3 ? 1 : 2);
+    else if (what == "monitors" && argc == 2)
+        done = listMonitors();
     else if (what == "all" && argc == 2)
-        done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listPorts();
+        done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listMonitors() &&
+               listPorts(2);
+    else if (what == "addmonitor" && argc == 5)
+        done = addMonitor(wide(argv[2]), wide(argv[3]), wide(argv[4]));
+    else if (what == "deletemonitor" && argc == 4)
+        done = deleteMonitor(wide(argv[2]), wide(argv[3]));
     else if (what == "deleteprinter" && argc == 3)
         done = deletePrinter(wide(argv[2]));
     else if (what == "deletedriver" && argc == 4)
@@ -155,8 +201,9 @@ int main(int argc, char** argv) {
     else if (what == "run" && argc > 2)
         done = run();
     else {
-        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports | all | deleteprinter NAME |"
-                             " deletedriver ENVIRONMENT NAME | run COMMAND LINE\n");
+        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports [1] | monitors | all |"
+                             " deleteprinter NAME | deletedriver ENVIRONMENT NAME |"
+                             " addmonitor NAME ENVIRONMENT DLL | deletemonitor ENVIRONMENT NAME | run COMMAND LINE\n");
         return 2;
     }
     std::fflush(stdout);
