@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# drvsetup (the 64-bit test build) against Wine's own spooler, in a Wine
-# prefix of this test's own: install, a second install, uninstall, with the
-# exit code of each.
+# drvsetup (the 64-bit test build) against Wine's own spooler, in the spooler
+# tests' own prefix: install, a second install, uninstall, with the exit
+# code of each.
 #
 #   wine64_install.sh WINE64_SH BIN_DIR PREFIX
 #
-# BIN_DIR holds drvsetup.exe, spooler_probe.exe and our 64-bit DLLs, which
-# are placed in the spooler's x64 driver directory under the names the
-# 64-bit driver description gives. Exits 77 (skipped) without wine64.
+# BIN_DIR holds drvsetup.exe, spooler_probe.exe and the 64-bit set (velmonl,
+# velmoui, velmopd, velmodf), which is placed in the spooler's x64 driver
+# directory as the setup package places it. Exits 77 (skipped) without wine64.
 #
 # Where Wine's spooler differs from Windows':
-# - AddPrinterDriver takes a driver whose files are missing: the install
-#   without the files may succeed; its exit code must then say so.
-# - AddPrinter takes the port "KORVI" although no monitor provides it (the
-#   port monitor velmodf.dll is not delivered, and Windows refuses an unknown
-#   port): the printer appears all the same.
+# - AddPrinterDriver takes a driver whose files are missing, and AddPrinter
+#   takes the port "KORVI" that no monitor provides (Windows refuses an
+#   unknown port): the install without the files may succeed; its exit code
+#   must then say so.
 # - AddPrinter over an existing printer replaces it instead of failing: the
 #   second install uses the same language and must leave everything as it was.
 # - DeletePrinterDriverEx refuses DPD_DELETE_UNUSED_FILES: the driver stays.
@@ -39,8 +38,8 @@ fail() {
 
 probe() { bash "$runner" run "$bin/spooler_probe.exe" "$@" | tr -d '\r'; }
 
-# The spooler as far as this printer goes.
-state() { probe all | grep -E '^(printer|driver)\|VelmoPDF Pro\|' || true; }
+# The spooler as far as this printer goes: printer, driver, monitor and port.
+state() { probe all | grep -E '^(printer|driver)\|VelmoPDF Pro\||^monitor\|VelmoPDFMon\||^port\|KORVI\|' || true; }
 
 # run_drvsetup_code ARGS...: drvsetup's exit code, with Wine's trace of the
 # spooler calls in $trace.
@@ -58,10 +57,11 @@ run_drvsetup() {
   echo "drvsetup $*: exit $code"
 }
 
-# Removes the printer and its driver behind drvsetup's back.
+# Removes the printer, its driver and the monitor behind drvsetup's back.
 forget() {
   probe deleteprinter "VelmoPDF Pro" >/dev/null
   probe deletedriver "Windows x64" "VelmoPDF Pro" >/dev/null
+  probe deletemonitor "Windows x64" VelmoPDFMon >/dev/null
 }
 
 expect_state() {
@@ -73,9 +73,10 @@ instead of
 $expected"
 }
 
+set64=(velmonl.dll velmoui.dll velmopd.dll velmodf.dll)
 # A prefix left by an earlier run starts empty again.
 forget
-rm -f "$drivers"/velmonl.dll "$drivers"/velmoui.dll "$drivers"/velmopd.dll
+for f in "${set64[@]}"; do rm -f "$drivers/$f" "$drivers/3/$f"; done
 expect_state "before the test" ""
 
 # Without the driver files Windows refuses the driver and so the printer;
@@ -91,9 +92,11 @@ esac
 forget
 
 mkdir -p "$drivers"
-cp "$bin/velmonl.dll" "$bin/velmoui.dll" "$bin/velmopd.dll" "$drivers/"
+for f in "${set64[@]}"; do cp "$bin/$f" "$drivers/"; done
 installed="printer|VelmoPDF Pro|KORVI|VelmoPDF Pro|Erstellen von PDF-Dokumenten
-driver|VelmoPDF Pro|3|velmonl.dll|velmoui.dll|velmoui.dll||velmopd.dll"
+driver|VelmoPDF Pro|3|velmonl.dll|velmoui.dll|velmoui.dll||velmopd.dll
+monitor|VelmoPDFMon|velmodf.dll
+port|KORVI|VelmoPDFMon|VelmoPDF Pro port"
 
 run_drvsetup 0 de
 expect_state "install" "$installed"
