@@ -15,9 +15,10 @@
 
 wine_prepare() {
   # Where 32-bit programs run under an emulator, starting Wine takes 10 to 15
-  # minutes: these tests run only when asked for.
+  # minutes: these tests run only when asked for. VELMO_WINE32_SKIP_REASON
+  # says why they were not (CI: a machine that runs no 32-bit program).
   if [ "${VELMO_WINE32:-}" != 1 ]; then
-    echo "SKIPPED: a 32-bit Wine test; bash scripts/test.sh --wine32 runs it (the win64 preset runs the unit tests under wine64)"
+    echo "SKIPPED: ${VELMO_WINE32_SKIP_REASON:-a 32-bit Wine test; bash scripts/test.sh --wine32 runs it (the win64 preset runs the unit tests under wine64)}"
     exit 77
   fi
   if ! command -v wine >/dev/null; then
