@@ -146,6 +146,9 @@ Section "VelmoPDF Pro"
   ${If} $0 != 0
     nsExec::Exec '"$INSTDIR\drvsetup.exe" uninstall all'
     Pop $2
+    ; The program folder is the installer's working folder: out of it, so
+    ; that it can be removed.
+    SetOutPath "$TEMP"
     !insertmacro REMOVE_FILES
     MessageBox MB_OK|MB_ICONSTOP "$(INSTALL_FAILED)" /SD IDOK
     SetErrorLevel 1

@@ -9,6 +9,7 @@
 //   spooler_probe deleteprinter NAME          deleteprinter|1 (deleted) or 0
 //   spooler_probe deletedriver ENVIRONMENT NAME
 //                                             deletedriver|1 or 0: the driver alone, its files left
+//   spooler_probe deleteport NAME             deleteport|1 or 0
 //   spooler_probe addmonitor NAME ENVIRONMENT DLL
 //                                             addmonitor|1 or 0|ERROR
 //   spooler_probe deletemonitor ENVIRONMENT NAME
@@ -123,6 +124,12 @@ bool listMonitors() {
     return true;
 }
 
+bool deletePort(std::wstring name) {
+    const bool deleted = DeletePortW(nullptr, nullptr, name.data());
+    std::printf("deleteport|%d\n", deleted ? 1 : 0);
+    return true;
+}
+
 bool addMonitor(std::wstring name, std::wstring environment, std::wstring dll) {
     MONITOR_INFO_2W info{name.data(), environment.data(), dll.data()};
     const bool added = AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
@@ -190,6 +197,8 @@ int main(int argc, char** argv) {
     else if (what == "all" && argc == 2)
         done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listMonitors() &&
                listPorts(2);
+    else if (what == "deleteport" && argc == 3)
+        done = deletePort(wide(argv[2]));
     else if (what == "addmonitor" && argc == 5)
         done = addMonitor(wide(argv[2]), wide(argv[3]), wide(argv[4]));
     else if (what == "deletemonitor" && argc == 4)
@@ -202,7 +211,7 @@ int main(int argc, char** argv) {
         done = run();
     else {
         std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports [1] | monitors | all |"
-                             " deleteprinter NAME | deletedriver ENVIRONMENT NAME |"
+                             " deleteprinter NAME | deletedriver ENVIRONMENT NAME | deleteport NAME |"
                              " addmonitor NAME ENVIRONMENT DLL | deletemonitor ENVIRONMENT NAME | run COMMAND LINE\n");
         return 2;
     }
