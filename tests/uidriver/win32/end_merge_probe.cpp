@@ -84,7 +84,8 @@ int wmain(int argc, wchar_t** argv) {
 
   DriverDevmode devmode;
   velmocommon::BuildDefaultDevmode(devmode);
-  devmode.settings.existingFileAction = argc == 3 ? korvipdu::kActionInsert : korvipdu::kActionAppend;
+  devmode.settings.existingFileAction = static_cast<std::uint8_t>(
+      argc == 3 ? velmocommon::ExistingFileAction::Insert : velmocommon::ExistingFileAction::Append);
   devmode.settings.openAfterCreate = 0;
   if (!velmocommon::setPoolString(devmode.settings, velmocommon::PoolEntry::DestinationPath, existing) ||
       !velmocommon::setPoolString(devmode.settings, velmocommon::PoolEntry::WritePath, added)) {
