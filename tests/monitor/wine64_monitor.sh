@@ -6,7 +6,7 @@
 #
 #   wine64_monitor.sh WINE64_SH PREFIX BIN_DIR
 #
-# BIN_DIR holds velmodf.dll, spooler_probe.exe and monitor_probe.exe. The
+# BIN_DIR holds velmodf.dll and spooler_probe.exe. The
 # monitor is placed where the setup package places it and drvsetup names it,
 # the spooler's x64 driver directory. Exits 77 (skipped) without wine64.
 #
@@ -19,6 +19,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../setup/own_prefix.sh"
+source "$(dirname "$0")/../setup/spooler_state.sh"
 own_prefix "$1" "$2"
 bin=$3
 drivers="$prefix/drive_c/windows/system32/spool/drivers/x64"
@@ -26,17 +27,11 @@ monitor='C:\windows\system32\spool\drivers\x64\velmodf.dll'
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
 probe() { in_prefix "$bin/spooler_probe.exe" "$@" | tr -d '\r'; }
 expect() {
   local what=$1 expected=$2 actual=$3
   [ "$actual" = "$expected" ] || fail "$what: '$actual' instead of '$expected'"
 }
-ours() { grep -E '^(monitor\|VelmoPDFMon|port\|KORVI)' || true; }
 
 # A prefix left by an earlier run starts without the monitor.
 probe deletemonitor "Windows x64" VelmoPDFMon >/dev/null
@@ -54,7 +49,7 @@ echo "the monitor is listed, with its port KORVI at both levels"
 expect "a second AddMonitor" "addmonitor|0|3006" "$(probe addmonitor VelmoPDFMon "Windows x64" "$monitor")"
 
 # A job of the spooler's through the port's own functions.
-job=$(WINEDEBUG=+winspool in_prefix "$bin/monitor_probe.exe" job "$monitor" "VelmoPDF monitor test" 2>"$trace" |
+job=$(WINEDEBUG=+winspool in_prefix "$bin/spooler_probe.exe" portjob "$monitor" "VelmoPDF monitor test" 2>"$trace" |
   tr -d '\r')
 for call in StartDocPrinter OpenPort StartDocPort WritePort EndDocPort ClosePort; do
   grep -qx "call|$call|1|0" <<<"$job" || fail "the job's $call failed: $job"

@@ -34,11 +34,7 @@
 #   leave everything as it was.
 set -euo pipefail
 here=$(dirname "$0")
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$here/spooler_state.sh"
 
 mode=${1:-}
 case "$mode" in
@@ -93,12 +89,7 @@ trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 probe() { run "$probe_exe" "$@" | tr -d '\r'; }
 # The spooler as far as this printer goes, on the prefix's own platform.
-# (Wine's port records name the monitor of local ports "Local Monitor".)
-state() {
-  { probe printers; probe drivers "$environment"; probe monitors; probe ports; } |
-    grep -E '^(printer|driver)\|VelmoPDF Pro\||^monitor\|VelmoPDFMon\||^port\|KORVI\|' |
-    sed 's/^port|KORVI|Local Monitor|/port|KORVI|Local Port|/' || true
-}
+state() { { probe printers; probe drivers "$environment"; probe monitors; probe ports; } | ours; }
 forget() {
   probe deleteprinter "VelmoPDF Pro" >/dev/null
   probe deletedriver "$environment" "VelmoPDF Pro" >/dev/null
@@ -107,14 +98,6 @@ forget() {
   else
     probe deletemonitor "Windows x64" VelmoPDFMon >/dev/null
   fi
-}
-expect_state() {
-  local what=$1 expected=$2 actual
-  actual=$(state)
-  [ "$actual" = "$expected" ] || fail "$what: the spooler holds
-$actual
-instead of
-$expected"
 }
 # package: the package's exit code, with Wine's trace of the spooler calls
 # (of the package and of the drvsetup it runs) in $trace.

@@ -14,10 +14,17 @@
 //                                             addmonitor|1 or 0|ERROR
 //   spooler_probe deletemonitor ENVIRONMENT NAME
 //                                             deletemonitor|1 or 0|ERROR
+//   spooler_probe portjob DLL PRINTER         adds PRINTER on "KORVI", starts a document on it
+//                                             (the spooler's job), then through the port monitor
+//                                             DLL opens the port, starts the job on it, writes
+//                                             1 MB, ends and closes it, and deletes the printer:
+//                                             job|ID, call|NAME|1 or 0|ERROR for each call, and
+//                                             queued|1 or 0 (the job after the port ended it)
 //   spooler_probe run COMMAND LINE            exit|CODE, once the program (a silent one) has ended
 // Exit code 1 when the spooler cannot be asked.
 #include <windows.h>
 #include <winspool.h>
+#include <winsplp.h>
 
 #include <cstdio>
 #include <string>
@@ -161,6 +168,103 @@ bool deleteDriver(std::wstring environment, std::wstring name) {
     return true;
 }
 
+void report(const char* name, BOOL done) {
+    std::printf("call|%s|%d|%lu\n", name, done ? 1 : 0, done ? 0ul : GetLastError());
+}
+
+// Whether the printer's queue holds the job.
+bool queued(HANDLE printer, DWORD job) {
+    DWORD needed = 0;
+    GetJobW(printer, job, 1, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    std::vector<BYTE> buffer(needed);
+    return GetJobW(printer, job, 1, buffer.data(), needed, &needed) != FALSE;
+}
+
+WCHAR kPortJobDriver[] = L"VelmoPDF monitor test";
+
+HANDLE addPrinter(std::wstring name) {
+    WCHAR* driverName = kPortJobDriver;
+    WCHAR environment[] = L"Windows x64";
+    WCHAR driverFile[] = L"C:\\windows\\system32\\wineps.drv";
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = driverName;
+    driver.pEnvironment = environment;
+    driver.pDriverPath = driverFile;
+    driver.pDataFile = driverFile;
+    driver.pConfigFile = driverFile;
+    AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_NEW_FILES);
+    WCHAR port[] = L"KORVI";
+    WCHAR processor[] = L"WinPrint";
+    WCHAR datatype[] = L"RAW";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pDriverName = driverName;
+    info.pPortName = port;
+    info.pPrintProcessor = processor;
+    info.pDatatype = datatype;
+    return AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+}
+
+// A job of the spooler's (a printer on "KORVI", Wine's PostScript driver
+// standing in for ours) through the port monitor's own functions, called
+// straight into its DLL as the spooler would call them.
+bool portJob(const std::wstring& dll, std::wstring printerName) {
+    HMODULE module = LoadLibraryW(dll.c_str());
+    auto init = module ? reinterpret_cast<decltype(&InitializePrintMonitor2)>(
+                             reinterpret_cast<void*>(GetProcAddress(module, "InitializePrintMonitor2")))
+                       : nullptr;
+    if (init == nullptr) {
+        std::fprintf(stderr, "cannot load InitializePrintMonitor2 from the monitor (error %lu)\n", GetLastError());
+        return false;
+    }
+    MONITORINIT monitorInit{};
+    monitorInit.cbSize = sizeof monitorInit;
+    monitorInit.bLocal = TRUE;
+    HANDLE monitor = nullptr;
+    MONITOR2* table = init(&monitorInit, &monitor);
+    if (table == nullptr) {
+        std::fprintf(stderr, "InitializePrintMonitor2 failed (error %lu)\n", GetLastError());
+        return false;
+    }
+
+    HANDLE printer = addPrinter(printerName);
+    if (printer == nullptr) {
+        std::fprintf(stderr, "cannot add the printer (error %lu)\n", GetLastError());
+        return false;
+    }
+    WCHAR document[] = L"monitor test";
+    DOC_INFO_1W doc{document, nullptr, nullptr};
+    const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    report("StartDocPrinter", jobId != 0);
+    std::printf("job|%lu\n", jobId);
+    std::fflush(stdout);
+
+    WCHAR portName[] = L"KORVI";
+    HANDLE port = nullptr;
+    report("OpenPort", table->pfnOpenPort(monitor, portName, &port));
+    report("StartDocPort", table->pfnStartDocPort(port, printerName.data(), jobId, 1, reinterpret_cast<BYTE*>(&doc)));
+    std::vector<BYTE> data(1 << 20, 0x25);
+    DWORD written = 0;
+    BOOL wrote = table->pfnWritePort(port, data.data(), static_cast<DWORD>(data.size()), &written);
+    report("WritePort", wrote && written == data.size());
+    report("EndDocPort", table->pfnEndDocPort(port));
+    report("ClosePort", table->pfnClosePort(port));
+    std::printf("queued|%d\n", queued(printer, jobId) ? 1 : 0);
+
+    if (queued(printer, jobId)) SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_DELETE);
+    EndDocPrinter(printer);
+    DeletePrinter(printer);
+    ClosePrinter(printer);
+    WCHAR environment[] = L"Windows x64";
+    DeletePrinterDriverExW(nullptr, environment, kPortJobDriver, 0, 3);
+    table->pfnShutdown(monitor);
+    FreeLibrary(module);
+    return true;
+}
+
+
 // Runs the rest of this program's command line, after " run ".
 bool run() {
     std::string line = GetCommandLineA();
@@ -207,12 +311,15 @@ int main(int argc, char** argv) {
         done = deletePrinter(wide(argv[2]));
     else if (what == "deletedriver" && argc == 4)
         done = deleteDriver(wide(argv[2]), wide(argv[3]));
+    else if (what == "portjob" && argc == 4)
+        done = portJob(wide(argv[2]), wide(argv[3]));
     else if (what == "run" && argc > 2)
         done = run();
     else {
         std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports [1] | monitors | all |"
                              " deleteprinter NAME | deletedriver ENVIRONMENT NAME | deleteport NAME |"
-                             " addmonitor NAME ENVIRONMENT DLL | deletemonitor ENVIRONMENT NAME | run COMMAND LINE\n");
+                             " addmonitor NAME ENVIRONMENT DLL | deletemonitor ENVIRONMENT NAME | portjob DLL PRINTER |"
+                             " run COMMAND LINE\n");
         return 2;
     }
     std::fflush(stdout);

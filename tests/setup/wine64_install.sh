@@ -23,6 +23,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/own_prefix.sh"
+source "$(dirname "$0")/spooler_state.sh"
 runner=$1
 bin=$2
 own_prefix "$runner" "$3"
@@ -31,15 +32,10 @@ drvsetup="Z:$(echo "$bin/drvsetup.exe" | tr / '\\')"
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
 probe() { bash "$runner" run "$bin/spooler_probe.exe" "$@" | tr -d '\r'; }
 
 # The spooler as far as this printer goes: printer, driver, monitor and port.
-state() { probe all | grep -E '^(printer|driver)\|VelmoPDF Pro\||^monitor\|VelmoPDFMon\||^port\|KORVI\|' || true; }
+state() { probe all | ours; }
 
 # run_drvsetup_code ARGS...: drvsetup's exit code, with Wine's trace of the
 # spooler calls in $trace.
@@ -62,15 +58,6 @@ forget() {
   probe deleteprinter "VelmoPDF Pro" >/dev/null
   probe deletedriver "Windows x64" "VelmoPDF Pro" >/dev/null
   probe deletemonitor "Windows x64" VelmoPDFMon >/dev/null
-}
-
-expect_state() {
-  local what=$1 expected=$2 actual
-  actual=$(state)
-  [ "$actual" = "$expected" ] || fail "$what: the spooler holds
-$actual
-instead of
-$expected"
 }
 
 set64=(velmonl.dll velmoui.dll velmopd.dll velmodf.dll)
