@@ -79,7 +79,16 @@ LangString UNINSTALL_FAILED ${LANG_GERMAN} "Der Drucker VelmoPDF Pro konnte nich
   ${EndIf}
   Delete "$INSTDIR\drvsetup.exe"
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  ; A program that has just ended may hold its file a moment longer (a
+  ; virus scanner; Wine deletes such a file only once it is closed): the
+  ; empty folder is tried again for a second.
+  ${For} $R9 1 10
+    RMDir "$INSTDIR"
+    ${IfNot} ${FileExists} "$INSTDIR\*.*"
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Next}
 !macroend
 
 Function .onInit
