@@ -8,7 +8,11 @@
 ; that takes the 64-bit steps by itself); the uninstaller removes both.
 ; Built by setup/CMakeLists.txt: makensis -DOUTFILE=... -DKORVICORE=... -DVELMOPD=... etc.
 Unicode true
-SetCompressor /SOLID lzma
+; -DCOMPRESSOR=zlib packs in a fraction of the time (the tests' own package).
+!ifndef COMPRESSOR
+  !define COMPRESSOR lzma
+!endif
+SetCompressor /SOLID ${COMPRESSOR}
 RequestExecutionLevel admin
 
 Name "VelmoPDF Pro"
