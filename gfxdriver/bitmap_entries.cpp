@@ -34,36 +34,35 @@ RopAction actionOf(ROP4 rop) {
 LONG widthOf(const RECTL& r) { return r.right - r.left; }
 LONG heightOf(const RECTL& r) { return r.bottom - r.top; }
 
-BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* rect, POINTL* from) {
+BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* rect, POINTL* from,
+              ROP4 rop = 0xCCCC) {
     if (!rect) return FALSE;
     if (!source || source->iType != STYPE_BITMAP) return target ? EngEraseSurface(target, rect, 0xFFFFFFFF) : FALSE;
     DriverDevice* device = deviceOf(target);
     if (!device || !device->engine || target->iType != STYPE_DEVICE) return FALSE;
     const POINTL origin = from ? *from : POINTL{0, 0};
-    return drawImage(*device, clip, *source, origin, widthOf(*rect), heightOf(*rect), *rect, translation) ? TRUE
-                                                                                                          : FALSE;
+    return drawImage(*device, clip, *source, origin, widthOf(*rect), heightOf(*rect), *rect, translation, rop)
+               ? TRUE
+               : FALSE;
 }
 
 // The brush fills the target rectangle; fills under one complex clip share
 // their block and clip.
 BOOL patternFill(DriverDevice& device, CLIPOBJ* clip, BRUSHOBJ* brush, const POINTL* brushOrigin, const RECTL& rect) {
-    const bool reuse = clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
-                       device.clipOpKind == BlockKind::PatternFill;
+    const bool reuse = device.block.reuses(BlockKind::PatternFill, clip);
     if (!reuse) {
-        openBlock(device, BlockKind::PatternFill);
+        device.block.open(device.engine, BlockKind::PatternFill, clip);
         emitClip(device, clip, &rect);
-        device.clipId = clip && clip->iDComplexity == DC_COMPLEX ? clip->iUniq : 0;
-        device.clipOpKind = BlockKind::PatternFill;
     }
     const DeviceToPoints to(device);
     api::rectangle(device.engine, to.atDevice(rect.left), to.atDevice(rect.top), to.lengthAtDevice(widthOf(rect)),
                  to.lengthAtDevice(heightOf(rect)));
     if (!paintWithBrush(device, brush, FP_WINDINGMODE, true, brushOrigin)) {
         api::endPathUnpainted(device.engine);  // end the rectangle without painting
-        closeBlock(device, BlockKind::PatternFill);
+        device.block.close(device.engine);
         return FALSE;
     }
-    if (!reuse) closeBlock(device, BlockKind::PatternFill);
+    if (!reuse) device.block.close(device.engine);
     return TRUE;
 }
 
@@ -73,18 +72,18 @@ BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLAT
     if (!device || !device->engine || !rect) return FALSE;
     switch (actionOf(rop)) {
         case RopAction::DrawSource:
-            return copyBits(target, source, clip, translation, rect, from);
+            return copyBits(target, source, clip, translation, rect, from, rop);
         case RopAction::ExclusiveOrSwitch:
             // The first transfer opens the block whose clip the filled path
             // between the two becomes; the second draws the source inside it.
             if (!device->xorClipMode) {
                 device->xorClipMode = true;
-                openBlock(*device, BlockKind::BitmapTransfer);
+                device->block.open(device->engine, BlockKind::BitmapTransfer);
                 return TRUE;
             }
             {
                 const BOOL drawn = copyBits(target, source, clip, translation, rect, from);
-                closeBlock(*device, BlockKind::BitmapTransfer);
+                device->block.close(device->engine);
                 device->xorClipMode = false;
                 return drawn;
             }

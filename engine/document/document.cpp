@@ -1,5 +1,4 @@
 #include "engine/document/document.h"
-#include "engine/image/image_spool.h"
 
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
@@ -7,11 +6,13 @@
 #include "engine/pdf/output_file.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_date.h"
+#include "engine/pdf/security_handler.h"
+
+#include <algorithm>
 
 namespace korvi {
 
 std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
-    ImageSpool::removeAbandoned();
     auto file = OutputFile::create(options.path);
     if (!file) return nullptr;
 
@@ -19,7 +20,10 @@ std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
     doc->file_ = std::move(file);
     doc->fullDocument_ = options.fullDocument;
     doc->stream_ = std::make_unique<OutputStream>(*doc->file_, options.streamTag);
-    doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", options.versionMinor % 10);
+    int versionMinor = options.versionMinor % 10;
+    if (SecurityHandler::wanted(options.security))
+        versionMinor = std::max(versionMinor, SecurityHandler::minimumVersionMinor(SecurityHandler::method(*options.security)));
+    doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", versionMinor);
     doc->writer_ = std::make_unique<DocumentWriter>(*doc->stream_, options.path, options.security,
                                                     options.useObjectStreams);
     // Numbering order: catalog, page tree, colour spaces, information.

@@ -5,11 +5,13 @@
 #include "engine/image/downsampler.h"
 #include "engine/image/image_colour.h"
 #include "engine/image/image_filter.h"
+#include "engine/image/image_memory.h"
 #include "engine/image/jpeg_coder.h"
 #include "engine/image/jpeg_header.h"
 #include "engine/image/jpx_coder.h"
 #include "engine/image/png_predictor_coder.h"
 #include "engine/image/run_length_coder.h"
+#include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
@@ -36,6 +38,14 @@ FlateInput flateInputOf(std::size_t rowBytes, std::int32_t height) {
     return samples <= ImageSpool::kBlockSize ? FlateInput::Whole : FlateInput::Arriving;
 }
 
+// The lossy coders report a failure of their library rather than end the
+// process; the others cannot fail.
+bool lossyCoderFailed(const StreamCoder* coder) {
+    if (const auto* jpeg = dynamic_cast<const JpegCoder*>(coder)) return jpeg->failed();
+    if (const auto* jpx = dynamic_cast<const JpxCoder*>(coder)) return jpx->failed();
+    return false;
+}
+
 ImageClassSettings settingsOr(const ImageClassSettings* settings) {
     if (settings) return *settings;
     ImageClassSettings flate{};
@@ -59,6 +69,7 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
     ImageDescription description{request.sourceWidth, request.sourceHeight, request.targetWidth,
                                  request.targetHeight, request.downsampleMethod, bits, request.isGray != 0, {}};
+    description.stencil = (request.flags & KORVI_IMAGE_STENCIL) != 0;
     if (bits <= 8 && request.paletteCount > 0) {
         const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
         description.palette.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
@@ -71,6 +82,7 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
                                           const ImageClassSettings* mono) {
     const std::int32_t bits = description.bitsPerPixel;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
+    if (description.stencil && bits != 1) return nullptr;
     std::unique_ptr<PdfImage> image(new PdfImage(document));
     ColorManager& colourManager = document.colour();
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
@@ -82,16 +94,54 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
     // The grey ramp of a grey image is written as grey; other palette images
     // keep their colour table. Indices without one are grey levels.
     const std::int32_t count = std::min(static_cast<std::int32_t>(description.palette.size()), kMaxPalette);
-    const std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
-    if (image->bits_ <= 8 && !image->isGray_ && !table.empty())
+    std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
+    if (description.stencil) {
+        // Its colour is the page's to paint; it is resampled as black on white.
+        image->stencil_ = true;
+        image->stencilColour_ = table.empty() ? 0 : table[0] & 0xFFFFFF;
+        table = {0x000000, 0xFFFFFF};
+    } else if (image->bits_ <= 8 && !image->isGray_ && !table.empty()) {
         image->palette_ = image_colour::convertPalette(colourManager, table);
+    }
 
     ImageShape shape = clampedShape({description.sourceWidth, description.sourceHeight, description.targetWidth,
                                      description.targetHeight, image->bits_});
-    const bool sameSize = shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight;
-    const auto method = static_cast<DownsampleMethod>(description.downsampleMethod);
-    const bool resample = !sameSize && canDownsample(image->bits_) && description.downsampleMethod >= 1 &&
-                          description.downsampleMethod <= 3;
+    auto method = static_cast<DownsampleMethod>(description.downsampleMethod);
+    bool resample = canDownsample(image->bits_) && description.downsampleMethod >= 1 &&
+                    description.downsampleMethod <= 3 &&
+                    !(shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight);
+    if (!resample) {
+        // Rows that are not resampled are written at the size they come in.
+        shape.targetWidth = shape.sourceWidth;
+        shape.targetHeight = shape.sourceHeight;
+    }
+
+    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
+    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
+                                                   : kind == ImageClass::BlackAndWhite ? mono
+                                                                                       : colour);
+    // Lossless samples written as they come stay lossless: Flate with a predictor.
+    const auto keptLossless = [&] { return description.lossless && !resample; };
+    const auto filterFor = [&](const ImageShape& written) {
+        return keptLossless() ? FilterMode::Flate
+                              : chooseImageFilter(image->bits_, image->isGray_, settings.compression,
+                                                  written.targetWidth, written.targetHeight);
+    };
+    FilterMode filter = filterFor(shape);
+    // An image too wide to code within the image memory is written at the
+    // widest size that fits, its height in proportion.
+    if (canDownsample(image->bits_)) {
+        const std::int32_t widest = widestWithinImageMemory(
+            {filter, image->bits_, componentsOf(image->bits_, image->isGray_), shape.targetWidth, resample});
+        if (widest < shape.targetWidth) {
+            shape.targetHeight = static_cast<std::int32_t>(
+                std::max<std::int64_t>(1, std::int64_t{shape.targetHeight} * widest / shape.targetWidth));
+            shape.targetWidth = widest;
+            if (!resample) method = DownsampleMethod::Average;
+            resample = true;
+            filter = filterFor(shape);
+        }
+    }
     if (resample) {
         // Palette pixels are resampled in the colour of their own table.
         // Rows promoted to CMYK arrive as RGB: they are resampled as such and
@@ -100,26 +150,11 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
         arriving.bitsPerPixel = image->bits_ == 32 && !image->cmykSamples_ ? 24 : image->bits_;
         image->downsampler_ =
             std::make_unique<Downsampler>(method, arriving, image->bits_ <= 8 ? table : std::vector<std::uint32_t>{});
-        image->width_ = shape.targetWidth;
-        image->height_ = shape.targetHeight;
-    } else {
-        // Rows that are not resampled are written at the size they come in.
-        image->width_ = shape.sourceWidth;
-        image->height_ = shape.sourceHeight;
     }
+    image->width_ = shape.targetWidth;
+    image->height_ = shape.targetHeight;
     image->row_.assign(rowBytes(image->bits_, image->width_), 0);
-
-    if (description.lossless && !resample) {
-        image->startCoder(FilterMode::Flate, 0, true);
-        return image;
-    }
-    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
-    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
-                                                   : kind == ImageClass::BlackAndWhite ? mono
-                                                                                       : colour);
-    const FilterMode filter =
-        chooseImageFilter(image->bits_, image->isGray_, settings.compression, image->width_, image->height_);
-    image->startCoder(filter, settings.quality, false);
+    image->startCoder(filter, keptLossless() ? 0 : settings.quality, keptLossless());
     return image;
 }
 
@@ -163,9 +198,9 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality, bool predicto
         break;
     }
     if (coder_) coder_->start();
-    // The JPEG library refuses some images outright (too large a side, for
+    // The codecs refuse some images outright (JPEG too large a side, for
     // one): nothing is lost yet, so such an image is written with Flate.
-    if (auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) {
+    if (lossyCoderFailed(coder_.get())) {
         spool_.clear();
         filter_ = FilterMode::Flate;
         coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
@@ -212,21 +247,8 @@ bool PdfImage::finishCoding() {
     std::vector<std::uint8_t> blank(row_.size(), 0);
     while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
     if (coder_) coder_->finish();
-    bool lost = false;
-    if (auto* jpx = dynamic_cast<JpxCoder*>(coder_.get()); jpx && jpx->failed()) {
-        // Nothing was delivered; the samples, when the coder could hold them,
-        // are written with Flate instead.
-        lost = !jpx->holdsSamples();
-        spool_.clear();
-        const std::unique_ptr<StreamCoder> flate = makeFlateCoder(spool_, FlateInput::Whole);
-        for (std::int32_t y = 0; y < height_; ++y) {
-            const std::vector<std::uint8_t> held = jpx->heldRow(y);
-            flate->write(held.data(), held.size());
-        }
-        flate->finish();
-        filter_ = FilterMode::Flate;
-    }
-    if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;
+    // Coded data cut short by a failure in the middle of the image is lost.
+    const bool lost = lossyCoderFailed(coder_.get());
     coder_.reset();
     downsampler_.reset();
     row_ = {};
@@ -236,7 +258,7 @@ bool PdfImage::finishCoding() {
 bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
            filter_ == other.filter_ && predictor_ == other.predictor_ && invertedCmyk_ == other.invertedCmyk_ &&
-           noColourTransform_ == other.noColourTransform_ && palette_ == other.palette_ &&
+           noColourTransform_ == other.noColourTransform_ && stencil_ == other.stencil_ && palette_ == other.palette_ &&
            spool_.sameData(other.spool_);
 }
 
@@ -249,7 +271,7 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     DocumentResources& resources = document.resources();
     ContentKey key;
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
-    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_);
+    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_).add(image->stencil_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
@@ -261,9 +283,10 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     return static_cast<PdfImage*>(&resources.addImage(std::move(image), key.value()));
 }
 
-void PdfImage::place(PageContent& page, const ImagePlacement& placement) {
+void PdfImage::place(PageContent& page, const ImagePlacement& placement, std::optional<std::uint32_t> paint) {
     OutputStream& out = page.stream();
     page.save();
+    if (stencil_) ops::setFillColour(page, document_.colour(), paint.value_or(stencilColour_));
     for (const double v : {placement.a, placement.b, placement.c, placement.d, placement.e}) {
         out.writeReal(v, 5);
         out.write(" ");
@@ -279,9 +302,13 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     const bool whole = spool_.finish();
     const auto size = static_cast<std::int32_t>(spool_.size());
     writer.beginObject(objectNumber_, false);
-    const std::int32_t colourSpace = writer.newObject();
-    out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n", size);
-    out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
+    const std::int32_t colourSpace = stencil_ ? 0 : writer.newObject();
+    out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n",
+               static_cast<std::int32_t>(out.encryptedSize(spool_.size())));
+    if (stencil_)
+        out.printf("/ImageMask true\r\n/BitsPerComponent 1\r\n");
+    else
+        out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
     writeFilterEntries(out, filter_, width_, filterParameters());
     if (invertedCmyk_) out.printf("/Decode [1 0 1 0 1 0 1 0]\r\n");
     out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
@@ -302,7 +329,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     encryption.end();
     out.printf("\r\nendstream\r\n");
     writer.endObject();
-    writeColourSpace(writer, colourSpace);
+    if (!stencil_) writeColourSpace(writer, colourSpace);
 }
 
 void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
