@@ -6,28 +6,22 @@
 //   uidriver_end_merge_probe FOLDER [insert]
 //
 // Writes FOLDER\existing.pdf (2 pages) and the job's new pages,
-// FOLDER\new.pdf (1 page), then runs the end of the document with the
-// settings the graphics driver hands back (append, or insert), and prints
+// FOLDER\new.pdf (1 page), then runs the end of the document of a job whose
+// start chose to append them (or insert them), and prints
 //   library|PATH             the file it loads
 //   notice|merge-failed|...  each message the user would be shown
 //   end|1 or 0               the event's result
 // The caller checks the files. Exit status 0 when the event ran.
-#include "common/driver_devmode.h"
-#include "common/driver_escapes.h"
-#include "common/string_pool.h"
 #include "tests/merge/pdf_fixture.h"
 #include "uidriver/events/save_flow.h"
 #include "uidriver/win32/driver_library.h"
 #include "uidriver/win32/save_system.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
-
-using velmocommon::DriverDevmode;
 
 std::string utf8(const std::wstring& text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -37,17 +31,11 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-// The real system, but the escapes answer with the job's settings (no
-// graphics driver behind a device context here) and the messages are printed.
+// The real system (no graphics driver is behind a device context here, and
+// the end of a document sends it nothing), with the messages printed.
 class ProbeSystem : public korvipdu::WindowsSaveSystem {
  public:
-  explicit ProbeSystem(const DriverDevmode& devmode) : WindowsSaveSystem(nullptr), devmode_(devmode) {}
-
-  int escape(std::uint32_t code, const void*, std::uint32_t, void* out, std::uint32_t outSize) override {
-    if (code != velmocommon::ESC_GET_SETTINGS || out == nullptr || outSize < sizeof devmode_) return 0;
-    std::memcpy(out, &devmode_, sizeof devmode_);
-    return 1;
-  }
+  ProbeSystem() : WindowsSaveSystem(nullptr) {}
 
   void tell(korvipdu::Notice notice, const WString& path, const WString& other) override {
     const char* name = notice == korvipdu::Notice::MergeFailed        ? "merge-failed"
@@ -57,9 +45,6 @@ class ProbeSystem : public korvipdu::WindowsSaveSystem {
   }
 
   void openFile(const WString&) override {}
-
- private:
-  DriverDevmode devmode_;
 };
 
 bool writeFile(const std::wstring& path, const std::string& bytes) {
@@ -82,20 +67,14 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
-  DriverDevmode devmode;
-  velmocommon::BuildDefaultDevmode(devmode);
-  devmode.settings.existingFileAction = static_cast<std::uint8_t>(
-      argc == 3 ? velmocommon::ExistingFileAction::Insert : velmocommon::ExistingFileAction::Append);
-  devmode.settings.openAfterCreate = 0;
-  if (!velmocommon::setPoolString(devmode.settings, velmocommon::PoolEntry::DestinationPath, existing) ||
-      !velmocommon::setPoolString(devmode.settings, velmocommon::PoolEntry::WritePath, added)) {
-    std::fprintf(stderr, "the paths do not fit the settings record\n");
-    return 1;
-  }
+  korvipdu::WritePlan job;
+  job.destination = existing;
+  job.writePath = added;
+  job.mode = argc == 3 ? korvipdu::WriteMode::Insert : korvipdu::WriteMode::Append;
 
   std::printf("library|%s\n",
               utf8(korvipdu::driverLibraryPath(korvipdu::driverSetFile(korvipdu::DriverSetLibrary::Merge))).c_str());
-  ProbeSystem system(devmode);
-  std::printf("end|%d\n", korvipdu::endDocument(system) ? 1 : 0);
+  ProbeSystem system;
+  std::printf("end|%d\n", korvipdu::endDocument(system, job) ? 1 : 0);
   return 0;
 }
