@@ -107,6 +107,28 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
     return image;
 }
 
+std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageSource& source) {
+    const bool bilevel = source.bitsPerComponent == 1;
+    if (source.width <= 0 || source.height <= 0 || (bilevel && source.components != 1) ||
+        (!bilevel && source.bitsPerComponent != 8) ||
+        (source.components != 1 && source.components != 3 && source.components != 4) ||
+        (!source.palette.empty() && (bilevel || source.components != 1)) ||
+        source.space.components != (source.palette.empty() ? source.components : 3))
+        return nullptr;
+    std::unique_ptr<PdfImage> image(new PdfImage(document));
+    image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
+    image->bits_ = source.bitsPerComponent * source.components;
+    image->isGray_ = image->bits_ == 8 && source.palette.empty();
+    image->palette_.assign(source.palette.begin(),
+                           source.palette.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(source.palette.size(), kMaxPalette)));
+    image->ownSpace_ = source.space;
+    image->width_ = source.width;
+    image->height_ = source.height;
+    image->row_.assign(rowBytes(image->bits_, image->width_), 0);
+    image->startCoder(source.filter, source.quality);
+    return image;
+}
+
 void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
     filter_ = filter;
     const std::int32_t components = componentsOf(bits_, isGray_);
@@ -148,7 +170,8 @@ void PdfImage::emitRow(const std::uint8_t* row, std::size_t n) {
     const std::size_t copied = std::min(n, row_.size());
     std::memcpy(row_.data(), row, copied);
     std::fill(row_.begin() + static_cast<std::ptrdiff_t>(copied), row_.end(), 0);
-    if (bits_ >= 24) image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
+    if (bits_ >= 24 && !ownSpace_)
+        image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
     if (coder_) {
         coder_->write(row_.data(), row_.size());
     } else {
@@ -186,7 +209,8 @@ bool PdfImage::finishCoding() {
 
 bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
-           filter_ == other.filter_ && palette_ == other.palette_ && spool_.sameData(other.spool_);
+           filter_ == other.filter_ && palette_ == other.palette_ && ownSpace_ == other.ownSpace_ &&
+           spool_.sameData(other.spool_);
 }
 
 PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
@@ -199,6 +223,8 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     ContentKey key;
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
+    if (const auto& own = image->ownSpace_)
+        key.add(own->kind).add(own->components).add(own->profileObject).add(own->white);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
             auto* candidate = dynamic_cast<PdfImage*>(&kept);
@@ -254,8 +280,9 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
 
 void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
     // Direct colour; indices without a table are grey levels (1 bit is black and white).
-    const std::int32_t components = bits_ <= 8 ? 1 : componentsOf(bits_, false);
-    document_.colour().writeImageColourSpace(writer, number, components, palette_);
+    const ImageSpace space =
+        ownSpace_ ? *ownSpace_ : ImageSpace{ImageSpace::Kind::Document, bits_ <= 8 ? 1 : componentsOf(bits_, false)};
+    document_.colour().writeImageColourSpace(writer, number, space, palette_);
 }
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 // and written at the end of the document with its colour space.
 #pragma once
 
+#include "engine/color/image_space.h"
 #include "engine/image/image_records.h"
 #include "engine/image/image_spool.h"
 #include "engine/page/resources.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvi {
@@ -19,6 +21,23 @@ class Document;
 class Downsampler;
 class PageContent;
 
+// An image its caller describes in full (an image file): the samples as
+// they come, their colour space and the filter. Rows are not resampled
+// and not converted to the document's colour mode.
+struct ImageSource {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    int components = 3;        // 1, 3 or 4
+    int bitsPerComponent = 8;  // 8, or 1 for black and white (1 component)
+    // Indices into this table (1 component of 8 bits); empty for direct colour.
+    std::vector<std::uint32_t> palette;
+    // The samples' space; in the document's, 1 component is grey, 3 the
+    // document's colour and 4 CMYK. A palette's entries are RGB.
+    ImageSpace space;
+    FilterMode filter = FilterMode::Flate;
+    std::int32_t quality = 80;  // of JPEG and JPEG 2000
+};
+
 class PdfImage final : public ImageResource {
 public:
     // `request` is followed by its palette. Null class settings mean Flate.
@@ -26,6 +45,8 @@ public:
     static std::unique_ptr<PdfImage> begin(Document& document, const ImageRequest& request,
                                            const ImageClassSettings* colour, const ImageClassSettings* gray,
                                            const ImageClassSettings* mono);
+    // Null for a shape the samples cannot have (see ImageSource).
+    static std::unique_ptr<PdfImage> begin(Document& document, const ImageSource& source);
     ~PdfImage() override;
 
     // One source row, from the top.
@@ -68,6 +89,9 @@ private:
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
     std::vector<std::uint32_t> palette_;  // the colour table; empty for direct colour
+    // Own: the caller's space, rows as they come; else the document's, rows
+    // converted to its colour mode.
+    std::optional<ImageSpace> ownSpace_;
     FilterMode filter_ = FilterMode::Flate;
     ImageSpool spool_;
     std::unique_ptr<StreamCoder> coder_;

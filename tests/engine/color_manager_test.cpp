@@ -263,7 +263,7 @@ TEST(ColorManager, MissingProfilesFallBackToWellDefinedOutput) {
         EXPECT_FALSE(colour.converting());
         EXPECT_EQ(written([&](korvi::OutputStream& out) { colour.writeFill(out, c.colour); }), c.fill);
         colour.writeObjects(doc.writer);
-        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), 3, {});
+        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), {korvi::ImageSpace::Kind::Document, 3}, {});
         const std::string file = doc.bytes();
         const std::string space = objectText(file, colour.colourSpaceObject());
         EXPECT_NE(space.find(c.colorSpace), std::string::npos) << space;
@@ -315,7 +315,7 @@ TEST(ColorManager, ImageColourSpaces) {
         Document doc;
         const ColorManager colour(doc.writer, {c.mode, 0, "sRGB", colortest::kSwopDescription});
         const std::int32_t number = doc.writer.newObject();
-        colour.writeImageColourSpace(doc.writer, number, c.components,
+        colour.writeImageColourSpace(doc.writer, number, {korvi::ImageSpace::Kind::Document, c.components},
                                      c.indexed ? palette : std::vector<std::uint32_t>());
         const std::string file = doc.bytes();
         const std::string object = objectText(file, number);
