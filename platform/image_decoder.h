@@ -87,6 +87,11 @@ protected:
     std::vector<std::string> warnings_;
 };
 
+// The most scans a progressive JPEG picture may have (about ten is usual):
+// a decoder passes over the whole picture for each, so a small file of many
+// could ask for any time.
+constexpr int kMaxJpegScans = 500;
+
 // The pictures wanted of a file of several.
 enum class Frames { First, All };
 

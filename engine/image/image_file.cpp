@@ -2,8 +2,9 @@
 
 #include "engine/api/pdf_engine.h"
 #include "engine/image/image_file_exports.h"
+#include "engine/image/coded_picture.h"
 #include "engine/image/image_file_page.h"
-#include "engine/image/image_filter.h"
+#include "engine/image/jpeg_header.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/records.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace korvi {
 
@@ -25,7 +27,10 @@ using platform::PixelLayout;
 
 // Lossy pictures that cannot be copied are coded again close to what they
 // show.
-constexpr std::int32_t kLossyQuality = 90;
+constexpr std::uint8_t kLossyQuality = 90;
+// A JPEG file is copied from memory: larger ones (far past any photograph)
+// are decoded and coded again instead.
+constexpr std::uint64_t kMostJpegBytes = std::uint64_t{256} << 20;
 // The export's quality.
 constexpr int kExportQuality = 80;
 
@@ -82,47 +87,83 @@ void spreadRow(const platform::ImageFrame& frame, const std::uint8_t* row, std::
     }
 }
 
-// The image's samples as they are coded, and the filter they deserve.
-ImageSource describe(Document& document, const platform::ImageFrame& frame, const ImageFileOptions& options) {
-    const PixelLayout layout = codedLayout(frame, options);
-    ImageSource source;
-    source.width = static_cast<std::int32_t>(frame.width);
-    source.height = static_cast<std::int32_t>(frame.height);
-    source.components = platform::componentsOf(layout);
-    source.bitsPerComponent = layout == PixelLayout::BlackAndWhite ? 1 : 8;
-    if (layout == PixelLayout::Indexed) source.palette = frame.palette;
-    const int spaceComponents = source.palette.empty() ? source.components : 3;
-    // A colour table's profile is its entries' (RGB), so it serves them spread out.
-    const PixelLayout profiled = frame.layout == PixelLayout::Indexed ? PixelLayout::Rgb : frame.layout;
-    if (layout == PixelLayout::Lab) {
-        source.space = {ImageSpace::Kind::Lab, 3, 0, frame.labWhite};
-    } else if (profileFits(frame.iccProfile, profiled) && platform::componentsOf(profiled) == spaceComponents) {
-        source.space = {ImageSpace::Kind::Icc, spaceComponents,
-                        document.colour().imageProfile(document.writer(), frame.iccProfile, spaceComponents), {}};
-    } else {
-        source.space = {ImageSpace::Kind::Document, spaceComponents, 0, {}};
-    }
+// How a picture is written: its samples and colour space, and the class
+// settings that choose its filter.
+struct Coding {
+    ImageDescription description;
+    ImageClassSettings colour{}, grey{}, mono{};
+};
 
-    const std::int32_t bits = source.bitsPerComponent * source.components;
-    const bool grey = layout == PixelLayout::Grey;
-    if (options.jpegQuality > 0) {
-        // The export's fixed settings for colour: JPEG, Flate at 64 pixels or less.
-        source.filter = chooseImageFilter(bits, false, 2, source.width, source.height);
-        source.quality = options.jpegQuality;
-    } else if (layout == PixelLayout::BlackAndWhite) {
-        source.filter = FilterMode::CcittGroup4;
-    } else if (frame.lossless || layout == PixelLayout::Indexed) {
-        source.filter = FilterMode::Flate;
-    } else {
-        source.filter = chooseImageFilter(bits, grey, 2, source.width, source.height);
-        source.quality = kLossyQuality;
-    }
-    return source;
+std::optional<ImageSpace> ownSpace(Document& document, const platform::ImageFrame& frame, PixelLayout layout) {
+    if (layout == PixelLayout::Lab) return ImageSpace{ImageSpace::Kind::Lab, 3, 0, frame.labWhite};
+    // A colour table's profile is its entries' (RGB), so it serves them spread out too.
+    const PixelLayout profiled = frame.layout == PixelLayout::Indexed ? PixelLayout::Rgb : frame.layout;
+    const int components = platform::componentsOf(layout == PixelLayout::Indexed ? PixelLayout::Rgb : layout);
+    if (!profileFits(frame.iccProfile, profiled) || platform::componentsOf(profiled) != components) return std::nullopt;
+    return ImageSpace{ImageSpace::Kind::Icc, components,
+                      document.colour().imageProfile(document.writer(), frame.iccProfile, components), {}};
 }
 
-// One page filled by the picture, its rows handed on as they are decoded.
-bool addImagePage(Document& document, platform::ImageDecoder& decoder, const ImageFileOptions& options,
-                  const std::string& name, std::string& error) {
+Coding codingOf(Document& document, const platform::ImageFrame& frame, const ImageFileOptions& options) {
+    const PixelLayout layout = codedLayout(frame, options);
+    Coding coding;
+    ImageDescription& d = coding.description;
+    d.sourceWidth = d.targetWidth = static_cast<std::int32_t>(frame.width);
+    d.sourceHeight = d.targetHeight = static_cast<std::int32_t>(frame.height);
+    d.bitsPerPixel = layout == PixelLayout::BlackAndWhite ? 1 : 8 * platform::componentsOf(layout);
+    d.isGray = layout == PixelLayout::Grey;
+    if (layout == PixelLayout::Indexed) d.palette = frame.palette;
+    d.space = ownSpace(document, frame, layout);
+    if (options.jpegQuality > 0) {
+        // The export's fixed settings for colour: JPEG, Flate at 64 pixels or less.
+        coding.colour.compression = 2;
+        coding.colour.quality = static_cast<std::uint8_t>(options.jpegQuality);
+    } else if (layout == PixelLayout::BlackAndWhite) {
+        coding.mono.compression = 2;  // CCITT Group 4
+    } else if (frame.lossless || layout == PixelLayout::Indexed) {
+        d.lossless = true;
+    } else {
+        coding.colour.compression = coding.grey.compression = 2;
+        coding.colour.quality = coding.grey.quality = kLossyQuality;
+    }
+    return coding;
+}
+
+// The picture's own JPEG data, when a PDF reader can take it as it is.
+std::vector<std::uint8_t> keptJpeg(WStringView path, const platform::ImageFrame& frame, std::optional<JpegHeader>& header) {
+    std::vector<std::uint8_t> bytes;
+    platform::File file = platform::File::openRead(path);
+    const std::int64_t size = file.isOpen() ? file.size() : -1;
+    if (size <= 0 || static_cast<std::uint64_t>(size) > kMostJpegBytes) return {};
+    bytes.resize(static_cast<std::size_t>(size));
+    if (file.read(bytes.data(), static_cast<std::uint32_t>(size)) != size) return {};
+    header = readJpegHeader(bytes.data(), bytes.size(), nullptr);
+    if (!header || header->width != static_cast<std::int32_t>(frame.width) ||
+        header->height != static_cast<std::int32_t>(frame.height) || header->scans > platform::kMaxJpegScans)
+        return {};
+    return bytes;
+}
+
+// Keeps the image and fills the page with it.
+bool placeImage(Document& document, PageContent& page, std::unique_ptr<PdfImage> image, const ImageFilePage& geometry,
+                const std::string& name, std::string& error) {
+    PdfImage* kept = PdfImage::close(document, std::move(image));
+    if (!kept) {
+        error = "cannot convert " + name + ": the image's data was lost";
+        return false;
+    }
+    kept->place(page, geometry.placement);
+    if (!document.endPage()) {
+        error = "cannot convert " + name + ": its page could not be written";
+        return false;
+    }
+    return true;
+}
+
+// One page filled by the picture: the JPEG file's own data, or its rows
+// handed on as they are decoded.
+bool addImagePage(Document& document, platform::ImageDecoder& decoder, WStringView path,
+                  const ImageFileOptions& options, const std::string& name, std::string& error) {
     const platform::ImageFrame& frame = decoder.frame();
     ImageFilePage geometry;
     if (!placeImageFile(frame, geometry, error)) {
@@ -130,7 +171,17 @@ bool addImagePage(Document& document, platform::ImageDecoder& decoder, const Ima
         return false;
     }
     PageContent& page = document.beginPage(geometry.width, geometry.height);
-    std::unique_ptr<PdfImage> image = PdfImage::begin(document, describe(document, frame, options));
+    if (options.jpegQuality == 0 && frame.jpegFile) {
+        std::optional<JpegHeader> header;
+        const std::vector<std::uint8_t> bytes = keptJpeg(path, frame, header);
+        if (!bytes.empty() && keepsJpegAsIs(document.colour(), *header, PictureArea::whole(header->width, header->height)))
+            return placeImage(document, page, PdfImage::fromJpeg(document, bytes.data(), bytes.size(), *header,
+                                                                   ownSpace(document, frame, frame.layout)),
+                              geometry, name, error);
+    }
+    const Coding coding = codingOf(document, frame, options);
+    std::unique_ptr<PdfImage> image = PdfImage::begin(document, coding.description, &coding.colour, &coding.grey,
+                                                      &coding.mono);
     if (!image) {
         error = "cannot convert " + name + ": the image cannot be begun";
         return false;
@@ -146,17 +197,7 @@ bool addImagePage(Document& document, platform::ImageDecoder& decoder, const Ima
         if (spread) spreadRow(frame, row.data(), rgb.data());
         image->addRow(spread ? rgb.data() : row.data(), spread ? rgb.size() : row.size());
     }
-    PdfImage* kept = PdfImage::close(document, std::move(image));
-    if (!kept) {
-        error = "cannot convert " + name + ": the image's data was lost";
-        return false;
-    }
-    kept->place(page, geometry.placement);
-    if (!document.endPage()) {
-        error = "cannot convert " + name + ": its page could not be written";
-        return false;
-    }
-    return true;
+    return placeImage(document, page, std::move(image), geometry, name, error);
 }
 
 std::unique_ptr<platform::ImageDecoder> openImage(WStringView path, const ImageFileOptions& options,
@@ -172,8 +213,9 @@ std::unique_ptr<platform::ImageDecoder> openImage(WStringView path, const ImageF
 bool addImageFile(Document& document, platform::ImageDecoder& decoder, WStringView path,
                   const ImageFileOptions& options, std::string& error, std::vector<std::string>* warnings) {
     int picture = 1;
-    bool ok = addImagePage(document, decoder, options, named(path, picture), error);
-    while (ok && options.allPictures && decoder.nextFrame()) ok = addImagePage(document, decoder, options, named(path, ++picture), error);
+    bool ok = addImagePage(document, decoder, path, options, named(path, picture), error);
+    while (ok && options.allPictures && decoder.nextFrame())
+        ok = addImagePage(document, decoder, path, options, named(path, ++picture), error);
     if (ok && !decoder.error().empty()) {
         error = "cannot read " + named(path, picture + 1) + ": " + decoder.error();
         ok = false;

@@ -26,9 +26,6 @@ namespace {
 // 170-million-pixel progressive photograph fits, a small file claiming
 // 65,500 by 65,500 pixels is refused before it is read.
 constexpr long kMaxLibraryMemory = 512L << 20;
-// Far more scans than any coder writes (a progressive photograph has about
-// ten); every scan passes over the whole picture.
-constexpr int kMaxScans = 500;
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -66,9 +63,9 @@ struct ScanLimit {
 
 void countScans(j_common_ptr info) {
     auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
-    if (decoder->input_scan_number > kMaxScans) {
+    if (decoder->input_scan_number > kMaxJpegScans) {
         auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-        std::snprintf(errors->message, sizeof errors->message, "more than %d progressive scans", kMaxScans);
+        std::snprintf(errors->message, sizeof errors->message, "more than %d progressive scans", kMaxJpegScans);
         std::longjmp(errors->jump, 1);
     }
 }
