@@ -221,7 +221,8 @@ TEST_F(ImageFileExports, PixelsComeBack) {
             ADD_FAILURE() << "not converted";
             continue;
         }
-        const std::string samples = imagefile::imageSamples(pdf);
+        // As the page shows it: run-length BMP rows are kept in the order stored.
+        const std::string samples = imagefile::uprightRgb(imagefile::pageImage(pdf, 1)).pixels;
         const std::string expected = imagefile::overWhite(p);
         ASSERT_EQ(samples.size(), expected.size());
         if (c.exact)
