@@ -141,6 +141,11 @@ std::vector<std::uint8_t> keptJpeg(WStringView path, const platform::ImageFrame&
     if (!header || header->width != static_cast<std::int32_t>(frame.width) ||
         header->height != static_cast<std::int32_t>(frame.height) || header->scans > platform::kMaxJpegScans)
         return {};
+    // Every block of 8 by 8 pixels costs its first scan a bit at least: a
+    // file shorter than that cannot hold the picture it claims, and a reader
+    // would fill the rest.
+    const std::uint64_t blocks = (std::uint64_t(frame.width) + 7) / 8 * ((std::uint64_t(frame.height) + 7) / 8);
+    if (std::uint64_t(bytes.size()) * 8 < blocks) return {};
     return bytes;
 }
 

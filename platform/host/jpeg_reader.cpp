@@ -93,6 +93,9 @@ private:
     bool readLine(std::uint8_t* into);
     void readMarkers();
     std::string failure(const char* what) const {
+        // The library's memory bound: it would need a buffer of disk for the rest.
+        const int code = errors_.manager.msg_code;
+        if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) return kTooLargeWhole;
         return errors_.message[0] ? std::string("damaged JPEG file: ") + errors_.message : what;
     }
     void passWarnings() {

@@ -30,20 +30,6 @@ protected:
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A grey 24-bit BMP of any size (ImageMagick refuses the sizes tested here),
-// without a resolution.
-std::string greyBmp(int width, int height) {
-    const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4, pixels = stride * std::uint32_t(height);
-    std::string b = "BM";
-    const auto u32 = [&b](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
-    };
-    u32(54 + pixels), u32(0), u32(54), u32(40), u32(std::uint32_t(width)), u32(std::uint32_t(height));
-    b += {1, 0, 24, 0};
-    for (int k = 0; k < 6; ++k) u32(0);
-    return b + std::string(pixels, '\x80');
-}
-
 TEST_F(VelmopdfImage, OnePagePerFileInTheOrderGiven) {
     const std::string a = image("first.png", 300, 150, "-units PixelsPerInch -density 150");
     const std::string b = image("second.jpg", 96, 192);
@@ -62,8 +48,8 @@ TEST_F(VelmopdfImage, OnePagePerFileInTheOrderGiven) {
 TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     const std::string good = image("good.png", 40, 40);
     testsupport::writeFile(dir.file("cut.png"), testsupport::readFile(good).substr(0, 100));
-    testsupport::writeFile(dir.file("wide.bmp"), greyBmp(70000, 1));
-    testsupport::writeFile(dir.file("large.bmp"), greyBmp(20000, 10));  // 208 inches at 96 dpi
+    testsupport::writeFile(dir.file("wide.bmp"), imagefile::greyBmp(70000, 1));
+    testsupport::writeFile(dir.file("large.bmp"), imagefile::greyBmp(20000, 10));  // 208 inches at 96 dpi
     testsupport::writeFile(dir.file("notes.txt"), "hello");
     const struct {
         const char* name;

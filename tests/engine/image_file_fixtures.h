@@ -7,8 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace imagefile {
@@ -87,13 +89,23 @@ inline std::string imageSamples(const std::string& pdf) {
     return testsupport::run("mutool show -b " + quote(pdf) + " " + object + " 2>/dev/null").output;
 }
 
+// 1-bit samples, a bit a pixel from the top bit, as bytes 0 or 255.
+inline std::string spreadBits(const std::string& packed, int width, int height) {
+    std::string levels;
+    const std::size_t stride = (std::size_t(width) + 7) / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            levels += (std::uint8_t(packed[y * stride + std::size_t(x) / 8]) >> (7 - x % 8) & 1) ? '\xFF' : '\0';
+    return levels;
+}
+
 // The image a page draws, as the file holds it.
 struct PageImage {
     int width = 0, height = 0;
     std::string dictionary;   // as qpdf shows it
     std::string colourSpace;  // the colour-space object, and its base when indexed
     std::string stored;       // the stream's data as stored
-    std::string samples;      // decoded by MuPDF
+    std::string samples;      // decoded by MuPDF, a byte a component
     std::array<double, 6> matrix{};  // the "cm" the page draws it with
 };
 
@@ -120,6 +132,18 @@ inline PageImage pageImage(const std::string& pdf, int page) {
     }
     image.stored = objectText(pdf, object, "--raw-stream-data");
     image.samples = testsupport::run("mutool show -b " + quote(pdf) + " " + object + " 2>/dev/null").output;
+    // Samples of a byte a component: bits spread, indices looked up, inverted ones turned back.
+    if (image.dictionary.find("/BitsPerComponent 1 ") != std::string::npos)
+        image.samples = spreadBits(image.samples, image.width, image.height);
+    if (std::regex_search(image.colourSpace, m, std::regex(R"(/Indexed .* (\d+) (\d+) 0 R \])"))) {
+        const std::string table = objectText(pdf, m[2], "--filtered-stream-data");
+        std::string colours;
+        for (const char index : image.samples)
+            colours += table.substr(std::size_t(std::uint8_t(index)) * 3, 3);
+        image.samples = colours;
+    }
+    if (image.dictionary.find("/Decode [ 1 0") != std::string::npos)
+        for (char& c : image.samples) c = char(255 - std::uint8_t(c));
     const std::string content = objectText(pdf, contents, "--filtered-stream-data");
     if (std::regex_search(content, m, std::regex(R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm)")))
         for (int k = 0; k < 6; ++k) image.matrix[std::size_t(k)] = std::stod(m[k + 1]);
@@ -153,16 +177,6 @@ inline Raster upright(const PageImage& image, int bytes) {
                                image.samples, (std::size_t(y) * image.width + x) * bytes, std::size_t(bytes));
         }
     return out;
-}
-
-// 1-bit samples, a bit a pixel from the top bit, as bytes 0 or 255.
-inline std::string spreadBits(const std::string& packed, int width, int height) {
-    std::string levels;
-    const std::size_t stride = (std::size_t(width) + 7) / 8;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            levels += (std::uint8_t(packed[y * stride + std::size_t(x) / 8]) >> (7 - x % 8) & 1) ? '\xFF' : '\0';
-    return levels;
 }
 
 // The page's image as red, green, blue, upright: grey spread, CMYK by the
@@ -238,6 +252,68 @@ inline std::string withExif(const std::string& file, const std::string& exif) {
     if (exif.size() % 2) chunk += '\0';
     const std::string body = "WEBP" + vp8x + image + chunk;
     return "RIFF" + littleEndian32(std::uint32_t(body.size())) + body;
+}
+
+// A page of a TIFF file written by hand: uncompressed samples, one strip.
+struct TiffPage {
+    int width = 0, height = 0;
+    int samples = 3;  // 1 grey, 3 RGB
+    int bits = 8;     // 8, or 1 (black and white: 1 is white)
+    int dpi = 96;
+    std::string data;  // the rows, packed as the file stores them
+};
+
+// A little-endian TIFF file of these pages, in order.
+inline std::string tiffFile(const std::vector<TiffPage>& pages) {
+    std::string file = std::string("II*\0", 4) + littleEndian32(8);
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const TiffPage& p = pages[k];
+        // The directory, then its values and the strip.
+        const std::uint32_t at = std::uint32_t(file.size()), entries = 11;
+        const std::uint32_t values = at + 2 + entries * 12 + 4;
+        const std::uint32_t strip = values + 6 + 16;  // bits per sample, two resolutions
+        std::string d;
+        const auto u16 = [&d](unsigned v) { d += {char(v), char(v >> 8)}; };
+        const auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+            u16(tag), u16(type), d += littleEndian32(count), d += littleEndian32(value);
+        };
+        u16(entries);
+        entry(256, 4, 1, std::uint32_t(p.width));
+        entry(257, 4, 1, std::uint32_t(p.height));
+        entry(258, 3, std::uint32_t(p.samples), p.samples == 3 ? values : std::uint32_t(p.bits));
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, p.samples == 3 ? 2 : 1);
+        entry(273, 4, 1, strip);
+        entry(277, 3, 1, std::uint32_t(p.samples));
+        entry(278, 4, 1, std::uint32_t(p.height));
+        entry(279, 4, 1, std::uint32_t(p.data.size()));
+        entry(282, 5, 1, values + 6);
+        entry(283, 5, 1, values + 14);
+        d += littleEndian32(k + 1 < pages.size() ? strip + std::uint32_t(p.data.size()) : 0);
+        u16(8), u16(8), u16(8);
+        d += littleEndian32(std::uint32_t(p.dpi)) + littleEndian32(1) + littleEndian32(std::uint32_t(p.dpi)) + littleEndian32(1);
+        file += d + p.data;
+    }
+    return file;
+}
+
+// A grey 24-bit BMP of any size (ImageMagick refuses some), with the given
+// resolution fields (pixels per metre; 0 says none).
+inline std::string greyBmp(int width, int height, std::int32_t perMetreX = 0, std::int32_t perMetreY = 0) {
+    const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4, pixels = stride * std::uint32_t(height);
+    std::string b = "BM";
+    const auto u32 = [&b](std::uint32_t v) { b += littleEndian32(v); };
+    u32(54 + pixels), u32(0), u32(54), u32(40), u32(std::uint32_t(width)), u32(std::uint32_t(height));
+    b += {1, 0, 24, 0};
+    u32(0), u32(0), u32(std::uint32_t(perMetreX)), u32(std::uint32_t(perMetreY)), u32(0), u32(0);
+    return b + std::string(pixels, '\x80');
+}
+
+// Pixels at 96 dpi in points as pdfinfo prints them ("37.5").
+inline std::string points(int pixels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", pixels * 0.75);
+    return text;
 }
 
 // A field of pdfinfo's report ("Title", "Page size", "Page    2 size"), or
