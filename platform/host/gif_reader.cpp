@@ -44,6 +44,9 @@ private:
     bool readImageHeader();
     void describeFirstFrame();
     bool readImageRow(std::uint32_t imageRow, const GifByteType*& indices);
+    // Reads the file again from its start, drawing the first frame on the
+    // screen, up to the second frame's description.
+    bool replayFirstFrame(int& disposal, GifImageDesc& first);
     // Reads the rest of the image's rows, those below the screen too.
     bool drainImage();
     // Draws the image's row of indices over a row of red, green, blue.
@@ -68,8 +71,9 @@ private:
     // indices past the file's table.
     bool indexed_ = false;
     std::uint8_t paperIndex_ = 0, pastTableIndex_ = 0;
-    // The screen as the frames leave it (kept when all frames are wanted and
-    // it fits), and the region a frame of disposal 3 covered before it.
+    // The screen as the frames leave it (kept once a second frame shows the
+    // file is an animation), and the region a frame of disposal 3 covered
+    // before it.
     bool keepScreen_ = false;
     std::vector<std::uint8_t> screen_;
     std::vector<std::uint8_t> saved_;
@@ -86,8 +90,6 @@ bool GifDecoder::start() {
         if (error_.empty()) error_ = "the GIF file holds no image";
         return false;
     }
-    const std::uint64_t screenBytes = std::uint64_t(frame_.width) * frame_.height * 3;
-    keepScreen_ = frames_ == Frames::All && screenBytes <= kMaxWholeBytes;
     describeFirstFrame();
     pagesGiven_ = 1;
     pixelsGiven_ = std::uint64_t(frame_.width) * frame_.height;
@@ -226,10 +228,7 @@ bool GifDecoder::nextRow(std::uint8_t* row) {
         if (error_.empty()) error_ = gifError(gif_->Error);
         return false;
     }
-    if (keepScreen_) {
-        if (screen_.empty()) screen_.assign(width * frame_.height * 3, 0xFF);
-        if (indices) paint(indices, screen_.data() + width * 3 * y);
-    }
+    if (keepScreen_ && indices) paint(indices, screen_.data() + width * 3 * y);
     if (frame_.layout == PixelLayout::Rgb) {
         if (keepScreen_) {
             std::copy_n(screen_.data() + width * 3 * y, width * 3, row);
@@ -253,6 +252,24 @@ bool GifDecoder::nextRow(std::uint8_t* row) {
             row[column] = inTable ? static_cast<std::uint8_t>(index) : pastTableIndex_;
     }
     return true;
+}
+
+bool GifDecoder::replayFirstFrame(int& disposal, GifImageDesc& first) {
+    int code = 0;
+    DGifCloseFile(gif_, &code);
+    std::rewind(file_.get());
+    gif_ = DGifOpen(file_.get(), readGif, &code);
+    if (!gif_ || !readImageHeader()) return false;
+    screen_.assign(std::size_t(frame_.width) * frame_.height * 3, 0xFF);
+    for (std::int64_t y = 0; y < image_.Height && image_.Top + y < frame_.height; ++y) {
+        const GifByteType* indices = nullptr;
+        if (!readImageRow(static_cast<std::uint32_t>(y), indices)) return false;
+        paint(indices, screen_.data() + (std::size_t(image_.Top) + std::size_t(y)) * frame_.width * 3);
+    }
+    if (!drainImage()) return false;
+    disposal = disposal_;
+    first = image_;
+    return readImageHeader();
 }
 
 bool GifDecoder::drainImage() {
@@ -292,16 +309,12 @@ bool GifDecoder::nextFrame() {
         if (error_.empty()) error_ = gifError(gif_->Error);
         return false;
     }
-    const int disposal = disposal_;
-    const GifImageDesc previous = image_;
+    int disposal = disposal_;
+    GifImageDesc previous = image_;
     if (!readImageHeader()) {
         // Damage past a whole frame ends the animation there, as viewers end it.
         if (!error_.empty()) warn(error_ + "; the frames after frame " + std::to_string(pagesGiven_) + " are left out");
         error_.clear();
-        return false;
-    }
-    if (!keepScreen_) {
-        error_ = kTooLargeWhole;
         return false;
     }
     if (++pagesGiven_ > kMaxAnimationFrames ||
@@ -309,7 +322,17 @@ bool GifDecoder::nextFrame() {
         error_ = kTooManyFrames;
         return false;
     }
-    if (screen_.empty()) screen_.assign(std::size_t(frame_.width) * frame_.height * 3, 0xFF);
+    if (!keepScreen_) {
+        if (std::uint64_t(frame_.width) * frame_.height * 3 > kMaxWholeBytes) {
+            error_ = kTooLargeWhole;
+            return false;
+        }
+        if (!replayFirstFrame(disposal, previous)) {
+            if (error_.empty()) error_ = gifError(gif_ ? gif_->Error : D_GIF_ERR_OPEN_FAILED);
+            return false;
+        }
+        keepScreen_ = true;
+    }
     const GifImageDesc current = image_;
     image_ = previous;
     // Restoring what was there before the first frame is clearing.
