@@ -51,6 +51,9 @@ int keepError(TIFF*, void* user, const char*, const char* format, va_list args) 
 }
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Samples a pixel may have: CMYK and alpha, with room for extra ones.
+constexpr std::uint16_t kMostSamples = 16;
+
 // How the page's rows are read.
 enum class Reader { Scanlines, PlaneStrips, Tiles, Rgba };
 
@@ -195,6 +198,10 @@ bool TiffDecoder::describePage() {
     if (!whole) return fail("TIFF files of floating-point or complex samples cannot be converted");
     if (bits_ < 1 || bits_ > 16)
         return fail("TIFF files of " + std::to_string(bits_) + "-bit samples cannot be converted (1 to 16 bits can)");
+    // A row's samples are held as they are read: far more per pixel than
+    // any kind of picture has would make a small file ask for gigabytes.
+    if (samples_ > kMostSamples)
+        return fail("damaged TIFF file: " + std::to_string(samples_) + " samples a pixel");
     if (!chooseLayout(photometric)) return false;
 
     separate_ = planar == PLANARCONFIG_SEPARATE && samples_ > 1;

@@ -13,12 +13,17 @@ bits became 8); JPEG pages copied from the file must hold the file's bytes,
 and JPEG pages coded again must come within 0.5 dB of Pillow's own coder at
 the same quality.
 
-    image_corpus_sweep.py VELMOPDF FOLDER [--jobs N] [--keep DIR] [-- VELMOPDF-OPTIONS]
+    image_corpus_sweep.py VELMOPDF FOLDER [--jobs N] [--keep DIR] [--known FILE] [-- VELMOPDF-OPTIONS]
 
-Prints the summary last; the exit status is 1 when a page differs or a file
+A file velmopdf refuses though Pillow reads it, a page that differs and a
+file of another number of pages are differences. Those the known file lists
+(name or pattern, a tab, the reason; image_corpus_known.txt beside this
+script by default) are reported as KNOWN with the reason. Prints the summary
+last; the exit status is 1 when an unknown difference is found or a file
 made velmopdf crash or hang, 77 when the folder is missing.
 Needs Debian's python3-pil, qpdf and mutool.
 """
+import fnmatch
 import base64
 import io
 import json
@@ -278,8 +283,34 @@ def jpeg_quality(options):
     return 90
 
 
+def read_known(path):
+    known = {}
+    if path and os.path.exists(path):
+        for line in open(path, encoding="utf-8"):
+            if line.strip() and not line.startswith("#") and "\t" in line:
+                name, reason = line.rstrip("\n").split("\t", 1)
+                known[name] = reason
+    return known
+
+
+def known_reason(known, name):
+    for pattern, reason in known.items():
+        if fnmatch.fnmatchcase(name, pattern):
+            return reason
+    return None
+
+
 def check_file(job):
-    velmopdf, folder, name, options, keep = job
+    lines, differs = check_pages(job)
+    reason = known_reason(job[5], job[2])
+    if differs and reason:
+        lines.append(f"  KNOWN {job[2]}: {reason}")
+        differs = False
+    return lines, differs
+
+
+def check_pages(job):
+    velmopdf, folder, name, options, keep = job[:5]
     path = os.path.join(folder, name)
     with tempfile.TemporaryDirectory() as work:
         pdf = os.path.join(keep or work, name + ".pdf")
@@ -291,7 +322,12 @@ def check_file(job):
         if run.returncode not in (0, 1):
             return [f"CRASH {name}: status {run.returncode}: {message[-200:]}"], True
         if run.returncode == 1:
-            return [f"REFUSED {name}: {message.splitlines()[-1] if message else '(no message)'}"], False
+            line = f"REFUSED {name}: {message.splitlines()[-1] if message else '(no message)'}"
+            try:
+                reference_pages(path)
+            except (Exception, MemoryError):
+                return [line], False
+            return [line + " (Pillow reads it)"], True
         warnings_text = "; ".join(line for line in message.splitlines() if "warning" in line)
         lines = [f"CONVERTED {name}" + (f" ({warnings_text})" if warnings_text else "")]
         try:
@@ -303,6 +339,7 @@ def check_file(job):
         differs = False
         if len(document.pages) != len(reference):
             lines.append(f"  PAGES {name}: {len(document.pages)} pages, Pillow sees {len(reference)} pictures")
+            differs = True
         with open(path, "rb") as f:
             file_bytes = f.read()
         for number, (page, expected) in enumerate(zip(document.pages, reference), 1):
@@ -354,6 +391,10 @@ def main():
         options = args[args.index("--") + 1:]
         args = args[:args.index("--")]
     jobs, keep = 3, None
+    known_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "image_corpus_known.txt")
+    if "--known" in args:
+        known_file = args.pop(args.index("--known") + 1)
+        args.remove("--known")
     if "--jobs" in args:
         jobs = int(args.pop(args.index("--jobs") + 1))
         args.remove("--jobs")
@@ -372,7 +413,8 @@ def main():
     counts = {}
     failed = False
     with multiprocessing.Pool(jobs, initializer=limit_memory) as pool:
-        for lines, differs in pool.imap(check_file, [(velmopdf, folder, n, options, keep) for n in names]):
+        known = read_known(known_file)
+        for lines, differs in pool.imap(check_file, [(velmopdf, folder, n, options, keep, known) for n in names]):
             failed |= differs
             for line in lines:
                 print(line, flush=True)
