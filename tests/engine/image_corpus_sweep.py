@@ -47,13 +47,18 @@ Image.MAX_IMAGE_PIXELS = None
 warnings.simplefilter("ignore")
 SRGB = ImageCms.createProfile("sRGB")
 TIMEOUT = 120
-# Each worker (and the velmopdf it runs) within this: Pillow decodes a
-# crafted file's claimed size whole.
+# Each worker within this: Pillow decodes a crafted file's claimed size
+# whole. velmopdf runs without it (a sanitized build reserves far more
+# address space than it uses).
 MEMORY = 4 << 30
 
 
 def limit_memory():
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY, MEMORY))
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY, resource.RLIM_INFINITY))
+
+
+def unlimited_memory():
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
 
 def psnr(a, b):
@@ -315,7 +320,8 @@ def check_pages(job):
     with tempfile.TemporaryDirectory() as work:
         pdf = os.path.join(keep or work, name + ".pdf")
         try:
-            run = subprocess.run([velmopdf, "image", *options, path, "-o", pdf], capture_output=True, timeout=TIMEOUT)
+            run = subprocess.run([velmopdf, "image", *options, path, "-o", pdf], capture_output=True, timeout=TIMEOUT,
+                                 preexec_fn=unlimited_memory)
         except subprocess.TimeoutExpired:
             return [f"HANG {name}: velmopdf ran past {TIMEOUT} s"], True
         message = run.stderr.decode("utf-8", "replace").strip().replace(path, name)
