@@ -235,13 +235,22 @@ TEST_F(ImageFileExports, PixelsComeBack) {
 
 // What the file says of its picture holds in the export too, where the
 // system's decoder gives it: the orientation turns the page upright, and an
-// embedded profile is the image's colour space.
+// embedded profile is the image's colour space. Wine's GDI+ gives a TIFF's
+// orientation, but neither the EXIF orientation of a JPEG nor a PNG's
+// profile, so those are checked with our decoders only.
 TEST_F(ImageFileExports, OrientationAndProfileOfTheFile) {
+#ifdef _WIN32
+    constexpr bool kDecoderGivesAll = false;
+#else
+    constexpr bool kDecoderGivesAll = true;
+#endif
     const auto p = pattern(96, 48, Kind::Photo);
     const std::string jpeg = image("turned.jpg", p, "-rotate -90 -quality 95");
     testsupport::writeFile(jpeg, imagefile::withExif(testsupport::readFile(jpeg), imagefile::exifBlock(6)));
     const std::string tiff = image("turned.tif", p, "-rotate -90 -orient RightTop");
-    for (const std::string& input : {jpeg, tiff}) {
+    std::vector<std::string> inputs{tiff};
+    if (kDecoderGivesAll) inputs.push_back(jpeg);
+    for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         const std::string pdf = input + ".pdf";
         ASSERT_EQ(convert(input, pdf), 1);
@@ -249,6 +258,7 @@ TEST_F(ImageFileExports, OrientationAndProfileOfTheFile) {
         EXPECT_GT(imagefile::psnr(imagefile::uprightRgb(imagefile::pageImage(pdf, 1)).pixels, imagefile::overWhite(p)),
                   30.0);
     }
+    if (!kDecoderGivesAll) return;
     const std::string profile = testsupport::systemFile("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
     const std::string png = image("adobe.png", p, "-profile " + quote(profile));
     ASSERT_EQ(convert(png, png + ".pdf"), 1);
