@@ -16,13 +16,17 @@
 # Goals: the PNG at least 3 times as fast as ImageMagick, the JPEG at least
 # 10 times as fast as ImageMagick and no slower than img2pdf, velmopdf's peak
 # memory below a quarter of the raw image for every format, and every crafted
-# file refused or converted within 64 MiB.
-#   image_files_bench.sh [BUILD_DIR] [WIDTH HEIGHT] [ROUNDS]
+# file refused or converted within 64 MiB. CRAFTED small makes the two
+# crafted files that are converted claim 1000 pixels square, not 19,200 and
+# 65,500 (which take seconds).
+#   image_files_bench.sh [BUILD_DIR] [WIDTH HEIGHT] [ROUNDS] [CRAFTED]
+# Small run for the test suite: 600 400 1 small
 set -euo pipefail
 build=${1:-build/host}
 width=${2:-6000}
 height=${3:-4000}
 rounds=${4:-3}
+crafted_size=${5:-full}
 source "$(dirname "$0")/require.sh"
 require_built image_files_bench "$build" cli/velmopdf:velmopdf bench/bench_make_photo:bench_make_photo
 require_tools image_files_bench /usr/bin/time:time convert:imagemagick img2pdf:img2pdf python3:python3 qpdf:qpdf \
@@ -47,8 +51,8 @@ run() {  # key, command...: one timed run, kept when it is the least time; statu
   fi
   read -r user system kb < <(tail -1 "$work/time")
   local s
-  s=$(python3 -c "print($user + $system)")
-  if [ -z "${cpu[$key]:-}" ] || python3 -c "import sys; sys.exit(not $s < ${cpu[$key]})"; then cpu[$key]=$s; fi
+  s=$(awk "BEGIN { print $user + $system }")
+  if [ -z "${cpu[$key]:-}" ] || awk "BEGIN { exit !($s < ${cpu[$key]}) }"; then cpu[$key]=$s; fi
   peak[$key]=$(( kb > ${peak[$key]:-0} ? kb : ${peak[$key]:-0} ))
 }
 v=$build/cli/velmopdf
@@ -72,8 +76,8 @@ echo "photograph ${width} x ${height}, raw $((raw_kb / 1024)) MiB; PNG $(size "$
   "JPEG (quality 92) $(size "$work/photo.jpg") KiB; best of $rounds rounds"
 printf '%-26s %10s %12s %10s %12s\n' run cpu_s peak_MiB peak/raw output_KiB
 row() {  # key, output file
-  printf '%-26s %10.2f %12.1f %9.1f%% %12d\n' "$1" "${cpu[$1]}" "$(python3 -c "print(${peak[$1]} / 1024)")" \
-    "$(python3 -c "print(100 * ${peak[$1]} / $raw_kb)")" "$(size "$2")"
+  printf '%-26s %10.2f %12.1f %9.1f%% %12d\n' "$1" "${cpu[$1]}" "$(awk "BEGIN { print ${peak[$1]} / 1024 }")" \
+    "$(awk "BEGIN { print 100 * ${peak[$1]} / $raw_kb }")" "$(size "$2")"
 }
 row velmopdf.png "$work/velmopdf.png.pdf"
 row img2pdf.png "$work/img2pdf.png.pdf"
@@ -85,20 +89,20 @@ row img2pdf.jpg "$work/img2pdf.jpg.pdf"
 row magick.jpg "$work/magick.jpg.jpg"
 row velmopdf.tif "$work/velmopdf.tif.pdf"
 row velmopdf.bmp "$work/velmopdf.bmp.pdf"
-ratio() { python3 -c "print('%.1f' % (${cpu[$1]} / max(${cpu[$2]}, 0.005)))"; }
+ratio() { awk "BEGIN { b = ${cpu[$2]}; printf \"%.1f\", ${cpu[$1]} / (b > 0.005 ? b : 0.005) }"; }
 echo "png kept lossless: velmopdf is $(ratio magick.png velmopdf.png) times as fast as ImageMagick (goal: 3)," \
   "$(ratio img2pdf.png velmopdf.png) times as fast as img2pdf; output $(size "$work/velmopdf.png.pdf") KiB, img2pdf's $(size "$work/img2pdf.png.pdf") KiB"
 echo "png coded again at quality 80: velmopdf is $(ratio magick.png80 velmopdf.png80) times as fast as ImageMagick"
 echo "jpg copied: velmopdf is $(ratio magick.jpg velmopdf.jpg) times as fast as ImageMagick (goal: 10)," \
   "$(ratio img2pdf.jpg velmopdf.jpg) times as fast as img2pdf (goal: 1); output $(size "$work/velmopdf.jpg.pdf") KiB, img2pdf's $(size "$work/img2pdf.jpg.pdf") KiB"
 for f in png jpg tif bmp; do
-  python3 -c "print('$f: velmopdf peak %.1f%% of the raw image (goal: below 25%%)' % (100 * ${peak[velmopdf.$f]} / $raw_kb))"
+  awk "BEGIN { printf \"$f: velmopdf peak %.1f%% of the raw image (goal: below 25%%)\n\", 100 * ${peak[velmopdf.$f]} / $raw_kb }"
 done
 
 # Crafted files: each claims a picture of gigabytes in a few kilobytes.
-python3 - "$work" <<'EOF'
+python3 - "$work" "$crafted_size" <<'EOF'
 import os, struct, subprocess, sys, zlib
-work = sys.argv[1]
+work, small = sys.argv[1], sys.argv[2] == "small"
 def path(name): return os.path.join(work, name)
 subprocess.run(["convert", "-size", "64x64", "gradient:red-blue", "-interlace", "JPEG", "-units", "PixelsPerInch",
                 "-density", "400", path("progressive.jpg")], check=True)
@@ -126,7 +130,7 @@ open(path("tiles.tif"), "wb").write(tiff(
     [(256, 4, 65000), (257, 4, 65000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (277, 3, 1),
      (282, 5, lambda v: v), (283, 5, lambda v: v), (322, 4, 65024), (323, 4, 65024),
      (324, 4, lambda v: v + 8), (325, 4, 8)], resolution + bytes(8)))
-side = 19200
+side = 1024 if small else 19200
 packer = zlib.compressobj(9)
 row = bytes(range(256)) * (side // 256)
 strip = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
@@ -134,7 +138,7 @@ open(path("strip.tif"), "wb").write(tiff(
     [(256, 4, side), (257, 4, side), (258, 3, 8), (259, 3, 8), (262, 3, 1), (273, 4, lambda v: v + 8),
      (277, 3, 1), (278, 4, side), (279, 4, len(strip)), (282, 5, lambda v: v), (283, 5, lambda v: v)],
     resolution + strip))
-side = 65500
+side = 1000 if small else 65500
 bmp = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 8, 1, 0, 15748, 15748, 256, 0)
 bmp += b"".join(bytes((k, k, k, 0)) for k in range(256)) + b"\0\x01"
 open(path("runs.bmp"), "wb").write(b"BM" + struct.pack("<IHHI", 14 + len(bmp), 0, 0, 14 + 40 + 1024) + bmp)
@@ -155,12 +159,12 @@ crafted() {  # name, file, options...
   [ -z "$result" ] && result="converted, page $(pdfinfo "$work/crafted.pdf" 2>/dev/null | sed -n 's/Page size: *//p')"
   rm -f "$work/crafted.pdf"
   printf '%-44s %8d %10.2f %10.1f  %s\n' "$name" "$(($(stat -c %s "$file") / 1024))" "${cpu[crafted.$name]}" \
-    "$(python3 -c "print(${peak[crafted.$name]} / 1024)")" "$result"
+    "$(awk "BEGIN { print ${peak[crafted.$name]} / 1024 }")" "$result"
 }
 crafted "JPEG claiming 65500 x 65500, copied" "$work/claims.jpg"
 crafted "JPEG claiming 65500 x 65500, decoded" "$work/claims.jpg" --jpeg-quality 80
 crafted "progressive JPEG of 20,000 scans" "$work/scans.jpg"
 crafted "TIFF of one 65,024-pixel tile" "$work/tiles.tif"
-crafted "TIFF of one strip, 19,200 pixels square" "$work/strip.tif"
-crafted "run-length BMP claiming 65500 x 65500" "$work/runs.bmp"
+crafted "TIFF of one strip, $( [ "$crafted_size" = small ] && echo 1,024 || echo 19,200) pixels square" "$work/strip.tif"
+crafted "run-length BMP claiming $( [ "$crafted_size" = small ] && echo 1000 x 1000 || echo 65500 x 65500)" "$work/runs.bmp"
 crafted "WebP header on a sparse file of 6 GB" "$work/sparse.webp"
