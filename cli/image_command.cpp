@@ -2,7 +2,9 @@
 // per picture, each as the engine's image-file conversion makes it.
 #include "cli/commands.h"
 #include "cli/option_scanner.h"
+#include "cli/printer.h"
 
+#include "common/string_pool.h"
 #include "engine/image/image_file.h"
 #include "platform/files.h"
 #include "platform/image_decoder.h"
@@ -23,7 +25,8 @@ void usage() {
         "order given: every page of a TIFF file and every frame of a GIF or WebP\n"
         "animation. Each page has the picture's size at its own resolution (96 dpi\n"
         "when the file names none), turned upright as the file says, and the picture\n"
-        "fills it in the colours of its embedded profile. Transparent parts show white.\n\n"
+        "fills it in the colours of its embedded profile (CMYK without one in the\n"
+        "settings' CMYK profile). Transparent parts show white.\n\n"
         "Pictures are kept as their files keep them: exact pixels stay exact (black\n"
         "and white as CCITT Group 4), a JPEG file is copied unchanged, and other\n"
         "photographs are coded as JPEG at quality 90.\n\n"
@@ -76,6 +79,10 @@ int runImage(const Args& args) {
     }
     if (images.empty() || output.empty())
         return usageError("image: give the image files and -o OUT.pdf (see 'velmopdf image --help')");
+    // CMYK pictures without a profile of their own take the settings' one.
+    velmocommon::DriverDevmode settings;
+    if (loadStoredSettings(settings))
+        options.cmykProfile = velmocommon::poolAnsiString(settings.settings, velmocommon::PoolEntry::CmykProfile);
     std::string error;
     std::vector<std::string> warnings;
     const bool written = korvi::writeImageFiles(images, platform::fromUtf8(output), options, error, &warnings);

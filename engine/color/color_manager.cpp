@@ -244,6 +244,18 @@ std::int32_t ColorManager::imageProfile(DocumentWriter& writer, const std::vecto
     return imageProfiles_.back().object;
 }
 
+std::int32_t ColorManager::settingsCmykProfile(DocumentWriter& writer) {
+    if (!settingsCmyk_) {
+        settingsCmyk_ = 0;
+        std::vector<std::uint8_t> bytes;
+        const platform::ColorProfile profile =
+            cmykDescription_.empty() ? platform::ColorProfile() : findProfile(cmykDescription_);
+        if (isSpace(profile, platform::ProfileSpace::Cmyk) && profile.bytes(bytes) && !bytes.empty())
+            settingsCmyk_ = imageProfile(writer, bytes, 4);
+    }
+    return *settingsCmyk_;
+}
+
 void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t number, const ImageSpace& space,
                                          const std::vector<std::uint32_t>& palette) const {
     OutputStream& stream = writer.stream();

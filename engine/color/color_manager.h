@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,10 @@ public:
     // the document's profile when it has the same bytes, else one stream per
     // distinct profile, numbered now and written with writeObjects.
     std::int32_t imageProfile(DocumentWriter& writer, const std::vector<std::uint8_t>& bytes, int components);
+    // In every mode, the stream of the CMYK profile the settings name, for
+    // CMYK samples that come without one (imageProfile's); 0 when the colour
+    // folder has no CMYK profile of that description.
+    std::int32_t settingsCmykProfile(DocumentWriter& writer);
     // The /Cs1 array and the embedded profile, at the end of the document.
     void writeObjects(DocumentWriter& writer) const;
 
@@ -127,6 +132,7 @@ private:
         std::int32_t object;
     };
     std::vector<ImageProfile> imageProfiles_;
+    std::optional<std::int32_t> settingsCmyk_;  // looked for once
     std::unique_ptr<Engine> engine_;
     mutable std::unordered_map<std::uint32_t, ColorComponents> cache_;
     mutable std::vector<std::uint8_t> rowScratch_;

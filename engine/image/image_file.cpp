@@ -101,7 +101,11 @@ std::optional<ImageSpace> ownSpace(Document& document, const platform::ImageFram
     // A colour table's profile is its entries' (RGB), so it serves them spread out too.
     const PixelLayout profiled = frame.layout == PixelLayout::Indexed ? PixelLayout::Rgb : frame.layout;
     const int components = platform::componentsOf(layout == PixelLayout::Indexed ? PixelLayout::Rgb : layout);
-    if (!profileFits(frame.iccProfile, profiled) || platform::componentsOf(profiled) != components) return std::nullopt;
+    if (!profileFits(frame.iccProfile, profiled) || platform::componentsOf(profiled) != components) {
+        const std::int32_t settings = layout == PixelLayout::Cmyk ? document.colour().settingsCmykProfile(document.writer()) : 0;
+        if (settings) return ImageSpace{ImageSpace::Kind::Icc, 4, settings, {}};
+        return std::nullopt;
+    }
     return ImageSpace{ImageSpace::Kind::Icc, components,
                       document.colour().imageProfile(document.writer(), frame.iccProfile, components), {}};
 }
@@ -262,7 +266,7 @@ bool writeImages(const std::vector<WString>& images, WStringView output, const I
     }
     // Colour mode 1 ("Keep System Color in sRGB"), intent 3, PDF 1.5.
     documentOptions.versionMinor = 5;
-    documentOptions.colour = ColorSettings{1, 3, "", ""};
+    documentOptions.colour = ColorSettings{1, 3, "", options.cmykProfile};
     std::unique_ptr<Document> document = Document::create(documentOptions);
     if (!document) {
         error = "cannot write " + quoted(output) + ": the file cannot be created";

@@ -20,6 +20,10 @@ struct ImageFileOptions {
     int jpegQuality = 0;
     // Every picture of a file, or only its first.
     bool allPictures = true;
+    // The description of the CMYK profile (the settings') that CMYK pictures
+    // without a profile of their own are given; empty, or not in the colour
+    // folder: /DeviceCMYK.
+    std::string cmykProfile;
 };
 
 // Writes the document to `output`, which is replaced only by the complete

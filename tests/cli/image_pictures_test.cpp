@@ -206,15 +206,32 @@ TEST_F(ImagePictures, EmbeddedProfilesAreTheImagesColourSpace) {
         ASSERT_TRUE(std::regex_search(page.colourSpace, m, std::regex(R"(/ICCBased (\d+) 0 R)"))) << page.colourSpace;
         EXPECT_TRUE(imagefile::objectText(pdf, m[1], "--filtered-stream-data") == testsupport::readFile(c.profile));
     }
+    // CMYK without a profile: the settings' CMYK profile where the colour
+    // folder has it (the built-in one, Adobe's SWOP, it has not).
+    const std::string plainCmyk = image("plain_cmyk.tif", pattern(80, 70, Kind::Photo), "-colorspace CMYK");
+    std::string pdf = convert(quote(plainCmyk));
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_TRUE(has(imagefile::pageImage(pdf, 1).colourSpace, "/DeviceCMYK"));
+    const auto set = testsupport::run("VELMOPDF_HOME=" + quote(dir.file("store")) + " " +
+                                      quote(testsupport::buildDir() + "/cli/velmopdf") +
+                                      " settings set 'cmykProfile=Artifex CMYK SWOP Profile'");
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    pdf = convert(quote(plainCmyk));
+    ASSERT_FALSE(pdf.empty());
+    {
+        const imagefile::PageImage page = imagefile::pageImage(pdf, 1);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page.colourSpace, m, std::regex(R"(/ICCBased (\d+) 0 R)"))) << page.colourSpace;
+        EXPECT_TRUE(imagefile::objectText(pdf, m[1], "--filtered-stream-data") == testsupport::readFile(cmyk));
+    }
     // Two pictures of one profile, and one of the document's own profile:
     // the file holds the document's profile and Adobe's, once each.
     const std::string first = image("first.png", pattern(80, 70, Kind::Photo), "-profile " + quote(adobe));
     const std::string second = image("second.png", pattern(70, 80, Kind::Photo), "-profile " + quote(adobe));
     const std::string own = image("own.png", pattern(60, 60, Kind::Photo), "-profile " + quote(kSrgbProfile));
-    const std::string pdf = convert(quote(first) + " " + quote(second) + " " + quote(own));
+    pdf = convert(quote(first) + " " + quote(second) + " " + quote(own));
     ASSERT_FALSE(pdf.empty());
     const std::string all = testsupport::run("qpdf --qdf --object-streams=disable " + quote(pdf) + " -").output;
-    EXPECT_EQ(std::count(all.begin(), all.end(), '\0') >= 0, true);
     std::size_t profiles = 0;
     for (std::size_t at = all.find("/N 3"); at != std::string::npos; at = all.find("/N 3", at + 1)) ++profiles;
     EXPECT_EQ(profiles, 2u);
