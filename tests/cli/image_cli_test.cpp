@@ -75,7 +75,22 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     EXPECT_EQ(velmopdf(quote(good)).exitCode, 2);
     EXPECT_EQ(velmopdf("-o " + quote(out)).exitCode, 2);
     EXPECT_EQ(velmopdf("--bogus " + quote(good) + " -o " + quote(out)).exitCode, 2);
+    for (const char* quality : {"0", "101", "high"})
+        EXPECT_EQ(velmopdf("--jpeg-quality " + std::string(quality) + " " + quote(good) + " -o " + quote(out)).exitCode, 2);
     EXPECT_FALSE(has(testsupport::run("ls -a " + quote(dir.path())).output, ".tmp"));
+}
+
+// Damage the decoder mends is converted and said in a warning that names
+// the file: here a marker in the middle of a JPEG's coded data (the data
+// ends early), decoded to be coded again.
+TEST_F(VelmopdfImage, MendedDamageIsAWarning) {
+    const std::string jpeg = testsupport::readFile(image("photo.jpg", 120, 90, "-quality 90"));
+    const std::size_t scan = jpeg.rfind("\xFF\xDA") + 60;
+    const std::string damaged = dir.file("damaged.jpg");
+    testsupport::writeFile(damaged, jpeg.substr(0, scan) + "\xFF\xD0" + jpeg.substr(scan));
+    const auto r = velmopdf("--jpeg-quality 80 " + quote(damaged) + " -o " + quote(dir.file("out.pdf")) + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "velmopdf: warning: '" + damaged + "': Corrupt JPEG data")) << r.output;
 }
 
 // A file that cannot be written whole (here: 3 KiB, the size limit of the
