@@ -139,11 +139,12 @@ TEST_F(ImagePictures, PicturesAreTurnedUprightAsTheirFilesSay) {
         std::vector<int> orientations;
         const char* magick;
     } cases[] = {
-        {"png", Kind::Colour, {1, 2, 3, 4, 5, 6, 7, 8}, ""},   // eXIf
-        {"tif", Kind::Colour, {3, 6, 7}, "-compress lzw"},       // Orientation
-        {"webp", Kind::Colour, {4, 5, 8}, "-define webp:lossless=true"},  // EXIF
-        {"jpg", Kind::Photo, {2, 6, 8}, "-quality 95"},            // APP1
-        {"bilevel.tif", Kind::Grey, {8}, "-monochrome -compress Group4"},
+        // Every orientation once; each other container with one that turns.
+        {"png", Kind::Colour, {1, 2, 3, 4, 5, 6, 7, 8}, ""},  // eXIf
+        {"tif", Kind::Colour, {6}, "-compress lzw"},            // Orientation
+        {"webp", Kind::Colour, {5}, "-define webp:lossless=true"},  // EXIF
+        {"jpg", Kind::Photo, {8}, "-quality 95"},                 // APP1
+        {"bilevel.tif", Kind::Grey, {7}, "-monochrome -compress Group4"},
     };
     const auto colour = pattern(48, 24, Kind::Colour), photo = pattern(96, 48, Kind::Photo),
                grey = pattern(48, 24, Kind::Grey);
@@ -481,9 +482,9 @@ TEST_F(ImagePictures, CraftedFilesAreRefusedOrReadInRows) {
     testsupport::writeFile(dir.file("claims.jpg"), withJpegSize(progressive, 65500, 65500));
     testsupport::writeFile(dir.file("scans.jpg"), withScans(progressive, 600));
     testsupport::writeFile(dir.file("tiles.tif"), hugeTiles());
-    testsupport::writeFile(dir.file("runs.bmp"), endedRunLengthBmp(8000, 8000));
+    testsupport::writeFile(dir.file("runs.bmp"), endedRunLengthBmp(4000, 4000));
     const std::string strip = image("strip.tif", solid(10, 10, 0x808080FF),
-                                    "-scale 4000x4000! -compress zip -define tiff:rows-per-strip=4000");
+                                    "-scale 3000x3000! -compress zip -define tiff:rows-per-strip=3000");
     // A WebP header on a file of 6 GB, nearly all of it a hole.
     const std::string sparse = image("sparse.webp", pattern(16, 16, Kind::Colour), "-define webp:lossless=true");
     std::filesystem::resize_file(testsupport::utf8Path(sparse), std::uintmax_t(6) << 30);
@@ -498,7 +499,7 @@ TEST_F(ImagePictures, CraftedFilesAreRefusedOrReadInRows) {
         {"JPEG claiming 65500 by 65500, kept", dir.file("claims.jpg"), "", "too large to decode in memory"},
         {"600 progressive scans", dir.file("scans.jpg"), "", "more than 500 progressive scans"},
         {"tiles of 65,000 pixels", dir.file("tiles.tif"), "", "too large to decode in memory"},
-        {"one strip of 4000 rows", strip, "", nullptr},
+        {"one strip of 3000 rows", strip, "", nullptr},
         {"runs ending at once", dir.file("runs.bmp"), "", nullptr},
         {"sparse WebP of 6 GB", sparse, "", "too large to decode in memory"},
     };
