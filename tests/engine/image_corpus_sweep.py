@@ -183,6 +183,17 @@ def reference_pages(path):
     return pages
 
 
+def lab_image(size, samples):
+    """A LAB image of samples whose a* and b* are offset by 128 (as PDF's
+    /Lab and Pillow's own LAB keep them): Pillow's "LAB" unpacking takes them
+    as signed bytes, as TIFF stores them."""
+    samples = bytearray(samples)
+    for k in range(1, len(samples), 3):
+        samples[k] ^= 0x80
+        samples[k + 1] ^= 0x80
+    return Image.frombytes("LAB", size, bytes(samples))
+
+
 class Pdf:
     """The pages of a PDF written by velmopdf: their image, its colour space
     and the matrix it is drawn with, read through qpdf's JSON."""
@@ -269,12 +280,7 @@ class Pdf:
         elif bits == 1:
             image = Image.frombytes("1", (width, height), data).convert("L")
         elif mode == "LAB":
-            # Pillow's "LAB" unpacking takes a* and b* as signed bytes, as TIFF stores them.
-            samples = bytearray(data[:width * height * 3])
-            for k in range(1, len(samples), 3):
-                samples[k] ^= 0x80
-                samples[k + 1] ^= 0x80
-            image = Image.frombytes(mode, (width, height), bytes(samples))
+            image = lab_image((width, height), data[:width * height * 3])
         else:
             image = Image.frombytes(mode, (width, height), data[:width * height * len(mode)])
         if decode and decode[0] == 1:
@@ -369,8 +375,13 @@ def check_pages(job):
                 # Coded as stored, as velmopdf codes it, then turned.
                 quality = jpeg_quality(options)
                 plain = io.BytesIO()
-                expected.stored.save(plain, "JPEG", quality=quality)
+                # Pillow codes no CIELab JPEG: its samples go as the same three bytes.
+                stored = expected.stored if expected.stored.mode != "LAB" else \
+                    Image.frombytes("RGB", expected.stored.size, expected.stored.tobytes())
+                stored.save(plain, "JPEG", quality=quality)
                 plain_image = Image.open(io.BytesIO(plain.getvalue()))
+                if expected.stored.mode == "LAB":
+                    plain_image = lab_image(plain_image.size, plain_image.tobytes())
                 if expected.turn is not None:
                     plain_image = plain_image.transpose(expected.turn)
                 plain_image = to_srgb(plain_image, file_profile)
