@@ -131,6 +131,7 @@ bool TiffDecoder::nextFrame() {
     endRgba();
     error_.clear();
     for (;;) {
+        library_.clear();
         if (!TIFFReadDirectory(tiff_)) {
             // Damage past a whole page ends the file there.
             if (!library_.empty()) warn("damaged TIFF file: " + library_ + "; the pages after it are left out");
@@ -464,12 +465,16 @@ bool TiffDecoder::rgbaRow(std::uint8_t* row) {
 
 bool TiffDecoder::nextRow(std::uint8_t* row) {
     if (next_ >= frame_.height) return false;
+    if (next_ == 0) library_.clear();  // what the setting up said, and survived
     if (reader_ == Reader::Rgba) {
         if (!rgbaRow(row)) return false;
     } else {
         if (!readSamples(next_)) return false;
         toLayout(row);
     }
+    // Some codecs fill what they cannot decode and go on, saying so only to
+    // the error handler: a damaged page is not converted unnoticed.
+    if (!library_.empty()) return damaged();
     ++next_;
     return true;
 }

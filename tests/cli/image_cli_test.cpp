@@ -51,6 +51,13 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     testsupport::writeFile(dir.file("wide.bmp"), imagefile::greyBmp(70000, 1));
     testsupport::writeFile(dir.file("large.bmp"), imagefile::greyBmp(20000, 10));  // 208 inches at 96 dpi
     testsupport::writeFile(dir.file("notes.txt"), "hello");
+    // A fax page whose codes are damaged in the middle: libtiff fills the
+    // rest of the row and says so only to its error handler.
+    std::string fax = testsupport::readFile(imagefile::writeImage(
+        dir, imagefile::pattern(200, 100, Kind::Photo), dir.file("fax.tif"), "+noise Random -monochrome -compress Group4"));
+    ASSERT_GT(fax.size(), 2000u);
+    fax.replace(fax.size() / 3, 12, std::string(12, '\0'));
+    testsupport::writeFile(dir.file("fax.tif"), fax);
     const struct {
         const char* name;
         std::string input;
@@ -58,6 +65,7 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     } cases[] = {
         {"missing", dir.file("missing.png"), "cannot read '"},
         {"damaged", dir.file("cut.png"), "cannot read '"},
+        {"damaged codes", dir.file("fax.tif"), "damaged TIFF file: Bad code word"},
         {"too wide", dir.file("wide.bmp"), "at most 65500 pixels each way"},
         {"page too large", dir.file("large.bmp"), "larger than a PDF page can be (200 inches)"},
         {"text", dir.file("notes.txt"), "not an image file"},
