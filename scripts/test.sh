@@ -30,6 +30,14 @@ for arg in "$@"; do
 done
 [ ${#presets[@]} -gt 0 ] || presets=(host host-asan win32 win64 fuzz)
 
+# A merge that left its conflict markers in a file builds and tests clean
+# when the file is a script or a page the tests never run.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+   git grep -n -E '^(<<<<<<< |>>>>>>> |=======$)' -- . ':!*.patch' >&2; then
+  echo "test.sh: the lines above are conflict markers a merge left behind" >&2
+  exit 1
+fi
+
 if [ "$wine32" -eq 1 ]; then
   export VELMO_WINE32=1
   bash scripts/setup.sh --wine32
