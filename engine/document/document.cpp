@@ -103,6 +103,8 @@ bool Document::finish() {
                 breakArchiveLevel("PDF/A-1 takes numbers up to 32767, and a drawing reaches past them");
             if (resources_->pages().size() > kMostKids)
                 breakArchiveLevel("PDF/A-1 takes at most 8191 pages in one page tree");
+            if (colour_->imagesNameLaterProfiles())
+                breakArchiveLevel("PDF/A-1 takes colour profiles of ICC version 2, and a picture's own is later");
         }
         if (archiveLevel() != ArchiveLevel::None) {
             const std::int32_t intent = writer_->newObject();
