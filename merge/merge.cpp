@@ -1,6 +1,7 @@
 #include "merge/merge.h"
 
 #include <algorithm>
+#include <array>
 
 namespace korvipdc {
 
@@ -44,56 +45,213 @@ bool Merge::prepare() {
     if (existing_.xref().encrypted()) return fail("the existing document is encrypted");
     existing_.dropLinearization();
     otherGenerations_ = otherGenerations();
-    for (std::int32_t n : existing_.xref().xrefStreamNumbers()) existing_.xref().markFree(n);
-    std::vector<PageRef> existingPages;
-    if (!existing_.pageTreeRoot(pagesRoot_) || !existing_.pages(existingPages)) return failExisting();
-    existingPageCount_ = existingPages.size();
-    const XrefEntry* rootEntry = existing_.xref().lookup(pagesRoot_);
-    if (rootEntry && rootEntry->type == EntryType::Compressed) dissolved_ = rootEntry->streamNumber;
-    return dissolveRootStream() && collectExistingObjects() && collectNewObjects() && rewritePagesRoot();
+    if (!readPageTree(existing_, existingTree_)) return failExisting();
+    nextNumber_ = existing_.xref().maxNumber() + 1;
+    return collectNewObjects() && planExistingEdits() && collectExistingObjects();
 }
 
-bool Merge::dissolveRootStream() {
-    // The rewritten root cannot stay in its object stream, so that stream is
-    // not copied: its other members become ordinary objects.
-    if (dissolved_ == 0) return true;
-    const ObjectStream* stream = existing_.objectStream(dissolved_);
-    if (!stream) return failExisting();
-    std::unordered_set<std::int32_t> seen;
-    for (const ObjectStream::Member& m : stream->members) {
-        const XrefEntry* e = existing_.xref().lookup(m.number);
-        // A member that a later update redefined or freed is copied from there, or not at all.
-        if (m.number == pagesRoot_ || !e || e->type != EntryType::Compressed || e->streamNumber != dissolved_ ||
-            !seen.insert(m.number).second)
-            continue;
-        Value v;
-        ObjectExtent extent;
-        if (!existing_.readObject(m.number, v, &extent)) return failExisting();
-        dissolvedMembers_.push_back({m.number, slice(extent.bytes, extent.valueStart, extent.end)});
+bool Merge::planExistingEdits() {
+    pagesRoot_ = existingTree_.root;
+    if (existingTree_.root != existingTree_.catalogPages)
+        edits_[existing_.xref().root()].set("Pages", std::to_string(pagesRoot_) + " 0 R");
+    planDirectKids();
+    for (const auto& [node, kids] : directKids_) {
+        if (node == pagesRoot_) continue;
+        Value dict;
+        std::string text;
+        if (!existing_.readObject(node, dict)) return failExisting();
+        if (!composeKids(node, dict, "", text)) return false;
+        edits_[node].set("Kids", text);
     }
+    if (existingTree_.rootIsPage) {
+        // The catalog names a page: a new root holds it and the new node.
+        pagesRootPage_ = pagesRoot_;
+        pagesRoot_ = takeNumber();
+        edits_[existing_.xref().root()].set("Pages", std::to_string(pagesRoot_) + " 0 R");
+        edits_[pagesRootPage_].set("Parent", std::to_string(pagesRoot_) + " 0 R");
+    } else if (!editPagesRoot()) {
+        return false;
+    }
+    // Nodes whose /Count or /Type is wrong would hide pages from readers that trust them.
+    for (const PageTreeNode& node : existingTree_.nodes) {
+        if (!node.countRight && node.number != pagesRoot_) edits_[node.number].set("Count", std::to_string(node.pages));
+        if (!node.typeRight) edits_[node.number].set("Type", "/Pages");
+    }
+    for (std::int32_t page : existingTree_.mistypedPages) edits_[page].set("Type", "/Page");
+    // An object written again cannot stay in its object stream.
+    for (const auto& [number, edit] : edits_) {
+        const XrefEntry* e = existing_.xref().lookup(number);
+        if (e && e->type == EntryType::Compressed) dissolved_.insert(e->streamNumber);
+    }
+    if (nextNumber_ - 1 > kMaxObjectNumber) return fail("the merged document would have too many objects");
     return true;
+}
+
+bool Merge::editPagesRoot() {
+    Value root;
+    ObjectExtent extent;
+    if (!existing_.readObject(pagesRoot_, root, &extent)) return failExisting();
+    rootHasRotate_ = root.find("Rotate") != nullptr;
+    rootHasCropBox_ = root.find("CropBox") != nullptr;
+    DictionaryLayout layout;
+    if (!layoutDictionary(extent.bytes, extent.valueStart, layout))
+        return fail("the existing document: its page tree root (object " + std::to_string(pagesRoot_) +
+                    ") is not a dictionary");
+    std::string node = " ";
+    appendInteger(node, newNode_);
+    node += " 0 R";
+    std::string text;
+    if (directKids_.count(pagesRoot_)) {
+        if (!composeKids(pagesRoot_, root, node, text)) return false;
+    } else {
+        // The existing kids keep their text; the new node goes before or after them.
+        Bytes bytes = extent.bytes;
+        std::size_t open = 0, close = 0;
+        const DictionaryLayout::Entry* kids = layout.find("Kids");
+        const Value* kidsValue = root.find("Kids");
+        ObjectExtent kidsExtent;
+        Value array;
+        if (kids && kidsValue->kind == Value::Kind::Reference && existing_.exists(kidsValue->number) &&
+            existing_.readObject(kidsValue->number, array, &kidsExtent) && array.kind == Value::Kind::Array) {
+            bytes = kidsExtent.bytes;
+            open = kidsExtent.valueStart;
+            close = kidsExtent.end;
+        } else if (kids && kidsValue->kind == Value::Kind::Array) {
+            open = kids->valueStart;
+            close = kids->valueEnd;
+        }
+        while (close > open && Lexer::isWhitespace(bytes[close - 1])) --close;
+        if (close > open) {
+            // The "]", or the end of an array left open.
+            const std::size_t last = bytes[close - 1] == ']' ? close - 1 : close;
+            if (insertAtBeginning_) {
+                Lexer first(bytes, open + 1);
+                first.skipWhitespace();
+                const std::size_t q = std::min(first.position(), last);
+                text = std::string(slice(bytes, open, q)) + node + " " + std::string(slice(bytes, q, last)) + " ]";
+            } else {
+                text = std::string(slice(bytes, open, last)) + node + " ]";
+            }
+        } else {
+            text = "[" + node + " ]";
+        }
+    }
+    DictionaryEdit& edit = edits_[pagesRoot_];
+    edit.set("Kids", text);
+    edit.set("Count", std::to_string(existingTree_.pages.size() + newTree_.pages.size()));
+    return true;
+}
+
+void Merge::planDirectKids() {
+    // Pages written into a node's /Kids become objects of their own: not
+    // every reader takes them where they are.
+    for (const PageRef& page : existingTree_.pages)
+        if (page.number == 0) directKids_[page.parent].emplace(page.kid, takeNumber());
+}
+
+bool Merge::composeKids(std::int32_t node, const Value& dict, const std::string& newNode, std::string& out) {
+    const Value* kids = dict.find("Kids");
+    Value indirect;
+    if (kids && kids->kind == Value::Kind::Reference && existing_.exists(kids->number)) {
+        if (!existing_.readObject(kids->number, indirect)) return failExisting();
+        kids = &indirect;
+    }
+    const std::map<std::int32_t, std::int32_t>& direct = directKids_.at(node);
+    out = "[";
+    if (insertAtBeginning_) out += newNode;
+    for (std::size_t i = 0; kids && kids->kind == Value::Kind::Array && i < kids->items.size(); ++i) {
+        out += " ";
+        auto d = direct.find(static_cast<std::int32_t>(i));
+        if (d == direct.end()) {
+            out += existingText(kids->items[i]);
+            continue;
+        }
+        appendInteger(out, d->second);
+        out += " 0 R";
+        addedObjects_.push_back({d->second, existingText(kids->items[i]) + "\r\n"});
+    }
+    if (!insertAtBeginning_) out += newNode;
+    out += " ]";
+    return true;
+}
+
+std::string Merge::existingText(const Value& value) {
+    // The references the value holds, each to itself where the merged file
+    // has that object (under generation 0), else to nothing.
+    Renumbering kept;
+    auto walk = [&](auto& self, const Value& v) -> void {
+        if (v.kind == Value::Kind::Reference) {
+            const XrefEntry* e = existing_.xref().lookup(v.number);
+            const std::int32_t generation = !e ? -1 : e->type == EntryType::Compressed ? 0 : e->generation;
+            if (e && e->type != EntryType::Free && (v.generation == generation || !otherGenerations_))
+                kept[v.number] = v.number;
+        }
+        for (const Value& item : v.items) self(self, item);
+        for (const DictEntry& entry : v.entries) self(self, entry.value);
+    };
+    walk(walk, value);
+    std::string out;
+    appendValue(out, value, kept);
+    return out;
 }
 
 bool Merge::collectExistingObjects() {
     for (const XrefEntry& e : existing_.xref().entries()) {
         if (e.number == 0 || e.type == EntryType::Free) continue;
-        Value v;
-        ObjectExtent extent;
-        if (e.type == EntryType::Compressed) {
-            // Stays in its copied object stream (or is dissolved); it must be readable there.
+        if (e.type == EntryType::Compressed && !dissolved_.count(e.streamNumber)) {
+            // Stays in its copied object stream; it must be readable there.
+            Value v;
+            ObjectExtent extent;
             if (!existing_.readObject(e.number, v, &extent)) return failExisting();
             // An object stream is copied as it is: its members cannot have their references rewritten.
             const std::string_view text = slice(extent.bytes, extent.valueStart, extent.end);
-            if (e.streamNumber != dissolved_ && withGenerationZero(text).data() != text.data())
+            if (withGenerationZero(text).data() != text.data())
                 return fail("the existing document: object " + std::to_string(e.number) +
                             " in an object stream refers to an object of another generation");
             continue;
         }
-        if (e.number == pagesRoot_ || e.number == dissolved_) continue;
-        if (!existing_.readObject(e.number, v, &extent)) return failExisting();
-        existingCopies_.push_back({e.number, withGenerationZero(slice(extent.bytes, extent.valueStart, extent.end))});
+        if (e.type == EntryType::InUse && dissolved_.count(e.number)) continue;
+        if (!existingCopy(e)) return false;
     }
-    for (Copy& c : dissolvedMembers_) c.bytes = withGenerationZero(c.bytes);
+    return true;
+}
+
+bool Merge::existingCopy(const XrefEntry& entry) {
+    Value v;
+    ObjectExtent x;
+    if (!existing_.readObject(entry.number, v, &x)) return failExisting();
+    // Old cross-reference streams are not copied (an update may have given
+    // their numbers to other objects, which are).
+    const Value* type = v.find("Type");
+    if (x.hasStream && type && type->isName("XRef")) return true;
+    auto edit = edits_.find(entry.number);
+    const bool reframe = x.hasStream && x.stream.irregular;
+    if (edit == edits_.end() && !reframe) {
+        existingCopies_.push_back({entry.number, withGenerationZero(slice(x.bytes, x.valueStart, x.end))});
+        return true;
+    }
+    DictionaryEdit edits = edit != edits_.end() ? edit->second : DictionaryEdit{};
+    // A stream is framed anew: its data with the length it really has.
+    if (x.hasStream) edits.set("Length", std::to_string(x.stream.length));
+    DictionaryLayout layout;
+    if (!layoutDictionary(x.bytes, x.valueStart, layout))
+        return fail("the existing document: object " + std::to_string(entry.number) +
+                    " must be written again but is not a dictionary");
+    std::string text = edits.apply(x.bytes, layout);
+    if (x.hasStream) {
+        text += "\r\nstream\r\n";
+        text += slice(x.bytes, x.stream.dataStart, x.stream.dataStart + x.stream.length);
+        text += "\r\nendstream\r\n";
+    } else {
+        text += "\r\n";
+    }
+    const std::string_view kept = withGenerationZero(text);
+    if (kept.data() == text.data()) {
+        rewritten_.push_back(std::move(text));
+        existingCopies_.push_back({entry.number, rewritten_.back()});
+    } else {
+        existingCopies_.push_back({entry.number, kept});
+    }
     return true;
 }
 
@@ -145,89 +303,41 @@ std::string_view Merge::withGenerationZero(std::string_view text) {
 }
 
 bool Merge::collectNewObjects() {
-    if (!new_.pages(newPages_)) return failNew();
-    if (newPages_.empty()) return fail("the new document has no pages");
+    if (!readPageTree(new_, newTree_)) return failNew();
+    if (newTree_.pages.empty()) return fail("the new document has no pages");
     std::unordered_set<std::int32_t> known;
-    for (const PageRef& page : newPages_)
+    for (const PageRef& page : newTree_.pages)
         if (!new_.collectClosure(page, order_, known)) return failNew();
-    const std::int64_t base = existing_.xref().maxNumber();
-    if (base + static_cast<std::int64_t>(order_.size()) + 1 > kMaxObjectNumber)
+    // Room for the objects, a page for each place in the tree and the new node.
+    if (static_cast<std::int64_t>(nextNumber_) + static_cast<std::int64_t>(order_.size() + newTree_.pages.size()) + 2 >
+        kMaxObjectNumber)
         return fail("the merged document would have too many objects");
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        renumber_[order_[i]] = static_cast<std::int32_t>(base + 1 + static_cast<std::int64_t>(i));
-    newNode_ = static_cast<std::int32_t>(base + static_cast<std::int64_t>(order_.size()) + 1);
-    renumber_[kNewNodeKey] = newNode_;
-    for (const PageRef& page : newPages_) pageOf_[page.number] = &page;
-    return true;
-}
-
-bool Merge::rewritePagesRoot() {
-    Value root;
-    ObjectExtent extent;
-    if (!existing_.readObject(pagesRoot_, root, &extent)) return failExisting();
-    rootHasRotate_ = root.find("Rotate") != nullptr;
-    rootHasCropBox_ = root.find("CropBox") != nullptr;
-    const std::string cannot = "the existing document: its page tree root cannot be rewritten";
-    Lexer lx(extent.bytes, extent.valueStart);
-    if (lx.next().kind != TokenKind::DictOpen) return fail(cannot);
-    lx.skipWhitespace();
-    std::size_t p = lx.position();  // source bytes before p are written already (or left out)
-    std::string out = "<<\r\n";
-    std::string node = " ";
-    appendInteger(node, newNode_);
-    node += " 0 R";
-    bool kids = false, count = false;
-    for (;;) {
-        const Token key = lx.next();
-        if (key.kind == TokenKind::DictClose) break;
-        Value value;
-        if (key.kind != TokenKind::Name) return fail(cannot);
-        lx.skipWhitespace();
-        const std::size_t valueStart = lx.position();
-        if (!parseValue(lx, value)) return fail(cannot);
-        if (key.text == "Kids") {
-            if (value.kind != Value::Kind::Array || kids) return fail(cannot);
-            const std::size_t close = lx.position() - 1;  // the "]"
-            if (insertAtBeginning_) {
-                Lexer first(extent.bytes, valueStart + 1);
-                first.skipWhitespace();
-                const std::size_t q = first.position();
-                out += slice(extent.bytes, p, q);
-                out += node + " ";
-                out += slice(extent.bytes, q, close);
-                out += " ]";
-            } else {
-                out += slice(extent.bytes, p, close);
-                out += node + " ]";
-            }
-            kids = true;
-        } else if (key.text == "Count") {
-            std::int64_t n = 0;
-            if (count) return fail(cannot);
-            if (!existing_.resolveInteger(value, n)) return failExisting();
-            if (n < 0 || n > kMaxObjectNumber) return fail(cannot);
-            out += "/Count ";
-            appendInteger(out, n + static_cast<std::int64_t>(newPages_.size()));
-            out += "\r\n";
-            count = true;
+    for (std::int32_t n : order_) renumber_[n] = takeNumber();
+    pageNumbers_.resize(newTree_.pages.size());
+    for (std::size_t i = 0; i < newTree_.pages.size(); ++i) {
+        const PageRef& page = newTree_.pages[i];
+        // A page written into its node's /Kids, or listed a second time,
+        // becomes an object of its own.
+        if (page.number != 0 && pageOf_.emplace(page.number, &page).second) {
+            pageNumbers_[i] = renumber_.at(page.number);
         } else {
-            out += slice(extent.bytes, p, lx.position());
+            pageNumbers_[i] = takeNumber();
+            extraPages_.push_back(i);
         }
-        p = lx.position();
     }
-    if (!kids || !count) return fail(cannot);
-    rootText_ = std::string(withGenerationZero(out + ">>\r\n"));
+    newNode_ = takeNumber();
+    renumber_[kNewNodeKey] = newNode_;
     return true;
 }
 
 std::string Merge::newNodeText() const {
     std::string out = "<<\r\n/Type /Pages\r\n/Kids [";
-    for (const PageRef& page : newPages_) {
-        appendReference(out, page.number, renumber_);
-        out += " ";
+    for (std::int32_t n : pageNumbers_) {
+        appendInteger(out, n);
+        out += " 0 R ";
     }
     out += "]\r\n/Count ";
-    appendInteger(out, static_cast<std::int64_t>(newPages_.size()));
+    appendInteger(out, static_cast<std::int64_t>(pageNumbers_.size()));
     out += "\r\n/Parent ";
     appendInteger(out, pagesRoot_);
     out += " 0 R\r\n>>\r\n";
@@ -237,9 +347,13 @@ std::string Merge::newNodeText() const {
 bool Merge::adjustPage(Value& page, const PageRef& ref) {
     bool parent = false;
     for (DictEntry& e : page.entries) {
-        if (e.key != "Parent") continue;
-        e.value = referenceTo(kNewNodeKey);
-        parent = true;
+        if (e.key == "Parent") {
+            e.value = referenceTo(kNewNodeKey);
+            parent = true;
+        } else if (e.key == "Type" && !e.value.isName("Page")) {
+            e.value.kind = Value::Kind::Name;
+            e.value.text = "Page";
+        }
     }
     if (!parent) page.entries.push_back({"Parent", referenceTo(kNewNodeKey)});
     // Attributes the page took from its old ancestors go onto the page itself.
@@ -263,13 +377,23 @@ bool Merge::adjustPage(Value& page, const PageRef& ref) {
     return true;
 }
 
-bool Merge::newObjectText(std::int32_t oldNumber, std::string& text, ObjectExtent& extent) {
+bool Merge::newObjectText(std::int32_t oldNumber, const PageRef* page, std::string& text, ObjectExtent& extent) {
     Value value;
-    if (!new_.readObject(oldNumber, value, &extent)) return failNew();
-    auto page = pageOf_.find(oldNumber);
-    if (page != pageOf_.end() && !adjustPage(value, *page->second)) return false;
-    if (!appendValue(text, value, renumber_))
-        return fail("the new document: object " + std::to_string(oldNumber) + " refers to an object that is missing");
+    const bool read = page && page->number == 0 ? new_.readPage(*page, value)
+                                                : new_.readObject(page ? page->number : oldNumber, value, &extent);
+    if (!read) return failNew();
+    if (page && (!value.isDictionary() || !adjustPage(value, *page))) return false;
+    if (extent.hasStream) {
+        // The length the data really has (a stated one may have been wrong).
+        Value length;
+        length.kind = Value::Kind::Integer;
+        length.integer = static_cast<std::int64_t>(extent.stream.length);
+        bool set = false;
+        for (DictEntry& e : value.entries)
+            if (e.key == "Length") e.value = length, set = true;
+        if (!set) value.entries.push_back({"Length", length});
+    }
+    appendValue(text, value, renumber_);
     return true;
 }
 
@@ -282,8 +406,8 @@ ObjectPlace Merge::locate(std::int32_t number) {
 
 bool Merge::write(ObjectWriter& out) {
     out.setTrailer(existing_.xref().root(), existing_.xref().info());
-    out.reserve(newNode_);
-    auto copy = [&](const Copy& c) {
+    out.reserve(nextNumber_ - 1);
+    for (const Copy& c : existingCopies_) {
         out.beginObject(c.number, false);
         out.write(c.bytes);
         // "endobj" must not run into a number or keyword at the end of the value.
@@ -291,26 +415,39 @@ bool Merge::write(ObjectWriter& out) {
             !Lexer::isDelimiter(static_cast<std::uint8_t>(c.bytes.back())))
             out.write("\r\n");
         out.endObject();
-    };
-    for (const Copy& c : dissolvedMembers_) {
-        copy(c);
-        existing_.xref().markUncompressed(c.number);
+        // A member of a dissolved object stream is an object of its own now.
+        const XrefEntry* e = existing_.xref().lookup(c.number);
+        if (e && e->type == EntryType::Compressed) existing_.xref().markUncompressed(c.number);
     }
-    for (const Copy& c : existingCopies_) copy(c);
-
+    for (const auto& [number, text] : addedObjects_) {
+        out.beginObject(number, false);
+        out.write(text);
+        out.endObject();
+    }
+    if (pagesRootPage_ != 0) {
+        std::string root = "<<\r\n/Type /Pages\r\n/Kids [";
+        for (std::int32_t kid : insertAtBeginning_ ? std::array{newNode_, pagesRootPage_}
+                                                   : std::array{pagesRootPage_, newNode_}) {
+            appendInteger(root, kid);
+            root += " 0 R ";
+        }
+        root += "]\r\n/Count ";
+        appendInteger(root, static_cast<std::int64_t>(pageCount()));
+        root += "\r\n>>\r\n";
+        out.beginObject(pagesRoot_, false);
+        out.write(root);
+        out.endObject();
+    }
     out.beginObject(newNode_, false);
     out.write(newNodeText());
     out.endObject();
-    out.beginObject(pagesRoot_, false);
-    out.write(rootText_);
-    out.endObject();
 
     std::string text;
-    for (std::int32_t n : order_) {
+    auto writeNew = [&](std::int32_t number, std::int32_t oldNumber, const PageRef* page) {
         text.clear();
         ObjectExtent extent;
-        if (!newObjectText(n, text, extent)) return false;
-        out.beginObject(renumber_.at(n), objectStreams() && extent.compressed);
+        if (!newObjectText(oldNumber, page, text, extent)) return false;
+        out.beginObject(number, objectStreams() && extent.compressed);
         if (extent.hasStream) {
             text += "stream\r\n";
             out.write(text);
@@ -321,9 +458,15 @@ bool Merge::write(ObjectWriter& out) {
             out.write(text);
         }
         out.endObject();
+        return true;
+    };
+    for (std::int32_t n : order_) {
+        auto page = pageOf_.find(n);
+        if (!writeNew(renumber_.at(n), n, page != pageOf_.end() ? page->second : nullptr)) return false;
     }
-    if (dissolved_ != 0) existing_.xref().markUncompressed(pagesRoot_);
-    out.setMinimumSize(newNode_);
+    for (std::size_t i : extraPages_)
+        if (!writeNew(pageNumbers_[i], 0, &newTree_.pages[i])) return false;
+    out.setMinimumSize(nextNumber_ - 1);
     if (objectStreams()) out.setLocator(this);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "merge/engine_writer.h"
 #include "merge/merge.h"
+#include "merge/page_tree.h"
 #include "platform/clock.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
@@ -24,13 +25,14 @@ std::string loadFile(WStringView path, std::vector<std::uint8_t>& out) {
     return {};
 }
 
-// The merged file must read as a PDF with every page before it replaces anything.
+// The merged file must read as a PDF with every page, and need no repair,
+// before it replaces anything.
 bool readsBack(WStringView path, std::size_t pageCount) {
     std::vector<std::uint8_t> bytes;
     PdfReader reader;
-    std::vector<PageRef> pages;
-    return loadFile(path, bytes).empty() && reader.open(std::move(bytes)) && reader.pages(pages) &&
-           pages.size() == pageCount;
+    PageTree tree;
+    return loadFile(path, bytes).empty() && reader.open(std::move(bytes)) && !reader.xref().rebuilt() &&
+           readPageTree(reader, tree) && tree.pages.size() == pageCount;
 }
 
 std::int32_t streamTag() {

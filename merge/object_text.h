@@ -23,7 +23,8 @@ bool appendReference(std::string& out, std::int32_t oldNumber, const Renumbering
 // each entry (nothing between entries), "\r\n>>"; arrays as "[", each value
 // and a space, "]"; reals with their source digits; strings as literal
 // strings. A /Parent whose object is not renumbered is left out (it leads
-// outside what is copied); any other such reference fails.
-bool appendValue(std::string& out, const Value& value, const Renumbering& renumber);
+// outside what is copied); any other such reference names an object the
+// document does not have, and is written as null.
+void appendValue(std::string& out, const Value& value, const Renumbering& renumber);
 
 }  // namespace korvipdc

@@ -23,6 +23,9 @@ bool tryReference(Lexer& lexer, std::int64_t number, Value& out) {
     return false;
 }
 
+// Containers forgive what other readers forgive: one left open at the end of
+// the data closes there, a key without a value is null, and a value where a
+// key belongs is dropped.
 bool parseArray(Lexer& lexer, Value& out, int depth) {
     out.kind = Value::Kind::Array;
     for (;;) {
@@ -31,6 +34,7 @@ bool parseArray(Lexer& lexer, Value& out, int depth) {
             lexer.next();
             return true;
         }
+        if (t.kind == TokenKind::End) return true;
         out.items.emplace_back();
         if (!parseAt(lexer, out.items.back(), depth + 1)) return false;
     }
@@ -39,12 +43,29 @@ bool parseArray(Lexer& lexer, Value& out, int depth) {
 bool parseDictionary(Lexer& lexer, Value& out, int depth) {
     out.kind = Value::Kind::Dictionary;
     for (;;) {
-        Token t = lexer.next();
-        if (t.kind == TokenKind::DictClose) return true;
-        if (t.kind != TokenKind::Name) return false;
+        Token t = lexer.peek();
+        if (t.kind == TokenKind::DictClose) {
+            lexer.next();
+            return true;
+        }
+        if (t.kind == TokenKind::End) return true;
+        if (t.kind != TokenKind::Name) {
+            Value stray;
+            if (!parseAt(lexer, stray, depth + 1)) return false;
+            continue;
+        }
+        lexer.next();
         out.entries.push_back(DictEntry{std::string(t.text), Value{}});
+        const TokenKind after = lexer.peek().kind;
+        if (after == TokenKind::DictClose || after == TokenKind::End) continue;
         if (!parseAt(lexer, out.entries.back().value, depth + 1)) return false;
     }
+}
+
+// Words that end or frame an object: met inside a value they mean the value is broken.
+bool structural(std::string_view word) {
+    return word == "obj" || word == "endobj" || word == "stream" || word == "endstream" || word == "xref" ||
+           word == "trailer" || word == "startxref";
 }
 
 bool parseAt(Lexer& lexer, Value& out, int depth) {
@@ -79,7 +100,11 @@ bool parseAt(Lexer& lexer, Value& out, int depth) {
                 out.boolean = t.text == "true";
                 return true;
             }
-            return false;
+            if (structural(t.text)) return false;
+            // Any other word (a stray "R", a misspelt keyword) reads as text, as other readers take it.
+            out.kind = Value::Kind::String;
+            out.text = std::string(t.text);
+            return true;
         default: return false;
     }
 }

@@ -264,36 +264,13 @@ TEST(MergeFiles, MergedFileKeepsTheExistingCatalogAndInformation) {
     EXPECT_NE(a[1], b[1]) << "a merged file gets a new identifier";
 }
 
-// Inputs the merge must refuse: MergePDF returns 0 and the existing file
-// keeps every byte; nothing is left in its folder.
+// Inputs the merge must refuse (damaged ones are in merge_cases_test):
+// MergePDF returns 0 and the existing file keeps every byte; nothing is left
+// in its folder.
 TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
     const Inputs& inputs = Inputs::get();
     testsupport::ScratchDir work;
     const std::string good = readFile(inputs.path("gs14"));
-    auto damaged = [&](const std::string& what, const std::string& with) {
-        std::string t = good;
-        const std::size_t at = t.find(what);
-        EXPECT_NE(at, std::string::npos) << what;
-        return at == std::string::npos ? t : t.replace(at, what.size(), with);
-    };
-    // A stream length object one off, in the same number of digits.
-    std::string wrongLength = good;
-    std::smatch m;
-    if (std::regex_search(good, m, std::regex(R"(/Length (\d+) 0 R)"))) {
-        const std::regex lengthObject("\n" + m[1].str() + R"( 0 obj\s*(\d+))");
-        if (std::regex_search(good, m, lengthObject)) {
-            const std::size_t last = static_cast<std::size_t>(m.position(1) + m.length(1) - 1);
-            wrongLength[last] = wrongLength[last] == '9' ? '8' : static_cast<char>(wrongLength[last] + 1);
-        }
-    }
-    EXPECT_NE(wrongLength, good);
-    // The first entry in use points one byte off.
-    std::string wrongOffset = good;
-    if (std::regex_search(good, m, std::regex(R"(\d{10} 00000 n)"))) {
-        const std::size_t last = static_cast<std::size_t>(m.position(0) + 9);
-        wrongOffset[last] = wrongOffset[last] == '9' ? '8' : static_cast<char>(wrongOffset[last] + 1);
-    }
-    EXPECT_NE(wrongOffset, good);
     const std::string encrypted = work.file("encrypted.pdf");
     runOk("qpdf --encrypt user owner 256 -- " + quote(inputs.path("gs14")) + " " + quote(encrypted));
     const std::string encryptedRc4 = work.file("encrypted-rc4.pdf");
@@ -304,12 +281,6 @@ TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
         std::string bytes;
     };
     const std::vector<Bad> bad = {
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"truncated before the trailer", good.substr(0, good.rfind("trailer") - 1)},
-        {"damaged cross-reference entry", wrongOffset},
-        {"damaged cross-reference section", damaged("xref\n0 ", "xref\n? ")},
-        {"wrong length", wrongLength},
-        {"missing object", damaged(" 0 obj", " 0 obX")},
         {"encrypted (AES)", readFile(encrypted)},
         {"encrypted (RC4)", readFile(encryptedRc4)},
         {"not a PDF", "this is a letter, not a PDF\n"},

@@ -117,6 +117,23 @@ std::string simpleDocument(int pages) {
     return b.text();
 }
 
+std::string textDocument(const std::vector<std::string>& labels, const std::string& header) {
+    PdfBuilder b(header);
+    std::string kids;
+    for (std::size_t i = 0; i < labels.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(labels.size()) + " >>");
+    b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const int page = 4 + 2 * static_cast<int>(i);
+        b.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents " + std::to_string(page + 1) +
+                           " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.stream(page + 1, "", "BT /F1 18 Tf 20 100 Td (" + labels[i] + ") Tj ET");
+    }
+    b.startxref(b.classicXref("/Size " + std::to_string(4 + 2 * labels.size()) + " /Root 1 0 R"));
+    return b.text();
+}
+
 std::string updatedDocument() {
     PdfBuilder b;
     b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");

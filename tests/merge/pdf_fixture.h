@@ -68,6 +68,11 @@ ObjStm objectStream(const std::vector<std::pair<int, std::string>>& members);
 // nothing but is valid.
 std::string simpleDocument(int pages);
 
+// A classic file with one page per label, each showing its label in
+// Helvetica: catalog 1, page tree root 2, font 3, then each page and its
+// content stream (4 and 5 for the first page, 6 and 7 ...).
+std::string textDocument(const std::vector<std::string>& labels, const std::string& header = "%PDF-1.4\n");
+
 // A base file and one incremental update that redefines object 3 (a page
 // that gains /New), frees object 4 (in the update, generation 1) and adds 7.
 std::string updatedDocument();

@@ -37,11 +37,11 @@ void readEverything(PdfReader& reader) {
         ObjectExtent extent;
         reader.readObject(e.number, v, &extent);
     }
-    std::vector<PageRef> pages;
-    if (!reader.pages(pages)) return;
+    PageTree tree;
+    if (!readPageTree(reader, tree)) return;
     std::vector<std::int32_t> order;
     std::unordered_set<std::int32_t> known;
-    for (const PageRef& p : pages)
+    for (const PageRef& p : tree.pages)
         if (!reader.collectClosure(p, order, known)) return;
 }
 
