@@ -27,7 +27,7 @@ Value referenceTo(std::int32_t number) {
 }  // namespace
 
 Merge::Merge(PdfReader& newDoc, PdfReader& existing, bool insertAtBeginning)
-    : new_(newDoc), existing_(existing), insertAtBeginning_(insertAtBeginning) {}
+    : new_(newDoc), existing_(existing), insertAtBeginning_(insertAtBeginning), form_(newDoc, existing) {}
 
 bool Merge::fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
@@ -78,6 +78,10 @@ bool Merge::planExistingEdits() {
         if (!node.typeRight) edits_[node.number].set("Type", "/Pages");
     }
     for (std::int32_t page : existingTree_.mistypedPages) edits_[page].set("Type", "/Page");
+    if (form_.changesForm()) {
+        formNumber_ = takeNumber();
+        edits_[existing_.xref().root()].set("AcroForm", std::to_string(formNumber_) + " 0 R");
+    }
     // An object written again cannot stay in its object stream.
     for (const auto& [number, edit] : edits_) {
         const XrefEntry* e = existing_.xref().lookup(number);
@@ -308,6 +312,7 @@ bool Merge::collectNewObjects() {
     std::unordered_set<std::int32_t> known;
     for (const PageRef& page : newTree_.pages)
         if (!new_.collectClosure(page, order_, known)) return failNew();
+    if (!form_.prepare(order_, known)) return new_.error().empty() ? failExisting() : failNew();
     // Room for the objects, a page for each place in the tree and the new node.
     if (static_cast<std::int64_t>(nextNumber_) + static_cast<std::int64_t>(order_.size() + newTree_.pages.size()) + 2 >
         kMaxObjectNumber)
@@ -383,6 +388,7 @@ bool Merge::newObjectText(std::int32_t oldNumber, const PageRef* page, std::stri
                                                 : new_.readObject(page ? page->number : oldNumber, value, &extent);
     if (!read) return failNew();
     if (page && (!value.isDictionary() || !adjustPage(value, *page))) return false;
+    if (oldNumber != 0) form_.adjust(oldNumber, value);
     if (extent.hasStream) {
         // The length the data really has (a stated one may have been wrong).
         Value length;
@@ -441,6 +447,11 @@ bool Merge::write(ObjectWriter& out) {
     out.beginObject(newNode_, false);
     out.write(newNodeText());
     out.endObject();
+    if (formNumber_ != 0) {
+        out.beginObject(formNumber_, false);
+        out.write(form_.text(renumber_, [this](const Value& v) { return existingText(v); }));
+        out.endObject();
+    }
 
     std::string text;
     auto writeNew = [&](std::int32_t number, std::int32_t oldNumber, const PageRef* page) {

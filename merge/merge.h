@@ -7,6 +7,7 @@
 // again with just those entries edited.
 #pragma once
 
+#include "merge/form_merge.h"
 #include "merge/object_edit.h"
 #include "merge/object_text.h"
 #include "merge/object_writer.h"
@@ -107,6 +108,8 @@ private:
     Renumbering renumber_;
     std::int32_t newNode_ = 0;
     std::int32_t nextNumber_ = 0;
+    FormMerge form_;
+    std::int32_t formNumber_ = 0;  // the merged form, when the new document has one
 
     std::string error_;
 };

@@ -64,12 +64,16 @@ std::string DictionaryEdit::apply(Bytes bytes, const DictionaryLayout& layout) c
         p = e.valueEnd;
     }
     out += slice(bytes, p, layout.close);
+    auto separate = [&]() {
+        if (!Lexer::isWhitespace(static_cast<std::uint8_t>(out.back()))) out += " ";
+    };
     for (const auto& [key, value] : edits_) {
         if (!value || done.count(key) || layout.find(key)) continue;
-        out += " /" + key + " " + *value;
+        separate();
+        out += "/" + key + " " + *value;
     }
-    out += out.back() == ' ' || out.back() == '\n' || out.back() == '\r' ? ">>" : " >>";
-    return out;
+    separate();
+    return out + ">>";
 }
 
 }  // namespace korvipdc

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -159,6 +160,131 @@ TEST_F(MergeCases, RefusedFilesLeaveTheExistingFileAsItWas) {
             EXPECT_TRUE(readFile(target) == existingBytes);
         }
     }
+}
+
+// The form fields qpdf lists, as "full name=value" (values as qpdf writes them: "u:" text).
+std::vector<std::string> formFields(const std::string& pdf) {
+    const std::string json = run("qpdf --json --json-key=acroform " + quote(pdf)).output;
+    std::vector<std::string> out;
+    const std::regex field(R"re("fullname": "([^"]*)"[\s\S]*?"value": "([^"]*)")re");
+    for (std::sregex_iterator it(json.begin(), json.end(), field), end; it != end; ++it)
+        out.push_back((*it)[1].str() + "=" + (*it)[2].str());
+    return out;
+}
+
+std::string objectOf(const std::string& pdf, const std::string& number) {
+    return run("qpdf --show-object=" + number + " " + quote(pdf)).output;
+}
+
+// The merged form's dictionary, as qpdf shows it.
+std::string formOf(const std::string& pdf) {
+    std::smatch m;
+    const std::string catalog = objectOf(pdf, "trailer");
+    if (!std::regex_search(catalog, m, std::regex(R"(/Root (\d+) 0 R)"))) return "";
+    const std::string root = objectOf(pdf, m[1].str());
+    if (!std::regex_search(root, m, std::regex(R"(/AcroForm (\d+) 0 R)"))) return "";
+    return objectOf(pdf, m[1].str());
+}
+
+// A form merged into another, or into a file without one: its fields keep
+// their values (renamed where the existing form has the name), its fonts
+// and default appearances keep what they show.
+TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
+    using fixture::formDocument;
+    const std::string noForm = fixture::textDocument({"Plain page"});
+    const std::string helvetica = formDocument("New form", {{"name", "Alice", ""}, {"city", "Paris", ""}});
+    struct Case {
+        const char* name;
+        std::string existing, added;
+        std::vector<std::string> fields;
+        std::vector<std::string> formHas;   // texts the merged /AcroForm shows
+    };
+    const Case cases[] = {
+        {"a form into a file without one", noForm,
+         formDocument("New form", {{"name", "Alice", ""}, {"city", "Paris", ""}}, "/NeedAppearances true"),
+         {"name=u:Alice", "city=u:Paris"},
+         {"/NeedAppearances true", "/Helv "}},
+        {"a form into one with the same field name", formDocument("Old form", {{"name", "Bob", ""}}), helvetica,
+         {"name=u:Bob", "name_2=u:Alice", "city=u:Paris"},
+         {"/DA (/Helv 0 Tf 0 g)"}},
+        // /Helv names Times in the new form: that font is renamed, and the
+        // new fields' default appearance names it so.
+        {"fonts of one name that differ", formDocument("Old form", {{"name", "Bob", ""}}),
+         formDocument("New form", {{"city", "Paris", ""}}, "", "/Helv 0 Tf 0 g", "Times-Roman"),
+         {"name=u:Bob", "city=u:Paris"},
+         {"/Helv 3 0 R", "/Helv_2 ", "/DA (/Helv 0 Tf 0 g)"}},
+        {"appearances and quadding that differ", formDocument("Old form", {{"name", "Bob", ""}}),
+         formDocument("New form", {{"city", "Paris", ""}, {"zip", "75001", "/Q 2"}}, "/Q 1", "/Helv 10 Tf 1 0 0 rg"),
+         {"name=u:Bob", "city=u:Paris", "zip=u:75001"},
+         {"/DA (/Helv 0 Tf 0 g)"}},
+        {"need-appearances and signature flags, the stronger", formDocument("Old form", {{"name", "Bob", ""}}, "/SigFlags 1"),
+         formDocument("New form", {{"city", "Paris", ""}}, "/NeedAppearances true /SigFlags 2"),
+         {"name=u:Bob", "city=u:Paris"},
+         {"/NeedAppearances true", "/SigFlags 3"}},
+        {"a signed file", formDocument("Signed", {{"sig", "", "", "Sig"}}, "/SigFlags 3"), helvetica,
+         {"sig=8 0 R", "name=u:Alice", "city=u:Paris"},
+         {"/SigFlags 3"}},
+        {"a file with a form, and new pages without one", formDocument("Old form", {{"name", "Bob", ""}}), noForm,
+         {"name=u:Bob"},
+         {}},
+    };
+    const std::string existing = path("existing.pdf"), added = path("added.pdf"), target = path("target.pdf");
+    for (const Case& c : cases) {
+        writeFile(existing, c.existing);
+        writeFile(added, c.added);
+        for (bool insert : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (insert ? ", inserted" : ", appended"));
+            writeFile(target, c.existing);
+            ASSERT_EQ(merge(added, target, insert), 1);
+            const testsupport::ToolResult check = run("qpdf --check " + quote(target));
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            std::vector<std::string> fields = formFields(target), expected = c.fields;
+            std::sort(fields.begin(), fields.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(fields, expected);
+            const std::string form = formOf(target);
+            for (const std::string& has : c.formHas) EXPECT_NE(form.find(has), std::string::npos) << has << " in " << form;
+            // The same pages as qpdf's merge shows, the fields' values among them.
+            const std::string reference = path("qpdf.pdf");
+            run("qpdf --empty --pages " + quote(insert ? added : existing) + " " + quote(insert ? existing : added) +
+                " -- " + quote(reference));
+            EXPECT_EQ(pageTexts(target), pageTexts(reference));
+            const std::string text = run("pdftotext " + quote(target) + " -").output;
+            for (const std::string value : {"Alice", "Paris", "Bob"})
+                EXPECT_EQ(text.find(value) != std::string::npos,
+                          (c.existing + c.added).find("(" + value + ")") != std::string::npos)
+                    << value;
+        }
+    }
+    // The new fields take the default appearance and quadding of their form,
+    // where the merged form's differ, and a field's own stays.
+    writeFile(target, cases[3].existing);
+    writeFile(added, cases[3].added);
+    ASSERT_EQ(merge(added, target, false), 1);
+    const std::string all = readFile(target);
+    auto fieldObject = [&](const std::string& name) {
+        const std::size_t at = all.find("/T (" + name + ")");
+        return at == std::string::npos ? std::string() : all.substr(at, all.find("endobj", at) - at);
+    };
+    EXPECT_NE(fieldObject("city").find("/DA (/Helv 10 Tf 1 0 0 rg)"), std::string::npos) << fieldObject("city");
+    EXPECT_NE(fieldObject("city").find("/Q 1"), std::string::npos) << fieldObject("city");
+    EXPECT_NE(fieldObject("zip").find("/Q 2"), std::string::npos) << fieldObject("zip");
+    EXPECT_EQ(fieldObject("zip").find("/Q 1"), std::string::npos) << fieldObject("zip");
+    EXPECT_EQ(fieldObject("name").find("/DA"), std::string::npos) << fieldObject("name");
+    // A renamed font is named by the new fields' appearance.
+    writeFile(target, cases[2].existing);
+    writeFile(added, cases[2].added);
+    ASSERT_EQ(merge(added, target, false), 1);
+    EXPECT_NE(readFile(target).find("/DA (/Helv_2 0 Tf 0 g)"), std::string::npos);
+    // The signature's bytes are copied as they were.
+    writeFile(target, cases[5].existing);
+    writeFile(added, cases[5].added);
+    ASSERT_EQ(merge(added, target, false), 1);
+    const std::string signature = "<< /Type /Sig /Filter /Adobe.PPKLite";
+    const std::string before = cases[5].existing, after = readFile(target);
+    ASSERT_NE(after.find(signature), std::string::npos);
+    EXPECT_EQ(after.substr(after.find(signature), after.find("endobj", after.find(signature)) - after.find(signature)),
+              before.substr(before.find(signature), before.find("endobj", before.find(signature)) - before.find(signature)));
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST(Merge, EditsOnlyWhatTheMergedTreeNeeds) {
         {"a root whose /Count is 0 with one page", replacedIn(existingDocument(), "/Count 1", "/Count 0"),
          {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 >>\r\n"}}},
         {"a root without /Count", replacedIn(existingDocument(), "/Count 1", ""),
-         {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ]   /Count 2 >>\r\n"}}},
+         {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ]  /Count 2 >>\r\n"}}},
         {"a root whose /Kids is an object", replacedIn(existingDocument(), "/Kids [3 0 R]", "/Kids 10 0 R") +
                                                 "10 0 obj [3 0 R] endobj\n",
          {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 >>\r\n"}}},
@@ -312,10 +312,14 @@ TEST(Merge, EditsOnlyWhatTheMergedTreeNeeds) {
           {3, "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R 8 0 R ] /Count 2 >>\r\n"},
           {4, "<< /Type /Page /Parent 3 0 R >>\r\n"},
           {8, "<<\r\n/Type /Page/Parent 3 0 R\r\n>>\r\n"}}},
-        // The catalog names a page: a new root (8) holds it and the new node.
-        {"a root that is a page", replacedIn(existingDocument(), "/Pages 2 0 R", "/Pages 3 0 R"),
+        // The catalog names a page of a tree: the tree's root is the root.
+        {"a catalog that names a page", replacedIn(existingDocument(), "/Pages 2 0 R", "/Pages 3 0 R"),
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>\r\n"},
+          {2, "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 >>\r\n"}}},
+        // ...a page of no tree: a new root (14) holds it and the new node.
+        {"a root that is a page", replacedIn(replacedIn(existingDocument(), "/Pages 2 0 R", "/Pages 3 0 R"), "/Parent 2 0 R ", ""),
          {{1, "<< /Type /Catalog /Pages 14 0 R >>\r\n"},
-          {3, "<< /Type /Page /Parent 14 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>\r\n"},
+          {3, "<< /Type /Page /MediaBox [0 0 300 300] /Contents 4 0 R /Parent 14 0 R >>\r\n"},
           {14, "<<\r\n/Type /Pages\r\n/Kids [3 0 R 13 0 R ]\r\n/Count 2\r\n>>\r\n"}}},
         // A stream whose /Length lies is framed anew with the length its data has.
         {"a stream whose length lies", replacedIn(existingDocument(), "/Length 26", "/Length 62"),
