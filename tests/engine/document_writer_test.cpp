@@ -155,6 +155,34 @@ std::tuple<int, std::uint32_t, int> entryOf(const XrefStream& x, int n) {
     return {p[0], field, field3};
 }
 
+// Numbers between objects are listed as free entries while the gap is short;
+// a long gap is left out, so a table follows the objects and not the highest
+// number (a merged file keeps another producer's numbers).
+TEST(Xref, LongGapsStartAnotherSubsection) {
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "cross-reference stream" : "classic table");
+        Document d(objectStreams);
+        for (int n : {1, 2, 65, 130, 8000000}) writeObject(d, n, "null\r\n");
+        const std::string file = d.finish();
+        if (!objectStreams) {
+            const std::size_t x = file.rfind("\nxref\r\n") + 1;
+            EXPECT_EQ(file.substr(x, 12), "xref\r\n0 66\r\n");  // 3 to 64: a gap of 62, listed free
+            EXPECT_NE(file.find("\n130 1\r\n", x), std::string::npos);
+            EXPECT_NE(file.find("\n8000000 1\r\n", x), std::string::npos);
+            EXPECT_NE(file.find("/Size 8000001\r\n", x), std::string::npos);
+            EXPECT_LT(file.size() - x, 1800u);
+        } else {
+            const XrefStream x = readXrefStream(file);
+            EXPECT_NE(x.dictionary.find("/Size 8000002\r\n/Index [0 66 130 1 8000000 2 ]\r\n"), std::string::npos)
+                << x.dictionary;
+            EXPECT_EQ(x.entries.size(), (66u + 1 + 2) * (1 + x.width + x.width3));
+            EXPECT_EQ(std::get<0>(entryOf(x, 65)), 1);
+            EXPECT_EQ(std::get<0>(entryOf(x, 66)), 1);  // the row of 130
+            EXPECT_EQ(std::get<0>(entryOf(x, 67)), 1);  // 8000000
+        }
+    }
+}
+
 TEST(XrefStream, ObjectAtTheWidthBoundaries) {
     for (auto [offset, width] : {std::pair{255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {16777215, 3}, {16777216, 4}}) {
         Document d(true);

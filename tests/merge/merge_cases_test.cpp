@@ -136,6 +136,26 @@ TEST_F(MergeCases, DamagedFilesAreRepairedAsQpdfRepairsThem) {
     for (const Case& c : cases) expectMergedAsQpdfMerges(c.name, c.bytes);
 }
 
+// A small file whose one page is object 8,000,000: the merged file's
+// table lists the objects there are, not every number below the highest.
+TEST_F(MergeCases, HighObjectNumbersKeepTheMergedFileSmall) {
+    fixture::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [8000000 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.object(8000000, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+                      "/Resources << /Font << /F1 3 0 R >> >> >>");
+    b.stream(4, "", "BT /F1 18 Tf 20 100 Td (Far away) Tj ET");
+    b.startxref(b.classicXref("/Size 8000001 /Root 1 0 R"));
+    expectMergedAsQpdfMerges("a page numbered 8000000", b.text());
+    for (bool asNew : {false, true}) {
+        const std::string file = path("case.pdf"), target = path("target.pdf");
+        writeFile(target, asNew ? readFile(path("hand.pdf")) : b.text());
+        ASSERT_EQ(merge(asNew ? file : path("printer.pdf"), target, false), 1);
+        EXPECT_LT(fs::file_size(target), fs::file_size(path("printer.pdf")) + 8192) << (asNew ? "as new" : "as existing");
+    }
+}
+
 // What cannot be merged leaves the existing file as it was, byte for byte.
 TEST_F(MergeCases, RefusedFilesLeaveTheExistingFileAsItWas) {
     const std::string hand = fixture::textDocument({"Case one", "Case two"});
