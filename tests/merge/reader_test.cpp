@@ -458,10 +458,19 @@ TEST(PageTree, WalkedByKidsNotCounted) {
     ASSERT_TRUE(r2.readPage(tree.pages[1], direct));
     EXPECT_TRUE(direct.find("Type")->isName("Page"));
 
-    // A root that is a page.
+    // A catalog that names a page of the tree: the root is the tree's.
     PdfReader r3;
-    ASSERT_TRUE(openText(r3, replacedIn(b.text(), "/Pages 2 0 R", "/Pages 6 0 R")));
-    ASSERT_TRUE(readPageTree(r3, tree));
+    ASSERT_TRUE(openText(r3, replacedIn(once, "/Pages 2 0 R", "/Pages 6 0 R")));
+    ASSERT_TRUE(readPageTree(r3, tree)) << r3.error();
+    EXPECT_FALSE(tree.rootIsPage);
+    EXPECT_EQ(tree.catalogPages, 6);
+    EXPECT_EQ(tree.root, 2);
+    EXPECT_EQ(tree.pages.size(), 4u);
+    // ...and one that names a page of no tree.
+    PdfReader r4;
+    ASSERT_TRUE(openText(r4, replacedIn(replacedIn(once, "/Pages 2 0 R", "/Pages 6 0 R"),
+                                        "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 99 0 R >>")));
+    ASSERT_TRUE(readPageTree(r4, tree)) << r4.error();
     EXPECT_TRUE(tree.rootIsPage);
     ASSERT_EQ(tree.pages.size(), 1u);
     EXPECT_EQ(tree.pages[0].number, 6);
