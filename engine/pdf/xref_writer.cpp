@@ -162,9 +162,9 @@ void writeXrefStream(DocumentWriter& writer, const TrailerFields& trailer) {
             }
         }
     }
-    out.setMode(FilterMode::FlateToMemory);
+    FilterScope deferred(out, FilterMode::FlateToMemory);
     out.write(entries.data(), entries.size());
-    out.setMode(FilterMode::Plain);
+    deferred.end();
     out.printf("/Length %d\r\n", out.memoryBytes());
     out.printf("/Filter/FlateDecode\r\n>>\r\nstream\r\n");
     out.flushMemory();
