@@ -66,6 +66,11 @@ void EngineWriter::endObject() { api::endObject(handle_); }
 
 void EngineWriter::setTrailer(std::int32_t root, std::int32_t info) { api::setTrailer(handle_, root, info); }
 
+void EngineWriter::keepProtection(std::int32_t encryption, const std::uint8_t* id32) {
+    api::setFileIdentifier(handle_, id32);
+    api::nameEncryption(handle_, encryption);
+}
+
 void EngineWriter::setMinimumSize(std::int32_t highest) { api::setMinimumSize(handle_, highest); }
 
 void EngineWriter::setLocator(ObjectLocator* locator) { api::setObjectLocator(handle_, locator, &locateObject); }

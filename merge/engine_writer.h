@@ -30,6 +30,7 @@ public:
     void write(std::string_view bytes) override;
     void endObject() override;
     void setTrailer(std::int32_t root, std::int32_t info) override;
+    void keepProtection(std::int32_t encryption, const std::uint8_t* id32) override;
     void setMinimumSize(std::int32_t highest) override;
     void setLocator(ObjectLocator* locator) override;
 

@@ -249,12 +249,12 @@ void FormMerge::adjust(std::int32_t oldNumber, Value& value) const {
     }
 }
 
-std::string FormMerge::text(const Renumbering& renumber,
-                            const std::function<std::string(const Value&)>& existingText) const {
+std::string FormMerge::text(const Renumbering& renumber, const std::function<std::string(const Value&)>& existingText,
+                            const StringEncoder* encoder) const {
     const bool existing = existingForm_.isDictionary();
     auto newText = [&](const Value& v) {
         std::string out;
-        appendValue(out, v, renumber);
+        appendValue(out, v, renumber, encoder);
         return out;
     };
     auto joined = [&](const Value& existingArray, const Value& newArray) {

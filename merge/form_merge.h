@@ -37,9 +37,10 @@ public:
     // /T, a top-level field's own /DA and /Q, renamed fonts in any /DA.
     void adjust(std::int32_t oldNumber, Value& value) const;
 
-    // The merged /AcroForm dictionary, its new parts renumbered, its
-    // existing parts written by `existingText`.
-    std::string text(const Renumbering& renumber, const std::function<std::string(const Value&)>& existingText) const;
+    // The merged /AcroForm dictionary, its new parts renumbered (their
+    // strings encoded by `encoder`), its existing parts written by `existingText`.
+    std::string text(const Renumbering& renumber, const std::function<std::string(const Value&)>& existingText,
+                     const StringEncoder* encoder) const;
 
 private:
     // A value of a form, indirect ones read (null when it names no object).

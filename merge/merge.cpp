@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace korvipdc {
 
@@ -24,6 +25,17 @@ Value referenceTo(std::int32_t number) {
     return v;
 }
 
+// Strings of a protected output, encrypted with the key of the object they are in.
+class ObjectEncoder final : public StringEncoder {
+public:
+    ObjectEncoder(const FileProtection& protection, std::int32_t number) : protection_(protection), number_(number) {}
+    std::string encode(std::string_view bytes) const override { return protection_.encryptString(number_, 0, bytes); }
+
+private:
+    const FileProtection& protection_;
+    std::int32_t number_;
+};
+
 }  // namespace
 
 Merge::Merge(PdfReader& newDoc, PdfReader& existing, bool insertAtBeginning)
@@ -40,18 +52,46 @@ bool Merge::failExisting() { return fail("the existing document: " + existing_.e
 int Merge::version() const { return std::max(new_.version(), existing_.version()); }
 
 bool Merge::prepare() {
-    // The merge neither decrypts nor encrypts: a copy would be unreadable.
-    if (new_.xref().encrypted()) return fail("the new document is encrypted");
-    if (existing_.xref().encrypted()) return fail("the existing document is encrypted");
     existing_.dropLinearization();
     otherGenerations_ = otherGenerations();
+    if (existing_.protection() && !keepsProtection()) return false;
     if (!readPageTree(existing_, existingTree_)) return failExisting();
     nextNumber_ = existing_.xref().maxNumber() + 1;
     return collectNewObjects() && planExistingEdits() && collectExistingObjects();
 }
 
+bool Merge::keepsProtection() {
+    // The merged file keeps the existing one's keys, which its identifier
+    // and each object's number and generation give.
+    const Value& id = existing_.xref().id();
+    if (id.kind != Value::Kind::Array || id.items.size() != 2 || id.items[0].text.size() != 16 ||
+        id.items[1].text.size() != 16)
+        return fail("the existing document is protected, and its identifier is not two strings of 16 bytes");
+    std::copy(id.items[0].text.begin(), id.items[0].text.end(), identifier_.begin());
+    std::copy(id.items[1].text.begin(), id.items[1].text.end(), identifier_.begin() + 16);
+    if (otherGenerations_)
+        return fail("the existing document is protected and has objects of a generation other than 0, whose copies "
+                    "would not decrypt");
+    return true;
+}
+
+const StringEncoder* Merge::encoderFor(std::int32_t number) {
+    if (!existing_.protection()) return nullptr;
+    encoders_.push_back(std::make_unique<ObjectEncoder>(*existing_.protection(), number));
+    return encoders_.back().get();
+}
+
 bool Merge::planExistingEdits() {
     pagesRoot_ = existingTree_.root;
+    // An encryption dictionary written into the trailer becomes an object.
+    if (existing_.protection() && existing_.encryptionNumber() == 0) {
+        encryptionNumber_ = takeNumber();
+        std::string text;
+        appendValue(text, existing_.xref().encrypt(), {});
+        addedObjects_.push_back({encryptionNumber_, text + "\r\n"});
+    } else {
+        encryptionNumber_ = existing_.encryptionNumber();
+    }
     if (existingTree_.root != existingTree_.catalogPages)
         edits_[existing_.xref().root()].set("Pages", std::to_string(pagesRoot_) + " 0 R");
     planDirectKids();
@@ -167,19 +207,19 @@ bool Merge::composeKids(std::int32_t node, const Value& dict, const std::string&
         out += " ";
         auto d = direct.find(static_cast<std::int32_t>(i));
         if (d == direct.end()) {
-            out += existingText(kids->items[i]);
+            out += existingText(kids->items[i], node);
             continue;
         }
         appendInteger(out, d->second);
         out += " 0 R";
-        addedObjects_.push_back({d->second, existingText(kids->items[i]) + "\r\n"});
+        addedObjects_.push_back({d->second, existingText(kids->items[i], d->second) + "\r\n"});
     }
     if (!insertAtBeginning_) out += newNode;
     out += " ]";
     return true;
 }
 
-std::string Merge::existingText(const Value& value) {
+std::string Merge::existingText(const Value& value, std::int32_t destination) {
     // The references the value holds, each to itself where the merged file
     // has that object (under generation 0), else to nothing.
     Renumbering kept;
@@ -195,7 +235,7 @@ std::string Merge::existingText(const Value& value) {
     };
     walk(walk, value);
     std::string out;
-    appendValue(out, value, kept);
+    appendValue(out, value, kept, encoderFor(destination));
     return out;
 }
 
@@ -382,7 +422,8 @@ bool Merge::adjustPage(Value& page, const PageRef& ref) {
     return true;
 }
 
-bool Merge::newObjectText(std::int32_t oldNumber, const PageRef* page, std::string& text, ObjectExtent& extent) {
+bool Merge::newObjectText(std::int32_t oldNumber, const PageRef* page, std::int32_t number, std::string& text,
+                          ObjectExtent& extent) {
     Value value;
     const bool read = page && page->number == 0 ? new_.readPage(*page, value)
                                                 : new_.readObject(page ? page->number : oldNumber, value, &extent);
@@ -390,16 +431,25 @@ bool Merge::newObjectText(std::int32_t oldNumber, const PageRef* page, std::stri
     if (page && (!value.isDictionary() || !adjustPage(value, *page))) return false;
     if (oldNumber != 0) form_.adjust(oldNumber, value);
     if (extent.hasStream) {
-        // The length the data really has (a stated one may have been wrong).
+        // The data as the merged file holds it: decrypted from the new
+        // document's keys, encrypted with the existing one's.
+        Bytes data = extent.bytes.substr(extent.stream.dataStart, extent.stream.length);
+        streamData_.assign(data.begin(), data.end());
+        if (new_.protection())
+            streamData_ = new_.protection()->decryptStream(oldNumber, extent.generation, value, data);
+        if (existing_.protection())
+            streamData_ = existing_.protection()->encryptStream(
+                number, 0, value, Bytes(streamData_.data(), streamData_.size()));
+        // The length the data has (a stated one may have been wrong).
         Value length;
         length.kind = Value::Kind::Integer;
-        length.integer = static_cast<std::int64_t>(extent.stream.length);
+        length.integer = static_cast<std::int64_t>(streamData_.size());
         bool set = false;
         for (DictEntry& e : value.entries)
             if (e.key == "Length") e.value = length, set = true;
         if (!set) value.entries.push_back({"Length", length});
     }
-    appendValue(text, value, renumber_);
+    appendValue(text, value, renumber_, encoderFor(number));
     return true;
 }
 
@@ -412,6 +462,7 @@ ObjectPlace Merge::locate(std::int32_t number) {
 
 bool Merge::write(ObjectWriter& out) {
     out.setTrailer(existing_.xref().root(), existing_.xref().info());
+    if (existing_.protection()) out.keepProtection(encryptionNumber_, identifier_.data());
     out.reserve(nextNumber_ - 1);
     for (const Copy& c : existingCopies_) {
         out.beginObject(c.number, false);
@@ -449,7 +500,8 @@ bool Merge::write(ObjectWriter& out) {
     out.endObject();
     if (formNumber_ != 0) {
         out.beginObject(formNumber_, false);
-        out.write(form_.text(renumber_, [this](const Value& v) { return existingText(v); }));
+        out.write(form_.text(renumber_, [this](const Value& v) { return existingText(v, formNumber_); },
+                             encoderFor(formNumber_)));
         out.endObject();
     }
 
@@ -457,12 +509,12 @@ bool Merge::write(ObjectWriter& out) {
     auto writeNew = [&](std::int32_t number, std::int32_t oldNumber, const PageRef* page) {
         text.clear();
         ObjectExtent extent;
-        if (!newObjectText(oldNumber, page, text, extent)) return false;
+        if (!newObjectText(oldNumber, page, number, text, extent)) return false;
         out.beginObject(number, objectStreams() && extent.compressed);
         if (extent.hasStream) {
             text += "stream\r\n";
             out.write(text);
-            out.write(slice(extent.bytes, extent.stream.dataStart, extent.stream.dataStart + extent.stream.length));
+            out.write(std::string_view(reinterpret_cast<const char*>(streamData_.data()), streamData_.size()));
             out.write("\r\nendstream\r\n\r\n");
         } else {
             text += "\r\n";

@@ -14,8 +14,10 @@
 #include "merge/page_tree.h"
 #include "merge/pdf_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -66,14 +68,21 @@ private:
     // The /Kids of a node whose kids include pages written into it, each
     // such page now an object; `newNode` ("" or " N 0 R") goes first or last.
     bool composeKids(std::int32_t node, const Value& dict, const std::string& newNode, std::string& out);
-    // A value of the existing file as text for the merged file.
-    std::string existingText(const Value& value);
+    // A value of the existing file as text for object `destination` of the merged file.
+    std::string existingText(const Value& value, std::int32_t destination);
     // Whether the existing file has objects of a generation other than 0.
     bool otherGenerations() const;
     // The text with its references fit for copies written as generation 0
     // (the text itself when nothing changes).
     std::string_view withGenerationZero(std::string_view text);
-    bool newObjectText(std::int32_t oldNumber, const PageRef* page, std::string& text, ObjectExtent& extent);
+    // The text of a new document's object under its number in the merged
+    // file; a stream's data goes to streamData_.
+    bool newObjectText(std::int32_t oldNumber, const PageRef* page, std::int32_t number, std::string& text,
+                       ObjectExtent& extent);
+    // A protected existing file: the merged file takes its identifier and keys.
+    bool keepsProtection();
+    // The strings' encoding for object `number` of the merged file (null when it is not protected).
+    const StringEncoder* encoderFor(std::int32_t number);
     bool adjustPage(Value& page, const PageRef& ref);
     std::string newNodeText() const;
 
@@ -110,6 +119,10 @@ private:
     std::int32_t nextNumber_ = 0;
     FormMerge form_;
     std::int32_t formNumber_ = 0;  // the merged form, when the new document has one
+    std::vector<std::uint8_t> streamData_;
+    std::int32_t encryptionNumber_ = 0;   // a protected merged file's encryption dictionary
+    std::array<std::uint8_t, 32> identifier_{};
+    std::deque<std::unique_ptr<StringEncoder>> encoders_;
 
     std::string error_;
 };

@@ -26,7 +26,7 @@ bool appendReference(std::string& out, std::int32_t oldNumber, const Renumbering
     return true;
 }
 
-void appendValue(std::string& out, const Value& value, const Renumbering& renumber) {
+void appendValue(std::string& out, const Value& value, const Renumbering& renumber, const StringEncoder* encoder) {
     switch (value.kind) {
         case Value::Kind::Null: out += "null"; return;
         case Value::Kind::Boolean: out += value.boolean ? "true" : "false"; return;
@@ -36,7 +36,7 @@ void appendValue(std::string& out, const Value& value, const Renumbering& renumb
             out.push_back('/');
             out += value.text;
             return;
-        case Value::Kind::String: appendLiteralString(out, value.text); return;
+        case Value::Kind::String: appendLiteralString(out, encoder ? encoder->encode(value.text) : value.text); return;
         case Value::Kind::Reference:
             // A reference to an object the document does not have means null.
             if (!appendReference(out, value.number, renumber)) out += "null";
@@ -44,12 +44,13 @@ void appendValue(std::string& out, const Value& value, const Renumbering& renumb
         case Value::Kind::Array:
             out.push_back('[');
             for (const Value& item : value.items) {
-                appendValue(out, item, renumber);
+                appendValue(out, item, renumber, encoder);
                 out.push_back(' ');
             }
             out.push_back(']');
             return;
-        case Value::Kind::Dictionary:
+        case Value::Kind::Dictionary: {
+            const bool signature = encoder && isSignature(value);
             out += "<<\r\n";
             for (const DictEntry& e : value.entries) {
                 if (e.key == "Parent" && e.value.kind == Value::Kind::Reference && !renumber.count(e.value.number))
@@ -57,10 +58,11 @@ void appendValue(std::string& out, const Value& value, const Renumbering& renumb
                 out.push_back('/');
                 out += e.key;
                 out.push_back(' ');
-                appendValue(out, e.value, renumber);
+                appendValue(out, e.value, renumber, signature && e.key == "Contents" ? nullptr : encoder);
             }
             out += "\r\n>>";
             return;
+        }
     }
 }
 

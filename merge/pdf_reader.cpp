@@ -58,7 +58,18 @@ bool PdfReader::open(std::vector<std::uint8_t> bytes) {
                                                        std::to_string(xref_.root()) + ") cannot be read");
     }
     error_.clear();
-    return true;
+    return !xref_.encrypted() || openProtection();
+}
+
+bool PdfReader::openProtection() {
+    Value dictionary = xref_.encrypt();
+    if (dictionary.kind == Value::Kind::Reference) {
+        encryptionNumber_ = dictionary.number;
+        if (!readObject(encryptionNumber_, dictionary)) return false;
+    }
+    std::string error;
+    protection_ = FileProtection::open(dictionary, xref_.id(), error);
+    return protection_ ? true : fail(error);
 }
 
 bool PdfReader::catalogReadable() {
@@ -102,6 +113,7 @@ bool PdfReader::locate(std::int32_t number, ObjectExtent& extent) {
     lx.skipWhitespace();
     extent.bytes = image();
     extent.valueStart = lx.position();
+    extent.generation = generation;
     return true;
 }
 
@@ -160,8 +172,13 @@ const ObjectStream* PdfReader::objectStream(std::int32_t number) {
         fail(what + " has no endstream");
         return nullptr;
     }
-    if (!decodeStream(dict, image().substr(span.dataStart, span.length), kMaxDecodedBytes - decodedBytes_,
-                      stream->data)) {
+    Bytes raw = image().substr(span.dataStart, span.length);
+    std::vector<std::uint8_t> plain;
+    if (protection_) {
+        plain = protection_->decryptStream(number, extent.generation, dict, raw);
+        raw = Bytes(plain.data(), plain.size());
+    }
+    if (!decodeStream(dict, raw, kMaxDecodedBytes - decodedBytes_, stream->data)) {
         fail("the data of " + what + " cannot be decoded");
         return nullptr;
     }
@@ -191,6 +208,8 @@ bool PdfReader::readIndirect(std::int32_t number, Value& value, ObjectExtent& ex
         extent.end = lx.position();
         return true;
     }
+    // Strings inside object streams are not encrypted apart; nor is the encryption dictionary.
+    if (protection_ && number != encryptionNumber_) protection_->decryptStrings(number, extent.generation, value);
     if (value.isDictionary() && lx.peek().kind == TokenKind::Keyword && lx.peek().text == "stream") {
         // A length that is missing, no number or wrong is recovered from "endstream".
         const Value* stated = value.find("Length");

@@ -9,6 +9,7 @@
 // objects is rebuilt by scanning the file.
 #pragma once
 
+#include "merge/file_protection.h"
 #include "merge/lexer.h"
 #include "merge/object_streams.h"
 #include "merge/pdf_value.h"
@@ -43,6 +44,7 @@ struct ObjectExtent {
     Bytes bytes;                // the file image or the decoded object stream
     std::size_t valueStart = 0;  // after the header and its whitespace
     std::size_t end = 0;         // where "endobj" starts (after the value inside an object stream)
+    std::int32_t generation = 0;  // as its header says (0 inside an object stream)
     bool compressed = false;
     bool hasStream = false;
     StreamSpan stream;  // the data of a stream object, within bytes
@@ -51,8 +53,10 @@ struct ObjectExtent {
 class PdfReader {
 public:
     // Takes the file's bytes; finds the header (bytes before it are not
-    // part of the document) and reads the cross-reference information. False
-    // with error() set when no document can be found in them.
+    // part of the document), reads the cross-reference information and, for
+    // a protected file, opens its security handler with the empty user
+    // password. False with error() set when no document can be found in
+    // them, or it needs a password.
     bool open(std::vector<std::uint8_t> bytes);
 
     // The first failure of any operation, for the user.
@@ -65,8 +69,14 @@ public:
     // was found otherwise than its dictionary states.
     bool repaired() const { return xref_.rebuilt() || irregularStreams_; }
 
-    // Reads an object's value and finds its extent. A stream's /Length may
-    // be a reference. Fails for numbers that are free or not listed.
+    // The security handler of a protected file (null for one that is not),
+    // and the number of its encryption dictionary (0 when that is direct).
+    const FileProtection* protection() const { return protection_.get(); }
+    std::int32_t encryptionNumber() const { return encryptionNumber_; }
+
+    // Reads an object's value and finds its extent; a protected file's
+    // strings come decrypted. A stream's /Length may be a reference. Fails
+    // for numbers that are free or not listed.
     bool readObject(std::int32_t number, Value& value, ObjectExtent* extent = nullptr);
     // Whether the number names an object (listed, and not free).
     bool exists(std::int32_t number) const;
@@ -105,6 +115,7 @@ private:
     // The integer a length names, or nothing (without recording a failure).
     std::optional<std::int64_t> length(const Value& value, bool mayBeCompressed);
     bool catalogReadable();
+    bool openProtection();
 
     std::vector<std::uint8_t> image_;
     int version_ = 0;
@@ -112,6 +123,8 @@ private:
     std::unordered_map<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_;
     std::size_t decodedBytes_ = 0;
     bool irregularStreams_ = false;
+    std::unique_ptr<FileProtection> protection_;
+    std::int32_t encryptionNumber_ = 0;
     std::string error_;
 };
 

@@ -125,6 +125,11 @@ bool Value::asInt32(std::int32_t& out) const {
 
 bool parseValue(Lexer& lexer, Value& out) { return parseAt(lexer, out, 0); }
 
+bool isSignature(const Value& dictionary) {
+    const Value* type = dictionary.find("Type");
+    return dictionary.isDictionary() && ((type && type->isName("Sig")) || dictionary.find("ByteRange"));
+}
+
 bool parseObjectHeader(Lexer& lexer, std::int32_t& number, std::int32_t& generation) {
     const std::size_t saved = lexer.position();
     if (lexer.integer(number) && number >= 1 && lexer.integer(generation) && generation >= 0 && lexer.keyword("obj"))

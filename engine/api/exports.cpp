@@ -383,6 +383,10 @@ void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize) {
     if (handle) handle->document().writer().setMinimumSize(minimumSize);
 }
 
+void KORVIAPI KorviNameEncryption(KORVI_HANDLE handle, int32_t objectNumber) {
+    if (handle) handle->document().writer().setEncryptionNumber(objectNumber);
+}
+
 void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,
                          int32_t permissions, const unsigned char* id) {
     if (!handle || !ownerKey32 || !id) return;

@@ -234,6 +234,10 @@ KORVI_EXPORT void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* 
                                                      KorviObjectLocator locator);
 /* The cross-reference stream covers at least minimumSize objects. */
 KORVI_EXPORT void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize);
+/* For objects written encrypted already (a merge keeps the existing file's
+ * protection): the trailer names the caller's encryption dictionary, object
+ * objectNumber. Ignored while the engine encrypts itself. */
+KORVI_EXPORT void KORVIAPI KorviNameEncryption(KORVI_HANDLE handle, int32_t objectNumber);
 /* Turns encryption on with the file key of the password, owner key and permissions. */
 KORVI_EXPORT void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,
                                       int32_t permissions, const unsigned char* id);

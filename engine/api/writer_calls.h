@@ -33,6 +33,8 @@ inline void setObjectLocator(KORVI_HANDLE h, void* data, KorviObjectLocator loca
 }
 // The cross-reference stream covers at least `size` objects (GetColor).
 inline void setMinimumSize(KORVI_HANDLE h, int32_t size) { GetColor(h, size); }
+// The trailer names the caller's encryption dictionary (KorviNameEncryption).
+inline void nameEncryption(KORVI_HANDLE h, int32_t number) { KorviNameEncryption(h, number); }
 // Turns encryption on with the key of these passwords and permissions (FlushToMem).
 inline void setFileKey(KORVI_HANDLE h, const char* userPassword, const unsigned char* ownerKey32, int32_t permissions,
                        const unsigned char* id) {

@@ -83,6 +83,11 @@ public:
     std::int32_t minimumSize() const { return minimumSize_; }
     void setInfoNumber(std::int32_t n) { infoNumber_ = n; }
     std::int32_t infoNumber() const { return infoNumber_; }
+    // A file whose objects come encrypted already (a merge keeps the
+    // existing file's protection): the trailer names its encryption
+    // dictionary, object n, which the caller writes. Ignored while the
+    // writer encrypts itself.
+    void setEncryptionNumber(std::int32_t n) { encryptionNumber_ = n; }
 
 private:
     OutputStream& stream_;
@@ -97,6 +102,7 @@ private:
     ObjectLocator locator_;
     std::int32_t minimumSize_ = 0;
     std::int32_t infoNumber_ = 0;
+    std::int32_t encryptionNumber_ = 0;
 };
 
 }  // namespace korvi

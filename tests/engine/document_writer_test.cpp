@@ -183,6 +183,20 @@ TEST(Xref, LongGapsStartAnotherSubsection) {
     }
 }
 
+// A merge keeps the existing file's protection: its objects arrive encrypted,
+// and the trailer names the encryption dictionary the merge copied.
+TEST(Xref, TrailerNamesTheCallersEncryptionDictionary) {
+    for (bool objectStreams : {false, true}) {
+        Document d(objectStreams);
+        writeObject(d, 1, "<< /Filter /Standard >>\r\n");
+        d.writer.setEncryptionNumber(1);
+        const std::string file = d.finish();
+        const std::string trailer = file.substr(file.rfind(objectStreams ? "/Type /XRef" : "trailer"));
+        EXPECT_NE(trailer.find("/Encrypt 1 0 R\r\n"), std::string::npos) << trailer;
+        EXPECT_EQ(file.find("/Filter /Standard"), file.rfind("/Filter /Standard")) << "written once, by the caller";
+    }
+}
+
 TEST(XrefStream, ObjectAtTheWidthBoundaries) {
     for (auto [offset, width] : {std::pair{255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {16777215, 3}, {16777216, 4}}) {
         Document d(true);

@@ -3,6 +3,7 @@
 // new and as the existing one, appended and inserted, and the result is
 // held against qpdf's page merge of the same two files: page count and the
 // text of each page, and qpdf --check of ours.
+#include "engine/api/drawing_calls.h"
 #include "merge/korvipdc.h"
 #include "tests/merge/pdf_fixture.h"
 #include "tests/support/tool.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -20,6 +22,7 @@ using testsupport::readFile;
 using testsupport::run;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
+namespace api = korvi::api;
 
 int merge(const std::string& newPath, const std::string& existingPath, bool insert) {
     const testsupport::Utf16String n = testsupport::utf16(newPath), e = testsupport::utf16(existingPath);
@@ -305,6 +308,105 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
     ASSERT_NE(after.find(signature), std::string::npos);
     EXPECT_EQ(after.substr(after.find(signature), after.find("endobj", after.find(signature)) - after.find(signature)),
               before.substr(before.find(signature), before.find("endobj", before.find(signature)) - before.find(signature)));
+}
+
+// A page by this printer's engine, protected with an owner password alone.
+void printerProtectedDocument(const std::string& path) {
+    DocInfoBlock info{};
+    const testsupport::Utf16String wide = testsupport::utf16(path);
+    std::copy(wide.begin(), wide.end(), info.writePath);
+    SecurityRecord security{};
+    security.useOwnerPassword = 1;
+    std::snprintf(security.ownerPassword, sizeof security.ownerPassword, "owner");
+    security.printPermission = 2;
+    KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, 0, 0, "", "", &security, 0);
+    ASSERT_NE(h, nullptr);
+    api::beginPage(h, 300, 200);
+    api::setFillColour(h, 0x0000FF);
+    api::rectangle(h, 30, 40, 200, 120);
+    api::fillPath(h, 1);
+    api::endPage(h);
+    ASSERT_EQ(api::finishDocument(h), 1);
+}
+
+std::string encryptionOf(const std::string& pdf) {
+    return run("qpdf --show-encryption " + quote(pdf)).output;
+}
+
+// Files that open without a password (an owner password only), of every
+// revision, by qpdf and by this printer: merged as qpdf merges them; as the
+// existing file, the result keeps its protection, and the new pages are
+// encrypted with its key.
+TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
+    const std::string form = path("form.pdf");
+    writeFile(form, fixture::formDocument("Protected form", {{"name", "Alice", ""}}, "/NeedAppearances true"));
+    struct Case {
+        const char* name;
+        std::string encrypt;  // qpdf's options, or empty for the printer's file
+    };
+    const Case cases[] = {
+        {"RC4 of 40 bits (revision 2)", "--allow-weak-crypto --encrypt '' owner 40 --"},
+        {"RC4 of 128 bits (revision 3)", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --"},
+        {"RC4 of 128 bits with crypt filters (revision 4)", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --force-V4 --"},
+        {"AES-128 (revision 4)", "--encrypt '' owner 128 --use-aes=y --"},
+        {"AES-128, metadata unencrypted", "--encrypt '' owner 128 --use-aes=y --cleartext-metadata --"},
+        {"AES-256 (revision 5)", "--allow-weak-crypto --encrypt '' owner 256 --force-R5 --"},
+        {"the printer's RC4 of 128 bits", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path("protected.pdf");
+        fs::remove(file);
+        if (c.encrypt.empty()) {
+            printerProtectedDocument(file);
+        } else {
+            const testsupport::ToolResult r = run("qpdf " + c.encrypt + " " + quote(form) + " " + quote(file));
+            ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.output;
+        }
+        const std::string bytes = readFile(file);
+        expectMergedAsQpdfMerges(c.name, bytes);
+        // As the existing file: the same protection and identifier, and the
+        // fields readable with the empty password.
+        SCOPED_TRACE(c.name);
+        const std::string target = path("target.pdf");
+        writeFile(target, bytes);
+        ASSERT_EQ(merge(path("printer.pdf"), target, false), 1);
+        const std::string before = encryptionOf(file), after = encryptionOf(target);
+        EXPECT_EQ(after, before);
+        EXPECT_NE(after.find("R = "), std::string::npos) << after;
+        const std::regex id(R"(/ID \[ *<([0-9a-f]+)>)");
+        std::smatch a, b;
+        const std::string trailerBefore = objectOf(file, "trailer"), trailerAfter = objectOf(target, "trailer");
+        ASSERT_TRUE(std::regex_search(trailerBefore, b, id) && std::regex_search(trailerAfter, a, id));
+        EXPECT_EQ(a[1], b[1]);
+        if (!c.encrypt.empty()) {
+            std::vector<std::string> fields = formFields(target);
+            EXPECT_EQ(fields, std::vector<std::string>{"name=u:Alice"});
+        }
+        // The new pages' streams are not readable without the key.
+        EXPECT_EQ(readFile(target).find("VelmoPDF Pro test page"), std::string::npos);
+    }
+}
+
+// A file that needs a password is refused in one line that says so.
+TEST_F(MergeCases, FilesThatNeedAPasswordAreRefusedSayingSo) {
+    const std::string file = path("locked.pdf"), target = path("target.pdf");
+    const std::string velmopdf = quote(testsupport::buildDir() + "/cli/velmopdf");
+    for (const char* bits : {"128 --use-aes=n", "256 --force-R5"}) {
+        ASSERT_EQ(run(std::string("qpdf --allow-weak-crypto --encrypt user owner ") + bits + " -- " + quote(path("hand.pdf")) +
+                      " " + quote(file)).exitCode, 0);
+        for (bool asNew : {false, true}) {
+            SCOPED_TRACE(std::string(bits) + (asNew ? " as the new file" : " as the existing file"));
+            const std::string existingBytes = readFile(asNew ? path("hand.pdf") : file);
+            writeFile(target, existingBytes);
+            const testsupport::ToolResult r =
+                run(velmopdf + " merge " + quote(asNew ? file : path("printer.pdf")) + " " + quote(target));
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.output.find(std::string(asNew ? "the new" : "the existing") +
+                                    " document: it needs a password to be opened"), std::string::npos) << r.output;
+            EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+            EXPECT_TRUE(readFile(target) == existingBytes);
+        }
+    }
 }
 
 }  // namespace

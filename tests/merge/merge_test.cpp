@@ -21,7 +21,8 @@ public:
     };
     std::map<std::int32_t, Object> objects;
     std::vector<std::int32_t> order;
-    std::int32_t reserved = 0, root = 0, info = 0, minimumSize = 0;
+    std::int32_t reserved = 0, root = 0, info = 0, minimumSize = 0, encryption = 0;
+    std::vector<std::uint8_t> identifier;
     ObjectLocator* locator = nullptr;
 
     void reserve(std::int32_t highest) override { reserved = std::max(reserved, highest); }
@@ -36,6 +37,10 @@ public:
     void write(std::string_view bytes) override { objects[current_].bytes += bytes; }
     void endObject() override { current_ = 0; }
     void setTrailer(std::int32_t r, std::int32_t i) override { root = r, info = i; }
+    void keepProtection(std::int32_t e, const std::uint8_t* id32) override {
+        encryption = e;
+        identifier.assign(id32, id32 + 32);
+    }
     void setMinimumSize(std::int32_t n) override { minimumSize = n; }
     void setLocator(ObjectLocator* l) override { locator = l; }
 
@@ -223,9 +228,6 @@ TEST(Merge, RefusesWhatItCannotMergeSoundly) {
     };
     const std::string simple = fixture::simpleDocument(1);
     const Case cases[] = {
-        {"new encrypted", replaced(simple, "/Root 1 0 R", "/Root 1 0 R /Encrypt 9 0 R"), good, "new document is encrypted"},
-        {"existing encrypted", simple, replaced(good, "/Root 1 0 R", "/Root 1 0 R /Encrypt << >>"),
-         "existing document is encrypted"},
         {"new without pages", replaced(simple, "/Kids [3 0 R ]", "/Kids [      ]"), good, "no pages"},
         {"existing object unreadable", simple, replaced(good, "(old)", "(old"), "object 9"},
     };

@@ -407,6 +407,10 @@ TEST(Reader, RefusesWhatItCannotReadSayingWhatAndWhere) {
         {"another number in the object stream", objStmFile("/Type /ObjStm /N 1 /First 6", "6 0 " + page),
          "object 5 is not in object stream 7"},
         {"damaged Flate data", badFlate, "the data of object stream 7 cannot be decoded"},
+        {"an encryption dictionary that is missing", replacedIn(doc, "/Root 1 0 R", "/Root 1 0 R /Encrypt 9 0 R"),
+         "object 9 is missing"},
+        {"another security handler", replacedIn(doc, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Adobe.PubSec >>"),
+         "it is protected by a security handler other than the standard one (/Adobe.PubSec)"},
     };
     for (const Case& c : cases) {
         PdfReader r;
