@@ -128,9 +128,10 @@ bool FormMerge::readForm(PdfReader& reader, Value& out) {
 
 bool FormMerge::prepare(std::vector<std::int32_t>& order, std::unordered_set<std::int32_t>& known) {
     if (!readForm(new_, newForm_) || !readForm(existing_, existingForm_)) return false;
+    existingFields_ = resolved(existing_, existingForm_.find("Fields"));
+    findSignatures();
     if (!newForm_.isDictionary()) return true;
     newFields_ = resolved(new_, newForm_.find("Fields"));
-    existingFields_ = resolved(existing_, existingForm_.find("Fields"));
     // The new form's XML form is not carried over: it would describe
     // fields the merged form no longer has alone.
     Value reached = newForm_;
@@ -146,6 +147,23 @@ bool FormMerge::prepare(std::vector<std::int32_t>& order, std::unordered_set<std
         if (q != integerOf(existingForm_, "Q", 0)) pushedQ_ = q;
     }
     return true;
+}
+
+void FormMerge::findSignatures() {
+    // Fields and their kids, each once, as far as the file holds them.
+    std::vector<Value> pending;
+    if (existingFields_.kind == Value::Kind::Array) pending = existingFields_.items;
+    std::unordered_set<std::int32_t> seen;
+    while (!pending.empty() && !existingSigned_) {
+        const Value item = std::move(pending.back());
+        pending.pop_back();
+        if (item.kind == Value::Kind::Reference && !seen.insert(item.number).second) continue;
+        const Value field = resolved(existing_, &item);
+        const Value* type = field.find("FT");
+        existingSigned_ = type && type->isName("Sig") && field.find("V");
+        const Value kids = resolved(existing_, field.find("Kids"));
+        if (kids.kind == Value::Kind::Array) pending.insert(pending.end(), kids.items.begin(), kids.items.end());
+    }
 }
 
 void FormMerge::renameFields() {

@@ -32,6 +32,8 @@ public:
     bool prepare(std::vector<std::int32_t>& order, std::unordered_set<std::int32_t>& known);
     // The new document has a form, so the merged file needs a new /AcroForm.
     bool changesForm() const { return newForm_.isDictionary(); }
+    // The existing form holds a signature (a signature field with a value).
+    bool existingSigned() const { return existingSigned_; }
 
     // Edits a new document's object before it is written: a renamed field's
     // /T, a top-level field's own /DA and /Q, renamed fonts in any /DA.
@@ -47,6 +49,7 @@ private:
     static Value resolved(PdfReader& reader, const Value* value);
     static bool readForm(PdfReader& reader, Value& out);
     void renameFields();
+    void findSignatures();
     void combineResources();
     std::string renamedDa(const std::string& da) const;
 
@@ -64,6 +67,7 @@ private:
     Value otherExistingResources_;  // the existing /DR's entries that are no resource kind (kept)
     std::string pushedDa_;          // the new form's /DA where it differs from the merged form's
     std::int64_t pushedQ_ = -1;     // the new form's /Q where it differs, else -1
+    bool existingSigned_ = false;
 };
 
 }  // namespace korvipdc

@@ -54,21 +54,33 @@ int Merge::version() const { return std::max(new_.version(), existing_.version()
 bool Merge::prepare() {
     existing_.dropLinearization();
     otherGenerations_ = otherGenerations();
+    hasIdentifier_ = readIdentifier();
     if (existing_.protection() && !keepsProtection()) return false;
     if (!readPageTree(existing_, existingTree_)) return failExisting();
     nextNumber_ = existing_.xref().maxNumber() + 1;
-    return collectNewObjects() && planExistingEdits() && collectExistingObjects();
+    if (!collectNewObjects()) return false;
+    // A signature covers the file's bytes as they were signed: a signed file
+    // that reads as it stands is updated, keeping them.
+    incremental_ = form_.existingSigned() && !existing_.xref().rebuilt() && !existing_.hadLeadingBytes() &&
+                   !otherGenerations_ && existing_.xref().newestSection() > 0;
+    return planExistingEdits() && collectExistingObjects();
+}
+
+bool Merge::readIdentifier() {
+    const Value& id = existing_.xref().id();
+    if (id.kind != Value::Kind::Array || id.items.size() != 2 || id.items[0].text.size() != 16 ||
+        id.items[1].text.size() != 16)
+        return false;
+    std::copy(id.items[0].text.begin(), id.items[0].text.end(), identifier_.begin());
+    std::copy(id.items[1].text.begin(), id.items[1].text.end(), identifier_.begin() + 16);
+    return true;
 }
 
 bool Merge::keepsProtection() {
     // The merged file keeps the existing one's keys, which its identifier
     // and each object's number and generation give.
-    const Value& id = existing_.xref().id();
-    if (id.kind != Value::Kind::Array || id.items.size() != 2 || id.items[0].text.size() != 16 ||
-        id.items[1].text.size() != 16)
+    if (!hasIdentifier_)
         return fail("the existing document is protected, and its identifier is not two strings of 16 bytes");
-    std::copy(id.items[0].text.begin(), id.items[0].text.end(), identifier_.begin());
-    std::copy(id.items[1].text.begin(), id.items[1].text.end(), identifier_.begin() + 16);
     if (otherGenerations_)
         return fail("the existing document is protected and has objects of a generation other than 0, whose copies "
                     "would not decrypt");
@@ -122,10 +134,14 @@ bool Merge::planExistingEdits() {
         formNumber_ = takeNumber();
         edits_[existing_.xref().root()].set("AcroForm", std::to_string(formNumber_) + " 0 R");
     }
-    // An object written again cannot stay in its object stream.
+    // An update names a version above its header's in the catalog.
+    if (incremental_ && version() > existing_.version())
+        edits_[existing_.xref().root()].set("Version", "/1." + std::to_string(version()));
+    // An object written again cannot stay in its object stream (an update's
+    // newer definition hides it there).
     for (const auto& [number, edit] : edits_) {
         const XrefEntry* e = existing_.xref().lookup(number);
-        if (e && e->type == EntryType::Compressed) dissolved_.insert(e->streamNumber);
+        if (e && e->type == EntryType::Compressed && !incremental_) dissolved_.insert(e->streamNumber);
     }
     if (nextNumber_ - 1 > kMaxObjectNumber) return fail("the merged document would have too many objects");
     return true;
@@ -240,6 +256,12 @@ std::string Merge::existingText(const Value& value, std::int32_t destination) {
 }
 
 bool Merge::collectExistingObjects() {
+    // An update holds the objects that change; the rest stay where they are.
+    if (incremental_) {
+        for (const auto& [number, edit] : edits_)
+            if (const XrefEntry* e = existing_.xref().lookup(number); e && !existingCopy(*e)) return false;
+        return true;
+    }
     for (const XrefEntry& e : existing_.xref().entries()) {
         if (e.number == 0 || e.type == EntryType::Free) continue;
         if (e.type == EntryType::Compressed && !dissolved_.count(e.streamNumber)) {
@@ -462,7 +484,7 @@ ObjectPlace Merge::locate(std::int32_t number) {
 
 bool Merge::write(ObjectWriter& out) {
     out.setTrailer(existing_.xref().root(), existing_.xref().info());
-    if (existing_.protection()) out.keepProtection(encryptionNumber_, identifier_.data());
+    if (existing_.protection() || (incremental_ && hasIdentifier_)) out.keepIdentity(encryptionNumber_, identifier_.data());
     out.reserve(nextNumber_ - 1);
     for (const Copy& c : existingCopies_) {
         out.beginObject(c.number, false);
@@ -530,7 +552,7 @@ bool Merge::write(ObjectWriter& out) {
     for (std::size_t i : extraPages_)
         if (!writeNew(pageNumbers_[i], 0, &newTree_.pages[i])) return false;
     out.setMinimumSize(nextNumber_ - 1);
-    if (objectStreams()) out.setLocator(this);
+    if (objectStreams() && !incremental_) out.setLocator(this);
     return true;
 }
 

@@ -38,7 +38,14 @@ public:
     // For the output: the header version and whether it needs object streams
     // and a cross-reference stream (the existing file uses them).
     int version() const;
-    bool objectStreams() const { return existing_.xref().usesXrefStreams(); }
+    bool objectStreams() const {
+        return incremental_ ? existing_.xref().newestIsStream() : existing_.xref().usesXrefStreams();
+    }
+    // A signed existing file is updated, not written anew: its bytes stay as
+    // they were signed, and the merged objects follow them with a
+    // cross-reference section chained to the file's own (at previousSection).
+    bool incremental() const { return incremental_; }
+    std::int32_t previousSection() const { return existing_.xref().newestSection(); }
     // Pages of the merged document.
     std::size_t pageCount() const { return existingTree_.pages.size() + newTree_.pages.size(); }
 
@@ -81,6 +88,8 @@ private:
                        ObjectExtent& extent);
     // A protected existing file: the merged file takes its identifier and keys.
     bool keepsProtection();
+    // The existing file's /ID as two 16-byte strings, into identifier_.
+    bool readIdentifier();
     // The strings' encoding for object `number` of the merged file (null when it is not protected).
     const StringEncoder* encoderFor(std::int32_t number);
     bool adjustPage(Value& page, const PageRef& ref);
@@ -122,6 +131,8 @@ private:
     std::vector<std::uint8_t> streamData_;
     std::int32_t encryptionNumber_ = 0;   // a protected merged file's encryption dictionary
     std::array<std::uint8_t, 32> identifier_{};
+    bool hasIdentifier_ = false;
+    bool incremental_ = false;
     std::deque<std::unique_ptr<StringEncoder>> encoders_;
 
     std::string error_;

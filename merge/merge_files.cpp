@@ -67,7 +67,9 @@ MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool inse
     {
         const std::u16string path(temporary.begin(), temporary.end());
         std::unique_ptr<EngineWriter> writer =
-            EngineWriter::create(path, merge.version(), streamTag(), merge.objectStreams());
+            merge.incremental()
+                ? EngineWriter::createUpdate(path, existing.image(), merge.previousSection(), merge.objectStreams())
+                : EngineWriter::create(path, merge.version(), streamTag(), merge.objectStreams());
         if (!writer) return failure("the engine cannot create the merged file");
         if (!merge.write(*writer)) return failure(merge.error());
         if (!writer->finish()) return failure("the merged file could not be written completely");

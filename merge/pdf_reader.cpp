@@ -31,6 +31,7 @@ bool PdfReader::findHeader() {
         version_ = 4;
         return false;
     }
+    leadingBytes_ = at > 0;
     image_.erase(image_.begin(), image_.begin() + static_cast<std::ptrdiff_t>(at));
     auto digit = [&](std::size_t i) { return i < image_.size() && image_[i] >= '0' && image_[i] <= '9'; };
     const std::size_t major = magic.size();

@@ -65,6 +65,8 @@ public:
     XrefTable& xref() { return xref_; }
     const XrefTable& xref() const { return xref_; }
     Bytes image() const { return Bytes(image_.data(), image_.size()); }
+    // Bytes came before the header (and are not in the image).
+    bool hadLeadingBytes() const { return leadingBytes_; }
     // Something had to be repaired: the table was rebuilt, or a stream's data
     // was found otherwise than its dictionary states.
     bool repaired() const { return xref_.rebuilt() || irregularStreams_; }
@@ -123,6 +125,7 @@ private:
     std::unordered_map<std::int32_t, std::unique_ptr<ObjectStream>> objectStreams_;
     std::size_t decodedBytes_ = 0;
     bool irregularStreams_ = false;
+    bool leadingBytes_ = false;
     std::unique_ptr<FileProtection> protection_;
     std::int32_t encryptionNumber_ = 0;
     std::string error_;

@@ -56,7 +56,11 @@ bool XrefTable::read(Bytes image, std::string& error) {
         const bool classic = plausible && lx.keyword("xref");
         if (plausible && (classic || parseObjectHeader(lx, number, generation))) {
             usesXrefStreams_ = !classic;
-            if (readChain(image, static_cast<std::size_t>(offset), why)) return true;
+            if (readChain(image, static_cast<std::size_t>(offset), why)) {
+                newestSection_ = offset;
+                newestIsStream_ = !classic;
+                return true;
+            }
         } else {
             why = "startxref names " + at(static_cast<std::size_t>(offset)) +
                   ", where there is neither \"xref\" nor a cross-reference stream";

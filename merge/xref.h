@@ -62,6 +62,10 @@ public:
     // The table was rebuilt by scanning; why, in words for the user.
     bool rebuilt() const { return !rebuildReason_.empty(); }
     const std::string& rebuildReason() const { return rebuildReason_; }
+    // Where the newest section lies (0 for a rebuilt table), and whether it
+    // is a cross-reference stream: what an incremental update chains to.
+    std::int32_t newestSection() const { return newestSection_; }
+    bool newestIsStream() const { return newestIsStream_; }
     // The highest number in any entry of any section, free ones included.
     std::int32_t maxNumber() const { return maxNumber_; }
 
@@ -81,6 +85,8 @@ private:
     Value encrypt_;
     Value id_;
     bool usesXrefStreams_ = false;
+    std::int32_t newestSection_ = 0;
+    bool newestIsStream_ = false;
     std::string rebuildReason_;
 };
 

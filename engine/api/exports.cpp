@@ -84,6 +84,14 @@ KORVI_HANDLE KORVIAPI InitializePDFFile(const DocInfoBlock* info, int32_t fullDo
     });
 }
 
+KORVI_HANDLE KORVIAPI KorviUpdatePDFFile(const DocInfoBlock* info, const unsigned char* file, uint32_t size,
+                                         int32_t previousXref, int32_t useObjectStreams) {
+    if (!file) return nullptr;
+    return guard(nullptr, KORVI_HANDLE{}, [&] {
+        return PdfEngine::createUpdate(info, std::span<const std::uint8_t>(file, size), previousXref, useObjectStreams);
+    });
+}
+
 // The handle is gone once finish has run, so the guard must not touch it.
 void KORVIAPI FreePaintHandler(KORVI_HANDLE handle) {
     guard(nullptr, [&] { PdfEngine::finish(handle); });

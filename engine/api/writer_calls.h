@@ -9,6 +9,11 @@
 
 namespace korvi::api {
 
+// A handle writing an incremental update of the file `file` (KorviUpdatePDFFile).
+inline KORVI_HANDLE openUpdate(const DocInfoBlock* info, const unsigned char* file, uint32_t size,
+                               int32_t previousXref, int32_t useObjectStreams) {
+    return KorviUpdatePDFFile(info, file, size, previousXref, useObjectStreams);
+}
 // Starts object `number`, in an object stream when allowed (GDIPlusHook).
 inline void beginObject(KORVI_HANDLE h, int32_t number, int32_t allowInObjectStream) {
     GDIPlusHook(h, number, allowInObjectStream);

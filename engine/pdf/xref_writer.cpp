@@ -40,20 +40,29 @@ struct Run {
 };
 
 // The runs of numbers to list, from 0 to `last`, given the numbers in use in
-// ascending order.
-std::vector<Run> listedRuns(const std::vector<std::int32_t>& inUse, std::int32_t last) {
+// ascending order. An update lists no free number: it would delete the
+// object of that number in the file it updates.
+std::vector<Run> listedRuns(const std::vector<std::int32_t>& inUse, std::int32_t last, bool update) {
+    const std::int32_t gap = update ? 1 : kListedGap;
     std::vector<Run> runs{{0, 1}};
     for (std::int32_t n : inUse) {
         Run& run = runs.back();
-        if (n - (run.first + run.count) < kListedGap)
+        if (n - (run.first + run.count) < gap)
             run.count = n - run.first + 1;
         else
             runs.push_back({n, 1});
     }
     // Free numbers at the end are listed like any other short gap.
     Run& run = runs.back();
-    if (last - (run.first + run.count) < kListedGap) run.count = std::max(run.count, last - run.first + 1);
+    if (last - (run.first + run.count) < gap) run.count = std::max(run.count, last - run.first + 1);
     return runs;
+}
+
+// /Size: one past the last number listed; an update's is at least one past
+// every number the file it updates may hold.
+std::int32_t sizeOf(const std::vector<Run>& runs, std::int32_t last, bool update) {
+    const std::int32_t listed = runs.back().first + runs.back().count;
+    return update ? std::max(listed, last + 1) : listed;
 }
 
 }  // namespace
@@ -65,7 +74,7 @@ void writeClassicXref(DocumentWriter& writer, const TrailerFields& trailer) {
     std::vector<std::int32_t> inUse;
     for (std::int32_t n = 1; n <= count; ++n)
         if (writer.entry(n).unwritten == 0) inUse.push_back(n);
-    const std::vector<Run> runs = listedRuns(inUse, count);
+    const std::vector<Run> runs = listedRuns(inUse, count, writer.updating());
     out.write("xref\r\n");
     for (const Run& run : runs) {
         out.printf("%d %d\r\n", run.first, run.count);
@@ -77,8 +86,9 @@ void writeClassicXref(DocumentWriter& writer, const TrailerFields& trailer) {
         }
         out.write(entries);
     }
-    const Run& last = runs.back();
-    out.printf("trailer\r\n<<\r\n/Size %d\r\n", last.first + last.count);
+    const std::int32_t last = std::max(count, writer.minimumSize());
+    out.printf("trailer\r\n<<\r\n/Size %d\r\n", sizeOf(runs, last, writer.updating()));
+    if (writer.updating()) out.printf("/Prev %d\r\n", writer.previousXref());
     if (trailer.root) out.printf("/Root %d 0 R\r\n", *trailer.root);
     if (trailer.info > 0) out.printf("/Info %d 0 R\r\n", trailer.info);
     if (trailer.encrypt > 0) out.printf("/Encrypt %d 0 R\r\n", trailer.encrypt);
@@ -130,11 +140,12 @@ void writeXrefStream(DocumentWriter& writer, const TrailerFields& trailer) {
         inUse.push_back(n);
         rows.push_back(row);
     }
-    const std::vector<Run> runs = listedRuns(inUse, m);
+    const std::vector<Run> runs = listedRuns(inUse, m, writer.updating());
     const int w = offsetWidth(static_cast<std::int32_t>(largest));
     const int w3 = offsetWidth(static_cast<std::int32_t>(largestIndex));
     out.printf("%d 0 obj\r\n<<\r\n/Type /XRef\r\n", s);
-    out.printf("/Size %d\r\n", runs.back().first + runs.back().count);
+    out.printf("/Size %d\r\n", sizeOf(runs, m, writer.updating()));
+    if (writer.updating()) out.printf("/Prev %d\r\n", writer.previousXref());
     if (runs.size() > 1) {
         out.write("/Index [");
         for (const Run& run : runs) out.printf("%d %d ", run.first, run.count);

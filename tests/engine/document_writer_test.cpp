@@ -197,6 +197,32 @@ TEST(Xref, TrailerNamesTheCallersEncryptionDictionary) {
     }
 }
 
+// An incremental update lists the objects written now and nothing else (a
+// free entry would delete an object of the file it updates), names the
+// section before it, and its /Size covers every number of that file.
+TEST(Xref, AnUpdateListsOnlyWhatItWrites) {
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "cross-reference stream" : "classic table");
+        Document d(objectStreams);
+        d.writer.setUpdate(1234);
+        d.writer.reserve(20);
+        d.writer.setMinimumSize(20);
+        for (int n : {5, 7}) writeObject(d, n, "null\r\n");
+        const std::string file = d.finish();
+        if (!objectStreams) {
+            const std::string x = file.substr(file.rfind("\nxref\r\n") + 1);
+            EXPECT_EQ(x.substr(0, x.find("trailer")),
+                      "xref\r\n0 1\r\n0000000000 65535 f \n5 1\r\n" + korvi::classicEntry(d.writer.entry(5).offset, true) +
+                          "7 1\r\n" + korvi::classicEntry(d.writer.entry(7).offset, true));
+            EXPECT_NE(x.find("/Size 21\r\n/Prev 1234\r\n"), std::string::npos) << x;
+        } else {
+            const XrefStream x = readXrefStream(file);
+            EXPECT_NE(x.dictionary.find("/Size 22\r\n/Prev 1234\r\n/Index [0 1 5 1 7 1 ]"), std::string::npos)
+                << x.dictionary;
+        }
+    }
+}
+
 TEST(XrefStream, ObjectAtTheWidthBoundaries) {
     for (auto [offset, width] : {std::pair{255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {16777215, 3}, {16777216, 4}}) {
         Document d(true);

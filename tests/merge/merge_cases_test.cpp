@@ -299,15 +299,16 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
     writeFile(added, cases[2].added);
     ASSERT_EQ(merge(added, target, false), 1);
     EXPECT_NE(readFile(target).find("/DA (/Helv_2 0 Tf 0 g)"), std::string::npos);
-    // The signature's bytes are copied as they were.
-    writeFile(target, cases[5].existing);
-    writeFile(added, cases[5].added);
-    ASSERT_EQ(merge(added, target, false), 1);
-    const std::string signature = "<< /Type /Sig /Filter /Adobe.PPKLite";
-    const std::string before = cases[5].existing, after = readFile(target);
-    ASSERT_NE(after.find(signature), std::string::npos);
-    EXPECT_EQ(after.substr(after.find(signature), after.find("endobj", after.find(signature)) - after.find(signature)),
-              before.substr(before.find(signature), before.find("endobj", before.find(signature)) - before.find(signature)));
+    // A signed file is updated, not written anew: every byte it was signed
+    // with stays where it was, appended to or inserted into.
+    for (bool insert : {false, true}) {
+        writeFile(target, cases[5].existing);
+        writeFile(added, cases[5].added);
+        ASSERT_EQ(merge(added, target, insert), 1);
+        const std::string before = cases[5].existing, after = readFile(target);
+        EXPECT_TRUE(after.compare(0, before.size(), before) == 0) << (insert ? "inserted" : "appended");
+        EXPECT_GT(after.size(), before.size());
+    }
 }
 
 // A page by this printer's engine, protected with an owner password alone.

@@ -37,7 +37,7 @@ public:
     void write(std::string_view bytes) override { objects[current_].bytes += bytes; }
     void endObject() override { current_ = 0; }
     void setTrailer(std::int32_t r, std::int32_t i) override { root = r, info = i; }
-    void keepProtection(std::int32_t e, const std::uint8_t* id32) override {
+    void keepIdentity(std::int32_t e, const std::uint8_t* id32) override {
         encryption = e;
         identifier.assign(id32, id32 + 32);
     }

@@ -50,6 +50,14 @@ def pages_text(pdf):
     return pages
 
 
+def valid_signatures(pdf):
+    """How many signatures poppler finds valid (the certificates aside)."""
+    if shutil.which("pdfsig") is None:
+        return 0
+    code, out = run(["pdfsig", pdf], stderr=subprocess.DEVNULL)
+    return out.count("Signature is Valid")
+
+
 def page_count(pdf):
     code, out = run(["qpdf", "--show-npages", pdf], stderr=subprocess.DEVNULL)
     return int(out.split()[0]) if code in (0, 3) and out.split() and out.split()[0].isdigit() else None
@@ -116,6 +124,8 @@ def one_case(velmopdf, work, name, path, partner, role, insert):
             if t_first is not None and t_second is not None and t_ours == t_first + t_second:
                 return "merged (differs from qpdf's merge, agrees with the sources)", differs
             return "DIFFERS", differs
+        if role == "existing" and valid_signatures(path) > valid_signatures(target):
+            return "SIGNATURE BROKEN", "pdfsig finds fewer valid signatures than in the existing file"
         return "merged" + ("" if check == 0 else " (qpdf --check warns)"), ""
     finally:
         shutil.rmtree(d, ignore_errors=True)
@@ -158,7 +168,7 @@ def main():
         for (f, role, insert), (outcome, detail) in results:
             counts[outcome] = counts.get(outcome, 0) + 1
             tsv.write("%s\t%s\t%s\t%s\t%s\n" % (f, role, "insert" if insert else "append", outcome, detail))
-            if outcome.isupper() or outcome.startswith(("DIFFERS", "REFUSED", "MERGED BUT", "DAMAGED", "CRASHED")):
+            if outcome.isupper():
                 bad += 1
                 print("%s as the %s file, %s: %s: %s" % (f, role, "insert" if insert else "append", outcome, detail))
     print("%d files, %d merges:" % (len(files), len(results)))

@@ -18,7 +18,7 @@ public:
     void write(std::string_view bytes) override { written_ += bytes.size(); }
     void endObject() override {}
     void setTrailer(std::int32_t, std::int32_t) override {}
-    void keepProtection(std::int32_t, const std::uint8_t*) override {}
+    void keepIdentity(std::int32_t, const std::uint8_t*) override {}
     void setMinimumSize(std::int32_t highest) override { highest_ = std::max(highest_, highest); }
     void setLocator(ObjectLocator* locator) override { locator_ = locator; }
     void finish() {
