@@ -97,7 +97,7 @@ def one_case(velmopdf, work, name, path, partner, role, insert):
             ref_check = run(["qpdf", "--check", reference])[0] if qpdf_ok else 0
             if ref_check in (0, 3):
                 lines = [l for l in check_out.splitlines() if "ERROR" in l or "WARNING" in l]
-                return "MERGED BUT QPDF --check FAILS", (lines[0] if lines else check_out.strip()[-200:])
+                return "MERGED BUT QPDF CHECK FAILS", (lines[0] if lines else check_out.strip()[-200:])
             check = 3
         if not qpdf_ok:
             return "merged (qpdf cannot)", ""
