@@ -152,11 +152,17 @@ std::unique_ptr<FileProtection> FileProtection::open(const Value& encrypt, const
         }
         bool opened = false;
         if (r <= 4) {
-            // Version 1 keys are 40 bits; 2 names its length; 4 takes 128.
-            const std::size_t bytes = v == 1 ? 5 : v >= 4 ? 16 : static_cast<std::size_t>(std::clamp(length / 8, 5, 16));
-            handler->fileKey_ = md5FileKey(r, bytes, *owner, static_cast<std::int32_t>(p), *first,
-                                           handler->encryptMetadata_);
-            opened = md5UserKeyMatches(r, handler->fileKey_, *user, *first);
+            // Version 1 keys are 40 bits; 2 names its length; 4 takes 128. A
+            // length that is missing or wrong is forgiven where the other
+            // common one opens the file.
+            const std::size_t stated =
+                v == 1 ? 5 : v >= 4 ? 16 : static_cast<std::size_t>(std::clamp(length / 8, 5, 16));
+            for (std::size_t bytes : {stated, std::size_t{16}, std::size_t{5}}) {
+                handler->fileKey_ = md5FileKey(r, bytes, *owner, static_cast<std::int32_t>(p), *first,
+                                               handler->encryptMetadata_);
+                opened = md5UserKeyMatches(r, handler->fileKey_, *user, *first);
+                if (opened || v != 2) break;
+            }
         } else {
             const std::string* userKey = stringEntry(encrypt, "UE");
             opened = userKey && aesFileKey(r, *user, *userKey, handler->fileKey_);

@@ -195,16 +195,18 @@ const ObjectStream* PdfReader::objectStream(std::int32_t number) {
 bool PdfReader::readIndirect(std::int32_t number, Value& value, ObjectExtent& extent, bool lengthMayBeCompressed) {
     if (!locate(number, extent)) return false;
     Lexer lx(extent.bytes, extent.valueStart);
-    // An object with no value at all is null, as other readers take it.
-    if (!extent.compressed && lx.keyword("endobj")) {
-        value = Value{};
-        extent.end = extent.valueStart;
-        return true;
-    }
-    if (!parseValue(lx, value))
+    if (!parseValue(lx, value)) {
+        // An object with no value at all is null, as other readers take it.
+        Lexer empty(extent.bytes, extent.valueStart);
+        if (!extent.compressed && empty.keyword("endobj")) {
+            value = Value{};
+            extent.end = extent.valueStart;
+            return true;
+        }
         return fail(objectText(number) + " cannot be read: its value breaks off at " +
                     (extent.compressed ? "byte " + std::to_string(lx.position()) + " of its object stream"
                                        : "offset " + std::to_string(lx.position())));
+    }
     if (extent.compressed) {
         extent.end = lx.position();
         return true;
@@ -266,6 +268,11 @@ bool PdfReader::collectReached(const Value& from, std::vector<std::int32_t>& ord
                                std::unordered_set<std::int32_t>& known) {
     std::vector<std::int32_t> pending;
     collectReferences(from, pending);
+    return collectFrom(pending, order, known);
+}
+
+bool PdfReader::collectFrom(std::vector<std::int32_t>& pending, std::vector<std::int32_t>& order,
+                            std::unordered_set<std::int32_t>& known) {
     // The list grows while it is walked: discovery order, each number once.
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const std::int32_t n = pending[i];
@@ -283,16 +290,15 @@ bool PdfReader::collectClosure(const PageRef& page, std::vector<std::int32_t>& o
     Value dict;
     if (!readPage(page, dict)) return false;
     if (!dict.isDictionary()) return fail("page " + objectText(page.number) + " is not a dictionary");
-    Value reached;
-    reached.kind = Value::Kind::Array;
-    reached.items.push_back(dict);
+    std::vector<std::int32_t> pending;
+    collectReferences(dict, pending);
     for (std::size_t k = 0; k < kInheritedKeyNames.size(); ++k) {
         if (dict.find(kInheritedKeyNames[k]) || page.inheritedFrom[k] == 0) continue;
         Value node;
         if (!readObject(page.inheritedFrom[k], node)) return false;
-        if (const Value* inherited = node.find(kInheritedKeyNames[k])) reached.items.push_back(*inherited);
+        if (const Value* inherited = node.find(kInheritedKeyNames[k])) collectReferences(*inherited, pending);
     }
-    if (!collectReached(reached, order, known)) return false;
+    if (!collectFrom(pending, order, known)) return false;
     if (page.number != 0 && known.insert(page.number).second) order.push_back(page.number);
     return true;
 }

@@ -112,6 +112,8 @@ public:
 
 private:
     bool findHeader();
+    bool collectFrom(std::vector<std::int32_t>& pending, std::vector<std::int32_t>& order,
+                     std::unordered_set<std::int32_t>& known);
     bool locate(std::int32_t number, ObjectExtent& extent);
     bool readIndirect(std::int32_t number, Value& value, ObjectExtent& extent, bool lengthMayBeCompressed);
     // The integer a length names, or nothing (without recording a failure).

@@ -6,7 +6,8 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 
-bool parseAt(Lexer& lexer, Value& out, int depth);
+// A value whose first token has been read already.
+bool parseFrom(Lexer& lexer, const Token& t, Value& out, int depth);
 
 // After an integer: "generation R" makes it a reference; otherwise nothing is consumed.
 bool tryReference(Lexer& lexer, std::int64_t number, Value& out) {
@@ -29,36 +30,28 @@ bool tryReference(Lexer& lexer, std::int64_t number, Value& out) {
 bool parseArray(Lexer& lexer, Value& out, int depth) {
     out.kind = Value::Kind::Array;
     for (;;) {
-        Token t = lexer.peek();
-        if (t.kind == TokenKind::ArrayClose) {
-            lexer.next();
-            return true;
-        }
+        const Token t = lexer.next();
+        if (t.kind == TokenKind::ArrayClose) return true;
         if (t.kind == TokenKind::End) return true;
         out.items.emplace_back();
-        if (!parseAt(lexer, out.items.back(), depth + 1)) return false;
+        if (!parseFrom(lexer, t, out.items.back(), depth + 1)) return false;
     }
 }
 
 bool parseDictionary(Lexer& lexer, Value& out, int depth) {
     out.kind = Value::Kind::Dictionary;
     for (;;) {
-        Token t = lexer.peek();
-        if (t.kind == TokenKind::DictClose) {
-            lexer.next();
-            return true;
-        }
-        if (t.kind == TokenKind::End) return true;
-        if (t.kind != TokenKind::Name) {
+        const Token key = lexer.next();
+        if (key.kind == TokenKind::DictClose || key.kind == TokenKind::End) return true;
+        if (key.kind != TokenKind::Name) {
             Value stray;
-            if (!parseAt(lexer, stray, depth + 1)) return false;
+            if (!parseFrom(lexer, key, stray, depth + 1)) return false;
             continue;
         }
-        lexer.next();
-        out.entries.push_back(DictEntry{std::string(t.text), Value{}});
-        const TokenKind after = lexer.peek().kind;
-        if (after == TokenKind::DictClose || after == TokenKind::End) continue;
-        if (!parseAt(lexer, out.entries.back().value, depth + 1)) return false;
+        out.entries.push_back(DictEntry{std::string(key.text), Value{}});
+        const Token value = lexer.next();
+        if (value.kind == TokenKind::DictClose || value.kind == TokenKind::End) return true;
+        if (!parseFrom(lexer, value, out.entries.back().value, depth + 1)) return false;
     }
 }
 
@@ -68,10 +61,9 @@ bool structural(std::string_view word) {
            word == "trailer" || word == "startxref";
 }
 
-bool parseAt(Lexer& lexer, Value& out, int depth) {
+bool parseFrom(Lexer& lexer, const Token& t, Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     out = Value{};
-    Token t = lexer.next();
     switch (t.kind) {
         case TokenKind::Integer:
             if (tryReference(lexer, t.integer, out)) return true;
@@ -123,7 +115,10 @@ bool Value::asInt32(std::int32_t& out) const {
     return true;
 }
 
-bool parseValue(Lexer& lexer, Value& out) { return parseAt(lexer, out, 0); }
+bool parseValue(Lexer& lexer, Value& out) {
+    const Token first = lexer.next();
+    return parseFrom(lexer, first, out, 0);
+}
 
 bool isSignature(const Value& dictionary) {
     const Value* type = dictionary.find("Type");
