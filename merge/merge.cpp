@@ -1,5 +1,7 @@
 #include "merge/merge.h"
 
+#include "engine/pdf/pdf_limits.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -11,8 +13,6 @@ namespace {
 // In the renumbering the new page tree node stands under number 0, which no
 // object of the new document can have: the pages' /Parent points there.
 constexpr std::int32_t kNewNodeKey = 0;
-// Object numbers the merged file may use at most.
-constexpr std::int64_t kMaxObjectNumber = 8388607;
 
 std::string_view slice(Bytes bytes, std::size_t from, std::size_t to) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
@@ -143,7 +143,7 @@ bool Merge::planExistingEdits() {
         const XrefEntry* e = existing_.xref().lookup(number);
         if (e && e->type == EntryType::Compressed && !incremental_) dissolved_.insert(e->streamNumber);
     }
-    if (nextNumber_ - 1 > kMaxObjectNumber) return fail("the merged document would have too many objects");
+    if (nextNumber_ - 1 > korvi::kMaxObjectNumber) return fail("the merged document would have too many objects");
     return true;
 }
 
@@ -377,7 +377,7 @@ bool Merge::collectNewObjects() {
     if (!form_.prepare(order_, known)) return new_.error().empty() ? failExisting() : failNew();
     // Room for the objects, a page for each place in the tree and the new node.
     if (static_cast<std::int64_t>(nextNumber_) + static_cast<std::int64_t>(order_.size() + newTree_.pages.size()) + 2 >
-        kMaxObjectNumber)
+        korvi::kMaxObjectNumber)
         return fail("the merged document would have too many objects");
     for (std::int32_t n : order_) renumber_[n] = takeNumber();
     pageNumbers_.resize(newTree_.pages.size());

@@ -2,6 +2,8 @@
 // the flat page tree, the catalog and the attachments.
 #pragma once
 
+#include "engine/pdf/records.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,10 +11,6 @@
 namespace korvi {
 
 class DocumentWriter;
-
-struct DocumentInfo {
-    std::u16string title, subject, author, keywords, creator, producer;
-};
 
 class DocumentStructure {
 public:
@@ -25,8 +23,9 @@ public:
     void setCatalogNumber(std::int32_t n) { catalogNumber_ = n; }
 
     // The information dictionary as a new object, dated `date` (a PDF date
-    // literal) for both /ModDate and /CreationDate.
-    void writeInfo(const DocumentInfo& info, const std::string& date);
+    // literal) for both /ModDate and /CreationDate, with the texts of the
+    // block that are not empty (its write path is not part of it).
+    void writeInfo(const DocInfoBlock& info, const std::string& date);
     // Files to embed, appended in order; empty paths are skipped.
     void addAttachments(const std::vector<std::u16string>& paths);
     const std::vector<std::u16string>& attachments() const { return attachments_; }

@@ -5,21 +5,31 @@
 #include "engine/pdf/stream_coder.h"
 #include "tests/support/tool.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imagetest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class MemorySink final : public korvi::ByteSink {
+class MemorySink final : public korvi::RewritableSink {
 public:
     void rawWrite(const void* bytes, std::size_t n) override {
         const auto* p = static_cast<const std::uint8_t*>(bytes);
         data.insert(data.end(), p, p + n);
+    }
+    void rewrite(std::uint64_t offset, const void* bytes, std::size_t n) override {
+        ASSERT_LE(offset + n, data.size()) << "only delivered bytes are rewritten";
+        std::memcpy(data.data() + offset, bytes, n);
     }
     Bytes data;
 };
@@ -100,6 +110,25 @@ inline Bytes mupdfStream(const std::string& pdfPath) {
     const auto r = testsupport::run("mutool show -b " + testsupport::quote(pdfPath) + " 4 2>/dev/null");
     return Bytes(r.output.begin(), r.output.end());
 }
+
+// A temporary folder that does not exist, for the life of the object.
+class MissingTemporaryFolder {
+public:
+    explicit MissingTemporaryFolder(const std::string& path) {
+        // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            testsupport::setEnv(name, path.c_str());
+        }
+    }
+    ~MissingTemporaryFolder() {
+        for (const auto& [name, value] : saved_) testsupport::setEnv(name, value ? value->c_str() : nullptr);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 inline double psnr(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size() || a.empty()) return 0.0;
