@@ -39,7 +39,7 @@ PdfEngine* PdfEngine::createUpdate(const DocInfoBlock* info, std::span<const std
                                    std::int32_t previousXref, std::int32_t useObjectStreams) {
     if (!info || file.empty() || previousXref <= 0) return nullptr;
     korvi::DocumentOptions options;
-    options.path = slot(info->writePath);
+    options.path = velmo::readSlot<std::u16string>(info->writePath);
     options.fullDocument = false;
     options.useObjectStreams = useObjectStreams != 0;
     options.updated = file;
