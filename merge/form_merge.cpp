@@ -11,41 +11,16 @@ bool isUtf16(const std::string& s) {
     return s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xFE && static_cast<unsigned char>(s[1]) == 0xFF;
 }
 
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// A text string (UTF-16 with its mark, else one byte a character) as UTF-8,
-// so that names in either encoding compare.
-std::string textKey(const std::string& s) {
-    std::string out;
+// A text string (UTF-16 with its mark, else one byte a character) as the
+// characters it holds, so that names in either encoding compare.
+std::u16string textKey(const std::string& s) {
+    std::u16string out;
     if (!isUtf16(s)) {
-        for (unsigned char c : s) appendUtf8(out, c);
+        for (unsigned char c : s) out.push_back(c);
         return out;
     }
-    for (std::size_t i = 2; i + 1 < s.size(); i += 2) {
-        std::uint32_t c = (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < s.size()) {
-            const std::uint32_t low = (static_cast<unsigned char>(s[i + 2]) << 8) | static_cast<unsigned char>(s[i + 3]);
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        appendUtf8(out, c);
-    }
+    for (std::size_t i = 2; i + 1 < s.size(); i += 2)
+        out.push_back(static_cast<char16_t>((static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1])));
     return out;
 }
 
@@ -99,12 +74,13 @@ Value stringValue(std::string text) {
     return v;
 }
 
-// A name not in `taken`: the name itself, else with "_2", "_3" ...
-std::string freeName(const std::string& name, const std::set<std::string>& taken) {
-    if (!taken.count(name)) return name;
+// The suffix that makes a name not in `taken`: none, else "_2", "_3" ...
+template <typename Text>
+std::string freeSuffix(const Text& name, const std::set<Text>& taken) {
+    if (!taken.count(name)) return {};
     for (int k = 2;; ++k) {
-        const std::string candidate = name + "_" + std::to_string(k);
-        if (!taken.count(candidate)) return candidate;
+        const std::string suffix = "_" + std::to_string(k);
+        if (!taken.count(name + Text(suffix.begin(), suffix.end()))) return suffix;
     }
 }
 
@@ -167,7 +143,7 @@ void FormMerge::findSignatures() {
 }
 
 void FormMerge::renameFields() {
-    std::set<std::string> taken;
+    std::set<std::u16string> taken;
     if (existingFields_.kind == Value::Kind::Array)
         for (const Value& item : existingFields_.items) {
             const Value field = resolved(existing_, &item);
@@ -180,10 +156,10 @@ void FormMerge::renameFields() {
         const Value field = resolved(new_, &item);
         const std::string* name = field.isDictionary() ? stringOf(field, "T") : nullptr;
         if (!name || name->empty()) continue;
-        const std::string key = textKey(*name);
-        const std::string free = freeName(key, taken);
-        taken.insert(free);
-        if (free != key) renamedFields_[item.number] = withSuffix(*name, free.substr(key.size()));
+        const std::u16string key = textKey(*name);
+        const std::string suffix = freeSuffix(key, taken);
+        taken.insert(key + std::u16string(suffix.begin(), suffix.end()));
+        if (!suffix.empty()) renamedFields_[item.number] = withSuffix(*name, suffix);
     }
 }
 
@@ -224,7 +200,7 @@ void FormMerge::combineResources() {
             // Only a font can be renamed: default appearances name it. Other
             // resources are named by content streams, which are not rewritten.
             if (kind != "Font") continue;
-            const std::string renamed = freeName(name, taken);
+            const std::string renamed = name + freeSuffix(name, taken);
             taken.insert(renamed);
             renamedFonts_[name] = renamed;
             addedResources_[kind][renamed] = value;

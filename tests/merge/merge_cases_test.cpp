@@ -4,7 +4,7 @@
 // held against qpdf's page merge of the same two files: page count and the
 // text of each page, and qpdf --check of ours.
 #include "engine/api/drawing_calls.h"
-#include "merge/korvipdc.h"
+#include "tests/merge/merge_call.h"
 #include "tests/merge/pdf_fixture.h"
 #include "tests/support/tool.h"
 
@@ -17,6 +17,7 @@
 
 namespace {
 
+using mergetest::mergePdf;
 using testsupport::quote;
 using testsupport::readFile;
 using testsupport::run;
@@ -24,10 +25,6 @@ using testsupport::writeFile;
 namespace fs = std::filesystem;
 namespace api = korvi::api;
 
-int merge(const std::string& newPath, const std::string& existingPath, bool insert) {
-    const testsupport::Utf16String n = testsupport::utf16(newPath), e = testsupport::utf16(existingPath);
-    return MergePDF(n.c_str(), e.c_str(), insert ? 1 : 0);
-}
 
 // The text of every page, as poppler extracts it.
 std::vector<std::string> pageTexts(const std::string& pdf) {
@@ -75,7 +72,7 @@ protected:
                 const std::string target = path("target.pdf"), reference = path("qpdf.pdf");
                 fs::remove(target);
                 fs::copy_file(existing, target);
-                ASSERT_EQ(merge(added, target, insert), 1);
+                ASSERT_EQ(mergePdf(added, target, insert), 1);
                 const testsupport::ToolResult check = run("qpdf --check " + quote(target));
                 EXPECT_EQ(check.exitCode, 0) << check.output;
                 const std::string first = insert ? added : existing, second = insert ? existing : added;
@@ -154,7 +151,7 @@ TEST_F(MergeCases, HighObjectNumbersKeepTheMergedFileSmall) {
     for (bool asNew : {false, true}) {
         const std::string file = path("case.pdf"), target = path("target.pdf");
         writeFile(target, asNew ? readFile(path("hand.pdf")) : b.text());
-        ASSERT_EQ(merge(asNew ? file : path("printer.pdf"), target, false), 1);
+        ASSERT_EQ(mergePdf(asNew ? file : path("printer.pdf"), target, false), 1);
         EXPECT_LT(fs::file_size(target), fs::file_size(path("printer.pdf")) + 8192) << (asNew ? "as new" : "as existing");
     }
 }
@@ -179,7 +176,7 @@ TEST_F(MergeCases, RefusedFilesLeaveTheExistingFileAsItWas) {
             writeFile(file, c.bytes);
             const std::string existingBytes = asNew ? readFile(path("hand.pdf")) : c.bytes;
             writeFile(target, existingBytes);
-            EXPECT_EQ(merge(asNew ? file : path("printer.pdf"), target, false), 0);
+            EXPECT_EQ(mergePdf(asNew ? file : path("printer.pdf"), target, false), 0);
             EXPECT_TRUE(readFile(target) == existingBytes);
         }
     }
@@ -258,7 +255,7 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
         for (bool insert : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (insert ? ", inserted" : ", appended"));
             writeFile(target, c.existing);
-            ASSERT_EQ(merge(added, target, insert), 1);
+            ASSERT_EQ(mergePdf(added, target, insert), 1);
             const testsupport::ToolResult check = run("qpdf --check " + quote(target));
             EXPECT_EQ(check.exitCode, 0) << check.output;
             std::vector<std::string> fields = formFields(target), expected = c.fields;
@@ -283,7 +280,7 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
     // where the merged form's differ, and a field's own stays.
     writeFile(target, cases[3].existing);
     writeFile(added, cases[3].added);
-    ASSERT_EQ(merge(added, target, false), 1);
+    ASSERT_EQ(mergePdf(added, target, false), 1);
     const std::string all = readFile(target);
     auto fieldObject = [&](const std::string& name) {
         const std::size_t at = all.find("/T (" + name + ")");
@@ -297,14 +294,14 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
     // A renamed font is named by the new fields' appearance.
     writeFile(target, cases[2].existing);
     writeFile(added, cases[2].added);
-    ASSERT_EQ(merge(added, target, false), 1);
+    ASSERT_EQ(mergePdf(added, target, false), 1);
     EXPECT_NE(readFile(target).find("/DA (/Helv_2 0 Tf 0 g)"), std::string::npos);
     // A signed file is updated, not written anew: every byte it was signed
     // with stays where it was, appended to or inserted into.
     for (bool insert : {false, true}) {
         writeFile(target, cases[5].existing);
         writeFile(added, cases[5].added);
-        ASSERT_EQ(merge(added, target, insert), 1);
+        ASSERT_EQ(mergePdf(added, target, insert), 1);
         const std::string before = cases[5].existing, after = readFile(target);
         EXPECT_TRUE(after.compare(0, before.size(), before) == 0) << (insert ? "inserted" : "appended");
         EXPECT_GT(after.size(), before.size());
@@ -370,7 +367,7 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         SCOPED_TRACE(c.name);
         const std::string target = path("target.pdf");
         writeFile(target, bytes);
-        ASSERT_EQ(merge(path("printer.pdf"), target, false), 1);
+        ASSERT_EQ(mergePdf(path("printer.pdf"), target, false), 1);
         const std::string before = encryptionOf(file), after = encryptionOf(target);
         EXPECT_EQ(after, before);
         EXPECT_NE(after.find("R = "), std::string::npos) << after;

@@ -3,6 +3,7 @@
 // test time; every merge is checked by qpdf and rendered by poppler.
 #include "engine/api/drawing_calls.h"
 #include "merge/korvipdc.h"
+#include "tests/merge/merge_call.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -209,10 +210,7 @@ const std::vector<std::string>& renderedSource(const std::string& path) {
     return it->second;
 }
 
-int mergeFiles(const std::string& newPath, const std::string& existingPath, bool insert) {
-    const testsupport::Utf16String n = testsupport::utf16(newPath), e = testsupport::utf16(existingPath);
-    return MergePDF(n.c_str(), e.c_str(), insert ? 1 : 0);
-}
+using mergetest::mergePdf;
 
 void checkEveryPair(bool insert) {
     const Inputs& inputs = Inputs::get();
@@ -225,7 +223,7 @@ void checkEveryPair(bool insert) {
             // (without inode numbers every two files look like one).
             fs::remove(target);
             fs::copy_file(existing.path, target);
-            ASSERT_EQ(mergeFiles(added.path, target, insert), 1);
+            ASSERT_EQ(mergePdf(added.path, target, insert), 1);
             const testsupport::ToolResult check = run("qpdf --check " + quote(target));
             EXPECT_EQ(check.exitCode, 0) << check.output;
             const std::vector<std::string>& before = renderedSource(existing.path);
@@ -252,7 +250,7 @@ TEST(MergeFiles, MergedFileKeepsTheExistingCatalogAndInformation) {
     const std::string target = work.file("target.pdf");
     fs::copy_file(inputs.path("gs14"), target);
     const std::string before = run("qpdf --show-object=trailer " + quote(target)).output;
-    ASSERT_EQ(mergeFiles(inputs.path("engine"), target, false), 1);
+    ASSERT_EQ(mergePdf(inputs.path("engine"), target, false), 1);
     const std::string after = run("qpdf --show-object=trailer " + quote(target)).output;
     std::smatch a, b;
     const std::regex ref(R"(/Root (\d+ 0 R).*)"), info(R"(/Info (\d+ 0 R))"), id(R"(/ID \[ *<([0-9a-f]+)>)");
@@ -295,7 +293,7 @@ TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
             writeFile(badFile, b.bytes);
             const std::string existingBytes = badIsNew ? good : b.bytes;
             writeFile(target, existingBytes);
-            EXPECT_EQ(mergeFiles(badIsNew ? badFile : goodNew, target, false), 0);
+            EXPECT_EQ(mergePdf(badIsNew ? badFile : goodNew, target, false), 0);
             EXPECT_TRUE(readFile(target) == existingBytes);
             EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 4)
                 << "no temporary file is left";
@@ -303,8 +301,8 @@ TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
     }
     const std::string target = work.file("target.pdf");
     writeFile(target, good);
-    EXPECT_EQ(mergeFiles(work.file("does-not-exist.pdf"), target, false), 0);
-    EXPECT_EQ(mergeFiles(goodNew, work.file("does-not-exist.pdf"), false), 0);
+    EXPECT_EQ(mergePdf(work.file("does-not-exist.pdf"), target, false), 0);
+    EXPECT_EQ(mergePdf(goodNew, work.file("does-not-exist.pdf"), false), 0);
     EXPECT_FALSE(fs::exists(work.file("does-not-exist.pdf")));
     EXPECT_EQ(MergePDF(nullptr, nullptr, 0), 0);
 }
@@ -337,7 +335,7 @@ TEST(MergeFiles, ConcurrentMergesIntoOneFolderDoNotCollide) {
     std::vector<int> results(kMerges, -1);
     std::vector<std::thread> threads;
     for (int i = 0; i < kMerges; ++i)
-        threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = mergeFiles(inputs.path("engine"), work.file(std::to_string(i) + ".pdf"), i % 2); });
+        threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = mergePdf(inputs.path("engine"), work.file(std::to_string(i) + ".pdf"), i % 2); });
     for (std::thread& t : threads) t.join();
     for (int i = 0; i < kMerges; ++i) {
         EXPECT_EQ(results[static_cast<std::size_t>(i)], 1) << i;
@@ -355,7 +353,7 @@ TEST(MergeFiles, NamesOutsideTheAnsiCodePage) {
     const std::string added = folder + "/neu \xE2\x82\xAC \xCE\xA9.pdf", target = folder + "/\xD0\x90\xD0\xB1\xD0\xB2.pdf";
     fs::copy_file(inputs.path("gs15"), testsupport::utf8Path(added));
     fs::copy_file(inputs.path("gs14"), testsupport::utf8Path(target));
-    ASSERT_EQ(mergeFiles(added, target, false), 1);
+    ASSERT_EQ(mergePdf(added, target, false), 1);
     EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
 }
 
