@@ -29,19 +29,29 @@ bool readStreamSpan(Lexer& lexer, std::optional<std::int64_t> length, StreamSpan
             return true;
         }
     }
+    // The next "endstream", unless the object ends first: then its keyword
+    // is damaged, and the stated length (else the object's end) holds.
     const std::size_t end = findText(bytes, "endstream", start, bytes.size());
-    if (end == Bytes::npos) {
-        if (!fits) return false;
-        lexer.seek(start + static_cast<std::size_t>(*length));
-        out.irregular = true;
-        return true;
-    }
-    std::size_t dataEnd = end;
-    if (dataEnd > start && bytes[dataEnd - 1] == '\n') --dataEnd;
-    if (dataEnd > start && bytes[dataEnd - 1] == '\r') --dataEnd;
-    out.length = dataEnd - start;
+    const std::size_t objectEnd = findText(bytes, "endobj", start, end == Bytes::npos ? bytes.size() : end);
     out.irregular = true;
-    lexer.seek(end + 9);
+    auto beforeLineEnd = [&](std::size_t at) {
+        std::size_t dataEnd = at;
+        if (dataEnd > start && bytes[dataEnd - 1] == '\n') --dataEnd;
+        if (dataEnd > start && bytes[dataEnd - 1] == '\r') --dataEnd;
+        return dataEnd - start;
+    };
+    if (end != Bytes::npos && objectEnd == Bytes::npos) {
+        out.length = beforeLineEnd(end);
+        lexer.seek(end + 9);
+    } else if (fits) {
+        out.length = static_cast<std::size_t>(*length);
+        lexer.seek(start + out.length);
+    } else if (objectEnd != Bytes::npos) {
+        out.length = beforeLineEnd(objectEnd);
+        lexer.seek(objectEnd);
+    } else {
+        return false;
+    }
     return true;
 }
 

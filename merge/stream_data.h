@@ -22,10 +22,12 @@ struct StreamSpan {
 };
 
 // At "stream" after a stream dictionary: the keyword, its line end, the data
-// and "endstream". The data is `length` bytes when that leads to
-// "endstream"; otherwise (or with no length) it ends at the line end before
-// the next "endstream", as other readers recover it. The lexer is left after
-// "endstream".
+// and "endstream". The data is `length` bytes when that leads to "endstream"
+// or "endobj"; otherwise (or with no length) it ends at the line end before
+// the next "endstream", as other readers recover it, unless the object ends
+// before that: then its keyword is damaged, and the stated length holds (or,
+// without one, the data ends at the object's end). The lexer is left after
+// the data's end.
 bool readStreamSpan(Lexer& lexer, std::optional<std::int64_t> length, StreamSpan& out);
 
 // Decodes stream data that is unfiltered or Flate-encoded (with the predictor

@@ -341,6 +341,11 @@ TEST(Reader, RepairsWhatOtherReadersRepair) {
         EXPECT_TRUE(readsWhole(r, c.text, &pages)) << c.name << ": " << r.error();
         EXPECT_EQ(pages, (std::vector<std::int32_t>{3, 5})) << c.name;
         EXPECT_EQ(r.xref().rebuilt(), c.rebuilt) << c.name;
+        // Each stream keeps its own data: a damaged one does not reach into the next object.
+        Value v;
+        ObjectExtent extent;
+        ASSERT_TRUE(r.readObject(4, v, &extent)) << c.name;
+        EXPECT_EQ(extent.stream.length, 15u) << c.name;
     }
 }
 
