@@ -42,7 +42,9 @@ std::int32_t streamTag() {
 
 }  // namespace
 
-MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
+namespace {
+
+MergeOutcome merged(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
     auto failure = [](std::string message) { return MergeOutcome{false, std::move(message)}; };
     std::vector<std::uint8_t> newBytes, existingBytes;
     if (std::string why = loadFile(newPath, newBytes); !why.empty())
@@ -77,6 +79,19 @@ MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool inse
     if (!readsBack(temporary, merge.pageCount())) return failure("the merged file does not read back correctly");
     if (!output.commit()) return failure("the existing document: " + output.message());
     return MergeOutcome{true, {}};
+}
+
+}  // namespace
+
+MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
+    // What the work throws ends it like any failure: the temporary file goes, the existing one stays.
+    try {
+        return merged(newPath, existingPath, insertAtBeginning);
+    } catch (const std::bad_alloc&) {
+        return MergeOutcome{false, "there is not enough memory for the merge"};
+    } catch (const std::exception& e) {
+        return MergeOutcome{false, std::string("the merge failed: ") + e.what()};
+    }
 }
 
 }  // namespace korvipdc

@@ -234,7 +234,7 @@ bool PdfReader::readObject(std::int32_t number, Value& value, ObjectExtent* exte
 
 bool PdfReader::catalog(Value& out) {
     const std::int32_t root = xref_.root();
-    if (root == 0) return fail("the file names no catalog");
+    if (root == 0) return fail("no trailer names a catalog, and scanning the file finds none");
     if (!readObject(root, out)) return false;
     if (!out.isDictionary()) return fail("the catalog (" + objectText(root) + ") is not a dictionary");
     return true;

@@ -189,7 +189,8 @@ bool XrefTable::readStream(Bytes image, std::size_t offset, Section& section, st
     const Value* length = dict.find("Length");
     const Value* w = dict.find("W");
     if (type && !type->isName("XRef")) {
-        error = "object " + std::to_string(number) + " there is no cross-reference stream (its /Type is not /XRef)";
+        error = "object " + std::to_string(number) + " there is no cross-reference stream (its /Type is " +
+                (type->kind == Value::Kind::Name ? "/" + type->text : std::string("no name")) + ")";
         return false;
     }
     if (!w || w->kind != Value::Kind::Array || w->items.size() != 3) {
