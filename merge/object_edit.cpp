@@ -8,10 +8,6 @@ namespace korvipdc {
 
 namespace {
 
-std::string_view slice(Bytes bytes, std::size_t from, std::size_t to) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
-}
-
 }  // namespace
 
 const DictionaryLayout::Entry* DictionaryLayout::find(std::string_view key) const {
