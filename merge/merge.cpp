@@ -253,7 +253,8 @@ bool Merge::write(ObjectWriter& out) {
         text.clear();
         ObjectExtent extent;
         if (!newObjectText(oldNumber, page, number, text, extent)) return false;
-        out.beginObject(number, objectStreams() && extent.compressed);
+        // The engine's object streams are not encrypted: a protected file's new objects stay outside them.
+        out.beginObject(number, objectStreams() && extent.compressed && !existing_.protection());
         if (extent.hasStream) {
             text += "stream\r\n";
             out.write(text);

@@ -75,6 +75,11 @@ private:
     // The /Kids of a node whose kids include pages written into it, each
     // such page now an object; `newNode` ("" or " N 0 R") goes first or last.
     bool composeKids(std::int32_t node, const Value& dict, const std::string& newNode, std::string& out);
+    // The existing file's version: its header's, or its catalog's when higher.
+    int existingVersion();
+    // The text of a value from an object stream of a protected existing file,
+    // its strings encrypted with the key of object `number`.
+    std::string encryptedText(std::string_view text, std::int32_t number);
     // A value of the existing file as text for object `destination` of the merged file.
     std::string existingText(const Value& value, std::int32_t destination);
     // Whether the existing file has objects of a generation other than 0.

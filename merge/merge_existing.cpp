@@ -47,8 +47,8 @@ bool Merge::planExistingEdits() {
         formNumber_ = takeNumber();
         edits_[existing_.xref().root()].set("AcroForm", std::to_string(formNumber_) + " 0 R");
     }
-    // An update names a version above its header's in the catalog.
-    if (incremental_ && version() > existing_.version())
+    // An update names a version above its header's (and its catalog's) in the catalog.
+    if (incremental_ && version() > existingVersion())
         edits_[existing_.xref().root()].set("Version", "/1." + std::to_string(version()));
     // An object written again cannot stay in its object stream (an update's
     // newer definition hides it there).
@@ -205,8 +205,16 @@ bool Merge::existingCopy(const XrefEntry& entry) {
     if (x.hasStream && type && type->isName("XRef")) return true;
     auto edit = edits_.find(entry.number);
     const bool reframe = x.hasStream && x.stream.irregular;
-    if (edit == edits_.end() && !reframe) {
+    // An object of an object stream holds its strings unencrypted; on its own
+    // in a protected file they must be encrypted with its key.
+    const bool encrypt = x.compressed && existing_.protection();
+    if (edit == edits_.end() && !reframe && !encrypt) {
         existingCopies_.push_back({entry.number, withGenerationZero(slice(x.bytes, x.valueStart, x.end))});
+        return true;
+    }
+    if (edit == edits_.end() && encrypt) {
+        rewritten_.push_back(encryptedText(slice(x.bytes, x.valueStart, x.end), entry.number));
+        existingCopies_.push_back({entry.number, rewritten_.back()});
         return true;
     }
     DictionaryEdit edits = edit != edits_.end() ? edit->second : DictionaryEdit{};
@@ -217,6 +225,7 @@ bool Merge::existingCopy(const XrefEntry& entry) {
         return fail("the existing document: object " + std::to_string(entry.number) +
                     " must be written again but is not a dictionary");
     std::string text = edits.apply(x.bytes, layout);
+    if (encrypt) text = encryptedText(text, entry.number);
     if (x.hasStream) {
         text += "\r\nstream\r\n";
         text += slice(x.bytes, x.stream.dataStart, x.stream.dataStart + x.stream.length);
@@ -232,6 +241,33 @@ bool Merge::existingCopy(const XrefEntry& entry) {
         existingCopies_.push_back({entry.number, kept});
     }
     return true;
+}
+
+int Merge::existingVersion() {
+    Value catalog;
+    const Value* named = existing_.catalog(catalog) ? catalog.find("Version") : nullptr;
+    const std::string text = named && named->kind == Value::Kind::Name ? named->text : "";
+    const int minor = text.size() == 3 && text[0] == '1' && text[1] == '.' && text[2] >= '0' && text[2] <= '9'
+                          ? text[2] - '0'
+                          : text.size() == 3 && text[0] == '2' ? 7 : 0;
+    return std::max(existing_.version(), minor);
+}
+
+std::string Merge::encryptedText(std::string_view text, std::int32_t number) {
+    Lexer lx(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    Value value;
+    parseValue(lx, value);  // the text was read as a value already
+    // Every reference as it stands (the text has its final numbers).
+    Renumbering same;
+    auto walk = [&](auto& self, const Value& v) -> void {
+        if (v.kind == Value::Kind::Reference) same[v.number] = v.number;
+        for (const Value& item : v.items) self(self, item);
+        for (const DictEntry& e : v.entries) self(self, e.value);
+    };
+    walk(walk, value);
+    std::string out;
+    appendValue(out, value, same, encoderFor(number));
+    return out + "\r\n";
 }
 
 bool Merge::otherGenerations() const {

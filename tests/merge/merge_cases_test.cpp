@@ -338,6 +338,7 @@ std::string encryptionOf(const std::string& pdf) {
 TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
     const std::string form = path("form.pdf");
     writeFile(form, fixture::formDocument("Protected form", {{"name", "Alice", ""}}, "/NeedAppearances true"));
+    ASSERT_EQ(run("qpdf --object-streams=generate " + quote(path("hand.pdf")) + " " + quote(path("hand-objstm.pdf"))).exitCode, 0);
     struct Case {
         const char* name;
         std::string encrypt;  // qpdf's options, or empty for the printer's file
@@ -347,6 +348,7 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         {"RC4 of 128 bits (revision 3)", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --"},
         {"RC4 of 128 bits with crypt filters (revision 4)", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --force-V4 --"},
         {"AES-128 (revision 4)", "--encrypt '' owner 128 --use-aes=y --"},
+        {"AES-128 with object streams", "--encrypt '' owner 128 --use-aes=y -- --object-streams=generate"},
         {"AES-128, metadata unencrypted", "--encrypt '' owner 128 --use-aes=y --cleartext-metadata --"},
         {"AES-256 (revision 5)", "--allow-weak-crypto --encrypt '' owner 256 --force-R5 --"},
         {"the printer's RC4 of 128 bits", ""},
@@ -382,6 +384,11 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         }
         // The new pages' streams are not readable without the key.
         EXPECT_EQ(readFile(target).find("VelmoPDF Pro test page"), std::string::npos);
+        // New objects that lay in object streams are written as objects of
+        // their own, encrypted (the merged file's object streams would not be).
+        writeFile(target, bytes);
+        ASSERT_EQ(mergePdf(path("hand-objstm.pdf"), target, true), 1);
+        EXPECT_NE(run("pdftotext " + quote(target) + " -").output.find("Hand two"), std::string::npos);
     }
 }
 
