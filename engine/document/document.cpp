@@ -6,6 +6,9 @@
 #include "engine/pdf/output_file.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_date.h"
+#include "engine/pdf/security_handler.h"
+
+#include <algorithm>
 
 namespace korvi {
 
@@ -19,7 +22,11 @@ std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
     doc->stream_ = std::make_unique<OutputStream>(*doc->file_, options.streamTag);
     const std::span<const std::uint8_t> updated = options.updated;
     if (updated.empty()) {
-        doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", options.versionMinor % 10);
+        int versionMinor = options.versionMinor % 10;
+        if (SecurityHandler::wanted(options.security))
+            versionMinor =
+                std::max(versionMinor, SecurityHandler::minimumVersionMinor(SecurityHandler::method(*options.security)));
+        doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", versionMinor);
     } else {
         doc->stream_->write(updated.data(), updated.size());
         if (updated.back() != '\n' && updated.back() != '\r') doc->stream_->write("\r\n");
