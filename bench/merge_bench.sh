@@ -11,7 +11,7 @@
 # alone (pdfunite keeps neither): a form of PAGES pages with four filled
 # fields a page merged into another such form (every name taken, so every
 # field renamed), and the Ghostscript file protected by qpdf with an owner
-# password alone (AES-128, and AES-256 of revision 5) taking NEW. Each tool
+# password alone (AES-128, and AES-256 of revision 6) taking NEW. Each tool
 # runs RUNS times; the best wall time and its peak memory are reported.
 set -euo pipefail
 build=${1:-build/host}
@@ -74,7 +74,7 @@ done
 python3 "$(dirname "$0")/form_pages.py" "$work/form-old.pdf" "$pages" 4 Old
 python3 "$(dirname "$0")/form_pages.py" "$work/form-new.pdf" "$pages" 4 New
 qpdf --encrypt '' owner 128 --use-aes=y -- "$work/existing-gs.pdf" "$work/existing-aes128.pdf"
-qpdf --allow-weak-crypto --encrypt '' owner 256 --force-R5 -- "$work/existing-gs.pdf" "$work/existing-aes256.pdf"
+qpdf --encrypt '' owner 256 -- "$work/existing-gs.pdf" "$work/existing-aes256.pdf"
 for kind in form aes128 aes256; do
   if [ "$kind" = form ]; then added=$work/form-new.pdf; cp "$work/form-old.pdf" "$work/existing.pdf"
   else added=$work/new.pdf; cp "$work/existing-$kind.pdf" "$work/existing.pdf"; fi

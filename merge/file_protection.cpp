@@ -1,5 +1,6 @@
 #include "merge/file_protection.h"
 
+#include "engine/pdf/aes256_keys.h"
 #include "engine/pdf/standard_security.h"
 #include "platform/crypto.h"
 
@@ -80,10 +81,12 @@ bool md5UserKeyMatches(int revision, const std::vector<std::uint8_t>& key, const
            std::equal(check.begin(), check.end(), reinterpret_cast<const std::uint8_t*>(user.data()));
 }
 
-// The hash revision 5 takes of the empty password and an 8-byte salt.
+// The hash of the empty password and an 8-byte salt: SHA-256 in revision 5,
+// hash algorithm 2.B in 6.
 std::vector<std::uint8_t> aesPasswordHash(int revision, const std::uint8_t* salt8) {
-    if (revision != 5) return {};
-    return crypto::digest(crypto::HashAlgorithm::Sha256, salt8, 8);
+    if (revision == 5) return crypto::digest(crypto::HashAlgorithm::Sha256, salt8, 8);
+    const korvi::Hash32 hash = korvi::revision6Hash("", salt8, "");
+    return std::vector<std::uint8_t>(hash.begin(), hash.end());
 }
 
 // The file key of the empty user password, revisions 5 and 6: /U is the
@@ -166,10 +169,6 @@ std::unique_ptr<FileProtection> FileProtection::open(const Value& encrypt, const
         } else {
             const std::string* userKey = stringEntry(encrypt, "UE");
             opened = userKey && aesFileKey(r, *user, *userKey, handler->fileKey_);
-            if (r == 6 && !opened) {
-                error = "it is protected with AES-256 of revision 6, which cannot be opened yet";
-                return nullptr;
-            }
         }
         if (!opened) {
             error = "it needs a password to be opened";

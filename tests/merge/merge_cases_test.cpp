@@ -308,8 +308,9 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
     }
 }
 
-// A page by this printer's engine, protected with an owner password alone.
-void printerProtectedDocument(const std::string& path) {
+// A page by this printer's engine, protected with an owner password alone
+// (method 0 AES-256, 1 RC4 of 128 bits, as the settings name them).
+void printerProtectedDocument(const std::string& path, std::uint8_t method) {
     DocInfoBlock info{};
     const testsupport::Utf16String wide = testsupport::utf16(path);
     std::copy(wide.begin(), wide.end(), info.writePath);
@@ -317,6 +318,7 @@ void printerProtectedDocument(const std::string& path) {
     security.useOwnerPassword = 1;
     std::snprintf(security.ownerPassword, sizeof security.ownerPassword, "owner");
     security.printPermission = 2;
+    security.encryptionMethod = method;
     KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, 0, 0, "", "", &security, 0);
     ASSERT_NE(h, nullptr);
     api::beginPage(h, 300, 200);
@@ -341,7 +343,7 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
     ASSERT_EQ(run("qpdf --object-streams=generate " + quote(path("hand.pdf")) + " " + quote(path("hand-objstm.pdf"))).exitCode, 0);
     struct Case {
         const char* name;
-        std::string encrypt;  // qpdf's options, or empty for the printer's file
+        std::string encrypt;  // qpdf's options, or the printer's method ("0" or "1")
     };
     const Case cases[] = {
         {"RC4 of 40 bits (revision 2)", "--allow-weak-crypto --encrypt '' owner 40 --"},
@@ -351,13 +353,18 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         {"AES-128 with object streams", "--encrypt '' owner 128 --use-aes=y -- --object-streams=generate"},
         {"AES-128, metadata unencrypted", "--encrypt '' owner 128 --use-aes=y --cleartext-metadata --"},
         {"AES-256 (revision 5)", "--allow-weak-crypto --encrypt '' owner 256 --force-R5 --"},
-        {"the printer's RC4 of 128 bits", ""},
+        {"AES-256 (revision 6)", "--encrypt '' owner 256 --"},
+        {"AES-256 (revision 6) with object streams and metadata unencrypted",
+         "--encrypt '' owner 256 --cleartext-metadata -- --object-streams=generate"},
+        {"the printer's RC4 of 128 bits", "1"},
+        {"the printer's AES-256", "0"},
     };
     for (const Case& c : cases) {
         const std::string file = path("protected.pdf");
         fs::remove(file);
-        if (c.encrypt.empty()) {
-            printerProtectedDocument(file);
+        const bool printer = c.encrypt.size() == 1;
+        if (printer) {
+            printerProtectedDocument(file, static_cast<std::uint8_t>(c.encrypt[0] - '0'));
         } else {
             const testsupport::ToolResult r = run("qpdf " + c.encrypt + " " + quote(form) + " " + quote(file));
             ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.output;
@@ -378,7 +385,7 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         const std::string trailerBefore = objectOf(file, "trailer"), trailerAfter = objectOf(target, "trailer");
         ASSERT_TRUE(std::regex_search(trailerBefore, b, id) && std::regex_search(trailerAfter, a, id));
         EXPECT_EQ(a[1], b[1]);
-        if (!c.encrypt.empty()) {
+        if (!printer) {
             std::vector<std::string> fields = formFields(target);
             EXPECT_EQ(fields, std::vector<std::string>{"name=u:Alice"});
         }
@@ -396,7 +403,7 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
 TEST_F(MergeCases, FilesThatNeedAPasswordAreRefusedSayingSo) {
     const std::string file = path("locked.pdf"), target = path("target.pdf");
     const std::string velmopdf = quote(testsupport::buildDir() + "/cli/velmopdf");
-    for (const char* bits : {"128 --use-aes=n", "256 --force-R5"}) {
+    for (const char* bits : {"128 --use-aes=n", "256 --force-R5", "256"}) {
         ASSERT_EQ(run(std::string("qpdf --allow-weak-crypto --encrypt user owner ") + bits + " -- " + quote(path("hand.pdf")) +
                       " " + quote(file)).exitCode, 0);
         for (bool asNew : {false, true}) {
