@@ -33,11 +33,12 @@ bool PdfReader::findHeader() {
     }
     leadingBytes_ = at > 0;
     image_.erase(image_.begin(), image_.begin() + static_cast<std::ptrdiff_t>(at));
-    auto digit = [&](std::size_t i) { return i < image_.size() && image_[i] >= '0' && image_[i] <= '9'; };
+    auto byte = [&](std::size_t i) { return i < image_.size() ? static_cast<int>(image_[i]) : -1; };
+    auto digit = [&](std::size_t i) { return byte(i) >= '0' && byte(i) <= '9'; };
     const std::size_t major = magic.size();
     // "%PDF-1.x"; a version 2 document (or an unknown one) is read as it is;
     // its header version is 1.7 for what writes it again, the highest a 1.x header names.
-    if (!digit(major) || image_[major + 1] != '.' || !digit(major + 2))
+    if (!digit(major) || byte(major + 1) != '.' || !digit(major + 2))
         version_ = 4;
     else
         version_ = image_[major] == '1' ? image_[major + 2] - '0' : 7;

@@ -400,6 +400,7 @@ TEST(Reader, RefusesWhatItCannotReadSayingWhatAndWhere) {
         {"not a pdf", "hello world", "not a PDF file"},
         {"empty", "", "not a PDF file"},
         {"header only", "%PDF-1.4\n", "the file has no startxref, and scanning the file finds no object"},
+        {"a header cut short", "%PDF-1", "the file has no startxref, and scanning the file finds no object"},
         {"truncated in its pages", doc.substr(0, doc.find("5 0 obj")), "lists object 5 as a kid, which the damaged file no longer has"},
         {"a page tree that loops", replacedIn(doc, "/Kids [3 0 R 5 0 R ]", "/Kids [3 0 R 2 0 R ]"),
          "the page tree loops: page tree node 2 is among its own kids"},
