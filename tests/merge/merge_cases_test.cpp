@@ -42,15 +42,42 @@ std::string replacedIn(std::string text, const std::string& what, const std::str
     return at == std::string::npos ? text : text.replace(at, what.size(), with);
 }
 
+// A page by this printer's engine, as a print job writes it; protected with
+// an owner password alone when `method` is given (0 AES-256, 1 RC4 of 128
+// bits, as the settings name them).
+void printerDocument(const std::string& path, int method = -1) {
+    DocInfoBlock info{};
+    const testsupport::Utf16String wide = testsupport::utf16(path);
+    std::copy(wide.begin(), wide.end(), info.writePath);
+    SecurityRecord security{};
+    security.useOwnerPassword = 1;
+    std::snprintf(security.ownerPassword, sizeof security.ownerPassword, "owner");
+    security.printPermission = 2;
+    security.encryptionMethod = static_cast<std::uint8_t>(method < 0 ? 0 : method);
+    KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, 0, 0, "", "", method < 0 ? nullptr : &security, 0);
+    ASSERT_NE(h, nullptr);
+    api::beginPage(h, 300, 200);
+    api::setFillColour(h, 0x0000FF);
+    api::rectangle(h, 30, 40, 200, 120);
+    api::fillPath(h, 1);
+    api::endPage(h);
+    ASSERT_EQ(api::finishDocument(h), 1);
+}
+
 class MergeCases : public ::testing::Test {
 protected:
-    // The partners: a document made by hand, and the printer's test page.
+    // The partners: a document made by hand, and the printer's test page
+    // (where the velmopdf command is built; else a page of the engine's).
     static void SetUpTestSuite() {
         dir_ = new testsupport::ScratchDir();
         writeFile(path("hand.pdf"), fixture::textDocument({"Hand one", "Hand two"}));
-        const testsupport::ToolResult r =
-            run(quote(testsupport::buildDir() + "/cli/velmopdf") + " testpage -o " + quote(path("printer.pdf")));
-        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string velmopdf = testsupport::buildDir() + "/cli/velmopdf";
+        if (fs::exists(testsupport::utf8Path(velmopdf))) {
+            const testsupport::ToolResult r = run(quote(velmopdf) + " testpage -o " + quote(path("printer.pdf")));
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+        } else {
+            printerDocument(path("printer.pdf"));
+        }
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -104,10 +131,17 @@ TEST_F(MergeCases, DamagedFilesAreRepairedAsQpdfRepairsThem) {
     const std::string brokenPrev = printer + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Root 1 0 R /Prev " +
                                    std::to_string(printer.size() / 2) + " >>\nstartxref\n" +
                                    std::to_string(printer.size()) + "\n%%EOF\n";
+    // ...and with a stream's length (direct, or the object it names) 7 bytes long.
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(printer, m, std::regex(R"(/Length (\d{3,}))")));
-    const std::string printerLength =
-        replacedIn(printer, m[0].str(), "/Length " + std::to_string(std::stoi(m[1].str()) + 7));
+    std::string printerLength = printer;
+    if (std::regex_search(printer, m, std::regex(R"(/Length (\d+) 0 R)")) &&
+        std::regex_search(printer, m, std::regex("\n" + m[1].str() + R"( 0 obj\r?\n(\d+))"))) {
+        const auto at = static_cast<std::size_t>(m.position(1));
+        printerLength.replace(at, m.length(1), std::to_string(std::stoi(m[1].str()) + 7));
+    } else {
+        ASSERT_TRUE(std::regex_search(printer, m, std::regex(R"(/Length (\d{2,}))")));
+        printerLength = replacedIn(printer, m[0].str(), "/Length " + std::to_string(std::stoi(m[1].str()) + 7));
+    }
     ASSERT_NE(printerXref, std::string::npos);
 
     // qpdf's cross-reference stream, its /Filter null (the data unfiltered).
@@ -308,35 +342,15 @@ TEST_F(MergeCases, FormsAreMergedWithTheirFields) {
     }
 }
 
-// A page by this printer's engine, protected with an owner password alone
-// (method 0 AES-256, 1 RC4 of 128 bits, as the settings name them).
-void printerProtectedDocument(const std::string& path, std::uint8_t method) {
-    DocInfoBlock info{};
-    const testsupport::Utf16String wide = testsupport::utf16(path);
-    std::copy(wide.begin(), wide.end(), info.writePath);
-    SecurityRecord security{};
-    security.useOwnerPassword = 1;
-    std::snprintf(security.ownerPassword, sizeof security.ownerPassword, "owner");
-    security.printPermission = 2;
-    security.encryptionMethod = method;
-    KORVI_HANDLE h = api::openDocument(&info, 1, 4, 0, 0, 0, "", "", &security, 0);
-    ASSERT_NE(h, nullptr);
-    api::beginPage(h, 300, 200);
-    api::setFillColour(h, 0x0000FF);
-    api::rectangle(h, 30, 40, 200, 120);
-    api::fillPath(h, 1);
-    api::endPage(h);
-    ASSERT_EQ(api::finishDocument(h), 1);
-}
-
 std::string encryptionOf(const std::string& pdf) {
     return run("qpdf --show-encryption " + quote(pdf)).output;
 }
 
 // Files that open without a password (an owner password only), of every
-// revision, by qpdf and by this printer: merged as qpdf merges them; as the
-// existing file, the result keeps its protection, and the new pages are
-// encrypted with its key.
+// revision, by qpdf and by this printer: merged as qpdf merges them (so the
+// new pages in a protected result read with its key: the text of each page
+// matches qpdf's unprotected merge); as the existing file, the result keeps
+// its protection and identifier.
 TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
     const std::string form = path("form.pdf");
     writeFile(form, fixture::formDocument("Protected form", {{"name", "Alice", ""}}, "/NeedAppearances true"));
@@ -364,7 +378,7 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         fs::remove(file);
         const bool printer = c.encrypt.size() == 1;
         if (printer) {
-            printerProtectedDocument(file, static_cast<std::uint8_t>(c.encrypt[0] - '0'));
+            printerDocument(file, c.encrypt[0] - '0');
         } else {
             const testsupport::ToolResult r = run("qpdf " + c.encrypt + " " + quote(form) + " " + quote(file));
             ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.output;
@@ -389,8 +403,6 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
             std::vector<std::string> fields = formFields(target);
             EXPECT_EQ(fields, std::vector<std::string>{"name=u:Alice"});
         }
-        // The new pages' streams are not readable without the key.
-        EXPECT_EQ(readFile(target).find("VelmoPDF Pro test page"), std::string::npos);
         // New objects that lay in object streams are written as objects of
         // their own, encrypted (the merged file's object streams would not be).
         writeFile(target, bytes);
