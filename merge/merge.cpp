@@ -133,15 +133,22 @@ std::string Merge::newNodeText() const {
 }
 
 bool Merge::adjustPage(Value& page, const PageRef& ref) {
-    bool parent = false;
+    bool parent = false, type = false;
     for (DictEntry& e : page.entries) {
         if (e.key == "Parent") {
             e.value = referenceTo(kNewNodeKey);
             parent = true;
-        } else if (e.key == "Type" && !e.value.isName("Page")) {
+        } else if (e.key == "Type") {
             e.value.kind = Value::Kind::Name;
             e.value.text = "Page";
+            type = true;
         }
+    }
+    if (!type) {
+        Value name;
+        name.kind = Value::Kind::Name;
+        name.text = "Page";
+        page.entries.insert(page.entries.begin(), {"Type", name});
     }
     if (!parent) page.entries.push_back({"Parent", referenceTo(kNewNodeKey)});
     // Attributes the page took from its old ancestors go onto the page itself.

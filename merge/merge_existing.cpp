@@ -116,10 +116,13 @@ bool Merge::editPagesRoot() {
 }
 
 void Merge::planDirectKids() {
-    // Pages written into a node's /Kids become objects of their own: not
-    // every reader takes them where they are.
+    // Pages written into a node's /Kids, and each further place of a page
+    // the tree lists twice, become objects of their own: not every reader
+    // takes them where they are (a page has one parent).
+    std::unordered_set<std::int32_t> seen;
     for (const PageRef& page : existingTree_.pages)
-        if (page.number == 0) directKids_[page.parent].emplace(page.kid, takeNumber());
+        if (page.number == 0 || !seen.insert(page.number).second)
+            directKids_[page.parent].emplace(page.kid, takeNumber());
 }
 
 bool Merge::composeKids(std::int32_t node, const Value& dict, const std::string& newNode, std::string& out) {
@@ -141,7 +144,12 @@ bool Merge::composeKids(std::int32_t node, const Value& dict, const std::string&
         }
         appendInteger(out, d->second);
         out += " 0 R";
-        addedObjects_.push_back({d->second, existingText(kids->items[i], d->second) + "\r\n"});
+        // The copy of a page listed again is its dictionary, under this node.
+        Value page = kids->items[i];
+        if (page.kind == Value::Kind::Reference && !existing_.readObject(page.number, page)) return failExisting();
+        for (DictEntry& e : page.entries)
+            if (e.key == "Parent") e.value.number = node, e.value.kind = Value::Kind::Reference;
+        addedObjects_.push_back({d->second, existingText(page, d->second) + "\r\n"});
     }
     if (!insertAtBeginning_) out += newNode;
     out += " ]";

@@ -323,6 +323,11 @@ TEST(Merge, EditsOnlyWhatTheMergedTreeNeeds) {
          {{1, "<< /Type /Catalog /Pages 14 0 R >>\r\n"},
           {3, "<< /Type /Page /MediaBox [0 0 300 300] /Contents 4 0 R /Parent 14 0 R >>\r\n"},
           {14, "<<\r\n/Type /Pages\r\n/Kids [3 0 R 13 0 R ]\r\n/Count 2\r\n>>\r\n"}}},
+        // A page listed twice: its second place takes a copy of its own (14).
+        {"a page listed twice", replacedIn(replacedIn(existingDocument(), "/Kids [3 0 R]", "/Kids [3 0 R 3 0 R]"),
+                                           "/Count 1", "/Count 2"),
+         {{2, "<< /Type /Pages /Kids [ 3 0 R 14 0 R 13 0 R ] /Count 3 >>\r\n"},
+          {14, "<<\r\n/Type /Page/Parent 2 0 R/MediaBox [0 0 300 300 ]/Contents 4 0 R\r\n>>\r\n"}}},
         // A stream whose /Length lies is framed anew with the length its data has.
         {"a stream whose length lies", replacedIn(existingDocument(), "/Length 26", "/Length 62"),
          {{4, "<<  /Length 26 >>\r\nstream\r\n1 0 0 RG 0 0 m 300 300 l S\r\nendstream\r\n"}}},
