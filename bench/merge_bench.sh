@@ -54,14 +54,18 @@ measure() {
   echo "$best $rss"
 }
 
-printf "%-28s %-10s %10s %12s\n" "existing file" "tool" "wall (s)" "peak (MiB)"
-for kind in gs objstm; do
-  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
-  read -r vw vm < <(measure "$velmopdf" merge "$work/new.pdf" "$work/target.pdf")
-  read -r qw qm < <(measure qpdf --empty --pages "$work/existing.pdf" "$work/new.pdf" -- "$work/out.pdf")
-  read -r uw um < <(measure pdfunite "$work/existing.pdf" "$work/new.pdf" "$work/out.pdf")
-  label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
-  for row in "velmopdf $vw $vm" "qpdf $qw $qm" "pdfunite $uw $um"; do
+# compare KIND ADDED [pdfunite]: the merges of ADDED into existing.pdf, one row a tool
+compare() {
+  local kind=$1 added=$2 vw vm qw qm uw um row
+  read -r vw vm < <(measure "$velmopdf" merge "$added" "$work/target.pdf")
+  read -r qw qm < <(measure qpdf --empty --pages "$work/existing.pdf" "$added" -- "$work/out.pdf")
+  local rows=("velmopdf $vw $vm" "qpdf $qw $qm")
+  if [ "${3:-}" = pdfunite ]; then
+    read -r uw um < <(measure pdfunite "$work/existing.pdf" "$added" "$work/out.pdf")
+    rows+=("pdfunite $uw $um")
+  fi
+  local label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
+  for row in "${rows[@]}"; do
     set -- $row
     printf "%-28s %-10s %10s %12.1f\n" "$label" "$1" "$2" "$(awk "BEGIN{print $3 / 1024}")"
   done
@@ -70,24 +74,22 @@ for kind in gs objstm; do
   else
     echo "  velmopdf ran below the timer's 10 ms"
   fi
+}
+
+printf "%-28s %-10s %10s %12s\n" "existing file" "tool" "wall (s)" "peak (MiB)"
+for kind in gs objstm; do
+  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
+  compare "$kind" "$work/new.pdf" pdfunite
 done
 python3 "$(dirname "$0")/form_pages.py" "$work/form-old.pdf" "$pages" 4 Old
 python3 "$(dirname "$0")/form_pages.py" "$work/form-new.pdf" "$pages" 4 New
 qpdf --encrypt '' owner 128 --use-aes=y -- "$work/existing-gs.pdf" "$work/existing-aes128.pdf"
 qpdf --encrypt '' owner 256 -- "$work/existing-gs.pdf" "$work/existing-aes256.pdf"
-for kind in form aes128 aes256; do
-  if [ "$kind" = form ]; then added=$work/form-new.pdf; cp "$work/form-old.pdf" "$work/existing.pdf"
-  else added=$work/new.pdf; cp "$work/existing-$kind.pdf" "$work/existing.pdf"; fi
-  read -r vw vm < <(measure "$velmopdf" merge "$added" "$work/target.pdf")
-  read -r qw qm < <(measure qpdf --empty --pages "$work/existing.pdf" "$added" -- "$work/out.pdf")
-  label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
-  for row in "velmopdf $vw $vm" "qpdf $qw $qm"; do
-    set -- $row
-    printf "%-28s %-10s %10s %12.1f\n" "$label" "$1" "$2" "$(awk "BEGIN{print $3 / 1024}")"
-  done
-  if awk "BEGIN{exit !($vw > 0)}"; then
-    echo "  qpdf / velmopdf wall time: $(awk "BEGIN{printf \"%.1f\", $qw / $vw}")x"
-  fi
+cp "$work/form-old.pdf" "$work/existing.pdf"
+compare form "$work/form-new.pdf"
+for kind in aes128 aes256; do
+  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
+  compare "$kind" "$work/new.pdf"
 done
 echo "NEW: $pages engine pages, $(du -k "$work/new.pdf" | cut -f1) KiB; merged result checked:"
 cp "$work/existing-objstm.pdf" "$work/target.pdf"
