@@ -65,13 +65,22 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     const std::size_t failedBefore = dc.failedCalls();
     Playback playback(dc);
     const auto& handlers = handlerTable();
+    std::size_t number = 0;
+    const Record* playing = nullptr;
+    dc.observeRefusals([&](const char* call) {
+        const char* name = playing ? recordName(playing->type) : nullptr;
+        PlayReport::Refusal& r = report.refused[{call, name ? name : "a record"}];
+        if (r.count++ == 0) r.firstRecord = number;
+    });
     for (const Record& record : picture.records(report.truncated)) {
+        ++number;
         const auto handler = record.type < handlers.size() ? handlers[record.type] : nullptr;
         if (!handler) {
             const char* name = recordName(record.type);
             ++report.skipped[name ? name : "type " + std::to_string(record.type)];
             continue;
         }
+        playing = &record;
         const std::size_t plainTextBefore = dc.textPastFontLimit();
         const bool played = handler(playback, RecordReader(record));
         const char* limit = playback.limits.take();
@@ -85,7 +94,9 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
         if (dc.textPastFontLimit() != plainTextBefore) ++report.pastLimit[kFontsLimit];
         ++report.played;
     }
+    playing = nullptr;
     dc.resetState();
+    dc.observeRefusals(nullptr);
     report.failedDriverCalls = dc.failedCalls() - failedBefore;
     return report;
 }

@@ -11,6 +11,7 @@
 #include "engine/image/jpx_coder.h"
 #include "engine/image/png_predictor_coder.h"
 #include "engine/image/run_length_coder.h"
+#include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
@@ -68,6 +69,7 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
     ImageDescription description{request.sourceWidth, request.sourceHeight, request.targetWidth,
                                  request.targetHeight, request.downsampleMethod, bits, request.isGray != 0, {}};
+    description.stencil = (request.flags & KORVI_IMAGE_STENCIL) != 0;
     if (bits <= 8 && request.paletteCount > 0) {
         const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
         description.palette.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
@@ -80,20 +82,28 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
                                           const ImageClassSettings* mono) {
     const std::int32_t bits = description.bitsPerPixel;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
+    if (description.stencil && bits != 1) return nullptr;
     std::unique_ptr<PdfImage> image(new PdfImage(document));
     ColorManager& colourManager = document.colour();
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
     image->bits_ = bits;
     image->cmykSamples_ = bits == 32;
-    if (image->bits_ == 24 && image_colour::promotesToCmyk(colourManager)) image->bits_ = 32;
+    image->ownSpace_ = description.space;
+    if (image->bits_ == 24 && !image->ownSpace_ && image_colour::promotesToCmyk(colourManager)) image->bits_ = 32;
     image->isGray_ = description.isGray && image->bits_ == 8;
 
     // The grey ramp of a grey image is written as grey; other palette images
     // keep their colour table. Indices without one are grey levels.
     const std::int32_t count = std::min(static_cast<std::int32_t>(description.palette.size()), kMaxPalette);
-    const std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
-    if (image->bits_ <= 8 && !image->isGray_ && !table.empty())
-        image->palette_ = image_colour::convertPalette(colourManager, table);
+    std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
+    if (description.stencil) {
+        // Its colour is the page's to paint; it is resampled as black on white.
+        image->stencil_ = true;
+        image->stencilColour_ = table.empty() ? 0 : table[0] & 0xFFFFFF;
+        table = {0x000000, 0xFFFFFF};
+    } else if (image->bits_ <= 8 && !image->isGray_ && !table.empty()) {
+        image->palette_ = image->ownSpace_ ? table : image_colour::convertPalette(colourManager, table);
+    }
 
     ImageShape shape = clampedShape({description.sourceWidth, description.sourceHeight, description.targetWidth,
                                      description.targetHeight, image->bits_});
@@ -150,8 +160,9 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
 }
 
 std::unique_ptr<PdfImage> PdfImage::fromJpeg(Document& document, const std::uint8_t* data, std::size_t size,
-                                             const JpegHeader& header) {
+                                             const JpegHeader& header, const std::optional<ImageSpace>& space) {
     std::unique_ptr<PdfImage> image(new PdfImage(document));
+    image->ownSpace_ = space;
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
     image->bits_ = header.components * 8;
     image->cmykSamples_ = header.components == 4;
@@ -222,7 +233,7 @@ void PdfImage::emitRow(const std::uint8_t* row, std::size_t n) {
     const std::size_t copied = std::min(n, row_.size());
     std::memcpy(row_.data(), row, copied);
     std::fill(row_.begin() + static_cast<std::ptrdiff_t>(copied), row_.end(), 0);
-    if (bits_ >= 24 && !cmykSamples_)
+    if (bits_ >= 24 && !cmykSamples_ && !ownSpace_)
         image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
     if (coder_) {
         coder_->write(row_.data(), row_.size());
@@ -249,8 +260,8 @@ bool PdfImage::finishCoding() {
 bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
            filter_ == other.filter_ && predictor_ == other.predictor_ && invertedCmyk_ == other.invertedCmyk_ &&
-           noColourTransform_ == other.noColourTransform_ && palette_ == other.palette_ &&
-           spool_.sameData(other.spool_);
+           noColourTransform_ == other.noColourTransform_ && stencil_ == other.stencil_ && palette_ == other.palette_ &&
+           ownSpace_ == other.ownSpace_ && spool_.sameData(other.spool_);
 }
 
 PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
@@ -262,8 +273,9 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     DocumentResources& resources = document.resources();
     ContentKey key;
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
-    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_);
+    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_).add(image->stencil_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
+    if (const auto& own = image->ownSpace_) key.add(own->kind).add(own->components).add(own->profileObject).add(own->white);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
             auto* candidate = dynamic_cast<PdfImage*>(&kept);
@@ -274,9 +286,10 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     return static_cast<PdfImage*>(&resources.addImage(std::move(image), key.value()));
 }
 
-void PdfImage::place(PageContent& page, const ImagePlacement& placement) {
+void PdfImage::place(PageContent& page, const ImagePlacement& placement, std::optional<std::uint32_t> paint) {
     OutputStream& out = page.stream();
     page.save();
+    if (stencil_) ops::setFillColour(page, document_.colour(), paint.value_or(stencilColour_));
     for (const double v : {placement.a, placement.b, placement.c, placement.d, placement.e}) {
         out.writeReal(v, 5);
         out.write(" ");
@@ -292,10 +305,13 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     const bool whole = spool_.finish();
     const auto size = static_cast<std::int32_t>(spool_.size());
     writer.beginObject(objectNumber_, false);
-    const std::int32_t colourSpace = writer.newObject();
+    const std::int32_t colourSpace = stencil_ ? 0 : writer.newObject();
     out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n",
                static_cast<std::int32_t>(out.encryptedSize(spool_.size())));
-    out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
+    if (stencil_)
+        out.printf("/ImageMask true\r\n/BitsPerComponent 1\r\n");
+    else
+        out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
     writeFilterEntries(out, filter_, width_, filterParameters());
     if (invertedCmyk_) out.printf("/Decode [1 0 1 0 1 0 1 0]\r\n");
     out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
@@ -316,13 +332,14 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     encryption.end();
     out.printf("\r\nendstream\r\n");
     writer.endObject();
-    writeColourSpace(writer, colourSpace);
+    if (!stencil_) writeColourSpace(writer, colourSpace);
 }
 
 void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
     // Direct colour; indices without a table are grey levels (1 bit is black and white).
-    const std::int32_t components = bits_ <= 8 ? 1 : componentsOf(bits_, false);
-    document_.colour().writeImageColourSpace(writer, number, components, palette_);
+    const ImageSpace space =
+        ownSpace_ ? *ownSpace_ : ImageSpace{ImageSpace::Kind::Document, bits_ <= 8 ? 1 : componentsOf(bits_, false)};
+    document_.colour().writeImageColourSpace(writer, number, space, palette_);
 }
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 // and written at the end of the document with its colour space.
 #pragma once
 
+#include "engine/color/image_space.h"
 #include "engine/image/image_filter.h"
 #include "engine/image/image_records.h"
 #include "engine/image/image_spool.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvi {
@@ -36,6 +38,14 @@ struct ImageDescription {
     // Written with Flate and PNG predictors, whatever the class settings say,
     // unless it is resampled.
     bool lossless = false;
+    // A 1-bit stencil: index 0 paints in the colour of palette entry 0,
+    // index 1 leaves the page as it is.
+    bool stencil = false;
+    // The samples' own colour space (an image file's profile, CIELab; a
+    // palette's entries are RGB): the rows are written as they come, neither
+    // promoted nor converted to the document's colour mode. Empty: the
+    // document's space.
+    std::optional<ImageSpace> space = std::nullopt;
 };
 
 class PdfImage final : public ImageResource {
@@ -52,7 +62,8 @@ public:
     // An image whose data is a whole JPEG stream, kept as it is; `header` is
     // readJpegHeader's of it. Grey, RGB or CMYK as the stream says.
     static std::unique_ptr<PdfImage> fromJpeg(Document& document, const std::uint8_t* data, std::size_t size,
-                                              const JpegHeader& header);
+                                              const JpegHeader& header,
+                                              const std::optional<ImageSpace>& space = std::nullopt);
     ~PdfImage() override;
 
     // One source row, from the top.
@@ -63,8 +74,12 @@ public:
     // one is gone. Null, and the document marked failed, when the image's
     // data was lost.
     static PdfImage* close(Document& document, std::unique_ptr<PdfImage> image);
-    // Draws the image on the page into the unit square mapped by placement.
-    void place(PageContent& page, const ImagePlacement& placement);
+    // Draws the image on the page into the unit square mapped by placement;
+    // a stencil paints in `paint` (an identical stencil of another colour
+    // may be the image kept), else in its own colour.
+    void place(PageContent& page, const ImagePlacement& placement, std::optional<std::uint32_t> paint = {});
+    bool isStencil() const { return stencil_; }
+    std::uint32_t stencilColour() const { return stencilColour_; }
 
     std::int32_t objectNumber() const override { return objectNumber_; }
     std::int32_t index() const override { return index_; }
@@ -101,6 +116,9 @@ private:
     bool cmykSamples_ = false;        // 32-bit rows that arrive as CMYK, not promoted RGB
     bool invertedCmyk_ = false;       // CMYK stored inverted: /Decode undoes it
     bool noColourTransform_ = false;  // JPEG colour samples that are RGB, not YCbCr
+    bool stencil_ = false;            // an image mask
+    std::uint32_t stencilColour_ = 0;
+    std::optional<ImageSpace> ownSpace_;  // as ImageDescription's
     ImageSpool spool_;
     std::unique_ptr<StreamCoder> coder_;
     std::unique_ptr<Downsampler> downsampler_;
