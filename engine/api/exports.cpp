@@ -85,6 +85,14 @@ KORVI_HANDLE KORVIAPI InitializePDFFile(const DocInfoBlock* info, int32_t fullDo
     });
 }
 
+KORVI_HANDLE KORVIAPI KorviUpdatePDFFile(const DocInfoBlock* info, const unsigned char* file, uint32_t size,
+                                         int32_t previousXref, int32_t useObjectStreams) {
+    if (!file) return nullptr;
+    return guard(nullptr, KORVI_HANDLE{}, [&] {
+        return PdfEngine::createUpdate(info, std::span<const std::uint8_t>(file, size), previousXref, useObjectStreams);
+    });
+}
+
 // The handle is gone once finish has run, so the guard must not touch it.
 void KORVIAPI FreePaintHandler(KORVI_HANDLE handle) {
     guard(nullptr, [&] { PdfEngine::finish(handle); });
@@ -385,6 +393,10 @@ void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* locatorData, 
 
 void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize) {
     if (handle) handle->document().writer().setMinimumSize(minimumSize);
+}
+
+void KORVIAPI KorviNameEncryption(KORVI_HANDLE handle, int32_t objectNumber) {
+    if (handle) handle->document().writer().setEncryptionNumber(objectNumber);
 }
 
 void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,

@@ -89,6 +89,22 @@ TEST_F(SaveFlow, ARefusedMergeKeepsTheExistingFileAndTheNewPagesBesideIt) {
     EXPECT_EQ(readFile(target), "not a PDF at all");
 }
 
+// A protected file that needs a password cannot take the pages: it stays as
+// it was, the new pages are kept beside it, and the line says why.
+TEST_F(SaveFlow, AFileThatNeedsAPasswordKeepsTheNewPagesBesideIt) {
+    if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
+    const std::string plain = scratch.file("plain.pdf"), target = scratch.file("locked.pdf");
+    ASSERT_EQ(velmopdf("print " + quote(picture("gdi_text.emf")) + " -o " + quote(plain)).exitCode, 0);
+    ASSERT_EQ(testsupport::run("qpdf --encrypt user owner 256 -- " + quote(plain) + " " + quote(target)).exitCode, 0);
+    const std::string before = readFile(target);
+    const auto r = velmopdf("print " + quote(picture("gdi_text.emf")) + " -o " + quote(target) + " --if-exists append");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "the existing document: it needs a password to be opened")) << r.output;
+    EXPECT_TRUE(has(r.output, "the new pages are kept in " + scratch.file("locked (new pages).pdf"))) << r.output;
+    EXPECT_TRUE(readFile(target) == before);
+    EXPECT_EQ(pages(scratch.file("locked (new pages).pdf")), 1);
+}
+
 TEST_F(SaveFlow, TwoPrintsAppendingToOneFileAtOnceLoseNothing) {
     if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
     const std::string target = scratch.file("log.pdf");
