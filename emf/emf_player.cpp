@@ -61,8 +61,11 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     dc.setReference(picture.pixelsPerMmX(), picture.pixelsPerMmY(), toSurface);
     const std::size_t failedBefore = dc.failedCalls();
     Playback playback(dc);
+    dc.setRenderBudget(&playback.limits);
     const auto& handlers = handlerTable();
     for (const Record& record : picture.records(report.truncated)) {
+        // Nothing is drawn, and no state changes, between consecutive gradients.
+        if (record.type != EMR_GRADIENTFILL) dc.drawGradients(playback.gradients);
         const auto handler = record.type < handlers.size() ? handlers[record.type] : nullptr;
         if (!handler) {
             const char* name = recordName(record.type);
@@ -71,17 +74,21 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
         }
         const std::size_t plainTextBefore = dc.textPastFontLimit();
         const bool played = handler(playback, RecordReader(record));
-        const char* limit = playback.limits.take();
+        // A record the front left (part of) out at the render budget counts
+        // as past the limit, as one its handler refused.
+        if (const char* limit = playback.limits.take()) {
+            ++report.pastLimit[limit];
+            continue;
+        }
         if (!played) {
-            if (limit)
-                ++report.pastLimit[limit];
-            else
-                ++report.malformed;
+            ++report.malformed;
             continue;
         }
         if (dc.textPastFontLimit() != plainTextBefore) ++report.pastLimit[kFontsLimit];
         ++report.played;
     }
+    dc.drawGradients(playback.gradients);
+    dc.setRenderBudget(nullptr);
     dc.resetState();
     report.failedDriverCalls = dc.failedCalls() - failedBefore;
     return report;

@@ -8,6 +8,8 @@
 // font limit text is drawn in the plain default font, and counted.)
 #pragma once
 
+#include "hostgdi/front/drawing_context.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +22,10 @@ namespace emf {
 // malformed rather than past a limit.
 constexpr std::int64_t kMaxSourceCoordinate = std::int64_t{1} << 28;
 
-// Pixels of the bitmaps one page draws, and of the copies the front makes of
-// them. Each transfer is decoded, read, downsampled and coded anew, near 100
+// Pixels of the bitmaps one page draws, and of what the front renders itself
+// (gradients, turned, stretched and blended copies: the device pixels it
+// makes, where the sheet and the clip let them show, whatever the transform).
+// Each transfer is decoded, read, downsampled and coded anew, near 100
 // million pixels a second: this keeps a page to seconds, while a page of
 // twenty full-page 600 dpi scans stays below it.
 constexpr std::uint64_t kMaxPagePixels = std::uint64_t{1} << 30;
@@ -45,8 +49,9 @@ inline constexpr const char* kSaveDepthLimit = "saved states";
 inline constexpr const char* kClipWorkLimit = "clip path work";
 inline constexpr const char* kFontsLimit = "distinct fonts";
 
-// The limit the record being played ran into, if any.
-class PlayLimits {
+// The limit the record being played ran into, if any. It is also what the
+// drawing front may render for the page.
+class PlayLimits final : public hostgdi::RenderBudget {
 public:
     // Notes `limit` and answers false, so a check reads `return within || limits.passed(name)`.
     bool passed(const char* limit) {
@@ -59,6 +64,7 @@ public:
         pagePixels_ += pixels;
         return true;
     }
+    bool render(std::uint64_t pixels) override { return drawPixels(pixels); }
     // The limit the last record passed (null when none), cleared.
     const char* take() {
         const char* limit = passed_;
