@@ -232,7 +232,7 @@ bool createPatternBrush(Playback& p, const RecordReader& r) {
     brush.monochrome = mono && dib->bitCount() == 1;
     brush.style = brush.monochrome ? hostgdi::BS_PATTERN : hostgdi::BS_DIBPATTERNPT;
     brush.pattern = std::make_shared<const Dib>(std::move(*dib));
-    return p.objects.keepBrush(handle, brush, p.limits);
+    return p.objects.keep(handle, brush, p.limits);
 }
 
 constexpr RecordHandler kHandlers[] = {

@@ -35,6 +35,17 @@ constexpr std::uint64_t kMaxPagePixels = std::uint64_t{1} << 30;
 // real document's brushes are tiles of a few kilobytes.
 constexpr std::uint64_t kMaxBrushBytes = std::uint64_t{64} << 20;
 
+// Bytes of logical palettes a picture holds at once: a RESIZEPALETTE of 16
+// bytes may ask for the most entries a palette has, 65,535 (256 KiB), and a
+// picture may make as many palettes as it has handles. A real document's
+// palettes have a few hundred entries, and it keeps a few of them.
+constexpr std::uint64_t kMaxPaletteBytes = std::uint64_t{16} << 20;
+
+// Objects (pens, brushes, fonts and palettes) a picture holds at once: an
+// EMF counts the handles it uses in 16 bits, so no picture GDI records
+// holds more.
+constexpr std::size_t kMaxObjects = 0xFFFF;
+
 // Rectangles of one region record (clip, fill, frame, paint): the front
 // combines regions band by band, in time that grows with the product of
 // their rectangles. GDI's own regions of a page's shapes have a few hundred.
@@ -44,6 +55,8 @@ constexpr std::size_t kMaxRegionRects = 10000;
 inline constexpr const char* kPagePixelsLimit = "pixels per page";
 inline constexpr const char* kPictureSizeLimit = "picture size";
 inline constexpr const char* kBrushBytesLimit = "pattern brush memory";
+inline constexpr const char* kPaletteBytesLimit = "palette memory";
+inline constexpr const char* kObjectsLimit = "objects";
 inline constexpr const char* kRegionRectsLimit = "region rectangles";
 inline constexpr const char* kSaveDepthLimit = "saved states";
 inline constexpr const char* kClipWorkLimit = "clip path work";
