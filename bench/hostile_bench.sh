@@ -33,7 +33,7 @@ for emf in "$work"/emf/classes/*.emf; do
   pdf=$([ -f "$work/out.pdf" ] && echo $(($(stat -c %s "$work/out.pdf") / 1024)) || echo -)
   [ "$status" = 124 ] && seconds="timeout"
   printf '%-24s %9s %9s %9s %9s  %s\n' "$name" "$seconds" $((kb / 1024)) $(($(stat -c %s "$emf") / 1024)) "$pdf" "${limits:--}"
-  rm -f "$TMPDIR"/*
+  find "$TMPDIR" -mindepth 1 -delete
 done
 
 # A killed job: the spools it leaves, and what they cost the next job.
