@@ -67,7 +67,7 @@ int runEngine(const std::string& filter, int width, int height, const char* out,
 
 int bareFlate(int width, int height, FILE* out) {
     z_stream z{};
-    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return 1;
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3), coded(1 << 16);
     for (int y = 0; y <= height; ++y) {
         if (y < height) makeRow(y, width, row);
@@ -76,7 +76,11 @@ int bareFlate(int width, int height, FILE* out) {
         do {
             z.next_out = coded.data();
             z.avail_out = static_cast<uInt>(coded.size());
-            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            const int rc = deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                deflateEnd(&z);
+                return 1;
+            }
             fwrite(coded.data(), 1, coded.size() - z.avail_out, out);
         } while (z.avail_out == 0);
     }

@@ -59,10 +59,17 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A zlib result the measurement cannot go on without.
+void require(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "text_bench: zlib failed to %s\n", what);
+    std::exit(1);
+}
+
 std::string inflateAll(const char* data, std::size_t size, bool& ok) {
     std::string out(1 << 16, '\0'), all;
     z_stream z{};
-    inflateInit(&z);
+    require(inflateInit(&z) == Z_OK, "start inflating");
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.avail_in = static_cast<uInt>(size);
     int rc;
@@ -108,7 +115,7 @@ Contents contentsOf(const std::string& file) {
 // engine's coder is); returns the compressed size.
 std::size_t deflatePages(const std::vector<std::string>& pages) {
     z_stream z{};
-    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    require(deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK, "start deflating");
     std::vector<Bytef> packed;
     std::size_t total = 0;
     for (const std::string& page : pages) {
@@ -117,9 +124,9 @@ std::size_t deflatePages(const std::vector<std::string>& pages) {
         z.avail_in = static_cast<uInt>(page.size());
         z.next_out = packed.data();
         z.avail_out = static_cast<uInt>(packed.size());
-        deflate(&z, Z_FINISH);
+        require(deflate(&z, Z_FINISH) == Z_STREAM_END, "deflate a page");
         total += packed.size() - z.avail_out;
-        deflateReset(&z);
+        require(deflateReset(&z) == Z_OK, "reset the deflater");
     }
     deflateEnd(&z);
     return total;
@@ -128,7 +135,9 @@ std::size_t deflatePages(const std::vector<std::string>& pages) {
 std::size_t deflateWhole(const std::string& all) {
     std::vector<Bytef> packed(compressBound(all.size()));
     uLongf size = packed.size();
-    compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(all.data()), all.size(), Z_DEFAULT_COMPRESSION);
+    require(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(all.data()), all.size(),
+                      Z_DEFAULT_COMPRESSION) == Z_OK,
+            "deflate the pages");
     return size;
 }
 

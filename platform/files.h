@@ -60,7 +60,9 @@ WString tempFolder();
 WString folderOf(WStringView path);
 // The last component of a path (directory and drive removed).
 WString fileNameOf(WStringView path);
-bool deleteFile(WStringView path);
+// Never throws, since destructors remove their files with it: false also when
+// no memory is left to convert the path (the file then stays).
+bool deleteFile(WStringView path) noexcept;
 bool fileExists(WStringView path);
 
 enum class FileKind : std::uint8_t {

@@ -11,6 +11,7 @@
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_structure.h"
 #include "engine/pdf/document_writer.h"
+#include "engine/pdf/engine_failure.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/standard_security.h"
 #include "engine/text/pdf_font.h"

@@ -1,11 +1,10 @@
 #include "engine/api/pdf_engine.h"
 
 #include "engine/api/korvicore.h"
+#include "engine/pdf/engine_failure.h"
 #include "platform/fixed_string.h"
 
 #include <cstddef>
-#include <new>
-#include <stdexcept>
 
 static_assert(sizeof(DocInfoBlock) == 1936, "the document information block is 1936 bytes");
 static_assert(offsetof(DocInfoBlock, subject) == 256 && offsetof(DocInfoBlock, author) == 512 &&
@@ -53,19 +52,3 @@ bool PdfEngine::finish(PdfEngine* engine, std::string* reason) {
     if (!complete && reason) *reason = owned->document_->failureReason();
     return complete;
 }
-
-namespace korvi {
-
-std::string exceptionReason() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return "the engine ran out of memory";
-    } catch (const std::length_error&) {
-        return "the engine ran out of memory";
-    } catch (...) {
-        return "an unexpected error in the engine";
-    }
-}
-
-}  // namespace korvi

@@ -41,9 +41,6 @@ private:
 
 namespace korvi {
 
-// What the exception being handled means for the document, in a few words.
-std::string exceptionReason();
-
 // The paths of a list of NUL-terminated UTF-16 strings ended by an empty one.
 template <typename Unit>
 std::vector<std::u16string> splitMultiString(const Unit* list) {

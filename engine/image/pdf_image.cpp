@@ -232,7 +232,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
     writeFilterEntries(out, filter_, width_);
     out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
-    out.encryptFor(objectNumber_, 0);
+    EncryptionScope encryption(out, objectNumber_);
     std::int64_t copied = 0;
     const bool readBack = whole && spool_.read([&](const std::uint8_t* bytes, std::size_t n) {
         out.rawWrite(bytes, n);
@@ -246,7 +246,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
             out.rawWrite(zeros.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
         document_.markFailed("an image's data could not be read back from its temporary file");
     }
-    out.stopEncrypting();
+    encryption.end();
     out.printf("\r\nendstream\r\n");
     writer.endObject();
     writeColourSpace(writer, colourSpace);

@@ -34,6 +34,9 @@ void DocumentWriter::reserve(std::int32_t n) {
 
 void DocumentWriter::beginObject(std::int32_t number, bool allowInObjectStream) {
     if (number <= 0 || number > kMaxObjectNumber) return;
+    // Objects never nest: a capture still open belongs to an object that an
+    // exception left unfinished.
+    capture_.reset();
     reserve(number);
     table_[number - 1] = ObjectEntry{stream_.position(), 0};
     if (useObjectStreams_ && allowInObjectStream) {
@@ -41,18 +44,18 @@ void DocumentWriter::beginObject(std::int32_t number, bool allowInObjectStream) 
             objectStreams_.push_back(std::make_unique<ObjectStreamBuilder>());
             openObjectStream_ = objectStreams_.back().get();
         }
-        stream_.beginCapture(openObjectStream_->add(number));
+        capture_.emplace(stream_, openObjectStream_->add(number));
         return;
     }
     stream_.printf("%d 0 obj\r\n", number);
 }
 
 void DocumentWriter::endObject() {
-    if (!stream_.capturing()) {
+    if (!capture_) {
         stream_.printf("endobj\r\n");
         return;
     }
-    stream_.endCapture();
+    capture_.reset();
     if (openObjectStream_ && openObjectStream_->full()) writeObjectStream();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/pdf/file_identifier.h"
+#include "engine/pdf/output_stream.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,6 @@ struct SecurityRecord;
 namespace korvi {
 
 class ObjectStreamBuilder;
-class OutputStream;
 class SecurityHandler;
 
 // One per object number: where the object begins, or that it was never begun.
@@ -93,6 +93,7 @@ private:
     std::unique_ptr<SecurityHandler> security_;
     std::vector<std::unique_ptr<ObjectStreamBuilder>> objectStreams_;
     ObjectStreamBuilder* openObjectStream_ = nullptr;
+    std::optional<CaptureScope> capture_;  // of the object being begun into an object stream
     ObjectLocator locator_;
     std::int32_t minimumSize_ = 0;
     std::int32_t infoNumber_ = 0;

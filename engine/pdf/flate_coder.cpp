@@ -1,15 +1,54 @@
 #include "engine/pdf/flate_coder.h"
 
+#include "engine/pdf/engine_failure.h"
 #include "engine/pdf/flate_choice.h"
 
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 namespace korvi {
 
+namespace {
+
+// zlib allocates through operator new, as the rest of the engine does, so
+// that running out of memory fails it the same way (and the tests' failing
+// allocator reaches it). zlib itself must see a null, never an exception.
+voidpf allocate(voidpf, uInt items, uInt size) {
+    if (size != 0 && items > static_cast<std::size_t>(-1) / size) return Z_NULL;
+    try {
+        return ::operator new(std::size_t{items} * size);
+    } catch (const std::bad_alloc&) {
+        return Z_NULL;
+    }
+}
+
+void release(voidpf, voidpf address) { ::operator delete(address); }
+
+// A result of zlib that says the stream can go on; anything else ends the
+// document's stream (and the document) at once, rather than calling again a
+// deflater that makes no progress.
+void check(int result) {
+    if (result == Z_OK || result == Z_STREAM_END) return;
+    if (result == Z_MEM_ERROR) throw std::bad_alloc();
+    throw EngineFailure("the Flate coder failed");
+}
+
+}  // namespace
+
 struct FlateCoder::Deflater {
     z_stream z{};
+    Deflater() {
+        z.zalloc = allocate;
+        z.zfree = release;
+        check(deflateInit(&z, kFlateLevel));
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // Its result only says whether a stream was left unfinished, which a
+    // coder dropped mid-stream is.
+    ~Deflater() { deflateEnd(&z); }
 };
 
 FlateCoder::FlateCoder(ByteSink& sink)
@@ -17,12 +56,11 @@ FlateCoder::FlateCoder(ByteSink& sink)
       deflater_(std::make_unique<Deflater>()),
       in_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
       out_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {
-    deflateInit(&deflater_->z, kFlateLevel);
     deflater_->z.next_out = out_.get();
     deflater_->z.avail_out = kBufferSize;
 }
 
-FlateCoder::~FlateCoder() { deflateEnd(&deflater_->z); }
+FlateCoder::~FlateCoder() = default;
 
 void FlateCoder::write(const std::uint8_t* bytes, std::size_t n) {
     if (gathered_ + n > kBufferSize) {
@@ -45,7 +83,7 @@ void FlateCoder::compress(const std::uint8_t* bytes, std::size_t n) {
         z.next_in = const_cast<Bytef*>(bytes);
         z.avail_in = slice;
         while (z.avail_in > 0) {
-            deflate(&z, Z_NO_FLUSH);
+            check(deflate(&z, Z_NO_FLUSH));
             if (z.avail_out == 0) deliverOutput();
         }
         bytes += slice;
@@ -68,12 +106,14 @@ void FlateCoder::finish() {
     z.next_in = nullptr;
     z.avail_in = 0;
     for (;;) {
-        deflate(&z, Z_FINISH);
+        const int result = deflate(&z, Z_FINISH);
+        check(result);
         const bool roomLeft = z.avail_out != 0;
         deliverOutput();
-        if (roomLeft) break;
+        // Z_STREAM_END with the output full still leaves room next time.
+        if (roomLeft || result == Z_STREAM_END) break;
     }
-    deflateReset(&z);
+    check(deflateReset(&z));
 }
 
 }  // namespace korvi

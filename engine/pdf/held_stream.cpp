@@ -33,9 +33,9 @@ void HeldStream::rawWrite(const void* bytes, std::size_t n) {
 
 void HeldStream::copyTo(DocumentWriter& writer, std::int32_t number) const {
     OutputStream& out = writer.stream();
-    out.encryptFor(number, 0);
+    EncryptionScope encryption(out, number);
     out.rawWrite(data_.data(), data_.size());
-    out.stopEncrypting();
+    encryption.end();
 }
 
 }  // namespace korvi

@@ -33,21 +33,21 @@ void ObjectStreamBuilder::write(DocumentWriter& writer) {
     writer.beginObject(number_, false);
     stream.printf("<<\r\n/Type /ObjStm\r\n");
     const std::string index = indexText();
-    stream.setMode(FilterMode::FlateToMemory);
+    FilterScope deferred(stream, FilterMode::FlateToMemory);
     stream.write(index);
     for (ObjectStreamMember& m : members_) {
         m.length = m.bytes.size();
         stream.write(m.bytes.data(), m.bytes.size());
         std::vector<std::uint8_t>().swap(m.bytes);
     }
-    stream.setMode(FilterMode::Plain);
+    deferred.end();
     stream.printf("/Length %d\r\n", stream.memoryBytes());
     stream.printf("/N %d\r\n", static_cast<int>(members_.size()));
     stream.printf("/Filter /FlateDecode\r\n");
     stream.printf("/First %d\r\n>>\r\nstream\r\n", static_cast<int>(index.size()));
-    stream.encryptFor(number_, 0);
+    EncryptionScope encryption(stream, number_);
     stream.flushMemory();
-    stream.stopEncrypting();
+    encryption.end();
     stream.printf("\r\nendstream\r\n");
     writer.endObject();
 }

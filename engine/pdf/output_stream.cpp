@@ -34,7 +34,7 @@ void OutputStream::rawWrite(const void* bytes, std::size_t n) {
         const std::size_t part = n < room ? n : room;
         std::uint8_t* dest = buffer_.get() + buffered_;
         std::memcpy(dest, p, part);
-        if (encrypting_) rc4Apply(rc4_, dest, part);
+        if (encrypting_) encryptInPlace(dest, part);
         buffered_ += part;
         p += part;
         n -= part;
@@ -154,8 +154,14 @@ void OutputStream::installCoder(FilterMode mode, std::unique_ptr<StreamCoder> co
     otherCoders_[index] = std::move(coder);
 }
 
-void OutputStream::setFlateInput(FlateInput input) {
-    if (mode_ != FilterMode::Flate && mode_ != FilterMode::FlateToMemory) flateInput_ = input;
+void OutputStream::dropMode(FilterMode next) noexcept {
+    if (mode_ == FilterMode::Flate || mode_ == FilterMode::FlateToMemory) {
+        flate_[static_cast<std::size_t>(flateInput_)].reset();  // made afresh for the next stream
+        if (mode_ == FilterMode::FlateToMemory) memory_.clear();
+    } else if (static_cast<std::size_t>(mode_) < otherCoders_.size()) {
+        otherCoders_[static_cast<std::size_t>(mode_)].reset();
+    }
+    mode_ = next;
 }
 
 void OutputStream::enableEncryption(const FileKey& key) {
@@ -167,8 +173,7 @@ Rc4State OutputStream::objectKey(std::int32_t objectNumber, std::int32_t generat
     return korvi::objectKey(fileKey_, objectNumber, generation);
 }
 
-void OutputStream::encryptFor(std::int32_t objectNumber, std::int32_t generation) {
-    if (!encrypted_) return;
+void OutputStream::beginEncryption(std::int32_t objectNumber, std::int32_t generation) {
     rc4_ = objectKey(objectNumber, generation);
     encrypting_ = true;
 }
@@ -190,5 +195,52 @@ bool OutputStream::close() {
     }
     return !failed_;
 }
+
+FilterScope::FilterScope(OutputStream& out, FilterMode mode, FlateInput input)
+    : out_(out), previous_(out.mode_), previousInput_(out.flateInput_) {
+    const bool flateCurrent = out.mode_ == FilterMode::Flate || out.mode_ == FilterMode::FlateToMemory;
+    // The coder of a Flate stream already under way stays to its end.
+    if (!flateCurrent) out.flateInput_ = input;
+    // Mode 7 starts from empty memory, whatever an earlier failure left there.
+    if (mode == FilterMode::FlateToMemory && previous_ != mode) out.memory_.clear();
+    selected_ = out.setMode(mode);
+    if (!selected_) out.flateInput_ = previousInput_;
+}
+
+FilterScope::~FilterScope() {
+    if (ended_ || !selected_) return;
+    out_.dropMode(previous_);
+    out_.flateInput_ = previousInput_;
+}
+
+void FilterScope::end() {
+    if (ended_) return;
+    ended_ = true;
+    if (!selected_) return;
+    out_.setMode(previous_);
+    out_.flateInput_ = previousInput_;
+}
+
+EncryptionScope::EncryptionScope(OutputStream& out, std::int32_t objectNumber, std::int32_t generation)
+    : out_(out), active_(out.encrypted_) {
+    if (active_) out.beginEncryption(objectNumber, generation);
+}
+
+EncryptionScope::~EncryptionScope() {
+    if (active_) out_.dropEncryption();
+}
+
+void EncryptionScope::end() {
+    if (!active_) return;
+    active_ = false;
+    out_.endEncryption();
+}
+
+CaptureScope::CaptureScope(OutputStream& out, std::vector<std::uint8_t>& target)
+    : out_(out), previous_(out.capture_) {
+    out.capture_ = &target;
+}
+
+CaptureScope::~CaptureScope() { out_.capture_ = previous_; }
 
 }  // namespace korvi

@@ -3,6 +3,9 @@
 //
 //   write / printf ...  ->  coder of the current filter mode  ->  rawWrite
 //   rawWrite            ->  capture target | memory (mode 7) | RC4 -> buffer -> file
+//
+// The filter, the encryption and the capture are switched only by the scopes
+// at the end of this header (FilterScope, EncryptionScope, CaptureScope).
 #pragma once
 
 #include "engine/pdf/file_sink.h"
@@ -69,32 +72,23 @@ public:
     void writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber, std::int32_t generation);
     void writeTextString(std::u16string_view text, std::int32_t objectNumber, std::int32_t generation);
 
-    // Finishes the current filter and selects another. False (and no change)
-    // for a mode without a coder.
-    bool setMode(FilterMode mode);
     FilterMode mode() const { return mode_; }
     // Gives a mode its coder (the image filters bring their own).
     void installCoder(FilterMode mode, std::unique_ptr<StreamCoder> coder);
-    // The Flate coder of the next stream of modes 2 and 7: Whole unless the
-    // stream's writer says otherwise. Ignored while a Flate mode is current.
-    void setFlateInput(FlateInput input);
 
     // Logical file position: bytes handed to the file plus bytes buffered.
     std::int32_t position() const { return static_cast<std::int32_t>(written_ + buffered_); }
 
-    // Encryption. The file is encrypted once enableEncryption has run.
+    // Encryption. The file is encrypted once enableEncryption has run; the
+    // bytes of a stream object are encrypted inside an EncryptionScope.
     void enableEncryption(const FileKey& key);
     bool encrypted() const { return encrypted_; }
     void setFileKey(const FileKey& key) { fileKey_ = key; }
     const FileKey& fileKey() const { return fileKey_; }
     Rc4State objectKey(std::int32_t objectNumber, std::int32_t generation) const;
-    void encryptFor(std::int32_t objectNumber, std::int32_t generation);
-    void stopEncrypting() { encrypting_ = false; }
     bool encrypting() const { return encrypting_; }
 
-    // Everything written until endCapture is appended to target instead.
-    void beginCapture(std::vector<std::uint8_t>& target) { capture_ = &target; }
-    void endCapture() { capture_ = nullptr; }
+    // True inside a CaptureScope: bytes go to its target, not the file.
     bool capturing() const { return capture_ != nullptr; }
 
     // The deferred-length memory buffer of mode 7.
@@ -109,8 +103,25 @@ public:
     std::int32_t streamTag() const { return streamTag_; }
 
 private:
+    friend class FilterScope;
+    friend class EncryptionScope;
+    friend class CaptureScope;
+
+    // Finishes the current filter and selects another. False (and no change)
+    // for a mode without a coder.
+    bool setMode(FilterMode mode);
+    // Leaves the current filter without its tail: its coder is dropped, and
+    // so is the memory of mode 7.
+    void dropMode(FilterMode next) noexcept;
     StreamCoder* coderFor(FilterMode mode);
     void flushBuffer();
+
+    // The encryption stage of rawWrite: the bytes of one object's stream
+    // data under that object's key, from begin to end (or drop).
+    void beginEncryption(std::int32_t objectNumber, std::int32_t generation);
+    void endEncryption() { encrypting_ = false; }
+    void dropEncryption() noexcept { encrypting_ = false; }
+    void encryptInPlace(std::uint8_t* bytes, std::size_t n) { rc4Apply(rc4_, bytes, n); }
 
     FileSink& file_;
     std::int32_t streamTag_;
@@ -129,6 +140,68 @@ private:
     bool encrypting_ = false;
     FileKey fileKey_{};
     Rc4State rc4_{};
+};
+
+// Scoped states of the output stream. Each holds from its construction and
+// is restored when the scope ends, so that an exception between the start and
+// the end of a stream never leaves a filter, encryption or capture in force
+// for whatever is written next. end() is the way out of a stream that is
+// complete (a filter writes its tail there); a scope left without it, which
+// only an exception does, drops what the state still holds and writes nothing.
+
+// The filter of one stream's data. `input` says how a Flate stream's data
+// comes (ignored while a Flate mode is already current). A mode without a
+// coder leaves the stream as it was.
+class FilterScope {
+public:
+    FilterScope(OutputStream& out, FilterMode mode, FlateInput input = FlateInput::Whole);
+    ~FilterScope();
+    FilterScope(const FilterScope&) = delete;
+    FilterScope& operator=(const FilterScope&) = delete;
+
+    // False when the mode has no coder.
+    bool selected() const { return selected_; }
+    // Leaves the filter: its tail is written, through the states still in
+    // force (encrypted, when an EncryptionScope is still open; into memory,
+    // for mode 7).
+    void end();
+
+private:
+    OutputStream& out_;
+    FilterMode previous_;
+    FlateInput previousInput_;
+    bool selected_;
+    bool ended_ = false;
+};
+
+// The bytes of one object's stream data under that object's key; nothing
+// when the file is not encrypted.
+class EncryptionScope {
+public:
+    EncryptionScope(OutputStream& out, std::int32_t objectNumber, std::int32_t generation = 0);
+    ~EncryptionScope();
+    EncryptionScope(const EncryptionScope&) = delete;
+    EncryptionScope& operator=(const EncryptionScope&) = delete;
+
+    void end();
+
+private:
+    OutputStream& out_;
+    bool active_;
+};
+
+// Everything written while the scope lasts is appended to `target` instead
+// of going to the file (an object collected for an object stream).
+class CaptureScope {
+public:
+    CaptureScope(OutputStream& out, std::vector<std::uint8_t>& target);
+    ~CaptureScope();
+    CaptureScope(const CaptureScope&) = delete;
+    CaptureScope& operator=(const CaptureScope&) = delete;
+
+private:
+    OutputStream& out_;
+    std::vector<std::uint8_t>* previous_;
 };
 
 }  // namespace korvi

@@ -6,18 +6,17 @@ namespace korvi {
 
 StreamBody::StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter,
                        FlateInput input)
-    : writer_(writer), stream_(writer.stream()), lengthNumber_(lengthNumber) {
-    stream_.setFlateInput(input);
-    stream_.setMode(filter);
-    stream_.encryptFor(number, 0);
-    start_ = stream_.position();
-}
+    : writer_(writer),
+      stream_(writer.stream()),
+      lengthNumber_(lengthNumber),
+      filter_(stream_, filter, input),
+      encryption_(stream_, number),
+      start_(stream_.position()) {}
 
 void StreamBody::end() {
     // Leaving the filter writes its tail, still encrypted.
-    stream_.setMode(FilterMode::Plain);
-    stream_.setFlateInput(FlateInput::Whole);
-    stream_.stopEncrypting();
+    filter_.end();
+    encryption_.end();
     const std::int32_t length = stream_.position() - start_;
     stream_.printf("\r\nendstream\r\n");
     writer_.endObject();

@@ -18,13 +18,16 @@ public:
     StreamBody(DocumentWriter& writer, std::int32_t number, std::int32_t lengthNumber, FilterMode filter,
                FlateInput input = FlateInput::Whole);
     // Ends the filter and the encryption, the stream and its object, then
-    // writes the length object.
+    // writes the length object. A body left without end() (an exception)
+    // leaves the stream's filter and encryption behind it.
     void end();
 
 private:
     DocumentWriter& writer_;
     OutputStream& stream_;
     std::int32_t lengthNumber_;
+    FilterScope filter_;
+    EncryptionScope encryption_;
     std::int32_t start_;
 };
 

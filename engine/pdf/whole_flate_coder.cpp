@@ -6,10 +6,27 @@
 #include <libdeflate.h>
 
 #include <atomic>
+#include <new>
 
 namespace korvi {
 
 namespace {
+
+// libdeflate allocates through operator new, as zlib and the rest of the
+// engine do, so that running out of memory reaches it the same way (and the
+// tests' failing allocator fails it). The allocator is set as the library is
+// loaded, before any compressor of the process exists.
+void* allocate(std::size_t n) {
+    try {
+        return ::operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void release(void* p) { ::operator delete(p); }
+
+[[maybe_unused]] const bool kAllocatorSet = (libdeflate_set_memory_allocator(allocate, release), true);
 
 // Buffers kept between streams up to this size: a page's content comes back
 // at about the same size, one large font program need not stay.

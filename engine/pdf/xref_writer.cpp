@@ -105,9 +105,9 @@ void writeXrefStream(DocumentWriter& writer, const TrailerFields& trailer) {
         appendBigEndian(entries, row.field2, w);
         appendBigEndian(entries, row.field3, w3);
     }
-    out.setMode(FilterMode::FlateToMemory);
+    FilterScope deferred(out, FilterMode::FlateToMemory);
     out.write(entries.data(), entries.size());
-    out.setMode(FilterMode::Plain);
+    deferred.end();
     out.printf("/Length %d\r\n", out.memoryBytes());
     out.printf("/Filter/FlateDecode\r\n>>\r\nstream\r\n");
     out.flushMemory();

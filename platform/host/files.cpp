@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -112,7 +113,13 @@ WString tempFolder() {
     return fromUtf8(d);
 }
 
-bool deleteFile(WStringView path) { return ::unlink(toUtf8(path).c_str()) == 0; }
+bool deleteFile(WStringView path) noexcept {
+    try {
+        return ::unlink(toUtf8(path).c_str()) == 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 FileKind fileKind(WStringView path) {
     struct stat st {};

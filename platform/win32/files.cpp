@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -70,7 +71,13 @@ WString tempFolder() {
     return (n == 0 || n > MAX_PATH) ? WString() : WString(buf, n);
 }
 
-bool deleteFile(WStringView path) { return ::DeleteFileW(WString(path).c_str()) != 0; }
+bool deleteFile(WStringView path) noexcept {
+    try {
+        return ::DeleteFileW(WString(path).c_str()) != 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 FileKind fileKind(WStringView path) {
     const WString p(path);

@@ -230,6 +230,17 @@ TEST(ObjectStreams, TheFortiethMemberClosesTheStream) {
     }
 }
 
+// An object that an exception left unfinished inside an object stream does
+// not take the next object with it: that one reaches the file.
+TEST(ObjectStreams, AnUnfinishedMemberEndsWithTheNextObject) {
+    Document d(true);
+    d.writer.beginObject(d.writer.newObject(), true);
+    d.stream.write("<</Left /Open>>");
+    const int n = d.writer.newObject();
+    writeObject(d, n, "<</Direct true>>\r\n");
+    EXPECT_NE(objectText(d.finish(), n), "");
+}
+
 TEST(ObjectStreams, LocatorIsAskedFirst) {
     Document d(true);
     writeObject(d, d.writer.newObject(), "null", true);  // 1, in the engine's own stream
@@ -369,9 +380,9 @@ TEST(HeldStream, CodedApartAndCopiedUnderItsOwnKey) {
         held.setCoder(std::make_unique<korvi::FlateCoder>(held));
         held.write("held ", 5);
         // Something else goes on in the file while the stream is being made.
-        d.stream.setMode(korvi::FilterMode::Flate);
+        korvi::FilterScope content(d.stream, korvi::FilterMode::Flate);
         d.stream.write("page content");
-        d.stream.setMode(korvi::FilterMode::Plain);
+        content.end();
         d.stream.write("\r\n");
         held.write("bytes", 5);
         held.finish();

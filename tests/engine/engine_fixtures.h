@@ -44,7 +44,7 @@ private:
 
 inline std::string inflateAll(const std::string& compressed) {
     z_stream z{};
-    inflateInit(&z);
+    if (inflateInit(&z) != Z_OK) return "<<inflate failed>>";
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     z.avail_in = static_cast<uInt>(compressed.size());
     std::string out;

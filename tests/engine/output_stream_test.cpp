@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,13 +80,15 @@ TEST(OutputStream, FlateCompressesUntilTheModeIsLeft) {
     MemoryFile file;
     OutputStream out(file, 0);
     out.write("head\r\n");
-    ASSERT_TRUE(out.setMode(FilterMode::Flate));
+    korvi::FilterScope flate(out, FilterMode::Flate);
+    ASSERT_TRUE(flate.selected());
     const std::string data = sampleBytes(5000);
     const std::int32_t start = out.position();
     out.printf("%s", "BT ");
     out.write(data);
     EXPECT_EQ(out.position(), start);  // all of it is still inside the coder
-    ASSERT_TRUE(out.setMode(FilterMode::Plain));
+    flate.end();
+    EXPECT_EQ(out.mode(), FilterMode::Plain);
     out.write("tail");
     out.close();
     const std::string& bytes = file.bytes();
@@ -98,10 +102,10 @@ TEST(OutputStream, EachStreamIsAFreshDeflateStream) {
     OutputStream out(file, 0);
     std::vector<std::int32_t> bounds;
     for (const char* text : {"first", "second"}) {
-        out.setMode(FilterMode::Flate);
+        korvi::FilterScope flate(out, FilterMode::Flate);
         bounds.push_back(out.position());
         out.write(text, std::char_traits<char>::length(text));
-        out.setMode(FilterMode::Plain);
+        flate.end();
         bounds.push_back(out.position());
     }
     out.close();
@@ -176,18 +180,24 @@ TEST(WholeFlateCoder, CodesEachStreamWholeOrStreamsPastItsLimit) {
 }
 
 // Attachments take the streaming coder; the choice holds for a whole stream,
-// so a late change cannot split one stream between two coders.
+// so a scope within it that asks for the other coder cannot split one stream
+// between two coders, nor end it.
 TEST(OutputStream, EachFlateInputGivesOneStreamAndKeepsItToTheEnd) {
     for (const korvi::FlateInput input : {korvi::FlateInput::Whole, korvi::FlateInput::Arriving}) {
         MemoryFile file;
         OutputStream out(file, 0);
-        out.setFlateInput(input);
-        out.setMode(FilterMode::Flate);
+        korvi::FilterScope flate(out, FilterMode::Flate, input);
         const std::string data = sampleBytes(300000);
         out.write(data.data(), 1000);
-        out.setFlateInput(input == korvi::FlateInput::Whole ? korvi::FlateInput::Arriving : korvi::FlateInput::Whole);
-        out.write(data.data() + 1000, data.size() - 1000);
-        out.setMode(FilterMode::Plain);
+        {
+            korvi::FilterScope inner(out, FilterMode::Flate,
+                                     input == korvi::FlateInput::Whole ? korvi::FlateInput::Arriving
+                                                                       : korvi::FlateInput::Whole);
+            out.write(data.data() + 1000, data.size() - 1000);
+            inner.end();
+        }
+        EXPECT_EQ(out.mode(), FilterMode::Flate);
+        flate.end();
         out.close();
         EXPECT_EQ(inflateAll(file.bytes()), data);
     }
@@ -198,9 +208,9 @@ TEST(OutputStream, DeferredLengthStreamsCollectInMemory) {
     OutputStream out(file, 0);
     out.write("<<");
     const std::string data = sampleBytes(3000);
-    out.setMode(FilterMode::FlateToMemory);
+    korvi::FilterScope deferred(out, FilterMode::FlateToMemory);
     out.write(data);
-    out.setMode(FilterMode::Plain);  // the tail of the Flate data lands in memory too
+    deferred.end();  // the tail of the Flate data lands in memory too
     const std::int32_t compressed = out.memoryBytes();
     EXPECT_GT(compressed, 0);
     EXPECT_EQ(out.position(), 2);
@@ -231,13 +241,20 @@ struct TracingCoder final : korvi::StreamCoder {
 TEST(OutputStream, ModesWithoutACoderAreRefused) {
     MemoryFile file;
     OutputStream out(file, 0);
-    EXPECT_FALSE(out.setMode(FilterMode::RunLength));
-    EXPECT_EQ(out.mode(), FilterMode::Plain);
+    {
+        korvi::FilterScope none(out, FilterMode::RunLength);
+        EXPECT_FALSE(none.selected());
+        EXPECT_EQ(out.mode(), FilterMode::Plain);
+    }
     out.installCoder(FilterMode::RunLength, std::make_unique<TracingCoder>(out));
-    ASSERT_TRUE(out.setMode(FilterMode::RunLength));
-    EXPECT_TRUE(out.setMode(FilterMode::RunLength));  // the same mode again changes nothing
+    korvi::FilterScope runLength(out, FilterMode::RunLength);
+    ASSERT_TRUE(runLength.selected());
+    {
+        korvi::FilterScope again(out, FilterMode::RunLength);  // the same mode again changes nothing
+        again.end();
+    }
     out.write("abc");
-    out.setMode(FilterMode::Plain);
+    runLength.end();
     out.write("abc");
     out.close();
     EXPECT_EQ(file.bytes(), "<ABC>abc");
@@ -247,31 +264,102 @@ TEST(OutputStream, CaptureTakesBytesAwayFromTheFile) {
     MemoryFile file;
     OutputStream out(file, 0);
     out.enableEncryption(kKey);
-    out.encryptFor(5, 0);
+    korvi::EncryptionScope encryption(out, 5);
     std::vector<std::uint8_t> captured;
-    out.beginCapture(captured);
-    out.write("<</Type /Page>>");
-    const std::string literal = "(x)";
-    out.writeLiteral(literal.data(), literal.size(), 5, 0);  // inside an object stream: never encrypted
-    out.writeTextString(u"A", 5, 0);
-    out.endCapture();
+    {
+        korvi::CaptureScope capture(out, captured);
+        out.write("<</Type /Page>>");
+        const std::string literal = "(x)";
+        out.writeLiteral(literal.data(), literal.size(), 5, 0);  // inside an object stream: never encrypted
+        out.writeTextString(u"A", 5, 0);
+    }
     EXPECT_EQ(std::string(captured.begin(), captured.end()), "<</Type /Page>>(x)<FEFF0041>");
     EXPECT_EQ(out.position(), 0);
 }
 
-TEST(OutputStream, EncryptsStreamBytesBetweenEncryptForAndStop) {
+TEST(OutputStream, EncryptsStreamBytesInsideTheScope) {
     MemoryFile file;
     OutputStream out(file, 0);
-    out.encryptFor(3, 0);  // not an encrypted file: nothing happens
-    out.write("plain|");
+    {
+        korvi::EncryptionScope none(out, 3);  // not an encrypted file: nothing happens
+        out.write("plain|");
+    }
     out.enableEncryption(kKey);
     out.write("dict|");
-    out.encryptFor(3, 0);
+    korvi::EncryptionScope encryption(out, 3);
     out.write("secret data");
-    out.stopEncrypting();
+    encryption.end();
     out.write("|end");
     out.close();
     EXPECT_EQ(file.bytes(), "plain|dict|" + encryptedWith("secret data", 3) + "|end");
+}
+
+// A scope left by an exception restores the stream: what follows is neither
+// filtered, encrypted nor captured, and the next stream of a filter starts
+// afresh, with nothing of the one that was dropped.
+TEST(OutputStream, ScopesLeftByAnExceptionRestoreTheStream) {
+    struct Case {
+        const char* name;
+        std::function<void(OutputStream&, std::vector<std::uint8_t>&)> inside;
+    };
+    const Case cases[] = {
+        {"flate", [](OutputStream& out, auto&) {
+             korvi::FilterScope flate(out, FilterMode::Flate);
+             out.write("dropped");
+             throw std::runtime_error("x");
+         }},
+        {"streaming flate", [](OutputStream& out, auto&) {
+             korvi::FilterScope flate(out, FilterMode::Flate, korvi::FlateInput::Arriving);
+             out.write("dropped");
+             throw std::runtime_error("x");
+         }},
+        {"flate into memory", [](OutputStream& out, auto&) {
+             korvi::FilterScope deferred(out, FilterMode::FlateToMemory);
+             out.write(sampleBytes(300000));
+             throw std::runtime_error("x");
+         }},
+        {"encryption", [](OutputStream& out, auto&) {
+             korvi::EncryptionScope encryption(out, 4);
+             out.write("secret");
+             throw std::runtime_error("x");
+         }},
+        {"capture", [](OutputStream& out, std::vector<std::uint8_t>& target) {
+             korvi::CaptureScope capture(out, target);
+             out.write("captured");
+             throw std::runtime_error("x");
+         }},
+        {"a stream object's filter and encryption", [](OutputStream& out, auto&) {
+             korvi::FilterScope flate(out, FilterMode::Flate);
+             korvi::EncryptionScope encryption(out, 4);
+             out.write(sampleBytes(300000));
+             throw std::runtime_error("x");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file;
+        OutputStream out(file, 0);
+        out.enableEncryption(kKey);
+        std::vector<std::uint8_t> target;
+        EXPECT_THROW(c.inside(out, target), std::runtime_error);
+        EXPECT_EQ(out.mode(), FilterMode::Plain);
+        EXPECT_FALSE(out.encrypting());
+        EXPECT_FALSE(out.capturing());
+        const std::size_t captured = target.size();
+        const std::int32_t mark = out.position();
+        out.write("after");
+        {
+            korvi::FilterScope next(out, FilterMode::FlateToMemory);
+            out.write("next");
+            next.end();
+        }
+        out.flushMemory();
+        out.close();
+        EXPECT_EQ(target.size(), captured);
+        const std::string rest = file.bytes().substr(static_cast<std::size_t>(mark));
+        ASSERT_EQ(rest.substr(0, 5), "after");
+        EXPECT_EQ(inflateAll(rest.substr(5)), "next");
+    }
 }
 
 TEST(OutputStream, LiteralStrings) {

@@ -1,0 +1,21 @@
+#include "engine/pdf/engine_failure.h"
+
+#include <new>
+
+namespace korvi {
+
+std::string exceptionReason() {
+    try {
+        throw;
+    } catch (const EngineFailure& failure) {
+        return failure.what();
+    } catch (const std::bad_alloc&) {
+        return "the engine ran out of memory";
+    } catch (const std::length_error&) {
+        return "the engine ran out of memory";
+    } catch (...) {
+        return "an unexpected error in the engine";
+    }
+}
+
+}  // namespace korvi
