@@ -31,11 +31,18 @@ std::atomic<std::uint64_t> heldInMemory{0};
 }  // namespace
 
 void ImageSpool::removeAbandoned() {
-    // Until a document finds none left to remove.
+    // Until a document finds none left to remove (or one that ran out of
+    // memory listing them leaves it to the next).
     static std::atomic<bool> mayBeLeft{true};
-    if (mayBeLeft.exchange(false) &&
-        !platform::removeEndedProcessFiles(platform::tempFolder(), spoolStem(), kMostRemovedAtOnce))
+    if (!mayBeLeft.exchange(false)) return;
+    bool all = false;
+    try {
+        all = platform::removeEndedProcessFiles(platform::tempFolder(), spoolStem(), kMostRemovedAtOnce);
+    } catch (...) {
         mayBeLeft = true;
+        throw;
+    }
+    if (!all) mayBeLeft = true;
 }
 
 ImageSpool::ImageSpool() = default;

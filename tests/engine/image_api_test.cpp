@@ -375,25 +375,6 @@ TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
 }
 
-// A temporary folder that does not exist, for the life of the object.
-class MissingTemporaryFolder {
-public:
-    explicit MissingTemporaryFolder(const std::string& path) {
-        // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            testsupport::setEnv(name, path.c_str());
-        }
-    }
-    ~MissingTemporaryFolder() {
-        for (const auto& [name, value] : saved_) testsupport::setEnv(name, value ? value->c_str() : nullptr);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     testsupport::ScratchDir dir;
     // Grey samples kept as they are, more than a spool holds in memory by choice.
@@ -402,7 +383,7 @@ TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     const auto rows = packedRows(side, side, 8, [](int x, int y) { return x * 20 + y; });
     Written w;
     {
-        MissingTemporaryFolder missing(dir.path() + "/no/such/folder");
+        testsupport::TemporaryFolder missing(dir.path() + "/no/such/folder");
         w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 0); });
     }
     EXPECT_EQ(w.finished, 1);
@@ -416,7 +397,7 @@ TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
 TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
     testsupport::ScratchDir dir;
     const std::string folder = dir.path() + "/no/such/folder";
-    MissingTemporaryFolder missing(folder);
+    testsupport::TemporaryFolder missing(folder);
     KORVI_HANDLE h = apitest::open(dir.file("big.pdf"));
     ASSERT_NE(h, nullptr);
     api::beginPage(h, 300, 300);
@@ -447,9 +428,7 @@ TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
 TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     testsupport::ScratchDir dir;
     testsupport::ScratchDir temporary;
-    const char* saved = std::getenv("TMPDIR");
-    const std::string old = saved ? saved : "";
-    testsupport::setEnv("TMPDIR", temporary.path().c_str());
+    std::optional<testsupport::TemporaryFolder> inFolder(std::in_place, temporary.path());
     auto files = [&] {
         return run("ls -A " + quote(temporary.path()) + " | wc -l").output;
     };
@@ -473,7 +452,7 @@ TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     EXPECT_TRUE(apitest::finished(a));
     EXPECT_TRUE(apitest::finished(b));
     const std::string after = files();
-    testsupport::setEnv("TMPDIR", saved ? old.c_str() : nullptr);
+    inFolder.reset();
     EXPECT_EQ(std::stoi(during), 4);
     EXPECT_EQ(std::stoi(after), 0);
     for (const char* name : {"a.pdf", "b.pdf"}) {

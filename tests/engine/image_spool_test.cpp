@@ -9,32 +9,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using korvi::ImageSpool;
-
-// The temporary folder (TMPDIR on the host, TMP and TEMP on Windows) set to
-// `path` while it lives.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const std::string& path) {
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            testsupport::setEnv(name, path.c_str());
-        }
-    }
-    ~TemporaryFolder() {
-        for (const auto& [name, value] : saved_) testsupport::setEnv(name, value ? value->c_str() : nullptr);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 std::size_t spoolFiles(const std::string& folder) {
     std::size_t n = 0;
@@ -57,7 +37,7 @@ std::vector<std::uint8_t> readBack(ImageSpool& spool) {
 
 TEST(ImageSpool, SmallDataWaitsInMemoryLargerInAFileOfItsOwn) {
     testsupport::ScratchDir dir;
-    TemporaryFolder folder(dir.path());
+    testsupport::TemporaryFolder folder(dir.path());
     const struct {
         const char* name;
         std::size_t size;
@@ -87,7 +67,7 @@ TEST(ImageSpool, SmallDataWaitsInMemoryLargerInAFileOfItsOwn) {
 
 TEST(ImageSpool, SmallImagesOfTheProcessTakeFilesPastTheirMemory) {
     testsupport::ScratchDir dir;
-    TemporaryFolder folder(dir.path());
+    testsupport::TemporaryFolder folder(dir.path());
     const std::size_t fit = ImageSpool::kMostHeldSmall / ImageSpool::kHeldWhole;
     std::vector<std::unique_ptr<ImageSpool>> spools;
     const std::vector<std::uint8_t> data = bytes(ImageSpool::kHeldWhole, 3);
@@ -108,7 +88,7 @@ TEST(ImageSpool, SmallImagesOfTheProcessTakeFilesPastTheirMemory) {
 
 TEST(ImageSpool, MemoryStandsInForAFolderThatTakesNoFile) {
     testsupport::ScratchDir dir;
-    TemporaryFolder folder(dir.path() + "/no/such/folder");
+    testsupport::TemporaryFolder folder(dir.path() + "/no/such/folder");
     const std::vector<std::uint8_t> data = bytes(2 * ImageSpool::kBlockSize, 5);
     ImageSpool spool;
     spool.rawWrite(data.data(), data.size());

@@ -1,8 +1,12 @@
 // Test helpers: scratch folders and the external PDF tools that check our output.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -38,6 +42,27 @@ using Utf16String = std::u16string;
 Utf16String utf16(const std::string& utf8);
 // Sets the environment variable, or removes it when `value` is null.
 void setEnv(const char* name, const char* value);
+
+// The temporary folder (TMPDIR on the host, TMP and TEMP on Windows) set to
+// `path` while it lives, then set back.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& path) {
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            setEnv(name, path.c_str());
+        }
+    }
+    ~TemporaryFolder() {
+        for (const auto& [name, value] : saved_) setEnv(name, value ? value->c_str() : nullptr);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // A fresh folder that is removed with everything in it at the end of the test.
 class ScratchDir {
