@@ -18,7 +18,8 @@ void usage() {
     for (const std::string& extension : platform::imageFileExtensions())
         formats += (formats.empty() ? "" : " ") + extension.substr(1);
     std::printf(
-        "Usage: velmopdf image [--] FILE... -o OUT.pdf\n\n"
+        "Usage: velmopdf image FILE... -o OUT.pdf\n"
+        "       velmopdf image -o OUT.pdf -- FILE...   (files whose names begin with '-')\n\n"
         "Writes OUT.pdf with one page per image file, in the order given. Each page\n"
         "has the image's size at its own resolution (96 dpi when the file names\n"
         "none) and the image fills it: colour photographs as JPEG at quality 80,\n"
@@ -39,10 +40,12 @@ int runImage(const Args& args) {
     }
     std::vector<WString> images;
     std::string output;
+    bool outputAfterOptions = false;  // "-o" given after '--', where it is a file name
     OptionScanner scan(args);
     while (scan.next()) {
         const std::string& a = scan.arg();
         if (!scan.isOption()) {
+            outputAfterOptions = outputAfterOptions || (scan.afterOptions() && (a == "-o" || a == "--output"));
             images.push_back(platform::fromUtf8(a));
         } else if (a == "-o" || a == "--output") {
             const auto file = scan.value();
@@ -53,6 +56,8 @@ int runImage(const Args& args) {
             return usageError("image: unknown option '" + a + "' (see 'velmopdf image --help')");
         }
     }
+    if (output.empty() && outputAfterOptions)
+        return usageError("image: after '--' every argument is a file name; give -o OUT.pdf before '--'");
     if (images.empty() || output.empty())
         return usageError("image: give the image files and -o OUT.pdf (see 'velmopdf image --help')");
     std::string error;

@@ -16,10 +16,17 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-static std::size_t lastSeparator(WStringView path) {
-    static const WCHAR separators[] = {'/', '\\', 0};
-    return path.find_last_of(separators);
-}
+// Windows separates with either slash and may begin a path with a drive
+// ("C:report.txt"); elsewhere a backslash or a colon is part of a name.
+#ifdef _WIN32
+constexpr WCHAR kSeparators[] = {'/', '\\', 0};
+constexpr bool kDrivePrefix = true;
+#else
+constexpr WCHAR kSeparators[] = {'/', 0};
+constexpr bool kDrivePrefix = false;
+#endif
+
+static std::size_t lastSeparator(WStringView path) { return path.find_last_of(kSeparators); }
 
 WString folderOf(WStringView path) {
     std::size_t s = lastSeparator(path);
@@ -30,7 +37,7 @@ WString fileNameOf(WStringView path) {
     std::size_t s = lastSeparator(path);
     if (s == WStringView::npos) {
         // A drive prefix such as "C:" has no separator after it.
-        std::size_t c = path.find(WCHAR(':'));
+        std::size_t c = kDrivePrefix ? path.find(WCHAR(':')) : WStringView::npos;
         return WString(c == WStringView::npos ? path : path.substr(c + 1));
     }
     return WString(path.substr(s + 1));

@@ -7,21 +7,32 @@ namespace {
 
 WString w(const WCHAR* s) { return WString(s); }
 
+// Windows separates with both slashes and knows drives; elsewhere a
+// backslash or a colon is part of a file's name ("a\\b.emf" is one file).
 TEST(Paths, FolderAndFileName) {
+#ifdef _WIN32
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
     struct Case {
         const WCHAR* path;
-        const WCHAR* folder;
+        const WCHAR* folder;  // on Windows, then elsewhere
         const WCHAR* name;
+        const WCHAR* folderElsewhere;
+        const WCHAR* nameElsewhere;
     } cases[] = {
-        {UTF16("C:\\data\\report.txt"), UTF16("C:\\data\\"), UTF16("report.txt")},
-        {UTF16("/tmp/a/b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf")},
-        {UTF16("C:report.txt"), UTF16(""), UTF16("report.txt")},
-        {UTF16("plain"), UTF16(""), UTF16("plain")},
-        {UTF16("dir/"), UTF16("dir/"), UTF16("")},
+        {UTF16("C:\\data\\report.txt"), UTF16("C:\\data\\"), UTF16("report.txt"), UTF16(""),
+         UTF16("C:\\data\\report.txt")},
+        {UTF16("/tmp/a/b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf")},
+        {UTF16("/tmp/a\\b.emf"), UTF16("/tmp/a\\"), UTF16("b.emf"), UTF16("/tmp/"), UTF16("a\\b.emf")},
+        {UTF16("C:report.txt"), UTF16(""), UTF16("report.txt"), UTF16(""), UTF16("C:report.txt")},
+        {UTF16("plain"), UTF16(""), UTF16("plain"), UTF16(""), UTF16("plain")},
+        {UTF16("dir/"), UTF16("dir/"), UTF16(""), UTF16("dir/"), UTF16("")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::folderOf(c.path), w(c.folder));
-        EXPECT_EQ(platform::fileNameOf(c.path), w(c.name));
+        EXPECT_EQ(platform::folderOf(c.path), w(windows ? c.folder : c.folderElsewhere));
+        EXPECT_EQ(platform::fileNameOf(c.path), w(windows ? c.name : c.nameElsewhere));
     }
 }
 
