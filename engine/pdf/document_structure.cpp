@@ -38,7 +38,7 @@ void DocumentStructure::writeInfo(const DocumentInfo& info, const std::string& d
 
 void DocumentStructure::addAttachments(const std::vector<std::u16string>& paths) {
     for (const std::u16string& path : paths)
-        if (!path.empty()) attachments_.push_back(path);
+        if (!path.empty()) attachments_.add(path);
 }
 
 void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std::int32_t>& kids) {
@@ -55,18 +55,17 @@ void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std
 
 void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber) {
     OutputStream& out = writer_.stream();
-    AttachmentSet attachments(attachments_);
     std::int32_t namesNumber = 0;
     writer_.beginObject(catalogNumber_, false);
     out.printf("<<\r\n/Pages %d 0 R", pageTreeNumber);
     out.printf("\r\n/Type /Catalog\r\n");
-    if (!attachments.empty()) {
+    if (!attachments_.empty()) {
         namesNumber = writer_.newObject();
         out.printf("/PageMode/UseAttachments\r\n/Names %d 0 R\r\n", namesNumber);
     }
     out.printf(">>\r\n");
     writer_.endObject();
-    if (namesNumber != 0) attachments.write(writer_, namesNumber);
+    if (namesNumber != 0) attachments_.write(writer_, namesNumber);
 }
 
 }  // namespace korvi
