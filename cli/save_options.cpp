@@ -66,7 +66,7 @@ int printSaved(hostgdi::PrintJob& job, SaveRequest request, const std::function<
     if (!request.output.empty()) {
         if (!setPoolString(s, PoolEntry::OutputFile, platform::fromUtf8(request.output)))
             return fail("cannot write " + request.output + ": the path is too long for the printer's settings");
-        s.destinationMode = 2;
+        s.destinationMode = static_cast<std::uint8_t>(velmocommon::DestinationMode::OutputFile);
     }
     if (request.existingFileAction) s.existingFileAction = *request.existingFileAction;
     if (request.open) s.openAfterCreate = *request.open ? 1 : 0;

@@ -24,6 +24,21 @@ struct StringPool {
     std::uint8_t bytes[kStringPoolSize];
 };
 
+// Where a job's PDF goes (destinationMode).
+enum class DestinationMode : std::uint8_t {
+    SaveAs = 0,        // asked with the Save-As dialog
+    OutputFolder = 1,  // the output folder and the cleaned document name
+    OutputFile = 2,    // the fixed output file
+};
+
+// What a job does with a destination that exists (existingFileAction).
+enum class ExistingFileAction : std::uint8_t {
+    Ask = 0,  // the Confirmation dialog decides
+    Overwrite = 1,
+    Append = 2,
+    Insert = 3,  // the new pages before the existing ones
+};
+
 // The private part. Reserved bytes are zero in every record the drivers build.
 struct DriverSettings {
     std::uint8_t initialized;  // non-zero in every record the drivers build
@@ -79,11 +94,11 @@ struct DriverSettings {
     std::int32_t allowCopy;
     std::int32_t allowAccessibility;
 
-    std::uint8_t destinationMode;  // 0 ask, 1 output folder, 2 fixed output file
+    std::uint8_t destinationMode;  // a DestinationMode
     std::uint8_t reserved11[3];
     std::uint32_t outputFolderOffset;
     std::uint32_t outputFileOffset;
-    std::uint8_t existingFileAction;  // 0 ask, 1 overwrite, 2 append, 3 insert
+    std::uint8_t existingFileAction;  // an ExistingFileAction
     std::uint8_t reserved12[3];
 
     // Set for each job by the graphics driver.

@@ -34,13 +34,15 @@ wine32=0
 # libdeflate (the Flate coders), the image codecs, LittleCMS with the ICC
 # profiles that seed the host's colour folder (Ghostscript's are in
 # libgs-common), fontconfig and FreeType, the decoders of the image files
-# velmopdf reads, and the fonts the test page names.
+# velmopdf reads, the fonts the test page names, and Nettle (the host's
+# cryptography for protected files).
 print_packages=(
   build-essential cmake ninja-build pkg-config python3
   zlib1g-dev libdeflate-dev libgtest-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libpng-dev libtiff-dev libgif-dev libwebp-dev
   liblcms2-dev icc-profiles-free colord-data libgs-common
   libfontconfig-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
+  nettle-dev
 )
 # What the benchmarks run and compare against.
 bench_packages=(time qpdf poppler-utils ghostscript imagemagick img2pdf python3)
@@ -56,6 +58,8 @@ packages=(
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
+  # the independent check of the keys of protected files (hashlib with its AES)
+  python3-cryptography
   # win32 deliverables (MinGW-w64, zlib for it), the setup package (NSIS) and
   # the 7-Zip that lists what the package holds
   g++-mingw-w64-i686 libz-mingw-w64-dev nsis p7zip-full

@@ -148,5 +148,15 @@ inline int32_t beginImage(KORVI_HANDLE h, const ImageRequest* request, const Ima
 inline void addImageRow(KORVI_HANDLE h, const unsigned char* row, int32_t length) { CopyWorkingAreaEx(h, row, length); }
 // Keeps the image and draws it on the page (CloseImages).
 inline void placeImage(KORVI_HANDLE h, const ImagePlacement* placement) { CloseImages(h, placement); }
+// What a coded picture says of itself (KorviReadPictureHeader).
+inline int32_t readPictureHeader(int32_t kind, const unsigned char* data, uint32_t size, KorviPictureInfo* info) {
+    return KorviReadPictureHeader(kind, data, size, info);
+}
+// Draws a coded picture, kept as it is where it can be (KorviDrawPicture).
+inline int32_t drawPicture(KORVI_HANDLE h, const KorviPictureRequest* request, const unsigned char* data,
+                           uint32_t size, const ImageClassSettings* colour, const ImageClassSettings* grey,
+                           const ImageClassSettings* mono, const ImagePlacement* placement) {
+    return KorviDrawPicture(h, request, data, size, colour, grey, mono, placement);
+}
 
 }  // namespace korvi::api

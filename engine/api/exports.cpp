@@ -5,6 +5,7 @@
 #include "engine/api/korvicore.h"
 
 #include "engine/api/pdf_engine.h"
+#include "engine/image/coded_picture.h"
 #include "engine/image/pdf_pattern.h"
 #include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
@@ -314,6 +315,32 @@ void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement) 
     });
 }
 
+int32_t KORVIAPI KorviReadPictureHeader(int32_t kind, const unsigned char* data, uint32_t size,
+                                        KorviPictureInfo* info) {
+    if (!data || size == 0 || !info) return 0;
+    return guard(nullptr, int32_t{0},
+                 [&] { return korvi::readPictureInfo(kind, data, size, *info, nullptr) ? int32_t{1} : int32_t{0}; });
+}
+
+int32_t KORVIAPI KorviDrawPicture(KORVI_HANDLE handle, const KorviPictureRequest* request, const unsigned char* data,
+                                  uint32_t size, const ImageClassSettings* color, const ImageClassSettings* gray,
+                                  const ImageClassSettings* mono, const ImagePlacement* placement) {
+    if (!handle || !request || !data || size == 0 || !placement) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        PageContent* page = pageOf(handle);
+        if (!page) return 0;
+        handle->image.reset();  // an image begun and never closed would share the picture's name
+        const korvi::PictureArea area{request->sourceX,     request->sourceY,      request->sourceWidth,
+                                      request->sourceHeight, request->targetWidth, request->targetHeight,
+                                      request->downsampleMethod};
+        korvi::PdfImage* kept = korvi::keepPicture(handle->document(), request->kind, data, size, area,
+                                                   korvi::PictureSettings{color, gray, mono}, nullptr);
+        if (!kept) return 0;
+        kept->place(*page, *placement);
+        return 1;
+    });
+}
+
 void KORVIAPI GDIPlusHook(KORVI_HANDLE handle, int32_t objectNumber, int32_t allowInObjectStream) {
     if (!handle) return;
     guard(handle, [&] { handle->document().writer().beginObject(objectNumber, allowInObjectStream != 0); });
@@ -337,20 +364,6 @@ void KORVIAPI FlushDisk(KORVI_HANDLE handle, const void* bytes, int32_t count) {
 void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals) {
     if (!handle) return;
     guard(handle, [&] { handle->document().stream().writeReal(value, decimals); });
-}
-
-void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation, unsigned char* s256,
-                           unsigned char* i, unsigned char* j) {
-    if (!handle || !s256) return;
-    const korvi::Rc4State state = handle->document().stream().objectKey(objectNumber, generation);
-    std::copy(std::begin(state.s), std::end(state.s), s256);
-    if (i) *i = 0;
-    if (j) *j = 0;
-}
-
-int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte) {
-    if (!s256 || !i || !j) return byte & 0xFF;
-    return korvi::rc4Step(s256, *i, *j, static_cast<std::uint8_t>(byte));
 }
 
 void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber) {
@@ -394,7 +407,8 @@ void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const un
     korvi::Key32 ownerKey;
     std::copy(ownerKey32, ownerKey32 + ownerKey.size(), ownerKey.begin());
     guard(handle, [&] {
-        handle->document().stream().setFileKey(korvi::computeFileKey(userPassword, ownerKey, permissions, id));
+        handle->document().stream().setFileKey(
+            korvi::computeFileKey(korvi::padPassword(userPassword), ownerKey, permissions, id));
     });
 }
 
@@ -411,7 +425,8 @@ void KORVIAPI ICCTransferFunction(KORVI_HANDLE handle, const char* ownerPassword
                                   unsigned char* ownerKey32) {
     if (!handle || !ownerKey32) return;
     guard(handle, [&] {
-        const korvi::Key32 ownerKey = korvi::computeOwnerKey(ownerPassword, userPassword);
+        const korvi::Key32 ownerKey =
+            korvi::computeOwnerKey(korvi::padPassword(ownerPassword), korvi::padPassword(userPassword));
         std::copy(ownerKey.begin(), ownerKey.end(), ownerKey32);
     });
 }

@@ -191,6 +191,22 @@ KORVI_EXPORT int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequ
 KORVI_EXPORT void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, int32_t length);
 /* Keeps the image (or an identical earlier one) and draws it with the placement. */
 KORVI_EXPORT void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement);
+/* Pictures handed over as whole JPEG or PNG files. KorviReadPictureHeader
+ * (no handle) reads the picture's own headers: 1 with its size and samples
+ * in info when the engine can draw it (a JPEG of baseline or progressive
+ * coding in grey, RGB or CMYK; a PNG of sound structure), else 0.
+ * KorviDrawPicture draws the request's part of it into the placement (as
+ * CloseImages places): a JPEG drawn whole and not resampled is written as
+ * its own bytes, anything else is decoded once and written as a bitmap of
+ * the class settings would be, a PNG that is not resampled losslessly. 1
+ * when drawn; 0 (nothing drawn) for a picture it cannot decode or a part
+ * outside it. */
+KORVI_EXPORT int32_t KORVIAPI KorviReadPictureHeader(int32_t kind, const unsigned char* data, uint32_t size,
+                                                     KorviPictureInfo* info);
+KORVI_EXPORT int32_t KORVIAPI KorviDrawPicture(KORVI_HANDLE handle, const KorviPictureRequest* request,
+                                               const unsigned char* data, uint32_t size,
+                                               const ImageClassSettings* color, const ImageClassSettings* gray,
+                                               const ImageClassSettings* mono, const ImagePlacement* placement);
 /* Image files, without a handle. GDIPlusRenderingEx writes a one-page PDF of
  * an image file (paths in the system's code page): the page is the image's
  * size at its resolution (96 dpi when it names none) and the image fills it.
@@ -215,11 +231,6 @@ KORVI_EXPORT void KORVIAPI BeginDraw(KORVI_HANDLE handle, int32_t highestObjectN
 KORVI_EXPORT void KORVIAPI FlushDisk(KORVI_HANDLE handle, const void* bytes, int32_t count);
 /* Writes a number with at most `decimals` decimals. */
 KORVI_EXPORT void KORVIAPI ReadBuffer(KORVI_HANDLE handle, double value, int32_t decimals);
-/* The RC4 state of an object's key into s256 (*i and *j cleared). */
-KORVI_EXPORT void KORVIAPI TransferCMYK(KORVI_HANDLE handle, int32_t objectNumber, int32_t generation,
-                                        unsigned char* s256, unsigned char* i, unsigned char* j);
-/* One byte through that RC4 state. */
-KORVI_EXPORT int32_t KORVIAPI ImageConverter(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte);
 /* The trailer's /Root and /Info object numbers. */
 KORVI_EXPORT void KORVIAPI WriteBufferCache(KORVI_HANDLE handle, int32_t rootNumber, int32_t infoNumber);
 /* The 32-byte file identifier. */

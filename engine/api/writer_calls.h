@@ -21,15 +21,6 @@ inline void reserveObjects(KORVI_HANDLE h, int32_t highest) { BeginDraw(h, highe
 inline void writeBytes(KORVI_HANDLE h, const void* bytes, int32_t count) { FlushDisk(h, bytes, count); }
 // A number with at most `decimals` decimals, by the one number writer (ReadBuffer).
 inline void writeNumber(KORVI_HANDLE h, double value, int32_t decimals) { ReadBuffer(h, value, decimals); }
-// The RC4 state of an object's key into s256, i and j cleared (TransferCMYK).
-inline void objectCipher(KORVI_HANDLE h, int32_t number, int32_t generation, unsigned char* s256, unsigned char* i,
-                         unsigned char* j) {
-    TransferCMYK(h, number, generation, s256, i, j);
-}
-// One byte through that RC4 state (ImageConverter).
-inline int32_t cipherByte(unsigned char* s256, unsigned char* i, unsigned char* j, int32_t byte) {
-    return ImageConverter(s256, i, j, byte);
-}
 // The trailer's /Root and /Info (WriteBufferCache).
 inline void setTrailer(KORVI_HANDLE h, int32_t rootNumber, int32_t infoNumber) {
     WriteBufferCache(h, rootNumber, infoNumber);

@@ -244,6 +244,8 @@ void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t nu
         writer.beginObject(number, true);
         if (components == 1)
             stream.printf("/DeviceGray\r\n");
+        else if (components == 4 && mode_ != ColorMode::ConvertCmyk)
+            stream.printf("/DeviceCMYK\r\n");  // CMYK samples kept as they came: no profile of theirs
         else if (device)
             stream.printf("%s\r\n", deviceName);
         else

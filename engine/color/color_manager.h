@@ -92,8 +92,9 @@ public:
     void convertRow(std::uint8_t* row, std::size_t pixels) const;
 
     // The colour-space object `number` of an image with `components` samples
-    // per pixel (1 is grey): direct when the palette is empty, else indexed
-    // over its first 256 entries, converted to the mode's space.
+    // per pixel (1 is grey; 4 is CMYK, device CMYK outside the CMYK mode):
+    // direct when the palette is empty, else indexed over its first 256
+    // entries, converted to the mode's space.
     void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int components,
                                const std::vector<std::uint32_t>& palette) const;
     // The /Cs1 array and the embedded profile, at the end of the document.

@@ -33,10 +33,19 @@ FilterMode chooseImageFilter(std::int32_t bitsPerPixel, bool isGray, std::int32_
     return filter;
 }
 
-void writeFilterEntries(OutputStream& out, FilterMode filter, std::int32_t width) {
+void writeFilterEntries(OutputStream& out, FilterMode filter, std::int32_t width, const FilterParameters& parameters) {
     switch (filter) {
-    case FilterMode::Flate: out.printf("/Filter /FlateDecode\r\n"); break;
-    case FilterMode::Dct: out.printf("/Filter/DCTDecode\r\n"); break;
+    case FilterMode::Flate:
+        out.printf("/Filter /FlateDecode\r\n");
+        if (parameters.predictorColours > 0)
+            out.printf("/DecodeParms\r\n<<\r\n/Predictor 15\r\n/Colors %d\r\n/BitsPerComponent %d\r\n"
+                       "/Columns %d\r\n>>\r\n",
+                       parameters.predictorColours, parameters.predictorBits, width);
+        break;
+    case FilterMode::Dct:
+        out.printf("/Filter/DCTDecode\r\n");
+        if (parameters.noColourTransform) out.printf("/DecodeParms\r\n<<\r\n/ColorTransform 0\r\n>>\r\n");
+        break;
     case FilterMode::CcittGroup3:
         out.printf("/Filter/CCITTFaxDecode\r\n/DecodeParms\r\n<<\r\n/K 0\r\n/Columns %d\r\n>>\r\n", width);
         break;

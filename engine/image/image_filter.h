@@ -19,7 +19,17 @@ ImageClass classifyImage(std::int32_t bitsPerPixel, bool isGray);
 FilterMode chooseImageFilter(std::int32_t bitsPerPixel, bool isGray, std::int32_t compression, std::int32_t width,
                              std::int32_t height);
 
-// The dictionary entries naming the filter (empty for none).
-void writeFilterEntries(OutputStream& out, FilterMode filter, std::int32_t width);
+// What the dictionary must say besides the filter's name.
+struct FilterParameters {
+    // Flate rows coded with PNG predictors: the samples' layout (0: none).
+    std::int32_t predictorColours = 0;
+    std::int32_t predictorBits = 8;
+    // JPEG colour samples that are not YCbCr although no marker says so.
+    bool noColourTransform = false;
+};
+
+// The dictionary entries naming the filter and its parameters (empty for none).
+void writeFilterEntries(OutputStream& out, FilterMode filter, std::int32_t width,
+                        const FilterParameters& parameters = {});
 
 }  // namespace korvi

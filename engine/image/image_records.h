@@ -41,6 +41,32 @@ typedef struct ImagePlacement {
     double a, b, c, d, e, f;
 } ImagePlacement;
 
+/* A picture handed over as a whole coded file: its kind, the part of it
+   drawn (in its own pixels) and the size that part is written at, as the
+   fields of ImageRequest. */
+enum { KORVI_PICTURE_JPEG = 1, KORVI_PICTURE_PNG = 2 };
+typedef struct KorviPictureRequest {
+    int32_t kind;
+    int32_t sourceX;
+    int32_t sourceY;
+    int32_t sourceWidth;
+    int32_t sourceHeight;
+    int32_t targetWidth;
+    int32_t targetHeight;
+    int32_t downsampleMethod;
+} KorviPictureRequest;
+
+/* What a coded picture says of itself: its size, and the samples it is
+   written with when not resampled (components 1 grey or indices, 3 colour,
+   4 CMYK; bits per pixel 1, 2, 4, 8, 24 or 32; whether they are indices). */
+typedef struct KorviPictureInfo {
+    int32_t width;
+    int32_t height;
+    int32_t components;
+    int32_t bitsPerPixel;
+    int32_t indexed;
+} KorviPictureInfo;
+
 /* The caller's growable list of file-name extensions (8-bit texts, each a
    block the caller may free with GlobalFree) that the image-file exports fill
    and free: the storage runs from first to end, the texts from first to last. */
@@ -64,6 +90,11 @@ static_assert(offsetof(ImageClassSettings, target) == 4 && offsetof(ImageClassSe
                   offsetof(ImageClassSettings, quality) == 13,
               "ImageClassSettings layout");
 static_assert(sizeof(ImagePlacement) == 48, "six doubles");
+static_assert(sizeof(KorviPictureRequest) == 32 && offsetof(KorviPictureRequest, sourceWidth) == 12 &&
+                  offsetof(KorviPictureRequest, downsampleMethod) == 28,
+              "KorviPictureRequest layout");
+static_assert(sizeof(KorviPictureInfo) == 20 && offsetof(KorviPictureInfo, bitsPerPixel) == 12,
+              "KorviPictureInfo layout");
 #endif
 
 #endif

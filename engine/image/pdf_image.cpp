@@ -6,7 +6,9 @@
 #include "engine/image/image_colour.h"
 #include "engine/image/image_filter.h"
 #include "engine/image/jpeg_coder.h"
+#include "engine/image/jpeg_header.h"
 #include "engine/image/jpx_coder.h"
+#include "engine/image/png_predictor_coder.h"
 #include "engine/image/run_length_coder.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
@@ -55,39 +57,49 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
     // rather than written as an image of the wrong size.
     const std::int32_t bits = request.bitsPerPixel;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
+    ImageDescription description{request.sourceWidth, request.sourceHeight, request.targetWidth,
+                                 request.targetHeight, request.downsampleMethod, bits, request.isGray != 0, {}};
+    if (bits <= 8 && request.paletteCount > 0) {
+        const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
+        description.palette.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
+    }
+    return begin(document, description, colour, gray, mono);
+}
+
+std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescription& description,
+                                          const ImageClassSettings* colour, const ImageClassSettings* gray,
+                                          const ImageClassSettings* mono) {
+    const std::int32_t bits = description.bitsPerPixel;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
     std::unique_ptr<PdfImage> image(new PdfImage(document));
     ColorManager& colourManager = document.colour();
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
-    image->bits_ = request.bitsPerPixel;
+    image->bits_ = bits;
+    image->cmykSamples_ = bits == 32;
     if (image->bits_ == 24 && image_colour::promotesToCmyk(colourManager)) image->bits_ = 32;
-    image->isGray_ = request.isGray != 0 && image->bits_ == 8;
+    image->isGray_ = description.isGray && image->bits_ == 8;
 
     // The grey ramp of a grey image is written as grey; other palette images
     // keep their colour table. Indices without one are grey levels.
-    if (image->bits_ <= 8 && !image->isGray_ && request.paletteCount > 0) {
-        const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
-        const std::int32_t count = std::min(request.paletteCount, kMaxPalette);
-        image->palette_ = image_colour::convertPalette(colourManager, {entries, entries + count});
-    }
+    const std::int32_t count = std::min(static_cast<std::int32_t>(description.palette.size()), kMaxPalette);
+    const std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
+    if (image->bits_ <= 8 && !image->isGray_ && !table.empty())
+        image->palette_ = image_colour::convertPalette(colourManager, table);
 
-    ImageShape shape = clampedShape({request.sourceWidth, request.sourceHeight, request.targetWidth,
-                                     request.targetHeight, image->bits_});
+    ImageShape shape = clampedShape({description.sourceWidth, description.sourceHeight, description.targetWidth,
+                                     description.targetHeight, image->bits_});
     const bool sameSize = shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight;
-    const auto method = static_cast<DownsampleMethod>(request.downsampleMethod);
-    const bool resample = !sameSize && canDownsample(image->bits_) && request.downsampleMethod >= 1 &&
-                          request.downsampleMethod <= 3;
+    const auto method = static_cast<DownsampleMethod>(description.downsampleMethod);
+    const bool resample = !sameSize && canDownsample(image->bits_) && description.downsampleMethod >= 1 &&
+                          description.downsampleMethod <= 3;
     if (resample) {
         // Palette pixels are resampled in the colour of their own table.
-        std::vector<std::uint32_t> table;
-        if (image->bits_ <= 8 && request.paletteCount > 0) {
-            const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
-            table.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
-        }
         // Rows promoted to CMYK arrive as RGB: they are resampled as such and
         // converted afterwards, like the rows that are not resampled.
         ImageShape arriving = shape;
-        arriving.bitsPerPixel = image->bits_ == 32 ? 24 : image->bits_;
-        image->downsampler_ = std::make_unique<Downsampler>(method, arriving, std::move(table));
+        arriving.bitsPerPixel = image->bits_ == 32 && !image->cmykSamples_ ? 24 : image->bits_;
+        image->downsampler_ =
+            std::make_unique<Downsampler>(method, arriving, image->bits_ <= 8 ? table : std::vector<std::uint32_t>{});
         image->width_ = shape.targetWidth;
         image->height_ = shape.targetHeight;
     } else {
@@ -97,18 +109,40 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
     }
     image->row_.assign(rowBytes(image->bits_, image->width_), 0);
 
+    if (description.lossless && !resample) {
+        image->startCoder(FilterMode::Flate, 0, true);
+        return image;
+    }
     const ImageClass kind = classifyImage(image->bits_, image->isGray_);
     const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
                                                    : kind == ImageClass::BlackAndWhite ? mono
                                                                                        : colour);
     const FilterMode filter =
         chooseImageFilter(image->bits_, image->isGray_, settings.compression, image->width_, image->height_);
-    image->startCoder(filter, settings.quality);
+    image->startCoder(filter, settings.quality, false);
     return image;
 }
 
-void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
+std::unique_ptr<PdfImage> PdfImage::fromJpeg(Document& document, const std::uint8_t* data, std::size_t size,
+                                             const JpegHeader& header) {
+    std::unique_ptr<PdfImage> image(new PdfImage(document));
+    image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
+    image->bits_ = header.components * 8;
+    image->cmykSamples_ = header.components == 4;
+    image->isGray_ = header.components == 1;
+    image->width_ = header.width;
+    image->height_ = header.height;
+    image->filter_ = FilterMode::Dct;
+    image->invertedCmyk_ = header.invertedCmyk();
+    image->noColourTransform_ = header.rgbComponents;
+    image->spool_.rawWrite(data, size);
+    image->rowsOut_ = image->height_;  // nothing more to come
+    return image;
+}
+
+void PdfImage::startCoder(FilterMode filter, std::int32_t quality, bool predictor) {
     filter_ = filter;
+    predictor_ = predictor && filter == FilterMode::Flate;
     const std::int32_t components = componentsOf(bits_, isGray_);
     switch (filter) {
     case FilterMode::Plain: coder_.reset(); break;
@@ -121,7 +155,11 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
     case FilterMode::RunLength: coder_ = std::make_unique<RunLengthCoder>(spool_); break;
     default:
         filter_ = FilterMode::Flate;
-        coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
+        if (predictor_)
+            coder_ = std::make_unique<PngPredictorCoder>(spool_, flateInputOf(row_.size(), height_), row_.size(),
+                                                         static_cast<std::size_t>(std::max(bits_ / 8, 1)));
+        else
+            coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
         break;
     }
     if (coder_) coder_->start();
@@ -132,6 +170,16 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality) {
         filter_ = FilterMode::Flate;
         coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
     }
+}
+
+FilterParameters PdfImage::filterParameters() const {
+    FilterParameters parameters;
+    if (predictor_) {
+        parameters.predictorColours = bits_ <= 8 ? 1 : bits_ / 8;
+        parameters.predictorBits = bits_ >= 8 ? 8 : bits_;
+    }
+    parameters.noColourTransform = noColourTransform_;
+    return parameters;
 }
 
 void PdfImage::addRow(const std::uint8_t* row, std::size_t length) {
@@ -148,7 +196,8 @@ void PdfImage::emitRow(const std::uint8_t* row, std::size_t n) {
     const std::size_t copied = std::min(n, row_.size());
     std::memcpy(row_.data(), row, copied);
     std::fill(row_.begin() + static_cast<std::ptrdiff_t>(copied), row_.end(), 0);
-    if (bits_ >= 24) image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
+    if (bits_ >= 24 && !cmykSamples_)
+        image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
     if (coder_) {
         coder_->write(row_.data(), row_.size());
     } else {
@@ -186,7 +235,9 @@ bool PdfImage::finishCoding() {
 
 bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
-           filter_ == other.filter_ && palette_ == other.palette_ && spool_.sameData(other.spool_);
+           filter_ == other.filter_ && predictor_ == other.predictor_ && invertedCmyk_ == other.invertedCmyk_ &&
+           noColourTransform_ == other.noColourTransform_ && palette_ == other.palette_ &&
+           spool_.sameData(other.spool_);
 }
 
 PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
@@ -198,6 +249,7 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     DocumentResources& resources = document.resources();
     ContentKey key;
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
+    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
@@ -230,7 +282,8 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     const std::int32_t colourSpace = writer.newObject();
     out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n", size);
     out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
-    writeFilterEntries(out, filter_, width_);
+    writeFilterEntries(out, filter_, width_, filterParameters());
+    if (invertedCmyk_) out.printf("/Decode [1 0 1 0 1 0 1 0]\r\n");
     out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
     EncryptionScope encryption(out, objectNumber_);
     std::int64_t copied = 0;

@@ -4,6 +4,7 @@
 // and written at the end of the document with its colour space.
 #pragma once
 
+#include "engine/image/image_filter.h"
 #include "engine/image/image_records.h"
 #include "engine/image/image_spool.h"
 #include "engine/page/resources.h"
@@ -18,14 +19,40 @@ namespace korvi {
 class Document;
 class Downsampler;
 class PageContent;
+struct JpegHeader;
+
+// An image as its rows will arrive, and the size it is written at.
+struct ImageDescription {
+    std::int32_t sourceWidth = 0;
+    std::int32_t sourceHeight = 0;
+    std::int32_t targetWidth = 0;
+    std::int32_t targetHeight = 0;
+    std::int32_t downsampleMethod = 0;  // 1 average, 2 subsampling, 3 bicubic; else none
+    // 1, 2, 4, 8 (palette indices, or grey levels without a palette), 24
+    // (red, green, blue) or 32 (cyan, magenta, yellow, black).
+    std::int32_t bitsPerPixel = 24;
+    bool isGray = false;  // 8 bits of grey levels (the palette, if any, is their ramp)
+    std::vector<std::uint32_t> palette;
+    // Written with Flate and PNG predictors, whatever the class settings say,
+    // unless it is resampled.
+    bool lossless = false;
+};
 
 class PdfImage final : public ImageResource {
 public:
-    // `request` is followed by its palette. Null class settings mean Flate.
-    // Null for a depth other than 1, 2, 4, 8 or 24 bits.
+    // Null class settings mean Flate. Null for a depth other than those above.
+    static std::unique_ptr<PdfImage> begin(Document& document, const ImageDescription& description,
+                                           const ImageClassSettings* colour, const ImageClassSettings* gray,
+                                           const ImageClassSettings* mono);
+    // The same for the record the driver hands over, `request` followed by
+    // its palette: 1, 2, 4, 8 or 24 bits.
     static std::unique_ptr<PdfImage> begin(Document& document, const ImageRequest& request,
                                            const ImageClassSettings* colour, const ImageClassSettings* gray,
                                            const ImageClassSettings* mono);
+    // An image whose data is a whole JPEG stream, kept as it is; `header` is
+    // readJpegHeader's of it. Grey, RGB or CMYK as the stream says.
+    static std::unique_ptr<PdfImage> fromJpeg(Document& document, const std::uint8_t* data, std::size_t size,
+                                              const JpegHeader& header);
     ~PdfImage() override;
 
     // One source row, from the top.
@@ -54,7 +81,8 @@ public:
 
 private:
     explicit PdfImage(Document& document);
-    void startCoder(FilterMode filter, std::int32_t quality);
+    void startCoder(FilterMode filter, std::int32_t quality, bool predictor);
+    FilterParameters filterParameters() const;
     void emitRow(const std::uint8_t* row, std::size_t n);
     bool finishCoding();
     bool sameAs(PdfImage& other);
@@ -69,6 +97,10 @@ private:
     std::int32_t height_ = 1;
     std::vector<std::uint32_t> palette_;  // the colour table; empty for direct colour
     FilterMode filter_ = FilterMode::Flate;
+    bool predictor_ = false;          // Flate rows through PNG predictors
+    bool cmykSamples_ = false;        // 32-bit rows that arrive as CMYK, not promoted RGB
+    bool invertedCmyk_ = false;       // CMYK stored inverted: /Decode undoes it
+    bool noColourTransform_ = false;  // JPEG colour samples that are RGB, not YCbCr
     ImageSpool spool_;
     std::unique_ptr<StreamCoder> coder_;
     std::unique_ptr<Downsampler> downsampler_;

@@ -1,5 +1,7 @@
 #include "engine/pdf/engine_failure.h"
 
+#include "platform/crypto.h"
+
 #include <new>
 
 namespace korvi {
@@ -13,6 +15,8 @@ std::string exceptionReason() {
         return "the engine ran out of memory";
     } catch (const std::length_error&) {
         return "the engine ran out of memory";
+    } catch (const platform::crypto::CryptoError& e) {
+        return std::string("the system's cryptography failed: ") + e.what();
     } catch (...) {
         return "an unexpected error in the engine";
     }

@@ -1,6 +1,6 @@
 #include "engine/pdf/file_identifier.h"
 
-#include "engine/pdf/md5.h"
+#include "platform/crypto.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,7 @@ int firstRandomValue(std::uint32_t seed) {
 }  // namespace
 
 FileIdentifier makeFileIdentifier(std::u16string_view path, std::uint32_t secondsSince1970, std::int32_t position) {
-    Md5 first;
+    platform::crypto::Hash first(platform::crypto::HashAlgorithm::Md5);
     for (char16_t unit : path) {
         const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(unit & 0xFF), static_cast<std::uint8_t>(unit >> 8)};
         first.update(bytes, 2);
@@ -29,8 +29,8 @@ FileIdentifier makeFileIdentifier(std::u16string_view path, std::uint32_t second
     std::snprintf(text, sizeof text, "%08d", firstRandomValue(static_cast<std::uint32_t>(position)));
 
     FileIdentifier id{};
-    const Md5Digest a = first.finish();
-    const Md5Digest b = md5(std::string_view(text, 8));
+    const std::vector<std::uint8_t> a = first.finish();
+    const platform::crypto::Md5Digest b = platform::crypto::md5(text, 8);
     std::copy(a.begin(), a.end(), id.begin());
     std::copy(b.begin(), b.end(), id.begin() + 16);
     return id;

@@ -34,7 +34,7 @@ void OutputStream::rawWrite(const void* bytes, std::size_t n) {
         const std::size_t part = n < room ? n : room;
         std::uint8_t* dest = buffer_.get() + buffered_;
         std::memcpy(dest, p, part);
-        if (encrypting_) encryptInPlace(dest, part);
+        if (cipher_) cipher_->apply(dest, part);
         buffered_ += part;
         p += part;
         n -= part;
@@ -118,8 +118,7 @@ void OutputStream::writeLiteral(const void* text, std::size_t n, std::int32_t ob
         return;
     }
     std::vector<std::uint8_t> inner(p + 1, p + n - 1);
-    Rc4State key = objectKey(objectNumber, generation);
-    rc4Apply(key, inner.data(), inner.size());
+    objectCipher(objectNumber, generation).apply(inner.data(), inner.size());
     write(p, 1);
     write(escapeLiteralBytes(inner.data(), inner.size()));
     write(p + n - 1, 1);
@@ -169,13 +168,12 @@ void OutputStream::enableEncryption(const FileKey& key) {
     fileKey_ = key;
 }
 
-Rc4State OutputStream::objectKey(std::int32_t objectNumber, std::int32_t generation) const {
-    return korvi::objectKey(fileKey_, objectNumber, generation);
+platform::crypto::Rc4 OutputStream::objectCipher(std::int32_t objectNumber, std::int32_t generation) const {
+    return korvi::objectCipher(fileKey_, objectNumber, generation);
 }
 
 void OutputStream::beginEncryption(std::int32_t objectNumber, std::int32_t generation) {
-    rc4_ = objectKey(objectNumber, generation);
-    encrypting_ = true;
+    cipher_ = objectCipher(objectNumber, generation);
 }
 
 void OutputStream::flushMemory() {

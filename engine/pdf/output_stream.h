@@ -10,13 +10,14 @@
 
 #include "engine/pdf/file_sink.h"
 #include "engine/pdf/flate_choice.h"
-#include "engine/pdf/rc4.h"
 #include "engine/pdf/stream_coder.h"
+#include "platform/crypto.h"
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -85,8 +86,8 @@ public:
     bool encrypted() const { return encrypted_; }
     void setFileKey(const FileKey& key) { fileKey_ = key; }
     const FileKey& fileKey() const { return fileKey_; }
-    Rc4State objectKey(std::int32_t objectNumber, std::int32_t generation) const;
-    bool encrypting() const { return encrypting_; }
+    platform::crypto::Rc4 objectCipher(std::int32_t objectNumber, std::int32_t generation) const;
+    bool encrypting() const { return cipher_.has_value(); }
 
     // True inside a CaptureScope: bytes go to its target, not the file.
     bool capturing() const { return capture_ != nullptr; }
@@ -119,9 +120,8 @@ private:
     // The encryption stage of rawWrite: the bytes of one object's stream
     // data under that object's key, from begin to end (or drop).
     void beginEncryption(std::int32_t objectNumber, std::int32_t generation);
-    void endEncryption() { encrypting_ = false; }
-    void dropEncryption() noexcept { encrypting_ = false; }
-    void encryptInPlace(std::uint8_t* bytes, std::size_t n) { rc4Apply(rc4_, bytes, n); }
+    void endEncryption() { cipher_.reset(); }
+    void dropEncryption() noexcept { cipher_.reset(); }
 
     FileSink& file_;
     std::int32_t streamTag_;
@@ -137,9 +137,8 @@ private:
     std::vector<std::uint8_t>* capture_ = nullptr;
     std::vector<std::uint8_t> memory_;
     bool encrypted_ = false;
-    bool encrypting_ = false;
     FileKey fileKey_{};
-    Rc4State rc4_{};
+    std::optional<platform::crypto::Rc4> cipher_;  // while stream bytes are encrypted
 };
 
 // Scoped states of the output stream. Each holds from its construction and

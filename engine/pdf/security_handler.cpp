@@ -3,9 +3,10 @@
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_strings.h"
-#include "engine/pdf/standard_security.h"
+#include "platform/crypto.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace korvi {
 
@@ -24,15 +25,21 @@ SecurityHandler::SecurityHandler(const SecurityRecord& record) : record_(std::ma
     record_->userPassword[sizeof record_->userPassword - 1] = '\0';
     record_->ownerPassword[sizeof record_->ownerPassword - 1] = '\0';
     if (record_->useUserPassword == 0) record_->userPassword[0] = '\0';
-    if (record_->useOwnerPassword == 0) record_->ownerPassword[0] = '\0';
+    paddedUser_ = padPassword(record_->userPassword);
+    if (record_->useOwnerPassword == 0) {
+        std::memset(record_->ownerPassword, 0, sizeof record_->ownerPassword);
+        platform::crypto::randomBytes(paddedOwner_.data(), paddedOwner_.size());
+    } else {
+        paddedOwner_ = padPassword(record_->ownerPassword);
+    }
 }
 
 SecurityHandler::~SecurityHandler() = default;
 
-std::array<std::uint8_t, 16> SecurityHandler::computeKeys(const FileIdentifier& id) {
-    ownerKey_ = computeOwnerKey(record_->ownerPassword, record_->userPassword);
+FileKey SecurityHandler::computeKeys(const FileIdentifier& id) {
+    ownerKey_ = computeOwnerKey(paddedOwner_, paddedUser_);
     permissions_ = computePermissions(*record_);
-    return computeFileKey(record_->userPassword, ownerKey_, permissions_, id.data());
+    return computeFileKey(paddedUser_, ownerKey_, permissions_, id.data());
 }
 
 void SecurityHandler::writeEncryptionDictionary(DocumentWriter& writer, std::int32_t number) const {

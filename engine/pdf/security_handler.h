@@ -4,12 +4,11 @@
 #pragma once
 
 #include "engine/pdf/file_identifier.h"
+#include "engine/pdf/standard_security.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-
-struct SecurityRecord;
 
 namespace korvi {
 
@@ -21,13 +20,16 @@ public:
     // True when the record asks for encryption (either password switched on).
     static bool wanted(const SecurityRecord* record);
 
-    // Copies the record; a password whose switch is off is made empty.
+    // Copies the record. A user password whose switch is off is made empty;
+    // an owner password whose switch is off becomes random bytes that are
+    // never stored or shown, so that no password lifts the permissions (an
+    // empty one, or the user's, would).
     explicit SecurityHandler(const SecurityRecord& record);
     ~SecurityHandler();
 
     // /O, /P and then the file key for this identifier.
-    std::array<std::uint8_t, 16> computeKeys(const FileIdentifier& id);
-    const std::array<std::uint8_t, 32>& ownerKey() const { return ownerKey_; }
+    FileKey computeKeys(const FileIdentifier& id);
+    const Key32& ownerKey() const { return ownerKey_; }
     std::int32_t permissions() const { return permissions_; }
 
     // Object `number`: /Filter /Standard, /R 3, /O, /U (from the stream's
@@ -36,7 +38,9 @@ public:
 
 private:
     std::unique_ptr<SecurityRecord> record_;
-    std::array<std::uint8_t, 32> ownerKey_{};
+    Key32 paddedUser_{};
+    Key32 paddedOwner_{};
+    Key32 ownerKey_{};
     std::int32_t permissions_ = 0;
 };
 

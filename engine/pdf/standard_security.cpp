@@ -5,6 +5,9 @@
 namespace korvi {
 namespace {
 
+using platform::crypto::Md5Digest;
+using platform::crypto::Rc4;
+
 constexpr std::uint8_t kStandardPadding[32] = {
     0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
     0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A,
@@ -14,22 +17,27 @@ constexpr int kHashRounds = 50;
 constexpr int kRc4Passes = 19;
 
 Md5Digest rehash(Md5Digest digest) {
-    for (int k = 0; k < kHashRounds; ++k) digest = md5(digest.data(), digest.size());
+    for (int k = 0; k < kHashRounds; ++k) digest = platform::crypto::md5(digest.data(), digest.size());
     return digest;
 }
 
-// Passes 1 to 19 over data, each with a fresh state keyed by key XOR the pass
-// number; returns the state left by the last pass.
+Md5Digest md5Of(platform::crypto::Hash& hash) {
+    const std::vector<std::uint8_t> bytes = hash.finish();
+    Md5Digest out{};
+    std::memcpy(out.data(), bytes.data(), out.size());
+    return out;
+}
+
+// The first pass with the key itself, then passes 1 to 19, each with a fresh
+// key stream of the key XOR the pass number.
 template <std::size_t N>
-Rc4State reencryptPasses(const std::array<std::uint8_t, 16>& key, std::array<std::uint8_t, N>& data) {
-    Rc4State state{};
+void encryptPasses(const std::array<std::uint8_t, 16>& key, std::array<std::uint8_t, N>& data) {
+    Rc4(key.data(), key.size()).apply(data.data(), data.size());
     for (int pass = 1; pass <= kRc4Passes; ++pass) {
         std::array<std::uint8_t, 16> passKey;
         for (std::size_t k = 0; k < passKey.size(); ++k) passKey[k] = std::uint8_t(key[k] ^ pass);
-        state = rc4Init(passKey.data(), passKey.size());
-        rc4Apply(state, data.data(), data.size());
+        Rc4(passKey.data(), passKey.size()).apply(data.data(), data.size());
     }
-    return state;
 }
 
 }  // namespace
@@ -46,13 +54,10 @@ Key32 padPassword(const char* password, std::size_t maxLength) {
     return out;
 }
 
-Key32 computeOwnerKey(const char* ownerPassword, const char* userPassword) {
-    const Key32 paddedOwner = padPassword(ownerPassword);
-    const Md5Digest key = rehash(md5(paddedOwner.data(), paddedOwner.size()));
-    Key32 out = padPassword(userPassword);
-    Rc4State state = rc4Init(key.data(), key.size());
-    rc4Apply(state, out.data(), out.size());
-    reencryptPasses(key, out);
+Key32 computeOwnerKey(const Key32& paddedOwner, const Key32& paddedUser) {
+    const Md5Digest key = rehash(platform::crypto::md5(paddedOwner.data(), paddedOwner.size()));
+    Key32 out = paddedUser;
+    encryptPasses(key, out);
     return out;
 }
 
@@ -70,46 +75,36 @@ std::int32_t computePermissions(const SecurityRecord& record) {
     return std::int32_t(bits);
 }
 
-FileKey computeFileKey(const char* userPassword, const Key32& ownerKey, std::int32_t permissions,
+FileKey computeFileKey(const Key32& paddedUser, const Key32& ownerKey, std::int32_t permissions,
                        const std::uint8_t* id16) {
-    const Key32 paddedUser = padPassword(userPassword);
     const auto p = std::uint32_t(permissions);
     const std::uint8_t pBytes[4] = {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16),
                                     std::uint8_t(p >> 24)};
-    Md5 m;
-    m.update(paddedUser.data(), paddedUser.size());
-    m.update(ownerKey.data(), ownerKey.size());
-    m.update(pBytes, sizeof pBytes);
-    m.update(id16, 16);
-    return rehash(m.finish());
+    platform::crypto::Hash m(platform::crypto::HashAlgorithm::Md5);
+    m.update(paddedUser.data(), paddedUser.size()).update(ownerKey.data(), ownerKey.size());
+    m.update(pBytes, sizeof pBytes).update(id16, 16);
+    return rehash(md5Of(m));
 }
 
 Key32 computeUserKey(const FileKey& fileKey, const std::uint8_t* id16) {
-    Md5 m;
-    m.update(kStandardPadding, sizeof kStandardPadding);
-    m.update(id16, 16);
-    Md5Digest data = m.finish();
-    Rc4State state = rc4Init(fileKey.data(), fileKey.size());
-    rc4Apply(state, data.data(), data.size());
-    state = reencryptPasses(fileKey, data);
-    // The second half is the permutation table's start rather than fixed
-    // padding: readers compare only the first 16 bytes.
-    Key32 out;
+    platform::crypto::Hash m(platform::crypto::HashAlgorithm::Md5);
+    m.update(kStandardPadding, sizeof kStandardPadding).update(id16, 16);
+    Md5Digest data = md5Of(m);
+    encryptPasses(fileKey, data);
+    Key32 out{};
     std::memcpy(out.data(), data.data(), data.size());
-    std::memcpy(out.data() + data.size(), state.s, out.size() - data.size());
     return out;
 }
 
-Rc4State objectKey(const FileKey& fileKey, std::int32_t objectNumber, std::int32_t generation) {
+Rc4 objectCipher(const FileKey& fileKey, std::int32_t objectNumber, std::int32_t generation) {
     const auto n = std::uint32_t(objectNumber);
     const auto g = std::uint32_t(generation);
     const std::uint8_t suffix[5] = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(g),
                                     std::uint8_t(g >> 8)};
-    Md5 m;
-    m.update(fileKey.data(), fileKey.size());
-    m.update(suffix, sizeof suffix);
-    const Md5Digest key = m.finish();
-    return rc4Init(key.data(), key.size());
+    platform::crypto::Hash m(platform::crypto::HashAlgorithm::Md5);
+    m.update(fileKey.data(), fileKey.size()).update(suffix, sizeof suffix);
+    const Md5Digest key = md5Of(m);
+    return Rc4(key.data(), key.size());
 }
 
 }  // namespace korvi

@@ -18,6 +18,7 @@ namespace {
 
 using apitest::Options;
 using enginetest::inflateAll;
+using enginetest::literalAfter;
 using enginetest::objectText;
 using enginetest::streamData;
 using testsupport::readFile;
@@ -62,9 +63,7 @@ TEST(EngineApi, NullHandlesAndRecordsAreIgnored) {
     api::reserveObjects(nullptr, 10);
     api::writeBytes(nullptr, "x", 1);
     api::writeNumber(nullptr, 1.5, 2);
-    unsigned char s[256], i = 9, j = 9;
-    api::objectCipher(nullptr, 1, 0, s, &i, &j);
-    EXPECT_EQ(i, 9);
+    unsigned char s[32] = {};
     api::setTrailer(nullptr, 1, 2);
     api::setFileIdentifier(nullptr, s);
     api::setObjectLocator(nullptr, nullptr, nullptr);
@@ -232,52 +231,6 @@ TEST(EngineApi, AFailedWriteIsReported) {
     EXPECT_STREQ(reason, "a write to the file failed");
 }
 
-// Undoes the escapes of a literal string.
-std::string unescapeLiteral(const std::string& s) {
-    std::string out;
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        if (s[k] != '\\') {
-            out += s[k];
-            continue;
-        }
-        const char c = s[++k];
-        const char* from = "btnfr";
-        const char* to = "\b\t\n\f\r";
-        const char* p = std::strchr(from, c);
-        out += p ? to[p - from] : c;
-    }
-    return out;
-}
-
-// The literal string after `key` inside the text, unescaped, without its parentheses.
-std::string literalAfter(const std::string& text, const std::string& key) {
-    std::size_t at = text.find(key + "(");
-    if (at == std::string::npos) at = text.find(key + " (");
-    at = text.find('(', at) + 1;
-    std::string raw;
-    for (std::size_t k = at; k < text.size(); ++k) {
-        if (text[k] == '\\') {
-            raw += text.substr(k, 2);
-            ++k;
-        } else if (text[k] == ')') {
-            break;
-        } else {
-            raw += text[k];
-        }
-    }
-    return unescapeLiteral(raw);
-}
-
-std::string decryptWithExports(KORVI_HANDLE h, int objectNumber, const std::string& data) {
-    unsigned char s[256], i = 1, j = 1;
-    api::objectCipher(h, objectNumber, 0, s, &i, &j);
-    EXPECT_EQ(i, 0);
-    EXPECT_EQ(j, 0);
-    std::string out;
-    for (char c : data) out += static_cast<char>(api::cipherByte(s, &i, &j, static_cast<unsigned char>(c)));
-    return out;
-}
-
 TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
     ScratchDir dir;
     const std::string path = dir.file("enc.pdf");
@@ -289,15 +242,8 @@ TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
     ASSERT_NE(h, nullptr);
     unsigned char owner[32];
     api::computeOwnerKey(h, "owner", "user", owner);
-    unsigned char infoState[256], i = 1, j = 1;
-    api::objectCipher(h, 3, 0, infoState, &i, &j);  // the key of the information dictionary
     ASSERT_TRUE(apitest::finished(h));
     const std::string file = readFile(path);
-
-    const std::string title = literalAfter(objectText(file, 3), "/Title");
-    std::string plain;
-    for (char c : title) plain += static_cast<char>(api::cipherByte(infoState, &i, &j, static_cast<unsigned char>(c)));
-    EXPECT_EQ(plain, std::string("\xFE\xFF\x00T", 4));
 
     const std::size_t e = file.find("/Encrypt ");
     ASSERT_NE(e, std::string::npos);
@@ -305,19 +251,25 @@ TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
     EXPECT_EQ(literalAfter(dictionary, "/O"), std::string(reinterpret_cast<char*>(owner), 32));
 
     // Another handle given the file's identifier, /O and /P through FlushToMem
-    // has the same file key: the same object keys and the same /U.
+    // has the same file key: it decrypts the title and gives the same /U.
     unsigned char id[32];
     const std::size_t at = file.rfind("/ID [<") + 6;
     for (int k = 0; k < 32; ++k)
         id[k] = static_cast<unsigned char>(std::stoi(file.substr(at + 2 * k + (k >= 16 ? 2 : 0), 2), nullptr, 16));
+    korvi::Key32 ownerKey;
+    std::copy(owner, owner + 32, ownerKey.begin());
+    const korvi::FileKey fileKey = korvi::computeFileKey(korvi::padPassword("user"), ownerKey, -3388, id);
+    EXPECT_EQ(enginetest::rc4Crypt(fileKey, 3, literalAfter(objectText(file, 3), "/Title")),
+              std::string("\xFE\xFF\x00T", 4));
     KORVI_HANDLE other = apitest::open(dir.file("other.pdf"));
-    api::setFileKey(other, "user", owner, -3388, id);
-    EXPECT_EQ(decryptWithExports(other, 3, title), plain);
     unsigned char user[32];
-    api::computeUserKey(other, id, user);
-    EXPECT_EQ(literalAfter(dictionary, "/U"), std::string(reinterpret_cast<char*>(user), 32));
-    api::setFileKey(other, "wrong", owner, -3388, id);
-    EXPECT_NE(decryptWithExports(other, 3, title), plain);
+    for (const char* password : {"user", "wrong"}) {
+        api::setFileKey(other, password, owner, -3388, id);
+        api::computeUserKey(other, id, user);
+        EXPECT_EQ(literalAfter(dictionary, "/U") == std::string(reinterpret_cast<char*>(user), 32),
+                  std::string(password) == "user")
+            << password;
+    }
     api::closeDocument(other);
 }
 

@@ -54,7 +54,7 @@ def user_key(fk, id16):
     data, table = rc4(fk, hashlib.md5(PAD + id16).digest())
     for i in range(1, 20):
         data, table = rc4(bytes(b ^ i for b in fk), data)
-    return data + table[:16]
+    return data + bytes(16)
 
 
 def object_stream(fk, n, g, length):

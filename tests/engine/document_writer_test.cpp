@@ -4,7 +4,6 @@
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/flate_coder.h"
 #include "engine/pdf/held_stream.h"
-#include "engine/pdf/md5.h"
 #include "engine/pdf/object_stream.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_strings.h"
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -293,11 +293,11 @@ TEST(FileIdentifier, HalvesFromPathTimeAndPosition) {
     Document d;
     const std::time_t after = std::time(nullptr);
     const korvi::FileIdentifier& id = d.writer.identifier();
-    EXPECT_EQ(hex(id.data() + 16, 16), hex(korvi::md5("00000090").data(), 16));
+    EXPECT_EQ(hex(id.data() + 16, 16), hex(platform::crypto::md5("00000090", 8).data(), 16));
 
     bool matched = false;
     for (std::time_t t = before; t <= after; ++t) {
-        korvi::Md5 m;
+        platform::crypto::Hash m(platform::crypto::HashAlgorithm::Md5);
         const std::u16string path = u"C:\\out\\doc.pdf";
         for (char16_t u : path) {
             const std::uint8_t le[2] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)};
@@ -334,20 +334,43 @@ TEST(Encryption, OnlyWhenAPasswordIsSwitchedOn) {
     for (const auto& r : {passwords("user", "owner"), passwords(nullptr, "owner"), passwords("user", nullptr)}) {
         Document d(false, &r);
         EXPECT_TRUE(d.stream.encrypted());
-        const std::string user = r.useUserPassword ? "user" : "";
-        const std::string owner = r.useOwnerPassword ? "owner" : "";
-        const korvi::Key32 ownerKey = korvi::computeOwnerKey(owner.c_str(), user.c_str());
-        const korvi::FileKey fileKey = korvi::computeFileKey(user.c_str(), ownerKey, -4, d.writer.identifier().data());
-        EXPECT_EQ(d.stream.fileKey(), fileKey);
-
+        const korvi::Key32 user = korvi::padPassword(r.useUserPassword ? "user" : "");
+        const korvi::FileKey fileKey = d.stream.fileKey();
         const std::string file = d.finish();
+        const std::string dictionary = objectText(file, 1);
+        const std::string ownerKey = enginetest::literalAfter(dictionary, "/O");
+        ASSERT_EQ(ownerKey.size(), 32u);
+        if (r.useOwnerPassword) {
+            EXPECT_EQ(ownerKey, enginetest::asString(korvi::computeOwnerKey(korvi::padPassword("owner"), user)));
+        }
+        korvi::Key32 o;
+        std::memcpy(o.data(), ownerKey.data(), o.size());
+        EXPECT_EQ(fileKey, korvi::computeFileKey(user, o, -4, d.writer.identifier().data()));
+
         const korvi::Key32 userKey = korvi::computeUserKey(fileKey, d.writer.identifier().data());
         const std::string expected = "1 0 obj\r\n<<\r\n/Filter /Standard\r\n/R 3\r\n/O (" +
-                                     korvi::escapeLiteralBytes(ownerKey.data(), 32) + ")\r\n/U (" +
+                                     korvi::escapeLiteralBytes(o.data(), 32) + ")\r\n/U (" +
                                      korvi::escapeLiteralBytes(userKey.data(), 32) +
                                      ")\r\n/P -4\r\n/V 2\r\n/Length 128\r\n>>\r\nendobj\r\n";
-        EXPECT_EQ(objectText(file, 1), expected);
+        EXPECT_EQ(dictionary, expected);
         EXPECT_NE(file.find("/Size 2\r\n/Encrypt 1 0 R\r\n/ID"), std::string::npos);
+    }
+}
+
+// With the owner password off, the owner key comes from a random password:
+// neither an empty owner password nor the user's own opens the file as its
+// owner, and no two files share it.
+TEST(Encryption, WithoutAnOwnerPasswordNoPasswordIsTheOwners) {
+    const SecurityRecord r = passwords("user", nullptr);
+    const korvi::Key32 user = korvi::padPassword("user");
+    std::string seen;
+    for (int k = 0; k < 2; ++k) {
+        Document d(false, &r);
+        const std::string ownerKey = enginetest::literalAfter(objectText(d.finish(), 1), "/O");
+        EXPECT_NE(ownerKey, enginetest::asString(korvi::computeOwnerKey(korvi::padPassword(""), user)));
+        EXPECT_NE(ownerKey, enginetest::asString(korvi::computeOwnerKey(user, user)));
+        EXPECT_NE(ownerKey, seen);
+        seen = ownerKey;
     }
 }
 
@@ -357,8 +380,9 @@ TEST(Encryption, ANewIdentifierDerivesTheKeysAgain) {
     korvi::FileIdentifier id;
     for (int k = 0; k < 32; ++k) id[k] = static_cast<std::uint8_t>(k * 7);
     d.writer.setIdentifier(id);
-    const korvi::Key32 ownerKey = korvi::computeOwnerKey("owner", "user");
-    EXPECT_EQ(d.stream.fileKey(), korvi::computeFileKey("user", ownerKey, -4, id.data()));
+    const korvi::Key32 user = korvi::padPassword("user");
+    const korvi::Key32 ownerKey = korvi::computeOwnerKey(korvi::padPassword("owner"), user);
+    EXPECT_EQ(d.stream.fileKey(), korvi::computeFileKey(user, ownerKey, -4, id.data()));
     EXPECT_NE(d.finish().find(korvi::identifierLine(id)), std::string::npos);
 }
 
@@ -394,10 +418,7 @@ TEST(HeldStream, CodedApartAndCopiedUnderItsOwnKey) {
         d.writer.endObject();
         const korvi::FileKey key = d.stream.fileKey();
         std::string data = enginetest::streamData(d.finish(), n);
-        if (security) {
-            korvi::Rc4State state = korvi::objectKey(key, n, 0);
-            korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(data.data()), data.size());
-        }
+        if (security) data = enginetest::rc4Crypt(key, n, data);
         EXPECT_EQ(enginetest::inflateAll(data), "held bytes");
     }
 }

@@ -3,25 +3,26 @@
 #pragma once
 
 #include "engine/pdf/file_sink.h"
+#include "engine/pdf/standard_security.h"
+#include "tests/support/tool.h"
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace enginetest {
 
-// Bytes as upper-case hexadecimal digits.
-inline std::string hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string out;
-    char two[3];
-    for (std::size_t k = 0; k < n; ++k) {
-        std::snprintf(two, sizeof two, "%02X", bytes[k]);
-        out += two;
-    }
-    return out;
+using testsupport::hex;
+
+// Bytes of a key or digest as a string, to compare with bytes cut from a file.
+template <std::size_t N>
+std::string asString(const std::array<std::uint8_t, N>& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), N);
 }
 
 // Records every write; can be told to refuse writes from the nth call on.
@@ -81,6 +82,50 @@ inline std::string streamData(const std::string& file, int number) {
     const std::size_t end = obj.rfind("\r\nendstream");
     if (start == std::string::npos || end == std::string::npos) return {};
     return obj.substr(start + 8, end - start - 8);
+}
+
+// Bytes of object `number` (generation 0) through its RC4 key stream: the
+// plain bytes of encrypted ones and the other way round.
+inline std::string rc4Crypt(const korvi::FileKey& fileKey, int number, std::string data) {
+    korvi::objectCipher(fileKey, number, 0).apply(data.data(), data.size());
+    return data;
+}
+
+// Undoes the escapes of a literal string.
+inline std::string unescapeLiteral(const std::string& s) {
+    std::string out;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (s[k] != '\\') {
+            out += s[k];
+            continue;
+        }
+        const char c = s[++k];
+        const char* from = "btnfr";
+        const char* to = "\b\t\n\f\r";
+        const char* p = std::strchr(from, c);
+        out += p ? to[p - from] : c;
+    }
+    return out;
+}
+
+// The literal string after `key` inside the text, unescaped, without its parentheses.
+inline std::string literalAfter(const std::string& text, const std::string& key) {
+    std::size_t at = text.find(key + "(");
+    if (at == std::string::npos) at = text.find(key + " (");
+    if (at == std::string::npos) return {};
+    at = text.find('(', at) + 1;
+    std::string raw;
+    for (std::size_t k = at; k < text.size(); ++k) {
+        if (text[k] == '\\') {
+            raw += text.substr(k, 2);
+            ++k;
+        } else if (text[k] == ')') {
+            break;
+        } else {
+            raw += text[k];
+        }
+    }
+    return unescapeLiteral(raw);
 }
 
 }  // namespace enginetest

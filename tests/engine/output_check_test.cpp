@@ -100,6 +100,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         {"both passwords", "user", "owner", false},
         {"both passwords, object streams", "user", "owner", true},
         {"owner password only", nullptr, "owner", false},
+        {"user password only", "user", nullptr, false},
     };
     for (const Protection& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +125,19 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         } else {
             expectQpdfAccepts(path);
         }
-        expectQpdfAccepts(path, c.owner);
+        if (c.owner) {
+            expectQpdfAccepts(path, c.owner);
+        } else {
+            // Tried as an attacker would: neither the empty password nor the
+            // user's lifts the permissions.
+            for (const std::string guess : {"", "user"}) {
+                const auto shown = run("qpdf --show-encryption --password=" + quote(guess) + " " + quote(path));
+                EXPECT_EQ(shown.output.find("owner password"), std::string::npos) << guess << "\n" << shown.output;
+            }
+            if (testsupport::haveTool("pdftotext")) {
+                EXPECT_NE(run("pdftotext -opw '' " + quote(path) + " -").exitCode, 0);
+            }
+        }
 
         const std::string password = c.user ? c.user : "";
         const auto shown = run("qpdf --show-encryption --password=" + quote(password) + " " + quote(path));
@@ -139,7 +152,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
             run("qpdf --json --json-key=encrypt --password=" + quote(password) + " " + quote(path));
         EXPECT_NE(json.output.find("\"bits\": 128"), std::string::npos) << json.output;
 
-        const auto attached = run("qpdf --password=" + quote(c.owner) + " --show-attachment=" +
+        const auto attached = run("qpdf --password=" + quote(c.owner ? c.owner : c.user) + " --show-attachment=" +
                                   quote("Untitled Object 1") + " " + quote(path));
         EXPECT_EQ(attached.output, "attached and encrypted");
     }

@@ -35,10 +35,7 @@ std::string sampleBytes(std::size_t n) {
 const korvi::FileKey kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 std::string encryptedWith(const std::string& plain, int objectNumber) {
-    std::string out = plain;
-    korvi::Rc4State state = korvi::objectKey(kKey, objectNumber, 0);
-    korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(out.data()), out.size());
-    return out;
+    return enginetest::rc4Crypt(kKey, objectNumber, plain);
 }
 
 std::string escaped(const std::string& s) {

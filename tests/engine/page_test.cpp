@@ -138,10 +138,7 @@ TEST(PageObject, EncryptedContentStream) {
     OnePage p(612, 792, &r);
     ops::stroke(p.page());
     const korvi::FileKey key = p.stream.fileKey();
-    std::string data = streamData(p.finish(), 3);
-    korvi::Rc4State state = korvi::objectKey(key, 3, 0);
-    korvi::rc4Apply(state, reinterpret_cast<std::uint8_t*>(data.data()), data.size());
-    EXPECT_EQ(inflateAll(data), "S\r\n");
+    EXPECT_EQ(inflateAll(enginetest::rc4Crypt(key, 3, streamData(p.finish(), 3))), "S\r\n");
 }
 
 }  // namespace

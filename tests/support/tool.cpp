@@ -61,4 +61,22 @@ std::string buildDir() {
     return dir ? dir : ".";
 }
 
+std::string hex(const std::uint8_t* bytes, std::size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(2 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        out += digits[bytes[k] >> 4];
+        out += digits[bytes[k] & 0xF];
+    }
+    return out;
+}
+
+std::string fromHex(const std::string& digits) {
+    std::string out;
+    for (std::size_t k = 0; k + 1 < digits.size(); k += 2)
+        out += static_cast<char>(std::stoi(digits.substr(k, 2), nullptr, 16));
+    return out;
+}
+
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 // Test helpers: scratch folders and the external PDF tools that check our output.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -40,6 +42,13 @@ using Utf16String = std::wstring;
 using Utf16String = std::u16string;
 #endif
 Utf16String utf16(const std::string& utf8);
+// Bytes as upper-case hexadecimal digits, and back.
+std::string hex(const std::uint8_t* bytes, std::size_t n);
+template <typename Bytes>
+std::string hex(const Bytes& bytes) {
+    return hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+std::string fromHex(const std::string& digits);
 // Sets the environment variable, or removes it when `value` is null.
 void setEnv(const char* name, const char* value);
 

@@ -92,9 +92,9 @@ public:
         return next.answer;
     }
     bool canChooseFile() override { return interactive; }
-    Answer chooseExistingFileAction(const WString& path, std::uint8_t& action) override {
+    Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) override {
         log.push_back("confirm " + narrow(path));
-        if (confirmAnswer == Answer::Chosen) action = confirmChoice;
+        if (confirmAnswer == Answer::Chosen) action = static_cast<velmocommon::ExistingFileAction>(confirmChoice);
         return confirmAnswer;
     }
     void tell(Notice notice, const WString& path, const WString& other) override {

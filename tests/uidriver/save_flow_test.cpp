@@ -132,17 +132,18 @@ TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
         {"existing file, action 1: overwritten without a question", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.device.settings.existingFileAction = 1; },
          "x", StartResult::Started, {"destination C:\\old.pdf", "action 1", "write C:\\old.pdf", "notify-start C:\\old.pdf"}},
+        // The driver hears of the destination once everything is decided.
         {"existing file, action 0: the Confirmation decides", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.confirmChoice = 1; },
          "x", StartResult::Started,
-         {"destination C:\\old.pdf", "confirm C:\\old.pdf", "action 1", "write C:\\old.pdf", "notify-start C:\\old.pdf"}},
+         {"confirm C:\\old.pdf", "destination C:\\old.pdf", "action 1", "write C:\\old.pdf", "notify-start C:\\old.pdf"}},
         {"Confirmation cancelled", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.confirmAnswer = Answer::Cancelled; },
-         "x", StartResult::Cancelled, {"destination C:\\old.pdf", "confirm C:\\old.pdf"}},
+         "x", StartResult::Cancelled, {"confirm C:\\old.pdf"}},
         {"append writes the temporary merge file", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.confirmChoice = 2; },
          "x", StartResult::Started,
-         {"destination C:\\old.pdf", "confirm C:\\old.pdf", "action 2", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf",
+         {"confirm C:\\old.pdf", "destination C:\\old.pdf", "action 2", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf",
           "notify-start C:\\old.pdf"}},
         {"insert from the settings", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.device.settings.existingFileAction = 3; },
@@ -151,11 +152,11 @@ TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
         {"an unknown action is asked about", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\old.pdf"); f.files = {"C:\\old.pdf"}; f.device.settings.existingFileAction = 9;
              f.confirmChoice = 2; }, "x", StartResult::Started,
-         {"destination C:\\old.pdf", "confirm C:\\old.pdf", "action 2", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf",
+         {"confirm C:\\old.pdf", "destination C:\\old.pdf", "action 2", "write C:\\Temp\\KorviPDCoreAppendReplace7.pdf",
           "notify-start C:\\old.pdf"}},
         {"ask without anyone to ask", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "/old.pdf"); f.files = {"/old.pdf"}; f.confirmAnswer = Answer::Unavailable; },
-         "x", StartResult::Failed, {"destination /old.pdf", "confirm /old.pdf"}},
+         "x", StartResult::Failed, {"confirm /old.pdf"}},
         {"refused output path", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\a.pdf"); f.refusedEscape = ESC_SET_OUTPUT_PATH; },
          "x", StartResult::Failed, {}},
         {"refused append mode", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\a.pdf"); f.refusedEscape = ESC_SET_APPEND_MODE; },

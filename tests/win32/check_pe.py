@@ -33,7 +33,7 @@ SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "winspool.drv",
     "shell32.dll", "comdlg32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
     "mscms.dll", "gdiplus.dll", "msvcrt.dll", "version.dll", "shlwapi.dll",
-    "setupapi.dll", "uxtheme.dll", "imm32.dll",
+    "setupapi.dll", "uxtheme.dll", "imm32.dll", "bcrypt.dll",
 }
 OWN_DLLS = {"korvicore.dll"}
 

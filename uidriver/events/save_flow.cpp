@@ -28,12 +28,6 @@ constexpr WCHAR kPdf[] = UTF16(".pdf");
 
 WString toWString(const std::string& ascii) { return WString(ascii.begin(), ascii.end()); }
 
-// The path chosen for one destination mode, or why there is none.
-struct Choice {
-    StartResult stop = StartResult::Started;  // Started: `path` holds the choice
-    WString path;
-};
-
 bool endsWithSeparator(SaveSystem& system, const WString& folder) {
     return !folder.empty() && (folder.back() == system.separator() || folder.back() == UTF16('/'));
 }
@@ -45,49 +39,94 @@ WString suggestedName(const WString& cleaned) {
     return cleaned.substr(0, room) + kPdf;
 }
 
-Choice askForFile(SaveSystem& system, const WString& cleaned, DocInfoBlock& info) {
-    for (;;) {
-        WString path = suggestedName(cleaned);
-        switch (system.chooseFile(path, info)) {
-        case Answer::Cancelled:
-            return {StartResult::Cancelled, {}};
-        case Answer::Unavailable:
-            return {StartResult::Failed, {}};
-        case Answer::Chosen:
-            break;
-        }
-        if (!hasPdfExtension(path)) path += kPdf;
-        if (path.size() <= kMaxPathLength) return {StartResult::Started, path};
-        system.tell(Notice::PathTooLong, path, {});
+// Whether `path` fits the path fields of the hand-over; a path that does not
+// is refused, saying so, and never cut.
+bool fitsPathField(SaveSystem& system, const WString& path) {
+    if (path.size() <= kMaxPathLength) return true;
+    system.tell(Notice::PathTooLong, path, {});
+    return false;
+}
+
+// The Save-As question; a chosen name gets ".pdf" unless it ends so.
+Destination askForFile(SaveSystem& system, const WString& cleaned, DocInfoBlock& info) {
+    WString path = suggestedName(cleaned);
+    switch (system.chooseFile(path, info)) {
+    case Answer::Cancelled:
+        return {StartResult::Cancelled, {}};
+    case Answer::Unavailable:
+        return {StartResult::Failed, {}};
+    case Answer::Chosen:
+        break;
+    }
+    if (!hasPdfExtension(path)) path += kPdf;
+    return {StartResult::Started, path};
+}
+
+// The path of the output folder or the fixed file; empty after telling the
+// user why there is none.
+WString configuredPath(SaveSystem& system, DestinationMode mode, const DriverSettings& s, const WString& cleaned) {
+    if (mode == DestinationMode::OutputFile) {
+        const WString file = poolString(s, PoolEntry::OutputFile);
+        if (file.empty()) system.tell(Notice::NoOutputFile, file, {});
+        return file;
+    }
+    const WString folder = poolString(s, PoolEntry::OutputFolder);
+    // An empty folder would write into the application's working folder.
+    if (folder.empty()) {
+        system.tell(Notice::NoOutputFolder, folder, {});
+        return {};
+    }
+    if (!system.isFolder(folder)) {
+        system.tell(Notice::FolderMissing, folder, {});
+        return {};
+    }
+    WString path = folder;
+    if (!endsWithSeparator(system, folder)) path += system.separator();
+    return path + cleaned + kPdf;
+}
+
+// Whether a path can be the destination: it fits, and a file already there
+// can be opened for writing (not locked, read-only or out of reach).
+bool usableDestination(SaveSystem& system, const WString& path) {
+    if (path.empty() || !fitsPathField(system, path)) return false;
+    if (!system.exists(path) || system.openExclusively(path)) return true;
+    system.tell(Notice::OpenFailed, path, {});
+    return false;
+}
+
+// A mode the record does not know asks, as mode 0 does.
+DestinationMode destinationModeOf(std::uint8_t stored) {
+    const auto mode = static_cast<DestinationMode>(stored);
+    return mode == DestinationMode::OutputFolder || mode == DestinationMode::OutputFile ? mode
+                                                                                         : DestinationMode::SaveAs;
+}
+
+WriteMode writeModeOf(ExistingFileAction action) {
+    switch (action) {
+    case ExistingFileAction::Append:
+        return WriteMode::Append;
+    case ExistingFileAction::Insert:
+        return WriteMode::Insert;
+    default:
+        return WriteMode::Overwrite;
     }
 }
 
-// The path of a destination mode that does not ask; empty after telling the
-// user why there is none.
-WString configuredPath(SaveSystem& system, const DriverSettings& s, const WString& cleaned) {
-    if (s.destinationMode == 1) {
-        const WString folder = poolString(s, PoolEntry::OutputFolder);
-        // An empty folder would write into the application's working folder.
-        if (folder.empty()) {
-            system.tell(Notice::NoOutputFolder, folder, {});
-            return {};
-        }
-        if (!system.isFolder(folder)) {
-            system.tell(Notice::FolderMissing, folder, {});
-            return {};
-        }
-        WString path = folder;
-        if (!endsWithSeparator(system, folder)) path += system.separator();
-        path += cleaned + kPdf;
-        if (path.size() > kMaxPathLength) {
-            system.tell(Notice::PathTooLong, path, {});
-            return {};
-        }
-        return path;
+// The action byte of the hand-over. A new file has no existing-file action:
+// it is handed over as Ask, which the end of the document reads as nothing
+// to merge.
+std::uint8_t actionByte(WriteMode mode) {
+    switch (mode) {
+    case WriteMode::NewFile:
+        return static_cast<std::uint8_t>(ExistingFileAction::Ask);
+    case WriteMode::Overwrite:
+        return static_cast<std::uint8_t>(ExistingFileAction::Overwrite);
+    case WriteMode::Append:
+        return static_cast<std::uint8_t>(ExistingFileAction::Append);
+    case WriteMode::Insert:
+        return static_cast<std::uint8_t>(ExistingFileAction::Insert);
     }
-    const WString file = poolString(s, PoolEntry::OutputFile);
-    if (file.empty()) system.tell(Notice::NoOutputFile, file, {});
-    return file;
+    return 0;
 }
 
 bool sendEscape(DriverEscapes& driver, std::uint32_t code, const void* in, std::uint32_t size) {
@@ -146,75 +185,77 @@ bool sendDocumentInfo(DriverEscapes& driver, const DocInfoBlock& info) {
     return sendEscape(driver, ESC_SET_DOCINFO, &info, sizeof info);
 }
 
+Destination chooseDestination(SaveSystem& system, DestinationMode mode, const DriverSettings& settings,
+                              const WString& cleanedName, DocInfoBlock& info) {
+    for (;;) {
+        Destination chosen;
+        if (mode == DestinationMode::SaveAs) {
+            chosen = askForFile(system, cleanedName, info);
+            if (chosen.outcome != StartResult::Started) return chosen;
+        } else {
+            chosen.path = configuredPath(system, mode, settings, cleanedName);
+        }
+        if (usableDestination(system, chosen.path)) return chosen;
+        // Whatever stood in the way, the user chooses the file next, as often as needed.
+        if (!system.canChooseFile()) return {StartResult::Failed, {}};
+        mode = DestinationMode::SaveAs;
+    }
+}
+
+WritePlan planWrite(SaveSystem& system, std::uint32_t jobId, const WString& destination, std::uint8_t action) {
+    WritePlan plan{StartResult::Started, destination, {}, WriteMode::NewFile};
+    if (system.exists(destination)) {
+        auto chosen = static_cast<ExistingFileAction>(action);
+        // A value the record does not know is asked about, never taken for an overwrite.
+        if (action > static_cast<std::uint8_t>(ExistingFileAction::Insert)) chosen = ExistingFileAction::Ask;
+        if (chosen == ExistingFileAction::Ask) {
+            switch (system.chooseExistingFileAction(destination, chosen)) {
+            case Answer::Cancelled:
+                return {StartResult::Cancelled, {}, {}, WriteMode::NewFile};
+            case Answer::Unavailable:
+                return {StartResult::Failed, {}, {}, WriteMode::NewFile};
+            case Answer::Chosen:
+                break;
+            }
+        }
+        plan.mode = writeModeOf(chosen);
+    }
+    const bool merging = plan.mode == WriteMode::Append || plan.mode == WriteMode::Insert;
+    // A file to write that is not there has been told about by the system.
+    plan.writePath = merging ? temporaryMergeFile(system, jobId) : system.fileToWrite(destination);
+    if (plan.writePath.empty() || !fitsPathField(system, plan.writePath)) plan.outcome = StartResult::Failed;
+    return plan;
+}
+
+namespace {
+
+// The destination, the action and the document information with the file to
+// write, to the driver; then the start notification.
+bool handOver(SaveSystem& system, const WritePlan& plan, DocInfoBlock& info) {
+    if (!sendOutputPath(system, plan.destination) || !sendAppendMode(system, actionByte(plan.mode))) return false;
+    velmo::writeSlot(info.writePath, plan.writePath);
+    if (!sendDocumentInfo(system, info)) return false;
+    system.notifyStart(plan.destination);
+    return true;
+}
+
+}  // namespace
+
 StartResult startDocument(SaveSystem& system, std::uint32_t jobId, const std::optional<WString>& documentName) {
     DriverDevmode devmode;
     if (!readSettings(system, devmode)) return StartResult::Failed;
-    DriverSettings& s = devmode.settings;
+    const DriverSettings& s = devmode.settings;
 
     DocInfoBlock info{};
     fillIdentity(system, documentName, info);
     const WString cleaned = cleanDocumentName(documentName ? *documentName : WString());
 
-    WString destination;
-    for (;;) {
-        if (s.destinationMode == 1 || s.destinationMode == 2) {
-            destination = configuredPath(system, s, cleaned);
-        } else {
-            const Choice choice = askForFile(system, cleaned, info);
-            if (choice.stop != StartResult::Started) return choice.stop;
-            destination = choice.path;
-        }
-        if (!destination.empty() && destination.size() > kMaxPathLength) {
-            system.tell(Notice::PathTooLong, destination, {});
-            destination.clear();
-        }
-        if (!destination.empty() && (!system.exists(destination) || system.openExclusively(destination))) break;
-        if (!destination.empty()) system.tell(Notice::OpenFailed, destination, {});
-        // Whatever stood in the way, the user chooses the file next, as often as needed.
-        if (!system.canChooseFile()) return StartResult::Failed;
-        s.destinationMode = 0;
-    }
-
-    WString writePath;
-    if (!system.exists(destination)) {
-        s.existingFileAction = kActionAsk;
-        if (!sendOutputPath(system, destination)) return StartResult::Failed;
-    } else {
-        if (!sendOutputPath(system, destination)) return StartResult::Failed;
-        std::uint8_t& action = s.existingFileAction;
-        // A value the record does not know is asked about, never taken for an overwrite.
-        if (action > kActionInsert) action = kActionAsk;
-        if (action == kActionAsk) {
-            switch (system.chooseExistingFileAction(destination, action)) {
-            case Answer::Cancelled:
-                return StartResult::Cancelled;
-            case Answer::Unavailable:
-                return StartResult::Failed;
-            case Answer::Chosen:
-                break;
-            }
-        }
-        if (action == kActionAppend || action == kActionInsert) {
-            writePath = temporaryMergeFile(system, jobId);
-            if (writePath.size() > kMaxPathLength) {
-                system.tell(Notice::PathTooLong, writePath, {});
-                return StartResult::Failed;
-            }
-        }
-    }
-    if (writePath.empty()) {
-        writePath = system.fileToWrite(destination);
-        if (writePath.empty()) return StartResult::Failed;
-        if (writePath.size() > kMaxPathLength) {
-            system.tell(Notice::PathTooLong, writePath, {});
-            return StartResult::Failed;
-        }
-    }
-    if (!sendAppendMode(system, s.existingFileAction)) return StartResult::Failed;
-    velmo::writeSlot(info.writePath, writePath);
-    if (!sendDocumentInfo(system, info)) return StartResult::Failed;
-    system.notifyStart(destination);
-    return StartResult::Started;
+    const Destination destination =
+        chooseDestination(system, destinationModeOf(s.destinationMode), s, cleaned, info);
+    if (destination.outcome != StartResult::Started) return destination.outcome;
+    const WritePlan plan = planWrite(system, jobId, destination.path, s.existingFileAction);
+    if (plan.outcome != StartResult::Started) return plan.outcome;
+    return handOver(system, plan, info) ? StartResult::Started : StartResult::Failed;
 }
 
 bool endDocument(SaveSystem& system) {
@@ -224,13 +265,14 @@ bool endDocument(SaveSystem& system) {
     const WString destination = poolString(s, PoolEntry::DestinationPath);
     const WString writePath = poolString(s, PoolEntry::WritePath);
     bool finished = true;
-    const bool merging = s.existingFileAction == kActionAppend || s.existingFileAction == kActionInsert;
+    const auto action = static_cast<ExistingFileAction>(s.existingFileAction);
+    const bool merging = action == ExistingFileAction::Append || action == ExistingFileAction::Insert;
     if (merging && !writePath.empty() && writePath != destination) {
         if (!system.exists(writePath)) {
             finished = false;  // the job printed nothing: the existing file stays as it is
         } else {
             const MergeResult merged =
-                system.merge(writePath, destination, s.existingFileAction == kActionInsert);
+                system.merge(writePath, destination, action == ExistingFileAction::Insert);
             if (merged == MergeResult::Merged) {
                 system.removeFile(writePath);
             } else {

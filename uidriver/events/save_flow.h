@@ -19,15 +19,48 @@ enum class StartResult {
     Failed,     // an escape failed, or nothing could be decided without asking
 };
 
-// The existing-file actions of the settings record.
-enum : std::uint8_t { kActionAsk = 0, kActionOverwrite = 1, kActionAppend = 2, kActionInsert = 3 };
+using velmocommon::DestinationMode;
+using velmocommon::ExistingFileAction;
 
 // The longest path a path field holds (260 units with the terminator).
 inline constexpr std::size_t kMaxPathLength = 259;
 
+// The destination of a job, once chosen.
+struct Destination {
+    StartResult outcome = StartResult::Started;  // Started: `path` is the destination
+    WString path;
+};
+
+// How a job writes its destination.
+enum class WriteMode : std::uint8_t {
+    NewFile,    // nothing is there yet
+    Overwrite,  // the existing file is replaced
+    Append,     // the new pages go after the existing file's, through the temporary merge file
+    Insert,     // the same, before them
+};
+
+// What the start of a document decided for the job: the hand-over to the
+// driver, and what the end of the document does.
+struct WritePlan {
+    StartResult outcome = StartResult::Started;  // Started: the rest holds the plan
+    WString destination;                         // the file the user gets
+    WString writePath;                           // the file the engine writes
+    WriteMode mode = WriteMode::NewFile;
+};
+
 // The start of the document. `documentName` is the application's (absent:
 // none given); `jobId` names the temporary merge file.
 StartResult startDocument(SaveSystem& system, std::uint32_t jobId, const std::optional<WString>& documentName);
+
+// The destination in `mode` (Save-As when the mode's own choice is missing,
+// too long or locked, as often as the user can be asked); the Save-As
+// dialog may edit the document information on the way.
+Destination chooseDestination(SaveSystem& system, DestinationMode mode, const velmocommon::DriverSettings& settings,
+                              const WString& cleanedName, DocInfoBlock& info);
+// How the job writes `destination`: a new file, or the existing one
+// overwritten, appended to or inserted into as `action` says (asked when it
+// says Ask, or holds a value the record does not know).
+WritePlan planWrite(SaveSystem& system, std::uint32_t jobId, const WString& destination, std::uint8_t action);
 
 // The end of the document: the merge when the new pages go into an existing
 // file, the end notification, and the finished file opened when the settings
@@ -39,7 +72,8 @@ bool endDocument(SaveSystem& system);
 WString temporaryMergeFile(SaveSystem& system, std::uint32_t jobId);
 
 // The three hand-over escapes. False when the path does not fit its field
-// or the driver refuses.
+// or the driver refuses. A new file is handed over as action Ask: nothing
+// is to be merged at the end.
 bool sendOutputPath(DriverEscapes& driver, const WString& destination);
 bool sendAppendMode(DriverEscapes& driver, std::uint8_t action);
 bool sendDocumentInfo(DriverEscapes& driver, const DocInfoBlock& info);

@@ -5,6 +5,7 @@
 // own (uidriver/host/host_save_system), the tests with a fake.
 #pragma once
 
+#include "common/driver_devmode.h"
 #include "engine/pdf/records.h"
 #include "platform/wintypes.h"
 
@@ -63,9 +64,9 @@ public:
     virtual Answer chooseFile(WString& path, DocInfoBlock& info) = 0;
     // Whether chooseFile can ask at all (a fallback to it is then possible).
     virtual bool canChooseFile() = 0;
-    // The Confirmation question for an existing `path`: 1 overwrite, 2 append,
-    // 3 insert at the beginning.
-    virtual Answer chooseExistingFileAction(const WString& path, std::uint8_t& action) = 0;
+    // The Confirmation question for an existing `path`: overwrite, append or
+    // insert at the beginning.
+    virtual Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) = 0;
     virtual void tell(Notice notice, const WString& path, const WString& other) = 0;
 
     virtual bool exists(const WString& path) = 0;

@@ -133,7 +133,7 @@ Answer HostSaveSystem::chooseFile(WString& path, DocInfoBlock&) {
     return Answer::Chosen;
 }
 
-Answer HostSaveSystem::chooseExistingFileAction(const WString& path, std::uint8_t& action) {
+Answer HostSaveSystem::chooseExistingFileAction(const WString& path, ExistingFileAction& action) {
     if (!interactive()) {
         refusal_ = utf8(path) + " exists and there is no terminal to ask what to do with it: pass "
                                 "--if-exists overwrite, append or insert";
@@ -147,9 +147,9 @@ Answer HostSaveSystem::chooseExistingFileAction(const WString& path, std::uint8_
         if (!line) return Answer::Cancelled;
         const char c = line->empty() ? 'o' : (*line)[0];
         switch (c) {
-        case 'o': case 'O': action = kActionOverwrite; return Answer::Chosen;
-        case 'a': case 'A': action = kActionAppend; return Answer::Chosen;
-        case 'i': case 'I': action = kActionInsert; return Answer::Chosen;
+        case 'o': case 'O': action = ExistingFileAction::Overwrite; return Answer::Chosen;
+        case 'a': case 'A': action = ExistingFileAction::Append; return Answer::Chosen;
+        case 'i': case 'I': action = ExistingFileAction::Insert; return Answer::Chosen;
         case 'c': case 'C': return Answer::Cancelled;
         default: break;
         }

@@ -45,7 +45,7 @@ public:
     WString fileToWrite(const WString& destination) override;
     Answer chooseFile(WString& path, DocInfoBlock& info) override;
     bool canChooseFile() override { return interactive(); }
-    Answer chooseExistingFileAction(const WString& path, std::uint8_t& action) override;
+    Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) override;
     void tell(Notice notice, const WString& path, const WString& other) override;
     bool exists(const WString& path) override;
     bool isFolder(const WString& path) override;

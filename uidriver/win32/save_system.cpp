@@ -69,10 +69,10 @@ WString WindowsSaveSystem::producerText() { return loadText(IDS_PRODUCER); }
 
 Answer WindowsSaveSystem::chooseFile(WString& path, DocInfoBlock& info) { return showSaveAs(owner_, path, info); }
 
-Answer WindowsSaveSystem::chooseExistingFileAction(const WString&, std::uint8_t& action) {
+Answer WindowsSaveSystem::chooseExistingFileAction(const WString&, velmocommon::ExistingFileAction& action) {
   const int chosen = showConfirmation(owner_);
   if (chosen == 0) return Answer::Cancelled;
-  action = static_cast<std::uint8_t>(chosen);
+  action = static_cast<velmocommon::ExistingFileAction>(chosen);
   return Answer::Chosen;
 }
 

@@ -23,7 +23,7 @@ class WindowsSaveSystem : public SaveSystem {
   WString fileToWrite(const WString& destination) override { return destination; }
   Answer chooseFile(WString& path, DocInfoBlock& info) override;
   bool canChooseFile() override { return true; }
-  Answer chooseExistingFileAction(const WString& path, std::uint8_t& action) override;
+  Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) override;
   void tell(Notice notice, const WString& path, const WString& other) override;
   bool exists(const WString& path) override;
   bool isFolder(const WString& path) override;
