@@ -13,35 +13,7 @@ namespace {
 const std::string_view kTemporaryMark = ".~velmo";
 const std::string_view kTemporaryEnd = ".tmp";
 const std::string_view kLockEnd = ".~velmo.lock";
-// The longest file name the file systems take: 255 bytes of UTF-8 on POSIX
-// systems, 255 UTF-16 units on Windows.
-constexpr std::size_t kLongestName = 255;
-
-std::size_t nameLength(WStringView name) {
-#ifdef _WIN32
-    return name.size();
-#else
-    return toUtf8(name).size();
-#endif
-}
-
 void append(WString& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
-
-// `name` followed by `end`, the name cut short (never inside a character, one
-// unit at least) where the whole would pass the file system's limit on a name
-// or, after `folderUnits` of folder, `longestPath` units (0: no such limit).
-WString nameWithEnd(WStringView name, WStringView end, std::size_t folderUnits = 0, std::size_t longestPath = 0) {
-    WString stem(name);
-    const auto fits = [&] {
-        return nameLength(stem + WString(end)) <= kLongestName &&
-               (longestPath == 0 || folderUnits + stem.size() + end.size() <= longestPath);
-    };
-    while (stem.size() > 1 && !fits()) {
-        stem.pop_back();
-        if (stem.size() > 1 && stem.back() >= 0xD800 && stem.back() < 0xDC00) stem.pop_back();
-    }
-    return stem + WString(end);
-}
 
 void appendNumber(WString& out, std::uint32_t value, int base) {
     WString digits;
@@ -116,7 +88,7 @@ WString lockName(WStringView destinationName) {
     // for each other.
     WString end;
     append(end, kLockEnd);
-    return nameWithEnd(destinationName, end);
+    return fittedName(destinationName, end);
 }
 
 FileReplacement::~FileReplacement() { abandon(); }
@@ -132,7 +104,7 @@ bool FileReplacement::fail(ReplaceError error, int systemError) {
 
 WString FileReplacement::temporaryPath(std::uint32_t processId, std::uint32_t random) const {
     const WString folder = folderOf(target_);
-    return folder + nameWithEnd(fileNameOf(target_), temporaryName(WStringView(), processId, random), folder.size(),
+    return folder + fittedName(fileNameOf(target_), temporaryName(WStringView(), processId, random), folder.size(),
                                 options_.longestTemporaryPath);
 }
 

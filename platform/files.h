@@ -60,6 +60,18 @@ WString tempFolder();
 WString folderOf(WStringView path);
 // The last component of a path (directory and drive removed).
 WString fileNameOf(WStringView path);
+// The longest file name the file systems take: 255 bytes of UTF-8 on POSIX
+// systems, 255 UTF-16 units on Windows; and a name's length as they count it.
+constexpr std::size_t kLongestName = 255;
+std::size_t nameLength(WStringView name);
+// `name` followed by `end`, the name cut short (never inside a character, one
+// unit at least) where the whole would pass kLongestName or, after
+// `folderUnits` of folder, `longestPath` units (0: no such limit).
+WString fittedName(WStringView name, WStringView end, std::size_t folderUnits = 0, std::size_t longestPath = 0);
+// Whether the path names its file wherever a program runs: from the root
+// ("/..." on POSIX systems; "C:\\...", "C:/..." or a network path "\\\\server\\..." on
+// Windows), not from the working folder.
+bool isAbsolutePath(WStringView path);
 // Never throws, since destructors remove their files with it: false also when
 // no memory is left to convert the path (the file then stays).
 bool deleteFile(WStringView path) noexcept;

@@ -43,6 +43,35 @@ WString fileNameOf(WStringView path) {
     return WString(path.substr(s + 1));
 }
 
+std::size_t nameLength(WStringView name) {
+#ifdef _WIN32
+    return name.size();
+#else
+    return toUtf8(name).size();
+#endif
+}
+
+WString fittedName(WStringView name, WStringView end, std::size_t folderUnits, std::size_t longestPath) {
+    WString stem(name);
+    const auto fits = [&] {
+        return nameLength(stem + WString(end)) <= kLongestName &&
+               (longestPath == 0 || folderUnits + stem.size() + end.size() <= longestPath);
+    };
+    while (stem.size() > 1 && !fits()) {
+        stem.pop_back();
+        if (stem.size() > 1 && stem.back() >= 0xD800 && stem.back() < 0xDC00) stem.pop_back();
+    }
+    return stem + WString(end);
+}
+
+bool isAbsolutePath(WStringView path) {
+    const auto separator = [](WCHAR c) { return c == '/' || (kDrivePrefix && c == '\\'); };
+    if (!kDrivePrefix) return !path.empty() && path[0] == '/';
+    const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (letter && path[1] == ':' && separator(path[2])) return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);  // a network path
+}
+
 // A byte that is not part of valid UTF-8 (a file name in another encoding)
 // becomes the lone low surrogate U+DC80..U+DCFF and turns back into that byte
 // in toUtf8, so that a name keeps its bytes on its way to the file system.

@@ -36,6 +36,28 @@ TEST(Paths, FolderAndFileName) {
     }
 }
 
+// A path from the root names one file wherever a program runs; the others
+// depend on the working folder (or, on Windows, a drive's).
+TEST(Paths, AbsolutePaths) {
+#ifdef _WIN32
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    const struct {
+        const WCHAR* path;
+        bool onWindows, elsewhere;
+    } cases[] = {
+        {UTF16("/home/ann/PDF"), false, true},  // on Windows: the current drive's root
+        {UTF16("C:\\PDF"), true, false},          {UTF16("c:/PDF"), true, false},
+        {UTF16("\\\\server\\share"), true, false}, {UTF16("C:PDF"), false, false},
+        {UTF16("../../x"), false, false},        {UTF16("PDF"), false, false},
+        {UTF16(""), false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::isAbsolutePath(c.path), windows ? c.onWindows : c.elsewhere) << platform::toUtf8(c.path);
+}
+
 TEST(Paths, Utf8RoundTrip) {
     const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";
     WString wide = platform::fromUtf8(text);

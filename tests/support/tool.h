@@ -49,6 +49,19 @@ std::string hex(const Bytes& bytes) {
     return hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 std::string fromHex(const std::string& digits);
+// `windows` on Windows, `posix` elsewhere: a full path of this platform, as
+// stored output folders and files must be.
+template <typename Text>
+constexpr Text fullPath(Text windows, Text posix) {
+#ifdef _WIN32
+    (void)posix;
+    return windows;
+#else
+    (void)windows;
+    return posix;
+#endif
+}
+
 // Sets the environment variable, or removes it when `value` is null.
 void setEnv(const char* name, const char* value);
 

@@ -98,8 +98,8 @@ public:
         return confirmAnswer;
     }
     void tell(Notice notice, const WString& path, const WString& other) override {
-        static const char* const names[] = {"open-failed", "no-folder", "folder-missing", "no-file",
-                                            "too-long", "merge-failed", "merge-unavailable"};
+        static const char* const names[] = {"open-failed", "no-folder",    "folder-missing",    "no-file",
+                                            "too-long",    "merge-failed", "merge-unavailable", "relative"};
         log.push_back(std::string("tell ") + names[static_cast<int>(notice)] + " " + narrow(path) +
                       (other.empty() ? "" : " " + narrow(other)));
     }
@@ -110,6 +110,10 @@ public:
     }
     WString temporaryFolder() override { return UTF16("C:\\Temp\\"); }
     WCHAR separator() override { return UTF16('\\'); }
+    // A drive's root or a POSIX root: the tests name both.
+    bool isFullPath(const WString& path) override {
+        return (path.size() >= 3 && path[1] == ':' && path[2] == '\\') || (!path.empty() && path[0] == '/');
+    }
     bool removeFile(const WString& path) override {
         log.push_back("remove " + narrow(path));
         return files.erase(narrow(path)) != 0;

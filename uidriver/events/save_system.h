@@ -29,6 +29,7 @@ enum class Notice {
     PathTooLong,       // `path` does not fit the 259 characters of a path field
     MergeFailed,       // the merge into `path` failed; the new pages are in `other`
     MergeUnavailable,  // no merge library: the new pages are in `other`
+    RelativePath,      // the stored output folder or file `path` is no full path
 };
 
 enum class MergeResult { Merged, Failed, Unavailable };
@@ -78,6 +79,8 @@ public:
     virtual WString temporaryFolder() = 0;
     // The separator of a path's parts.
     virtual WCHAR separator() = 0;
+    // Whether `path` names its file wherever a program runs (from the root).
+    virtual bool isFullPath(const WString& path) = 0;
     virtual bool removeFile(const WString& path) = 0;
     // Moves a file to a new name; false when `to` exists (nothing replaced).
     virtual bool moveToNewName(const WString& from, const WString& to) = 0;

@@ -169,6 +169,10 @@ void HostSaveSystem::tell(Notice notice, const WString& path, const WString& oth
         line = "cannot add the new pages to " + p + (mergeError_.empty() ? "" : ": " + mergeError_) +
                "; it is unchanged, and the new pages are kept in " + o;
         break;
+    case Notice::RelativePath:
+        line = "the stored output folder or file " + p + " is not a full path, so it would depend on the folder "
+               "velmopdf runs in: set a full one with 'velmopdf settings set', or give -o FILE.pdf";
+        break;
     case Notice::MergeUnavailable:
         line = "the merge library is missing, so the new pages are not added to " + p + ", which is unchanged; they are kept in " + o;
         break;

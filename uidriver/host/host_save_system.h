@@ -5,6 +5,7 @@
 #pragma once
 
 #include "hostgdi/front/printer_dc.h"
+#include "platform/files.h"
 #include "uidriver/events/save_system.h"
 
 #include <cstdio>
@@ -52,6 +53,7 @@ public:
     bool openExclusively(const WString& path) override;
     WString temporaryFolder() override;
     WCHAR separator() override { return u'/'; }
+    bool isFullPath(const WString& path) override { return platform::isAbsolutePath(path); }
     bool removeFile(const WString& path) override;
     bool moveToNewName(const WString& from, const WString& to) override;
     MergeResult merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) override;

@@ -196,5 +196,17 @@
 #define IDS_PATH_TOO_LONG 52
 #define IDS_MERGE_FAILED 53
 #define IDS_MERGE_UNAVAILABLE 54
+/* The Output Options page's refusals of a relative folder or file, and the
+   save flow's message for one stored before they were refused. */
+#define IDS_REFUSE_RELATIVE_FOLDER 60
+#define IDS_REFUSE_RELATIVE_FILE 61
+#define IDS_RELATIVE_PATH 62
+/* The end of a document: the attachments left out (%1 the PDF file), and
+   why, one line each. */
+#define IDS_ATTACHMENTS_LEFT_OUT 63
+#define IDS_ATTACHMENT_MISSING 64
+#define IDS_ATTACHMENT_NOT_A_FILE 65
+#define IDS_ATTACHMENT_UNREADABLE 66
+#define IDS_ATTACHMENT_TOO_LARGE 67
 
 #endif

@@ -95,6 +95,9 @@ void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& 
     case Notice::PathTooLong:
       MessageBoxW(owner_, formatText(IDS_PATH_TOO_LONG, path, {}).c_str(), product, MB_OK | MB_ICONWARNING);
       return;
+    case Notice::RelativePath:
+      MessageBoxW(owner_, formatText(IDS_RELATIVE_PATH, path, {}).c_str(), product, MB_OK | MB_ICONWARNING);
+      return;
     case Notice::MergeFailed:
     case Notice::MergeUnavailable:
       // The end of the document has no window of its own to belong to.

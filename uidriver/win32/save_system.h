@@ -5,6 +5,7 @@
 // companion window (string 31) is told by WM_COPYDATA.
 #pragma once
 
+#include "platform/files.h"
 #include "uidriver/events/save_system.h"
 
 #include <windows.h>
@@ -30,6 +31,7 @@ class WindowsSaveSystem : public SaveSystem {
   bool openExclusively(const WString& path) override;
   WString temporaryFolder() override;
   WCHAR separator() override { return L'\\'; }
+  bool isFullPath(const WString& path) override { return platform::isAbsolutePath(path); }
   bool removeFile(const WString& path) override;
   bool moveToNewName(const WString& from, const WString& to) override;
   MergeResult merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) override;
