@@ -112,7 +112,9 @@ bool FileReplacement::begin(WStringView destination, const ReplaceOptions& optio
     abandon();
     options_ = options;
     error_ = ReplaceError::None;
-    target_ = resolveLinks(destination);
+    const std::optional<WString> resolved = resolveLinks(destination);
+    if (!resolved) return fail(ReplaceError::UntrustedLink, 0);
+    target_ = *resolved;
     if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
     const WString name = fileNameOf(target_);
     WStringView ownDestination;
@@ -161,6 +163,8 @@ std::string FileReplacement::message() const {
         case ReplaceError::CannotLock:
         case ReplaceError::CannotCreate: return "no file can be created in its folder" + why;
         case ReplaceError::CannotReplace: return "the complete file could not take its place" + why;
+        case ReplaceError::UntrustedLink:
+            return "it is a link that another user made in a folder others may write, and it is not followed";
     }
     return {};
 }

@@ -36,6 +36,7 @@ enum class ReplaceError : std::uint8_t {
     CannotLock,     // the lock beside the destination could not be created
     CannotCreate,   // no temporary file could be created beside the destination
     CannotReplace,  // the complete file could not be put in the destination's place
+    UntrustedLink,  // a link on the way that another user made in a folder others may write
 };
 
 struct ReplaceOptions {

@@ -6,6 +6,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -85,8 +86,12 @@ enum class FileKind : std::uint8_t {
 // What is at the path, symbolic links followed.
 FileKind fileKind(WStringView path);
 // The path with symbolic links followed to the file they name (which need
-// not exist); the path itself when it is no link.
-WString resolveLinks(WStringView path);
+// not exist); the path itself when it is no link. Nothing when a link on the
+// way lies in a folder others may write and neither the user nor the
+// folder's owner made it: whoever may write there could send the user's file
+// anywhere the user may write (the kernel's rule for world-writable sticky
+// folders, applied to any folder others may write).
+std::optional<WString> resolveLinks(WStringView path);
 // The error of the last failed call: errno, or GetLastError on win32.
 int lastSystemError();
 // The system's text for an error number (errno, or GetLastError on win32).

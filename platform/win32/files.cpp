@@ -92,7 +92,7 @@ FileKind fileKind(WStringView path) {
     return type == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
 }
 
-WString resolveLinks(WStringView path) {
+std::optional<WString> resolveLinks(WStringView path) {
     const WString p(path);
     HANDLE h = ::CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
