@@ -98,7 +98,10 @@ bool FileReplacement::fail(ReplaceError error, int systemError) {
         error_ = error;
         systemError_ = systemError;
     }
-    abandon();
+    if (committing_)
+        unlock();
+    else
+        abandon();
     return false;
 }
 
@@ -138,10 +141,14 @@ bool FileReplacement::commit() {
         temporary_.clear();
         return true;
     }
-    if (!locked() && !lock()) return false;
-    // The destination may have become something else while the file was written.
-    if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
-    if (!keepAttributesAndRename()) return false;
+    // The temporary is complete: what fails from here leaves it for the caller.
+    committing_ = true;
+    const bool placed = (locked() || lock()) &&
+                        // The destination may have become something else while the file was written.
+                        (fileKind(target_) != FileKind::Other || fail(ReplaceError::NotRegular, 0)) &&
+                        keepAttributesAndRename();
+    committing_ = false;
+    if (!placed) return false;
     temporary_.clear();
     unlock();
     return true;

@@ -66,7 +66,8 @@ public:
     const WString& target() const { return target_; }
     const WString& temporary() const { return temporary_; }
     // Puts the written temporary in the target's place. False with error() set;
-    // the temporary is then removed and the target is as it was.
+    // the target is then as it was and the complete temporary stays, for the
+    // caller to keep under another name (or abandon()).
     bool commit();
     // Removes the temporary and releases the lock (the destructor does it too).
     void abandon();
@@ -92,7 +93,8 @@ private:
     WString temporary_;
     ReplaceError error_ = ReplaceError::None;
     int systemError_ = 0;
-    bool inPlace_ = false;  // the target is another replacement's temporary
+    bool inPlace_ = false;    // the target is another replacement's temporary
+    bool committing_ = false;  // a failure keeps the written temporary
 #ifdef _WIN32
     void* lock_ = nullptr;  // the lock file, opened without sharing
 #else

@@ -61,6 +61,10 @@ WString tempFolder();
 WString folderOf(WStringView path);
 // The last component of a path (directory and drive removed).
 WString fileNameOf(WStringView path);
+// The path from the root: a relative one taken from the working folder (and
+// on Windows the drive's), as a command line means it; the path itself when
+// it is one already or the working folder cannot be had.
+WString fullPathOf(WStringView path);
 // The longest file name the file systems take: 255 bytes of UTF-8 on POSIX
 // systems, 255 UTF-16 units on Windows; and a name's length as they count it.
 constexpr std::size_t kLongestName = 255;

@@ -163,6 +163,15 @@ std::optional<WString> resolveLinks(WStringView path) {
     return fromUtf8(p);
 }
 
+WString fullPathOf(WStringView path) {
+    if (path.empty() || isAbsolutePath(path)) return WString(path);
+    std::string folder(PATH_MAX, '\0');
+    if (!::getcwd(folder.data(), folder.size())) return WString(path);
+    folder.resize(std::strlen(folder.c_str()));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return fromUtf8(folder) + WString(path);
+}
+
 int lastSystemError() { return errno; }
 
 std::string systemErrorText(int error) { return std::strerror(error); }

@@ -155,6 +155,12 @@ TEST_F(SaveFlow, DocumentNamesFindTheirFileInTheOutputFolder) {
     const auto relative = velmopdf("settings set destinationMode=1 outputFolder=../../x");
     EXPECT_EQ(relative.exitCode, 2);
     EXPECT_TRUE(has(relative.output, "outputFolder must be a full path")) << relative.output;
+    // A command line's relative -o is taken from the folder the command runs in.
+    const auto here = testsupport::run("cd " + quote(scratch.file("in")) + " && " + command("print") +
+                                       quote(picture("gdi_fills.emf")) + " -o here.pdf </dev/null");
+    EXPECT_EQ(here.exitCode, 0) << here.output;
+    EXPECT_EQ(pages(scratch.file("in/here.pdf")), 1);
+    ASSERT_EQ(testsupport::run("rm " + quote(scratch.file("in/here.pdf"))).exitCode, 0);
     ASSERT_EQ(velmopdf("settings set destinationMode=1 outputFolder=" + quote(folder)).exitCode, 0);
     const std::string longName(236, 'm');
     const struct {

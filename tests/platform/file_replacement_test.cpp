@@ -161,6 +161,25 @@ TEST(FileReplacement, LinksOthersMadeInFoldersOthersMayWriteAreNotFollowed) {
     EXPECT_EQ(r.error(), platform::ReplaceError::UntrustedLink);
 }
 
+// A complete temporary that cannot take the destination's place (here the
+// destination became a folder meanwhile) stays for the caller to keep; the
+// destination is as it was, and abandon() removes the temporary.
+TEST(FileReplacement, AFailedCommitKeepsTheCompleteTemporary) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.pdf");
+    platform::FileReplacement r;
+    ASSERT_TRUE(r.begin(wide(path)));
+    const std::string temporary = platform::toUtf8(r.temporary());
+    writeFile(temporary, "complete");
+    fs::create_directory(path);
+    EXPECT_FALSE(r.commit());
+    EXPECT_EQ(r.error(), platform::ReplaceError::NotRegular);
+    EXPECT_EQ(readFile(temporary), "complete");
+    EXPECT_TRUE(fs::is_directory(path));
+    r.abandon();
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
 // What is not a regular file is refused at once; nothing is left behind.
 TEST(FileReplacement, RefusesWhatIsNotARegularFile) {
     ScratchDir dir;

@@ -35,6 +35,7 @@ public:
     std::uint8_t confirmChoice = 1;
     bool interactive = true;
     MergeResult mergeResult = MergeResult::Merged;
+    bool placeFails = false;          // a file written beside its destination cannot take its place
     std::uint32_t refusedEscape = 0;  // an escape the driver refuses
     std::string userTitle;            // what the Document Properties dialog sets as title, if anything
     std::vector<std::string> log;
@@ -81,6 +82,13 @@ public:
     WString producerText() override { return {}; }
     void presetProperties(DocInfoBlock&) override {}
     WString fileToWrite(const WString& destination) override { return destination; }
+    bool putInPlace(const WString& written, const WString& destination) override {
+        log.push_back("place " + narrow(written) + " -> " + narrow(destination));
+        if (placeFails) return false;
+        files.erase(narrow(written));
+        files.insert(narrow(destination));
+        return true;
+    }
 
     Answer chooseFile(WString& path, DocInfoBlock& info) override {
         log.push_back("save-as " + narrow(path));
@@ -98,8 +106,9 @@ public:
         return confirmAnswer;
     }
     void tell(Notice notice, const WString& path, const WString& other) override {
-        static const char* const names[] = {"open-failed", "no-folder",    "folder-missing",    "no-file",
-                                            "too-long",    "merge-failed", "merge-unavailable", "relative"};
+        static const char* const names[] = {"open-failed",       "no-folder", "folder-missing", "no-file",
+                                            "too-long",          "merge-failed", "merge-unavailable", "relative",
+                                            "replace-failed"};
         log.push_back(std::string("tell ") + names[static_cast<int>(notice)] + " " + narrow(path) +
                       (other.empty() ? "" : " " + narrow(other)));
     }

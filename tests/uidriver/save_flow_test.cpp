@@ -286,6 +286,30 @@ TEST(SaveFlowEnd, MergesKeepsTheNewPagesWhenItCannotAndOpens) {
     }
 }
 
+// A new or overwritten file the host writes beside its destination takes
+// its place at the end; when it cannot, the new pages are kept beside it
+// under a name that replaces nothing, and the user is told where.
+TEST(SaveFlowEnd, AFileWrittenBesideItsDestinationTakesItsPlaceOrIsKept) {
+    const std::string dest = "C:\\Out\\report.pdf", staged = "C:\\Out\\report.pdf.~velmo1-a.tmp";
+    const std::string kept = "C:\\Out\\report (new pages).pdf";
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "cannot take its place" : "takes its place");
+        FakeSaveSystem fake;
+        DriverSettings& s = fake.device.settings;
+        s.existingFileAction = 1;
+        setPoolString(s, PoolEntry::DestinationPath, wide(dest));
+        setPoolString(s, PoolEntry::WritePath, wide(staged));
+        fake.files = {dest, staged};
+        fake.placeFails = fails;
+        EXPECT_TRUE(endDocument(fake));
+        const Log told = fails ? Log{"place " + staged + " -> " + dest, "move " + staged + " -> " + kept,
+                                     "tell replace-failed " + dest + " " + kept, "notify-end", }
+                               : Log{"place " + staged + " -> " + dest, "notify-end", "open " + dest};
+        EXPECT_EQ(fake.log, told);
+        EXPECT_EQ(fake.files, fails ? (std::set<std::string>{dest, kept}) : (std::set<std::string>{dest}));
+    }
+}
+
 TEST(SaveFlowEnd, KeptPagesStayInTheTemporaryFolderWhenNoNameBesideFits) {
     FakeSaveSystem fake;
     const std::string temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf", dest = "C:\\" + std::string(250, 'd') + ".pdf";

@@ -308,6 +308,10 @@ bool endDocument(SaveSystem& system) {
                             destination, kept);
             }
         }
+    } else if (!merging && !writePath.empty() && writePath != destination && !system.putInPlace(writePath, destination)) {
+        // A file written beside its destination that cannot take its place is kept, and said where.
+        finished = false;
+        system.tell(Notice::ReplaceFailed, destination, keepNewPages(system, writePath, destination));
     }
     system.notifyEnd();
     if (s.openAfterCreate != 0 && finished) system.openFile(destination);

@@ -30,6 +30,7 @@ enum class Notice {
     MergeFailed,       // the merge into `path` failed; the new pages are in `other`
     MergeUnavailable,  // no merge library: the new pages are in `other`
     RelativePath,      // the stored output folder or file `path` is no full path
+    ReplaceFailed,     // the file written for `path` could not take its place; the new pages are in `other`
 };
 
 enum class MergeResult { Merged, Failed, Unavailable };
@@ -58,6 +59,10 @@ public:
     // file that takes its place only when the whole job succeeded. Empty,
     // after telling why, when nothing can be written there.
     virtual WString fileToWrite(const WString& destination) = 0;
+    // Puts the finished file of fileToWrite in the destination's place (when
+    // it is another file); false, the destination as it was and `written`
+    // still there, when it cannot.
+    virtual bool putInPlace(const WString& written, const WString& destination) = 0;
 
     // The Save-As question. `path` comes in with the suggested name and goes
     // out with the chosen path; the document properties may be edited on the

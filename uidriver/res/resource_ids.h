@@ -208,5 +208,7 @@
 #define IDS_ATTACHMENT_NOT_A_FILE 65
 #define IDS_ATTACHMENT_UNREADABLE 66
 #define IDS_ATTACHMENT_TOO_LARGE 67
+/* The end of a document: %1 could not be replaced, the new pages are in %2. */
+#define IDS_REPLACE_FAILED 68
 
 #endif

@@ -100,12 +100,14 @@ void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& 
       return;
     case Notice::MergeFailed:
     case Notice::MergeUnavailable:
+    case Notice::ReplaceFailed: {
+      const UINT text = notice == Notice::MergeFailed        ? IDS_MERGE_FAILED
+                        : notice == Notice::MergeUnavailable ? IDS_MERGE_UNAVAILABLE
+                                                             : IDS_REPLACE_FAILED;
       // The end of the document has no window of its own to belong to.
-      MessageBoxW(nullptr,
-                  formatText(notice == Notice::MergeFailed ? IDS_MERGE_FAILED : IDS_MERGE_UNAVAILABLE, path, other)
-                      .c_str(),
-                  product, MB_OK | MB_ICONERROR);
+      MessageBoxW(nullptr, formatText(text, path, other).c_str(), product, MB_OK | MB_ICONERROR);
       return;
+    }
   }
 }
 

@@ -22,6 +22,8 @@ class WindowsSaveSystem : public SaveSystem {
   WString producerText() override;
   void presetProperties(DocInfoBlock&) override {}
   WString fileToWrite(const WString& destination) override { return destination; }
+  // The engine writes the destination itself.
+  bool putInPlace(const WString&, const WString&) override { return true; }
   Answer chooseFile(WString& path, DocInfoBlock& info) override;
   bool canChooseFile() override { return true; }
   Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) override;
