@@ -234,6 +234,24 @@ TEST_F(SaveFlow, LinksOthersPutInASharedOutputFolderAreNotFollowed) {
     }
 }
 
+// Attachments that cannot be attached are said, one line each; the
+// document is written with the others.
+TEST_F(SaveFlow, AttachmentsThatCannotBeAttachedAreToldAndTheDocumentPrints) {
+    const std::string kept = scratch.file("kept.txt"), missing = scratch.file("missing.txt"), folder = scratch.file("in");
+    testsupport::writeFile(kept, "kept");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(folder)).exitCode, 0);
+    ASSERT_EQ(velmopdf("settings set attachments=" + quote(kept + "," + missing + "," + folder)).exitCode, 0);
+    const std::string out = scratch.file("out.pdf");
+    const auto r = velmopdf("print " + quote(picture("gdi_fills.emf")) + " -o " + quote(out));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "velmopdf: " + missing + " is not attached to " + out + ": there is no such file\n" +
+                            "velmopdf: " + folder + " is not attached to " + out + ": it is not a regular file\n");
+    EXPECT_EQ(pages(out), 1);
+    if (testsupport::haveTool("qpdf")) {
+        EXPECT_EQ(testsupport::run("qpdf --list-attachments " + quote(out) + " | grep -c Untitled").output, "1\n");
+    }
+}
+
 TEST_F(SaveFlow, TheFinishedFileIsOpenedWithTheDesktopOpener) {
     const std::string bin = scratch.file("bin"), opened = scratch.file("opened");
     ASSERT_EQ(testsupport::run("mkdir " + quote(bin)).exitCode, 0);

@@ -71,11 +71,18 @@ public:
             log.push_back("write " + narrow(velmo::readSlot<WString>(docInfo.writePath)));
             return 1;
         }
+        case velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS: {
+            const std::u16string list = leftOut + u'\0';
+            if (outSize < list.size() * 2) return 0;
+            std::memcpy(out, list.data(), list.size() * 2);
+            return 1;
+        }
         default:
             return 0;
         }
     }
     DocInfoBlock docInfo{};  // the last ESC_SET_DOCINFO
+    std::u16string leftOut;  // the driver's entries of attachments left out, each with its NUL
 
     WString userName() override { return UTF16("ann"); }
     WString applicationName() override { return UTF16("Report Writer"); }
@@ -111,6 +118,12 @@ public:
                                             "replace-failed"};
         log.push_back(std::string("tell ") + names[static_cast<int>(notice)] + " " + narrow(path) +
                       (other.empty() ? "" : " " + narrow(other)));
+    }
+    void tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) override {
+        std::string line = "left-out " + narrow(destination);
+        for (const LeftOutAttachment& a : attachments)
+            line += " " + std::string(1, static_cast<char>(a.problem)) + ":" + narrow(a.path);
+        log.push_back(line);
     }
     bool exists(const WString& path) override { return files.count(narrow(path)) || folders.count(narrow(path)); }
     bool isFolder(const WString& path) override { return folders.count(narrow(path)) != 0; }

@@ -310,6 +310,24 @@ TEST(SaveFlowEnd, AFileWrittenBesideItsDestinationTakesItsPlaceOrIsKept) {
     }
 }
 
+// The attachments the driver left out are told, each with why, before the
+// file is opened; an entry of a kind the flow does not know is passed over.
+TEST(SaveFlowEnd, AttachmentsLeftOutAreToldWithWhy) {
+    FakeSaveSystem fake;
+    const std::string dest = "C:\\Out\\report.pdf";
+    setPoolString(fake.device.settings, PoolEntry::DestinationPath, wide(dest));
+    setPoolString(fake.device.settings, PoolEntry::WritePath, wide(dest));
+    fake.files = {dest};
+    fake.leftOut = std::u16string(u"1C:\\gone.txt") + u'\0' + u"9C:\\odd" + u'\0' + u"4C:\\huge.bin" + u'\0';
+    EXPECT_TRUE(endDocument(fake));
+    EXPECT_EQ(fake.log, (Log{"left-out " + dest + " 1:C:\\gone.txt 4:C:\\huge.bin", "notify-end", "open " + dest}));
+
+    FakeSaveSystem none;
+    setPoolString(none.device.settings, PoolEntry::DestinationPath, wide(dest));
+    EXPECT_TRUE(endDocument(none));
+    EXPECT_EQ(none.log, (Log{"notify-end", "open " + dest}));
+}
+
 TEST(SaveFlowEnd, KeptPagesStayInTheTemporaryFolderWhenNoNameBesideFits) {
     FakeSaveSystem fake;
     const std::string temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf", dest = "C:\\" + std::string(250, 'd') + ".pdf";

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+using velmocommon::AttachmentProblem;
 using velmocommon::DriverDevmode;
 using velmocommon::DriverSettings;
+using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
@@ -183,6 +185,26 @@ WString keepNewPages(SaveSystem& system, const WString& newPath, const WString& 
     return newPath;  // it stays in the temporary folder
 }
 
+// The attachments the driver says the job left out, from the entries of
+// ESC_GET_LEFT_OUT_ATTACHMENTS (one that names no problem it knows is passed over).
+std::vector<LeftOutAttachment> leftOutAttachments(DriverEscapes& driver) {
+    // The paths come from the settings' 4096 bytes of text, with one unit more each.
+    std::vector<char16_t> list(4096, u'\0');
+    std::vector<LeftOutAttachment> out;
+    if (driver.escape(ESC_GET_LEFT_OUT_ATTACHMENTS, nullptr, 0, list.data(),
+                      static_cast<std::uint32_t>(list.size() * sizeof(char16_t))) <= 0)
+        return out;
+    list.back() = u'\0';
+    for (std::size_t at = 0; at < list.size() && list[at] != u'\0';) {
+        const std::u16string entry(list.data() + at);
+        at += entry.size() + 1;
+        const auto problem = static_cast<AttachmentProblem>(entry[0]);
+        if (entry.size() < 2 || problem < AttachmentProblem::Missing || problem > AttachmentProblem::TooLarge) continue;
+        out.push_back({WString(entry.begin() + 1, entry.end()), problem});
+    }
+    return out;
+}
+
 }  // namespace
 
 WString temporaryMergeFile(SaveSystem& system, std::uint32_t jobId) {
@@ -313,6 +335,8 @@ bool endDocument(SaveSystem& system) {
         finished = false;
         system.tell(Notice::ReplaceFailed, destination, keepNewPages(system, writePath, destination));
     }
+    if (const std::vector<LeftOutAttachment> leftOut = leftOutAttachments(system); !leftOut.empty())
+        system.tellLeftOut(destination, leftOut);
     system.notifyEnd();
     if (s.openAfterCreate != 0 && finished) system.openFile(destination);
     return true;

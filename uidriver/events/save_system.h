@@ -6,10 +6,12 @@
 #pragma once
 
 #include "common/driver_devmode.h"
+#include "common/driver_escapes.h"
 #include "engine/pdf/records.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace korvipdu {
 
@@ -34,6 +36,12 @@ enum class Notice {
 };
 
 enum class MergeResult { Merged, Failed, Unavailable };
+
+// A file the settings name to attach that the document was written without.
+struct LeftOutAttachment {
+    WString path;
+    velmocommon::AttachmentProblem problem;
+};
 
 // The graphics driver's private escapes on the job's device context.
 class DriverEscapes {
@@ -74,6 +82,8 @@ public:
     // insert at the beginning.
     virtual Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) = 0;
     virtual void tell(Notice notice, const WString& path, const WString& other) = 0;
+    // The attachments `destination` was written without, each with why.
+    virtual void tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) = 0;
 
     virtual bool exists(const WString& path) = 0;
     virtual bool isFolder(const WString& path) = 0;

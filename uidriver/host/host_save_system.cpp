@@ -188,6 +188,20 @@ void HostSaveSystem::tell(Notice notice, const WString& path, const WString& oth
                   notice == Notice::ReplaceFailed;
 }
 
+void HostSaveSystem::tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) {
+    for (const LeftOutAttachment& a : attachments) {
+        const char* why = "it cannot be read";
+        switch (a.problem) {
+        case velmocommon::AttachmentProblem::Missing: why = "there is no such file"; break;
+        case velmocommon::AttachmentProblem::NotAFile: why = "it is not a regular file"; break;
+        case velmocommon::AttachmentProblem::Unreadable: break;
+        case velmocommon::AttachmentProblem::TooLarge: why = "it is 2 GiB or larger"; break;
+        }
+        std::fprintf(output_, "velmopdf: %s is not attached to %s: %s\n", utf8(a.path).c_str(), utf8(destination).c_str(),
+                     why);
+    }
+}
+
 bool HostSaveSystem::exists(const WString& path) {
     struct stat info {};
     return ::stat(utf8(path).c_str(), &info) == 0;

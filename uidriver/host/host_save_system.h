@@ -57,6 +57,7 @@ public:
     bool canChooseFile() override { return interactive(); }
     Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) override;
     void tell(Notice notice, const WString& path, const WString& other) override;
+    void tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) override;
     bool exists(const WString& path) override;
     bool isFolder(const WString& path) override;
     bool openExclusively(const WString& path) override;

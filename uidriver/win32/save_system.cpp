@@ -111,6 +111,24 @@ void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& 
   }
 }
 
+// One message: the file, then each attachment left out with why, a line each.
+void WindowsSaveSystem::tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) {
+  std::wstring text = formatText(IDS_ATTACHMENTS_LEFT_OUT, destination, {});
+  for (const LeftOutAttachment& a : attachments) {
+    UINT why = IDS_ATTACHMENT_UNREADABLE;
+    switch (a.problem) {
+      case velmocommon::AttachmentProblem::Missing: why = IDS_ATTACHMENT_MISSING; break;
+      case velmocommon::AttachmentProblem::NotAFile: why = IDS_ATTACHMENT_NOT_A_FILE; break;
+      case velmocommon::AttachmentProblem::Unreadable: break;
+      case velmocommon::AttachmentProblem::TooLarge: why = IDS_ATTACHMENT_TOO_LARGE; break;
+    }
+    text += L"\n" + a.path + L" (" + loadText(why) + L")";
+  }
+  ManifestScope scope;
+  // The end of the document has no window of its own to belong to.
+  MessageBoxW(nullptr, text.c_str(), L"VelmoPDF Pro", MB_OK | MB_ICONWARNING);
+}
+
 bool WindowsSaveSystem::exists(const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool WindowsSaveSystem::isFolder(const WString& path) {
