@@ -2,8 +2,9 @@
 # What small crafted pictures can make velmopdf print spend: for each class
 # that bench_make_hostile writes, the processor seconds, the peak memory, the
 # size of the picture and of the PDF, and the records left out at a limit. Then
-# a job killed while its images wait (kill -9 after KILL_AFTER seconds), the
-# image spools it leaves behind, and the time of the next, small job.
+# a job killed while its images wait (kill -9 after KILL_AFTER seconds) and the
+# image spools it leaves behind, and what a folder of 100,000 spools of an
+# ended process costs the next two small jobs.
 #   hostile_bench.sh [BUILD_DIR] [TIMEOUT_SECONDS] [KILL_AFTER]
 # A class that does not finish within the timeout shows "timeout".
 set -euo pipefail
@@ -43,8 +44,16 @@ sleep "$kill_after"
 kill -9 "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 left=$(find "$TMPDIR" -maxdepth 1 -name 'velmopdf-img*' | wc -l)
-start=$(date +%s%N)
-"$velmopdf" print "$work/emf/plain.emf" -o "$work/next.pdf" --no-open >/dev/null 2>&1 || true
-next_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-after=$(find "$TMPDIR" -maxdepth 1 -name 'velmopdf-img*' | wc -l)
-echo "killed after ${kill_after} s: ${left} spool files left; the next job took ${next_ms} ms and left ${after}"
+echo "killed after ${kill_after} s: ${left} spool files left"
+# A folder left full: 100,000 spools of a process that has ended, then two jobs.
+python3 - "$TMPDIR" <<'PY'
+import os, sys
+for k in range(100000):
+    open(os.path.join(sys.argv[1], 'velmopdf-img2147483600-%016x.tmp' % k), 'w').close()
+PY
+for job in first second; do
+  start=$(date +%s%N)
+  "$velmopdf" print "$work/emf/plain.emf" -o "$work/next.pdf" --no-open >/dev/null 2>&1 || true
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "100,000 spools of an ended process: the $job job took ${ms} ms and left $(find "$TMPDIR" -maxdepth 1 -name 'velmopdf-img*' | wc -l)"
+done

@@ -7,14 +7,16 @@ namespace {
 
 WString w(const WCHAR* s) { return WString(s); }
 
+// Path syntax is the platform's own.
+#ifdef _WIN32
+constexpr bool windows = true;
+#else
+constexpr bool windows = false;
+#endif
+
 // Windows separates with both slashes and knows drives; elsewhere a
 // backslash or a colon is part of a file's name ("a\\b.emf" is one file).
 TEST(Paths, FolderAndFileName) {
-#ifdef _WIN32
-    constexpr bool windows = true;
-#else
-    constexpr bool windows = false;
-#endif
     struct Case {
         const WCHAR* path;
         const WCHAR* folder;  // on Windows, then elsewhere
@@ -39,11 +41,6 @@ TEST(Paths, FolderAndFileName) {
 // A path from the root names one file wherever a program runs; the others
 // depend on the working folder (or, on Windows, a drive's).
 TEST(Paths, AbsolutePaths) {
-#ifdef _WIN32
-    constexpr bool windows = true;
-#else
-    constexpr bool windows = false;
-#endif
     const struct {
         const WCHAR* path;
         bool onWindows, elsewhere;
