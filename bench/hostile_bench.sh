@@ -53,7 +53,7 @@ for k in range(100000):
 PY
 for job in first second; do
   start=$(date +%s%N)
-  "$velmopdf" print "$work/emf/plain.emf" -o "$work/next.pdf" --no-open >/dev/null 2>&1 || true
+  "$velmopdf" print "$work/emf/plain.emf" -o "$work/next.pdf" --no-open --if-exists overwrite >/dev/null 2>&1 || true
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "100,000 spools of an ended process: the $job job took ${ms} ms and left $(find "$TMPDIR" -maxdepth 1 -name 'velmopdf-img*' | wc -l)"
 done

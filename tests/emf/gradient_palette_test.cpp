@@ -161,7 +161,7 @@ TEST_F(EmfGradientsPalettes, AGradientIsOneImageHoweverManyShapesAndRecordsItHas
         for (std::size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) ++images;
         EXPECT_EQ(images, std::size_t(c.images)) << content;
         const std::size_t shape = content.find("\nB*\n");  // the rectangle stroked and filled
-        if (c.records[1].first == emftest::kRectangle) {
+        if (c.records.size() > 1 && c.records[1].first == emftest::kRectangle) {
             EXPECT_LT(content.find(" Do"), shape);
             EXPECT_GT(content.rfind(" Do"), shape);
         }
