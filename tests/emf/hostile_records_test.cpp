@@ -278,6 +278,12 @@ TEST_F(HostileRecords, AreCountedAndThePageStillPrints) {
         {"sheared gradient triangles",
          sheared().addWords(kGradientFill, gradient(2, {0, 0, 1, 0, 0, 800}, {0, 1, 2}, 3000)), 0,
          emf::kPagePixelsLimit, 1},
+        {"thin gradient rectangles turned along the page's diagonal",
+         EmfBuilder()
+             .add(emftest::kSetWorldTransform, {EmfBuilder::f(0.7071f), EmfBuilder::f(0.7071f), EmfBuilder::f(-0.7071f),
+                                                EmfBuilder::f(0.7071f), EmfBuilder::f(100), 0})
+             .addWords(kGradientFill, gradient(0, {0, 0, 1100, 1}, {0, 1}, 3000)),
+         0, emf::kPagePixelsLimit, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
