@@ -5,6 +5,7 @@
 # (user and system: the machines are shared) and their ratio are reported.
 #
 #   bash bench/engine_bench.sh [BUILD_DIR] [PAGES] [RUNS]
+# Small run for the test suite: 200 1
 set -euo pipefail
 build=${1:-build/host}
 pages=${2:-20000}

@@ -5,6 +5,7 @@
 # (a crash or hang, a damaged or lost destination, a lost update, a leftover).
 #
 #   bash bench/file_safety.sh [BUILD_DIR] [DAMAGED] [ROUNDS] [KILLS]
+# Small run for the test suite: 20 2 2
 set -euo pipefail
 build=${1:-build/host}
 damaged_count=${2:-300}

@@ -5,11 +5,12 @@
 //   bench_image bare   FILTER WIDTH HEIGHT OUT.bin
 // FILTER: flate, jpeg or jpx (quality 75). PAGES > 1 draws the image once
 // per page.
+#include "bench/bench_pixels.h"
+#include "bench/whole_jpx_image.h"
 #include "engine/api/drawing_calls.h"
 
 #include <zlib.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +28,7 @@ namespace {
 
 constexpr int kQuality = 75;
 
-// A photograph-like row: smooth gradients with some texture.
-void makeRow(int y, int width, std::vector<unsigned char>& row) {
-    for (int x = 0; x < width; ++x) {
-        row[3 * x] = static_cast<unsigned char>(128 + 100 * std::sin(x / 97.0) * std::cos(y / 53.0));
-        row[3 * x + 1] = static_cast<unsigned char>((x + y) / 30 % 256);
-        row[3 * x + 2] = static_cast<unsigned char>(((x * 7) ^ (y * 3)) & 0x3F) | 0x80;
-    }
-}
+using bench::makeRow;
 
 int compressionOf(const std::string& filter) { return filter == "jpeg" ? 2 : filter == "jpx" ? 3 : 1; }
 
@@ -113,16 +107,8 @@ int bareJpeg(int width, int height, FILE* out) {
 }
 
 int bareJpx(int width, int height, const char* path) {
-    opj_image_cmptparm_t parts[3]{};
-    for (auto& p : parts) {
-        p.dx = p.dy = 1;
-        p.w = static_cast<OPJ_UINT32>(width);
-        p.h = static_cast<OPJ_UINT32>(height);
-        p.prec = 8;
-    }
-    opj_image_t* image = opj_image_create(3, parts, OPJ_CLRSPC_SRGB);
-    image->x1 = static_cast<OPJ_UINT32>(width);
-    image->y1 = static_cast<OPJ_UINT32>(height);
+    opj_image_t* image = bench::wholeJpxImage(width, height);
+    if (!image) return 1;
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         makeRow(y, width, row);

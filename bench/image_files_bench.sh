@@ -11,6 +11,7 @@
 # Goals: velmopdf at least 3 times as fast as ImageMagick, its peak memory
 # below a quarter of the raw image.
 #   image_files_bench.sh [BUILD_DIR] [WIDTH HEIGHT] [ROUNDS]
+# Small run for the test suite: 600 400 1
 set -euo pipefail
 build=${1:-build/host}
 width=${2:-6000}
@@ -60,5 +61,9 @@ for f in png jpg; do
       "$(python3 -c "print(${peak[$tool.$f]} / 1024)")" "$(python3 -c "print(100 * ${peak[$tool.$f]} / $raw_kb)")" \
       $(($(stat -c %s "$work/$tool.$f.pdf") / 1024))
   done
-  python3 -c "print('$f: velmopdf is %.1f times as fast as ImageMagick (goal: 3), its peak %.1f%% of the raw image (goal: below 25%%)' % (${cpu[magick.$f]} / ${cpu[velmopdf.$f]}, 100 * ${peak[velmopdf.$f]} / $raw_kb))"
+  python3 -c "
+ours, magick = ${cpu[velmopdf.$f]}, ${cpu[magick.$f]}
+times = '%.1f' % (magick / ours) if ours > 0 else 'n/a (under 10 ms)'
+print('$f: velmopdf is %s times as fast as ImageMagick (goal: 3), its peak %.1f%% of the raw image (goal: below 25%%)'
+      % (times, 100 * ${peak[velmopdf.$f]} / $raw_kb))"
 done

@@ -4,6 +4,7 @@
 # file must leave no temporary file behind.
 #
 #   bash bench/kill_merge.sh [BUILD_DIR] [KILLS] [PAGES]
+# Small run for the test suite: 3 200
 #
 # EXISTING has PAGES pages and NEW a tenth of that, both written by our engine.
 # One merge is timed first; each kill falls at a random moment of 0 to 120 % of

@@ -1,12 +1,15 @@
 // Writes the crafted pictures of hostile_bench.sh: small files that ask the
 // player for much memory or time, one file a class (A4 frames), and a plain
-// picture of one gradient for the job after a killed one.
-//   bench_make_hostile OUTDIR  ->  OUTDIR/classes/<class>.emf, OUTDIR/plain.emf
+// picture of one gradient for the job after a killed one. DIVISOR divides
+// every count (the sides of meshes by its root), for a small run.
+//   bench_make_hostile OUTDIR [DIVISOR]  ->  OUTDIR/classes/<class>.emf, OUTDIR/plain.emf
 #include "bench/emf_pages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,6 +21,12 @@ enum : std::uint32_t {
     kSetWorldTransform = 35, kSelectObject = 37, kCreatePen = 38, kMoveTo = 27, kLineTo = 54,
     kCreatePalette = 49, kResizePalette = 51, kExtCreatePen = 95, kStretchDIBits = 81, kGradientFill = 118,
 };
+
+int divisor = 1;
+
+// A count of the full-sized class, divided for a small run.
+int n(int full) { return std::max(1, full / divisor); }
+int side(int full) { return std::max(1, static_cast<int>(full / std::sqrt(double(divisor)))); }
 
 std::uint32_t f(float v) {
     std::uint32_t u;
@@ -90,20 +99,20 @@ const Class kClasses[] = {
          transform(emf, 1, 0, 0.7f, 1, 0, 0);
          std::vector<std::uint32_t> v;
          vertex(v, 0, 0, 0xFF), vertex(v, 1, 2970, 0xFF0000);
-         gradient(emf, 0, v, repeated({0, 1}, 1000));
+         gradient(emf, 0, v, repeated({0, 1}, n(1000)));
      }},
     {"sheared-triangles",
      [](bench::EmfPage& emf) {
          transform(emf, 1, 0, 0.7f, 1, 0, 0);
          std::vector<std::uint32_t> v;
          vertex(v, 0, 0, 0xFF), vertex(v, 1, 0, 0xFF00), vertex(v, 0, 2970, 0xFF0000);
-         gradient(emf, 2, v, repeated({0, 1, 2}, 1000));
+         gradient(emf, 2, v, repeated({0, 1, 2}, n(1000)));
      }},
     // 1000 records of a 2 by 2 picture one unit wide, sheared across the page.
     {"sheared-stretchdibits",
      [](bench::EmfPage& emf) {
          transform(emf, 1, 0, 0.7f, 1, 0, 0);
-         for (int k = 0; k < 1000; ++k) stretchDIBits(emf, 0, 0, 1, 2970, 0x3366CC);
+         for (int k = 0; k < n(1000); ++k) stretchDIBits(emf, 0, 0, 1, 2970, 0x3366CC);
      }},
     // 1000 rectangles one unit thin along the page's diagonal, turned 45 degrees.
     {"rotated-thin-rects",
@@ -112,34 +121,34 @@ const Class kClasses[] = {
          transform(emf, c, c, -c, c, 100, 0);
          std::vector<std::uint32_t> v;
          vertex(v, 0, 0, 0xFF), vertex(v, 2900, 1, 0xFF0000);
-         gradient(emf, 0, v, repeated({0, 1}, 1000));
+         gradient(emf, 0, v, repeated({0, 1}, n(1000)));
      }},
     // Palettes of one entry, each resized to the most entries a palette can have.
     {"palettes-1000", [](bench::EmfPage& emf) {
-         for (std::uint32_t k = 1; k <= 1000; ++k) emf.add(kCreatePalette, {k, 0x300 | 1 << 16, 0xFF}), emf.add(kResizePalette, {k, 0xFFFF});
+         for (std::uint32_t k = 1; k <= std::uint32_t(n(1000)); ++k) emf.add(kCreatePalette, {k, 0x300 | 1 << 16, 0xFF}), emf.add(kResizePalette, {k, 0xFFFF});
      }},
     {"palettes-16000", [](bench::EmfPage& emf) {
-         for (std::uint32_t k = 1; k <= 16000; ++k) emf.add(kCreatePalette, {k, 0x300 | 1 << 16, 0xFF}), emf.add(kResizePalette, {k, 0xFFFF});
+         for (std::uint32_t k = 1; k <= std::uint32_t(n(16000)); ++k) emf.add(kCreatePalette, {k, 0x300 | 1 << 16, 0xFF}), emf.add(kResizePalette, {k, 0xFFFF});
      }},
     // Pens under a million distinct handles.
     {"handles-1m", [](bench::EmfPage& emf) {
-         for (std::uint32_t k = 1; k <= 1000000; ++k) emf.add(kCreatePen, {k, 0, 1, 0, k & 0xFFFFFF});
+         for (std::uint32_t k = 1; k <= std::uint32_t(n(1000000)); ++k) emf.add(kCreatePen, {k, 0, 1, 0, k & 0xFFFFFF});
      }},
     // A pen whose dash pattern has a million entries, stroking 1000 lines.
     {"pen-style-1m", [](bench::EmfPage& emf) {
-         std::vector<std::uint32_t> w{1, 0, 0, 0, 0, 0x10000 | 7, 10, 0, 0xFF, 0, 1000000};
-         for (int k = 0; k < 1000000; ++k) w.push_back(5);
+         std::vector<std::uint32_t> w{1, 0, 0, 0, 0, 0x10000 | 7, 10, 0, 0xFF, 0, std::uint32_t(n(1000000))};
+         for (int k = 0; k < n(1000000); ++k) w.push_back(5);
          emf.add(kExtCreatePen, std::move(w));
          emf.add(kSelectObject, {1});
-         for (std::uint32_t k = 0; k < 1000; ++k) emf.add(kMoveTo, {10, 2 * k}), emf.add(kLineTo, {2000, 2 * k});
+         for (std::uint32_t k = 0; k < std::uint32_t(n(1000)); ++k) emf.add(kMoveTo, {10, 2 * k}), emf.add(kLineTo, {2000, 2 * k});
      }},
     // Small triangles in one record, a mesh over the page.
-    {"triangles-100k", [](bench::EmfPage& emf) { mesh(emf, 250, 200); }},
-    {"triangles-1m", [](bench::EmfPage& emf) { mesh(emf, 1000, 500); }},
+    {"triangles-100k", [](bench::EmfPage& emf) { mesh(emf, side(250), side(200)); }},
+    {"triangles-1m", [](bench::EmfPage& emf) { mesh(emf, side(1000), side(500)); }},
     // 10,000 records of one small triangle each.
     {"gradient-records-10k",
      [](bench::EmfPage& emf) {
-         for (int k = 0; k < 10000; ++k) {
+         for (int k = 0; k < n(10000); ++k) {
              const std::int32_t x = 21 * (k % 100), y = 29 * (k / 100);
              std::vector<std::uint32_t> v;
              vertex(v, x, y, std::uint32_t(k) & 0xFFFFFF), vertex(v, x + 21, y, 0xFF00), vertex(v, x, y + 29, 0xFF0000);
@@ -149,17 +158,18 @@ const Class kClasses[] = {
     // 100,000 small pictures of distinct colours.
     {"images-100k",
      [](bench::EmfPage& emf) {
-         for (int k = 0; k < 100000; ++k) stretchDIBits(emf, 7 * (k % 300), 9 * (k / 300), 7, 9, std::uint32_t(k) * 2654435761u);
+         for (int k = 0; k < n(100000); ++k) stretchDIBits(emf, 7 * (k % 300), 9 * (k / 300), 7, 9, std::uint32_t(k) * 2654435761u);
      }},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_make_hostile OUTDIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: bench_make_hostile OUTDIR [DIVISOR]\n");
         return 2;
     }
+    if (argc == 3) divisor = std::max(1, std::atoi(argv[2]));
     const std::string dir = argv[1];
     for (const Class& c : kClasses) {
         bench::EmfPage emf;

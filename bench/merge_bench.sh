@@ -3,6 +3,7 @@
 # the same files, in one run: wall time and peak memory of each.
 #
 #   bash bench/merge_bench.sh [BUILD_DIR] [PAGES] [RUNS]
+# Small run for the test suite: 20 1
 #
 # EXISTING is made by Ghostscript (text and shapes on every page) and, as a
 # second case, rewritten by qpdf with object streams; NEW is written by our

@@ -5,6 +5,7 @@
 # processor time per page of the first tenth of the pages and of all of them
 # (flat: about the same).
 #   pattern_bench.sh [BUILD_DIR] [PAGES]
+# Small run for the test suite: 20
 set -euo pipefail
 build=${1:-build/host}
 pages=${2:-2000}
@@ -43,14 +44,19 @@ for page in range(1, pages + 1):
 PY
 files=()
 for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
-measure() {  # pages: processor seconds of printing the first ones
-  /usr/bin/time -f "%U %S" -o "$work/time" "$build/cli/velmopdf" print "${files[@]:0:$1}" -o "$work/out.pdf" --if-exists overwrite --no-open >/dev/null 2>&1
-  read -r user system <"$work/time"
-  python3 -c "print($user + $system)"
+measure() {  # pages: sets $seconds, the processor time of printing the first ones
+  local user system
+  timed pattern_bench "%U %S" "$build/cli/velmopdf" print "${files[@]:0:$1}" -o "$work/out.pdf" --if-exists overwrite \
+    --no-open
+  read -r user system <<<"$TIMED"
+  seconds=$(python3 -c "print($user + $system)")
 }
 tenth=$((pages / 10))
-small=$(measure "$tenth")
-all=$(measure "$pages")
+[ "$tenth" -ge 1 ] || { echo "pattern_bench: at least 10 pages" >&2; exit 2; }
+measure "$tenth"
+small=$seconds
+measure "$pages"
+all=$seconds
 qpdf --check "$work/out.pdf" >/dev/null
 python3 - "$pages" "$tenth" "$small" "$all" <<'PY'
 import sys

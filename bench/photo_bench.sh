@@ -10,6 +10,7 @@
 # Goals: velmopdf at least 3 times as fast as ImageMagick's default resize,
 # its peak memory below the raw image.
 #   photo_bench.sh [BUILD_DIR] [WIDTH HEIGHT]
+# Small run for the test suite: 400 300
 set -euo pipefail
 build=${1:-build/host}
 width=${2:-4000}
@@ -26,33 +27,37 @@ convert=$(command -v convert-im6.q16 || command -v convert)
 
 # Processor time (user and system), as the machines we measure on are shared:
 # the least of three runs, with the largest peak of them.
-measure() {  # label, command...: prints the label, processor seconds and peak kilobytes
-  local label=$1 best="" peak=0
+measure() {  # label, command...: sets $seconds and $kilobytes
+  local label=$1 user system kb
   shift
+  seconds="" kilobytes=0
   for _ in 1 2 3; do
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-    read -r user system kb <"$work/time"
-    best=$(python3 -c "print(min(x for x in ($user + $system, ${best:-1e9})))")
-    peak=$((kb > peak ? kb : peak))
+    timed "photo_bench ($label)" "%U %S %M" "$@"
+    read -r user system kb <<<"$TIMED"
+    seconds=$(python3 -c "print(min($user + $system, ${seconds:-1e9}))")
+    kilobytes=$((kb > kilobytes ? kb : kilobytes))
   done
-  echo "$label $best $peak"
 }
 
-read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf" --no-open)
+# Each run replaces the last one's file.
+measure velmopdf "$build/cli/velmopdf" print "$work/photo.emf" -o "$work/ours.pdf" --if-exists overwrite --no-open
+ours=$seconds ours_kb=$kilobytes
 tw=$((width * 3 / 5)) th=$((height * 3 / 5))  # 300 ppi of the 500 the page gives the pixels
 # img2pdf takes JPEG files as they are: the PPM is coded at full size by
 # ImageMagick first (timed apart), then wrapped.
-read -r _ tojpeg tojpeg_kb < <(measure jpeg "$convert" "$work/photo.ppm" -quality 80 "$work/photo.jpg")
-read -r _ img2pdf img2pdf_kb < <(measure img2pdf img2pdf --imgsize 500dpi -o "$work/img2pdf.pdf" "$work/photo.jpg")
+measure jpeg "$convert" "$work/photo.ppm" -quality 80 "$work/photo.jpg"
+tojpeg=$seconds tojpeg_kb=$kilobytes
+measure img2pdf img2pdf --imgsize 500dpi -o "$work/img2pdf.pdf" "$work/photo.jpg"
+img2pdf=$seconds img2pdf_kb=$kilobytes
 # ImageMagick resized to 300 ppi and coded as JPEG at velmopdf's quality:
 # with its default filter for reductions (Lanczos), and with the triangle
 # filter, nearer in cost to velmopdf's blend of a bilinear interpolation and
 # the area average. It writes a JPEG file, not a PDF (Debian's security
 # policy may refuse PDF): wrapping it is left out of its time.
-read -r _ magick magick_kb < <(measure magick "$convert" "$work/photo.ppm" -resize "${tw}x${th}!" -quality 80 \
-  "$work/small.jpg")
-read -r _ triangle triangle_kb < <(measure triangle "$convert" "$work/photo.ppm" -filter Triangle \
-  -resize "${tw}x${th}!" -quality 80 "$work/triangle.jpg")
+measure magick "$convert" "$work/photo.ppm" -resize "${tw}x${th}!" -quality 80 "$work/small.jpg"
+magick=$seconds magick_kb=$kilobytes
+measure triangle "$convert" "$work/photo.ppm" -filter Triangle -resize "${tw}x${th}!" -quality 80 "$work/triangle.jpg"
+triangle=$seconds triangle_kb=$kilobytes
 img2pdf --imgsize 300dpi -o "$work/magick.pdf" "$work/small.jpg"
 # How close each result is to the exact area average of the source pixels.
 "$convert" "$work/photo.ppm" -filter Box -resize "${tw}x${th}!" "$work/reference.ppm"
@@ -74,6 +79,8 @@ ours_size, magick_size, triangle_size, img2pdf_size = (int(v) for v in a[12:16])
 ours_psnr, magick_psnr, triangle_psnr = a[16:19]
 tw, th = a[19], a[20]
 raw = w * h * 3 / 2**20
+def times(a, b):  # how many times as fast b is as a
+    return f"{a / b:.1f}" if b > 0 else "n/a (under 10 ms)"
 print(f"raw image: {w} x {h}, {raw:.1f} MiB; every result below but img2pdf's is {tw} x {th}, JPEG at quality 80")
 print(f"velmopdf print:          {ours:.2f} s, peak {ours_kb / 1024:.1f} MiB, {ours_size // 1024} KiB PDF, "
       f"PSNR {ours_psnr} dB (bicubic: bilinear and area average)")
@@ -83,7 +90,7 @@ print(f"ImageMagick, triangle:   {triangle:.2f} s, peak {triangle_kb / 1024:.0f}
       f"PSNR {triangle_psnr} dB")
 print(f"img2pdf (+ the JPEG):    {img2pdf:.2f} s + {tojpeg:.2f} s, peak {img2pdf_kb / 1024:.0f} / {tojpeg_kb / 1024:.0f} MiB, "
       f"{img2pdf_size // 1024} KiB (full size)")
-print(f"velmopdf is {magick / ours:.1f} times as fast as ImageMagick's -resize (goal: at least 3), "
-      f"{triangle / ours:.1f} times as fast as its triangle filter; "
+print(f"velmopdf is {times(magick, ours)} times as fast as ImageMagick's -resize (goal: at least 3), "
+      f"{times(triangle, ours)} times as fast as its triangle filter; "
       f"peak memory {100 * ours_kb / 1024 / raw:.0f}% of the raw image (goal: below 100%)")
 PY

@@ -4,15 +4,19 @@
 # bench_make_shapes. Reports the time per page of each and velmopdf's peak
 # memory for 100 and for 1000 pages (flat memory: about the same).
 #   print_bench.sh [BUILD_DIR] [PAGES]
+# Small run for the test suite: 20
 set -euo pipefail
 build=${1:-build/host}
 pages=${2:-1000}
 source "$(dirname "$0")/print_common.sh" bench_make_shapes
 
-read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4 --no-open)
-read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/gs.pdf" "$work/emf/shapes.ps")
+measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4 --no-open
+ours=$seconds ours_kb=$kilobytes
+measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/gs.pdf" "$work/emf/shapes.ps"
+gs=$seconds gs_kb=$kilobytes
 tenth=$((pages / 10))
-read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4 --no-open)
+measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4 --no-open
+small_kb=$kilobytes
 qpdf --check "$work/ours.pdf" >/dev/null
 python3 - "$pages" "$ours" "$gs" "$ours_kb" "$gs_kb" "$small_kb" "$tenth" <<'PY'
 import sys
@@ -21,5 +25,6 @@ pages, ours, gs = int(pages), float(ours), float(gs)
 print(f"velmopdf print: {1000 * ours / pages:.3f} ms of processor time per page, peak {int(ours_kb) // 1024} MiB "
       f"({int(small_kb) // 1024} MiB for {tenth} pages)")
 print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms of processor time per page, peak {int(gs_kb) // 1024} MiB")
-print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 3)")
+print(f"velmopdf is {f'{gs / ours:.1f}' if ours > 0 else 'n/a (under 10 ms)'} times as fast per page "
+      f"(goal: at least 3)")
 PY

@@ -14,10 +14,10 @@ for ((k = 1; k <= pages; ++k)); do files+=("$work/emf/page-$k.emf"); done
 
 # The processor time (user and system) rather than the elapsed time: the
 # machines we measure on are shared, and waiting for a core is no work done.
-measure() {  # label, command...: prints processor seconds and peak kilobytes
-  local label=$1
+measure() {  # label, command...: sets $seconds and $kilobytes
+  local label=$1 user system
   shift
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1
-  read -r user system kb <"$work/time"
-  echo "$label $(python3 -c "print($user + $system)") $kb"
+  timed "$(basename "$0" .sh) ($label)" "%U %S %M" "$@"
+  read -r user system kilobytes <<<"$TIMED"
+  seconds=$(python3 -c "print($user + $system)")
 }

@@ -5,17 +5,21 @@
 # file sizes, and velmopdf's peak memory for a tenth of the pages and for all
 # of them (flat memory: about the same).
 #   print_text_bench.sh [BUILD_DIR] [PAGES]
+# Small run for the test suite: 20
 set -euo pipefail
 build=${1:-build/host}
 pages=${2:-1000}
 source "$(dirname "$0")/print_common.sh" bench_make_text_pages
 
 fonts=$(dirname "$(fc-match -f '%{file}' 'Liberation Sans')")
-read -r _ ours ours_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4 --no-open)
-read -r _ gs gs_kb < <(measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTPATH="$fonts" -sDEVICE=pdfwrite \
-  -sOutputFile="$work/gs.pdf" "$work/emf/text.ps")
+measure velmopdf "$build/cli/velmopdf" print "${files[@]}" -o "$work/ours.pdf" --paper A4 --no-open
+ours=$seconds ours_kb=$kilobytes
+measure gs gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTPATH="$fonts" -sDEVICE=pdfwrite -sOutputFile="$work/gs.pdf" \
+  "$work/emf/text.ps"
+gs=$seconds gs_kb=$kilobytes
 tenth=$((pages / 10))
-read -r _ _ small_kb < <(measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4 --no-open)
+measure velmopdf "$build/cli/velmopdf" print "${files[@]:0:$tenth}" -o "$work/small.pdf" --paper A4 --no-open
+small_kb=$kilobytes
 qpdf --check "$work/ours.pdf" >/dev/null
 # Both files carry the same words.
 ours_words=$(pdftotext "$work/ours.pdf" - | wc -w)
@@ -30,6 +34,7 @@ print(f"velmopdf print: {1000 * ours / pages:.3f} ms of processor time per page,
       f"{ours_words} words")
 print(f"gs pdfwrite:    {1000 * gs / pages:.3f} ms of processor time per page, peak {int(gs_kb) // 1024} MiB, "
       f"{int(gs_size) / pages / 1024:.1f} KiB per page, {gs_words} words")
-print(f"velmopdf is {gs / ours:.1f} times as fast per page (goal: at least 4); "
+print(f"velmopdf is {f'{gs / ours:.1f}' if ours > 0 else 'n/a (under 10 ms)'} times as fast per page "
+      f"(goal: at least 4); "
       f"its file is {int(ours_size) / int(gs_size):.2f} times the size (goal: no larger)")
 PY

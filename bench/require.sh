@@ -28,3 +28,22 @@ require_built() {
   echo "$name: build them first: cmake --build $build --target ${targets[*]}" >&2
   exit 2
 }
+
+# timed NAME FORMAT COMMAND...: runs COMMAND under /usr/bin/time -f FORMAT,
+# its output discarded, and leaves time's figures in $TIMED. A command that
+# fails ends the benchmark with its error output, so no figure is ever taken
+# from a failed run. Call it from the script's own shell, not inside $(...)
+# or <(...), where its exit would end only that subshell.
+timed() {
+  local name=$1 format=$2 figures errors
+  shift 2
+  figures=$(mktemp) errors=$(mktemp)
+  if ! /usr/bin/time -f "$format" -o "$figures" "$@" >/dev/null 2>"$errors"; then
+    echo "$name: this command failed: $*" >&2
+    cat "$errors" >&2
+    rm -f "$figures" "$errors"
+    exit 1
+  fi
+  TIMED=$(tail -n 1 "$figures")
+  rm -f "$figures" "$errors"
+}

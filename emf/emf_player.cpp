@@ -3,7 +3,6 @@
 #include "emf/record_handlers.h"
 
 #include <array>
-#include <cassert>
 
 namespace emf {
 namespace {
@@ -24,19 +23,23 @@ constexpr RecordHandler kFileRecords[] = {
 const std::array<Handler, kRecordTypeEnd>& handlerTable() {
     static const auto table = [] {
         std::array<Handler, kRecordTypeEnd> t{};
-        for (std::span<const RecordHandler> handlers :
-             {std::span<const RecordHandler>(kFileRecords), drawingRecords(), objectRecords(), textRecords(),
-              regionRecords(), bitmapRecords(), paletteRecords(), gradientRecords()})
-            for (const RecordHandler& h : handlers) {
-                assert(h.type < t.size() && !t[h.type] && "one handler a record type");
-                t[h.type] = h.play;
-            }
+        for (std::span<const RecordHandler> handlers : handlerModules())
+            for (const RecordHandler& h : handlers)
+                if (h.type < t.size() && !t[h.type]) t[h.type] = h.play;
         return t;
     }();
     return table;
 }
 
 }  // namespace
+
+std::span<const std::span<const RecordHandler>> handlerModules() {
+    static const std::span<const RecordHandler> modules[] = {
+        kFileRecords,    drawingRecords(), objectRecords(),   textRecords(),
+        regionRecords(), bitmapRecords(),  paletteRecords(), gradientRecords(),
+    };
+    return modules;
+}
 
 std::size_t PlayReport::skippedTotal() const {
     std::size_t n = 0;

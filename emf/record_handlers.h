@@ -45,4 +45,9 @@ std::span<const RecordHandler> paletteRecords();
 // GRADIENTFILL (gradient_records.cpp).
 std::span<const RecordHandler> gradientRecords();
 
+// Every module's handlers (and the file's own records), which the player
+// gathers into its table: one handler a record type, below kRecordTypeEnd
+// (a test checks both).
+std::span<const std::span<const RecordHandler>> handlerModules();
+
 }  // namespace emf

@@ -47,23 +47,20 @@ BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* transla
 // The brush fills the target rectangle; fills under one complex clip share
 // their block and clip.
 BOOL patternFill(DriverDevice& device, CLIPOBJ* clip, BRUSHOBJ* brush, const POINTL* brushOrigin, const RECTL& rect) {
-    const bool reuse = clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
-                       device.clipOpKind == BlockKind::PatternFill;
+    const bool reuse = device.block.reuses(BlockKind::PatternFill, clip);
     if (!reuse) {
-        openBlock(device, BlockKind::PatternFill);
+        device.block.open(device.engine, BlockKind::PatternFill, clip);
         emitClip(device, clip, &rect);
-        device.clipId = clip && clip->iDComplexity == DC_COMPLEX ? clip->iUniq : 0;
-        device.clipOpKind = BlockKind::PatternFill;
     }
     const DeviceToPoints to(device);
     api::rectangle(device.engine, to.atDevice(rect.left), to.atDevice(rect.top), to.lengthAtDevice(widthOf(rect)),
                  to.lengthAtDevice(heightOf(rect)));
     if (!paintWithBrush(device, brush, FP_WINDINGMODE, true, brushOrigin)) {
         api::endPathUnpainted(device.engine);  // end the rectangle without painting
-        closeBlock(device, BlockKind::PatternFill);
+        device.block.close(device.engine);
         return FALSE;
     }
-    if (!reuse) closeBlock(device, BlockKind::PatternFill);
+    if (!reuse) device.block.close(device.engine);
     return TRUE;
 }
 
@@ -79,12 +76,12 @@ BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLAT
             // between the two becomes; the second draws the source inside it.
             if (!device->xorClipMode) {
                 device->xorClipMode = true;
-                openBlock(*device, BlockKind::BitmapTransfer);
+                device->block.open(device->engine, BlockKind::BitmapTransfer);
                 return TRUE;
             }
             {
                 const BOOL drawn = copyBits(target, source, clip, translation, rect, from);
-                closeBlock(*device, BlockKind::BitmapTransfer);
+                device->block.close(device->engine);
                 device->xorClipMode = false;
                 return drawn;
             }

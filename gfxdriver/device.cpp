@@ -45,11 +45,10 @@ using namespace korvipdf;
 extern "C" {
 
 DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo,
-                              DEVINFO* pdi, HDEV, LPWSTR, HANDLE hDriver) {
+                              DEVINFO* pdi, HDEV, LPWSTR, HANDLE) {
     return velmo::guardEntry<DHPDEV>(nullptr, [&]() -> DHPDEV {
         auto* device = new (std::nothrow) DriverDevice{};
         if (!device) return nullptr;
-        device->hDriver = hDriver;
     
         DriverDevmode merged;
         BuildDefaultDevmode(merged);
@@ -96,6 +95,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         to->engineOpen = from->engineOpen;
         to->pageOpen = from->pageOpen;
         to->jobId = from->jobId;
+        to->documentInfo = from->documentInfo;
         to->jobFile = std::move(from->jobFile);
         to->failureReason = std::move(from->failureReason);
         to->leftOutAttachments = std::move(from->leftOutAttachments);

@@ -181,7 +181,7 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     const std::size_t outBytes = (static_cast<std::size_t>(w) * depth.out + 7) / 8;
     std::vector<unsigned char> row(outBytes);  // the one row buffer of the call
 
-    openBlock(device, BlockKind::BitmapTransfer);
+    device.block.open(device.engine, BlockKind::BitmapTransfer);
     const RECTL bounds{std::min(target.left, target.right), std::min(target.top, target.bottom),
                        std::max(target.left, target.right), std::max(target.top, target.bottom)};
     emitClip(device, clip, &bounds);
@@ -191,7 +191,7 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     const auto* mono = reinterpret_cast<const ImageClassSettings*>(&s.monoDownsampleMethod);
     if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), colour, grey,
                          mono)) {
-        closeBlock(device, BlockKind::BitmapTransfer);
+        device.block.close(device.engine);
         return false;
     }
     for (LONG k = 0; k < h; ++k) {
@@ -211,7 +211,7 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
                                to.lengthAtDevice(target.bottom - target.top), to.atDevice(target.left),
                                to.atDevice(target.bottom)};
     api::placeImage(device.engine, &place);
-    closeBlock(device, BlockKind::BitmapTransfer);
+    device.block.close(device.engine);
     return true;
 }
 

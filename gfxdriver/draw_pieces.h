@@ -1,6 +1,6 @@
-// The pieces every drawing entry shares: the save block with clip reuse, clip
-// emission, path emission with rectangle detection, line attributes to line
-// style, and painting with a brush. Text and bitmap calls use them too.
+// The pieces every drawing entry shares besides the save block (save_block.h):
+// clip emission, path emission with rectangle detection, line attributes to
+// line style, and painting with a brush. Text and bitmap calls use them too.
 #pragma once
 
 #include "gfxdriver/driver_device.h"
@@ -43,9 +43,6 @@ public:
 private:
     PageGeometry geometry_;
 };
-
-void openBlock(DriverDevice& device, BlockKind kind);
-void closeBlock(DriverDevice& device, BlockKind kind);
 
 // The draw bounds of a path in device units, right and bottom exclusive.
 RECTL pathDrawBounds(PATHOBJ* path);

@@ -6,6 +6,7 @@
 #include "gfxdriver/font_cache.h"
 #include "gfxdriver/job_file.h"
 #include "gfxdriver/page_geometry.h"
+#include "gfxdriver/save_block.h"
 #include "platform/ddi.h"
 
 #include <cstdint>
@@ -18,33 +19,22 @@ struct DriverDevmode;
 
 namespace korvipdf {
 
-// Kinds of save block, passed when a block is opened and closed.
-enum class BlockKind : std::uint32_t {
-    None = 0,
-    FillPath = 1,
-    BitmapTransfer = 2,
-    PatternFill = 3,
-    Text = 4,
-    StrokePath = 5,
-    StrokeAndFill = 6,
-};
-
 struct DriverDevice {
     velmocommon::DriverDevmode* settings = nullptr;  // owned
-    HANDLE hDriver = nullptr;           // the printer handle; kept, not used
     HDEV hdev = nullptr;                // the engine's device, from DrvCompletePDEV
     HSURF surface = nullptr;
     HPALETTE palette = nullptr;
     bool transparencyArmed = false;
     std::uint32_t transparentColour = 0;     // armed for brush patterns while transparencyArmed
-    std::uint32_t clipId = 0;                // complex clip in force in an open save block
-    BlockKind clipOpKind = BlockKind::None;  // kind of call that opened that block
-    bool stateOpen = false;                  // a save block is left open for reuse
+    SaveBlock block;                         // of the drawing calls, with the clip they share
     bool xorClipMode = false;                // between the halves of an exclusive-or transfer
     KORVI_HANDLE engine = nullptr;
     bool engineOpen = false;  // the engine handle has been created for this job
     bool pageOpen = false;    // the engine's page has been begun for the current page
     std::uint32_t jobId = 0;
+    // The job's document information with, as its write path, the file the
+    // user-interface driver chose (ESC_SET_DOCINFO); the engine takes it as it is.
+    DocInfoBlock documentInfo{};
     std::deque<FontCache> fontCache;  // one entry per PostScript name; entries never move
     JobFile jobFile;                  // where the open engine writes, and its destination
     std::string failureReason;        // why the job's file failed, once it has

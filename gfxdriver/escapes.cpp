@@ -12,7 +12,6 @@
 #include <cstring>
 
 using velmocommon::DriverDevmode;
-using velmocommon::DriverSettings;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_GET_FAILURE_REASON;
 using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
@@ -32,23 +31,6 @@ static_assert(sizeof(DocInfoBlock) == kDocInfoBlockSize);
 
 namespace {
 
-struct DocInfoField {
-    PoolEntry entry;
-    std::size_t offset;
-    std::size_t capacity;  // UTF-16 units
-};
-
-#define DOCINFO_FIELD(entry, member) \
-    DocInfoField { entry, offsetof(DocInfoBlock, member), sizeof(DocInfoBlock::member) / sizeof(KORVI_WCHAR) }
-
-// In the order the strings are replaced.
-const DocInfoField kDocInfoFields[] = {
-    DOCINFO_FIELD(PoolEntry::Title, title),       DOCINFO_FIELD(PoolEntry::Subject, subject),
-    DOCINFO_FIELD(PoolEntry::Author, author),     DOCINFO_FIELD(PoolEntry::Keywords, keywords),
-    DOCINFO_FIELD(PoolEntry::Creator, creator),   DOCINFO_FIELD(PoolEntry::Producer, producer),
-    DOCINFO_FIELD(PoolEntry::WritePath, writePath),
-};
-
 ULONG getSettings(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     if (!pvOut) return 1;
     if (cjOut < sizeof(DriverDevmode)) return 0;
@@ -56,14 +38,11 @@ ULONG getSettings(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     return 1;
 }
 
-// All seven strings or none: the record changes only when the pool takes them all.
+// The block is kept whole, as the engine takes it; every field is read
+// within its slot, terminated or not.
 ULONG setDocInfo(DriverDevice& device, ULONG cjIn, const void* pvIn) {
     if (!pvIn || cjIn != kDocInfoBlockSize) return 0;
-    const auto* block = static_cast<const unsigned char*>(pvIn);
-    DriverSettings updated = device.settings->settings;
-    for (const DocInfoField& f : kDocInfoFields)
-        if (!setPoolString(updated, f.entry, velmo::readSlotBytes<WString>(block + f.offset, f.capacity))) return 0;
-    device.settings->settings = updated;
+    std::memcpy(&device.documentInfo, pvIn, sizeof device.documentInfo);
     return 1;
 }
 

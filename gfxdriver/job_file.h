@@ -9,6 +9,7 @@
 #include "platform/wintypes.h"
 
 #include <memory>
+#include <string>
 
 namespace korvipdf {
 
@@ -20,9 +21,10 @@ struct JobFile {
     WString path() const { return replacement ? replacement->temporary() : WString(); }
 };
 
-// Plans the file of a job for `destination`. False when no file can be
-// written there (not a regular file, no folder, no access).
-bool planJobFile(JobFile& file, const WString& destination);
+// Plans the file of a job for `destination`. False, with the cause in
+// `why`, when no file can be written there (not a regular file, no folder,
+// no access) or its path would not fit the engine's record.
+bool planJobFile(JobFile& file, const WString& destination, std::string& why);
 // Gives a complete file its destination's name, or removes an incomplete one.
 // True when the destination now holds the complete file.
 bool settleJobFile(JobFile& file, bool complete);

@@ -16,24 +16,12 @@ using velmocommon::kSecurityBlockOffset;
 using velmocommon::kSecurityBlockSize;
 using velmocommon::poolAnsiString;
 using velmocommon::poolList;
-using velmocommon::poolString;
 
 namespace api = korvi::api;
 
 namespace korvipdf {
 
 namespace {
-
-DocInfoBlock documentInfo(const DriverSettings& s) {
-    DocInfoBlock block{};
-    velmo::writeSlot(block.title, poolString(s, PoolEntry::Title));
-    velmo::writeSlot(block.subject, poolString(s, PoolEntry::Subject));
-    velmo::writeSlot(block.author, poolString(s, PoolEntry::Author));
-    velmo::writeSlot(block.keywords, poolString(s, PoolEntry::Keywords));
-    velmo::writeSlot(block.creator, poolString(s, PoolEntry::Creator));
-    velmo::writeSlot(block.producer, poolString(s, PoolEntry::Producer));
-    return block;
-}
 
 // The attachment paths as the engine takes them: each with its terminator,
 // then an empty string.
@@ -55,12 +43,13 @@ int versionMinor(const DriverSettings& s) {
 
 void openEngine(DriverDevice& device) {
     const DriverSettings& s = device.settings->settings;
-    DocInfoBlock info = documentInfo(s);
     device.engineOpen = true;
-    // No file to write: the engine stays closed and every page of the job fails.
-    if (!planJobFile(device.jobFile, poolString(s, PoolEntry::WritePath)) ||
-        !velmo::writeSlot(info.writePath, device.jobFile.path()))
-        return;
+    // The engine writes the job's file beside the destination the document
+    // information names; without one the engine stays closed and every page
+    // of the job fails, the cause kept for the job's end.
+    DocInfoBlock info = device.documentInfo;
+    if (!planJobFile(device.jobFile, velmo::readSlot<WString>(info.writePath), device.failureReason)) return;
+    velmo::writeSlot(info.writePath, device.jobFile.path());
     const std::string rgbProfile = poolAnsiString(s, PoolEntry::RgbProfile);
     const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
     const auto* security = reinterpret_cast<const SecurityRecord*>(
@@ -88,9 +77,7 @@ void keepFailureReason(DriverDevice& device) {
 }
 
 void clearPageState(DriverDevice& device) {
-    device.stateOpen = false;
-    device.clipId = 0;
-    device.clipOpKind = BlockKind::None;
+    device.block.reset();
     device.pageOpen = false;
     // An exclusive-or transfer left unpaired must not turn the next page's
     // fills into clip paths.

@@ -1,5 +1,5 @@
-// The save block with clip reuse, clip emission, path emission with rectangle
-// detection, and the conversion of line attributes.
+// Clip emission, path emission with rectangle detection, and the conversion
+// of line attributes.
 #include "gfxdriver/draw_pieces.h"
 
 #include <bit>
@@ -30,12 +30,6 @@ T fromReal(float value) {
         return std::bit_cast<T>(value);
 }
 
-void resetClipState(DriverDevice& device) {
-    device.stateOpen = false;
-    device.clipId = 0;
-    device.clipOpKind = BlockKind::None;
-}
-
 // A closed four-point figure from its top-left corner going right.
 bool isRectangle(const PATHDATA& record) {
     if (record.count != 4 || (record.flags & PD_BEZIERS) || !(record.flags & PD_CLOSEFIGURE)) return false;
@@ -44,25 +38,6 @@ bool isRectangle(const PATHDATA& record) {
 }
 
 }  // namespace
-
-void openBlock(DriverDevice& device, BlockKind) {
-    if (device.stateOpen) {
-        api::restoreState(device.engine);
-        resetClipState(device);
-    }
-    api::saveState(device.engine);
-}
-
-void closeBlock(DriverDevice& device, BlockKind kind) {
-    // A fill under a complex clip leaves its block open, so the next fill
-    // under the same clip writes neither the clip nor a new block.
-    if ((kind == BlockKind::FillPath || kind == BlockKind::PatternFill) && device.clipId != 0) {
-        device.stateOpen = true;
-        return;
-    }
-    resetClipState(device);
-    api::restoreState(device.engine);
-}
 
 RECTL pathDrawBounds(PATHOBJ* path) {
     RECTFX b{};

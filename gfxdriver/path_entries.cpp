@@ -34,11 +34,6 @@ BRUSHOBJ* mixed(BRUSHOBJ* brush, MIX mix, BRUSHOBJ& scratch) {
     return &scratch;
 }
 
-bool sameComplexClip(const DriverDevice& device, CLIPOBJ* clip) {
-    return clip && clip->iDComplexity == DC_COMPLEX && clip->iUniq == device.clipId &&
-           device.clipOpKind == BlockKind::FillPath;
-}
-
 // The path filled with the brush's colour or pattern.
 bool fillPath(DriverDevice& device, PATHOBJ* path, BRUSHOBJ* brush, POINTL* brushOrigin, FLONG fillMode) {
     if (emitPath(device, path) && paintWithBrush(device, brush, fillMode, true, brushOrigin)) return true;
@@ -52,7 +47,7 @@ BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOB
     if (drawsNothing(mix)) return TRUE;
     BRUSHOBJ scratch;
     pbo = mixed(pbo, mix, scratch);
-    openBlock(*device, BlockKind::StrokePath);
+    device->block.open(device->engine, BlockKind::StrokePath);
     writeLineStyle(*device, pla, pxo);
     setStrokeColour(*device, pbo);
     const RECTL bounds = pathDrawBounds(ppo);
@@ -62,7 +57,7 @@ BOOL strokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOB
         api::strokePath(device->engine);
     else
         api::endPathUnpainted(device->engine);
-    closeBlock(*device, BlockKind::StrokePath);
+    device->block.close(device->engine);
     return written ? TRUE : FALSE;
 }
 
@@ -79,16 +74,14 @@ BOOL fillPathEntry(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POIN
     if (drawsNothing(mix)) return TRUE;
     BRUSHOBJ scratch;
     pbo = mixed(pbo, mix, scratch);
-    const bool reuse = sameComplexClip(*device, pco);
+    const bool reuse = device->block.reuses(BlockKind::FillPath, pco);
     if (!reuse) {
-        openBlock(*device, BlockKind::FillPath);
+        device->block.open(device->engine, BlockKind::FillPath, pco);
         const RECTL bounds = pathDrawBounds(ppo);
         emitClip(*device, pco, &bounds);
-        device->clipId = pco && pco->iDComplexity == DC_COMPLEX ? pco->iUniq : 0;
-        device->clipOpKind = BlockKind::FillPath;
     }
     const bool filled = fillPath(*device, ppo, pbo, origin, fillMode);
-    if (!reuse) closeBlock(*device, BlockKind::FillPath);
+    if (!reuse) device->block.close(device->engine);
     return filled ? TRUE : FALSE;
 }
 
@@ -100,7 +93,7 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
     BRUSHOBJ strokeScratch, fillScratch;
     stroke = mixed(stroke, mixFill, strokeScratch);
     fill = mixed(fill, mixFill, fillScratch);
-    openBlock(*device, BlockKind::StrokeAndFill);
+    device->block.open(device->engine, BlockKind::StrokeAndFill);
     writeLineStyle(*device, pla, pxo);
     setStrokeColour(*device, stroke);
     const bool written = emitPath(*device, ppo);
@@ -108,7 +101,7 @@ BOOL strokeAndFill(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* stroke, 
         api::fillAndStrokePath(device->engine, fillMode == FP_WINDINGMODE ? 2 : 1);
     else
         api::endPathUnpainted(device->engine);
-    closeBlock(*device, BlockKind::StrokeAndFill);
+    device->block.close(device->engine);
     return written ? TRUE : FALSE;
 }
 

@@ -74,8 +74,8 @@ std::u16string nameText(const WCHAR* name) {
 // Writes the block's close on every path out, exceptions included.
 class TextBlock {
 public:
-    explicit TextBlock(DriverDevice& device) : device_(device) { openBlock(device_, BlockKind::Text); }
-    ~TextBlock() { closeBlock(device_, BlockKind::Text); }
+    explicit TextBlock(DriverDevice& device) : device_(device) { device_.block.open(device_.engine, BlockKind::Text); }
+    ~TextBlock() { device_.block.close(device_.engine); }
     TextBlock(const TextBlock&) = delete;
     TextBlock& operator=(const TextBlock&) = delete;
 
@@ -279,9 +279,13 @@ FontRequest buildRequest(const FONTOBJ& fo, const IFIMETRICS& ifi, const Identif
     lf.lfWeight = ifi.usWinWeight;
     lf.lfItalic = (ifi.fsSelection & FM_SEL_ITALIC) || (fo.flFontType & FO_SIM_ITALIC) ? 1 : 0;
     lf.lfCharSet = ifi.jWinCharSet;
-    lf.lfOutPrecision = 7;
-    lf.lfClipPrecision = 128;
-    lf.lfQuality = 2;
+    // The face drawn, as CreateFontIndirectW would take it: TrueType outlines
+    // only (OUT_TT_ONLY_PRECIS), embedded fonts allowed (CLIP_EMBEDDED), the
+    // outlines as designed (PROOF_QUALITY).
+    constexpr BYTE kTrueTypeOnly = 7, kEmbeddedAllowed = 128, kProofQuality = 2;
+    lf.lfOutPrecision = kTrueTypeOnly;
+    lf.lfClipPrecision = kEmbeddedAllowed;
+    lf.lfQuality = kProofQuality;
     lf.lfPitchAndFamily = ifi.jWinPitchAndFamily;
     std::u16string requested = font.family;
     if (!requested.empty() && requested[0] == u'@' && !run.glyphIndices && run.text[0] < 0x100) requested.erase(0, 1);

@@ -1,5 +1,7 @@
 #include "merge/merge.h"
 
+#include "engine/pdf/pdf_limits.h"
+
 #include <algorithm>
 
 namespace korvipdc {
@@ -9,8 +11,6 @@ namespace {
 // In the renumbering the new page tree node stands under number 0, which no
 // object of the new document can have: the pages' /Parent points there.
 constexpr std::int32_t kNewNodeKey = 0;
-// Object numbers the merged file may use at most.
-constexpr std::int64_t kMaxObjectNumber = 8388607;
 
 std::string_view slice(Bytes bytes, std::size_t from, std::size_t to) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
@@ -151,7 +151,7 @@ bool Merge::collectNewObjects() {
     for (const PageRef& page : newPages_)
         if (!new_.collectClosure(page, order_, known)) return failNew();
     const std::int64_t base = existing_.xref().maxNumber();
-    if (base + static_cast<std::int64_t>(order_.size()) + 1 > kMaxObjectNumber)
+    if (base + static_cast<std::int64_t>(order_.size()) + 1 > korvi::kMaxObjectNumber)
         return fail("the merged document would have too many objects");
     for (std::size_t i = 0; i < order_.size(); ++i)
         renumber_[order_[i]] = static_cast<std::int32_t>(base + 1 + static_cast<std::int64_t>(i));
@@ -205,7 +205,7 @@ bool Merge::rewritePagesRoot() {
             std::int64_t n = 0;
             if (count) return fail(cannot);
             if (!existing_.resolveInteger(value, n)) return failExisting();
-            if (n < 0 || n > kMaxObjectNumber) return fail(cannot);
+            if (n < 0 || n > korvi::kMaxObjectNumber) return fail(cannot);
             out += "/Count ";
             appendInteger(out, n + static_cast<std::int64_t>(newPages_.size()));
             out += "\r\n";

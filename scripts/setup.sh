@@ -7,7 +7,8 @@
 # Without an option: everything the build of every target and the tests need.
 # --print: only what building and running the velmopdf command needs
 # (scripts/testpage.sh). --bench: that, and the tools the benchmarks run and
-# compare against (bench/*.sh name the package they miss). --wine32:
+# compare against (bench/*.sh name the package they miss; the tests run the
+# benchmarks too, so the full set has them as well). --wine32:
 # everything, and the 32-bit Wine (i386 architecture) for the 32-bit Wine
 # tests (bash scripts/test.sh --wine32), with qemu where the kernel does not
 # run 32-bit programs itself.
@@ -58,8 +59,14 @@ packages=(
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
+<<<<<<< HEAD
+  # what the benchmarks run and compare against: the test suite runs each
+  # at a small size (bench/run_small.sh)
+  "${bench_packages[@]}"
+=======
   # the independent check of the keys of protected files (hashlib with its AES)
   python3-cryptography
+>>>>>>> main
   # win32 deliverables (MinGW-w64, zlib for it), the setup package (NSIS) and
   # the 7-Zip that lists what the package holds
   g++-mingw-w64-i686 libz-mingw-w64-dev nsis p7zip-full

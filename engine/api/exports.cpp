@@ -16,6 +16,7 @@
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/standard_security.h"
 #include "engine/text/pdf_font.h"
+#include "engine/text/sfnt.h"
 #include "engine/text/text_showing.h"
 
 #include <algorithm>
@@ -261,7 +262,7 @@ uint32_t KORVIAPI ColorWorkSpace(const void* fontFile, int32_t faceIndex, uint32
         const std::uint32_t fileTag = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
                                       (std::uint32_t(bytes[2]) << 8) | bytes[3];
         // Without the file's size every read is bounded only by the address space.
-        return korvi::lookUpTable(static_cast<const std::uint8_t*>(fontFile), SIZE_MAX / 2, faceIndex, fileTag,
+        return korvi::sfnt::lookUpTable(static_cast<const std::uint8_t*>(fontFile), SIZE_MAX / 2, faceIndex, fileTag,
                                   outLength);
     });
 }

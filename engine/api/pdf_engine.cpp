@@ -12,31 +12,26 @@ static_assert(offsetof(DocInfoBlock, subject) == 256 && offsetof(DocInfoBlock, a
                   offsetof(DocInfoBlock, producer) == 1288 && offsetof(DocInfoBlock, writePath) == 1416,
               "document information block layout");
 
-namespace {
-
-std::u16string slot(const auto& text) { return velmo::readSlot<std::u16string>(text); }
-
-}  // namespace
-
 PdfEngine* PdfEngine::create(const DocInfoBlock* info, std::int32_t fullDocument, std::int32_t versionMinor,
                              std::int32_t streamTag, korvi::ColorSettings colour, const SecurityRecord* security,
                              std::int32_t useObjectStreams) {
     if (!info) return nullptr;
+    // Spools of processes that ended with a job are removed once a process,
+    // before its first document.
+    korvi::ImageSpool::removeAbandoned();
     korvi::DocumentOptions options;
-    options.path = slot(info->writePath);
+    options.path = velmo::readSlot<std::u16string>(info->writePath);
+    options.info = *info;
     options.fullDocument = fullDocument != 0;
     options.versionMinor = versionMinor;
     options.streamTag = streamTag;
     options.useObjectStreams = useObjectStreams != 0;
     options.security = security;
     options.colour = std::move(colour);
-    options.info = {slot(info->title),    slot(info->subject), slot(info->author),
-                    slot(info->keywords), slot(info->creator), slot(info->producer)};
     auto document = korvi::Document::create(options);
     if (!document) return nullptr;
     auto engine = std::make_unique<PdfEngine>();
     engine->document_ = std::move(document);
-    engine->fullDocument = fullDocument != 0;
     return engine.release();
 }
 

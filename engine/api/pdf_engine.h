@@ -31,7 +31,6 @@ struct PdfEngine {
     korvi::PatternCell patternCell;  // of the next brush patterns
     std::uint32_t fontBold = 0;
     std::uint32_t fontItalic = 0;
-    std::uint32_t fullDocument = 0;
     // The image being received, between EndCustomDraw and CloseImages.
     std::unique_ptr<korvi::PdfImage> image;
 

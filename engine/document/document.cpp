@@ -1,5 +1,4 @@
 #include "engine/document/document.h"
-#include "engine/image/image_spool.h"
 
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
@@ -11,7 +10,6 @@
 namespace korvi {
 
 std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
-    ImageSpool::removeAbandoned();
     auto file = OutputFile::create(options.path);
     if (!file) return nullptr;
 

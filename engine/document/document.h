@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-struct SecurityRecord;
-
 namespace korvi {
 
 class DocumentResources;
@@ -22,14 +20,16 @@ class OutputStream;
 class PageContent;
 
 struct DocumentOptions {
-    std::u16string path;           // the file to create (an existing one is replaced)
+    std::u16string path;  // the file to create (an existing one is replaced)
+    // The document information as the caller's record holds it, written at
+    // once with fullDocument (its write path is not read: `path` is the file).
+    DocInfoBlock info{};
     bool fullDocument = true;      // the engine writes info, page tree and catalog itself
     std::int32_t versionMinor = 4;
     std::int32_t streamTag = 0;    // names the job's temporary files
     bool useObjectStreams = false;
     const SecurityRecord* security = nullptr;  // read during create only
     ColorSettings colour;
-    DocumentInfo info;             // written at once with fullDocument
 };
 
 class Document {
@@ -46,7 +46,6 @@ public:
     DocumentStructure& structure() { return *structure_; }
     ColorManager& colour() { return *colour_; }
     DocumentResources& resources() { return *resources_; }
-    bool fullDocument() const { return fullDocument_; }
 
     // Starts a page (ending one still open).
     PageContent& beginPage(double width, double height);

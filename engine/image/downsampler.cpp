@@ -58,7 +58,6 @@ Downsampler::Downsampler(DownsampleMethod method, const ImageShape& shape, std::
       palette_(std::move(palette)),
       channelCount_(shape_.bitsPerPixel == 32 ? 4 : 3),
       sourceRowBytes_(rowBytes(shape_.bitsPerPixel, shape_.sourceWidth)),
-      input_(sourceRowBytes_),
       output_(rowBytes(shape_.bitsPerPixel, shape_.targetWidth)) {}
 
 // c: where source row r ends, in output rows.
@@ -75,22 +74,29 @@ void Downsampler::pushRow(const std::uint8_t* row, std::size_t n, const RowSink&
     const bool sameSize =
         shape_.sourceWidth == shape_.targetWidth && shape_.sourceHeight == shape_.targetHeight;
     const bool blended = method_ == DownsampleMethod::Average || method_ == DownsampleMethod::Bicubic;
+    row = wholeRow(row, n);
     if (blended && !sameSize) {
-        takeRow(row, n);
-        blend(c, out);
-        ++rowsReceived_;
-        return;
-    }
-    const std::size_t copied = std::min(n, sourceRowBytes_);
-    std::memcpy(input_.data(), row, copied);
-    std::fill(input_.begin() + static_cast<std::ptrdiff_t>(copied), input_.end(), 0);
-    if (method_ == DownsampleMethod::None || sameSize) {
-        out(input_.data(), input_.size());
+        blend(row, c, out);
+    } else if (method_ == DownsampleMethod::None || sameSize) {
+        out(row, sourceRowBytes_);
         ++nextOutputRow_;
     } else if (shape_.sourceHeight == shape_.targetHeight || std::trunc(c) >= nextOutputRow_) {
-        subsample(input_.data(), out);
+        subsample(row, out);
     }
     ++rowsReceived_;
+}
+
+const std::uint8_t* Downsampler::wholeRow(const std::uint8_t* row, std::size_t n) {
+    if (n >= sourceRowBytes_) return row;
+    input_.assign(sourceRowBytes_, 0);
+    std::memcpy(input_.data(), row, n);
+    return input_.data();
+}
+
+std::size_t Downsampler::bytesPerColumn(int channels) {
+    const std::size_t perChannel = sizeof(double) * std::size_t(channels);
+    // the column's plan, its sums, average and span, the output pixel
+    return sizeof(ColumnSpan) + 3 * perChannel + std::size_t(channels);
 }
 
 void Downsampler::subsample(const std::uint8_t* row, const RowSink& out) {
@@ -184,34 +190,36 @@ void Downsampler::store(std::int32_t x, const double* value, bool roundHalfUp) {
 void Downsampler::planColumns() {
     const std::int32_t W = shape_.sourceWidth, w = shape_.targetWidth;
     columns_.clear();
-    columnWeights_.clear();
     double left = 0.0;
     for (std::int32_t x = 0; x < w; ++x) {
         const double right = x == w - 1 ? W - 1 : static_cast<double>(x + 1) * W / w;
         const std::int32_t i0 = static_cast<std::int32_t>(left);
-        const std::int32_t i1 = static_cast<std::int32_t>(right);
+        const std::int32_t i1 = std::min(static_cast<std::int32_t>(right), W - 1);
         const double centre = (left + right) / 2;
         const std::int32_t C = std::min(static_cast<std::int32_t>(centre), W - 1);
-        ColumnSpan column{i0, 0, columnWeights_.size(), right - left, C, std::min(C + 1, W - 1),
-                          fraction(centre)};
+        ColumnSpan column{i0, 0, 0.0, 1.0, right - left, C, std::min(C + 1, W - 1), fraction(centre)};
         if (column.span <= 1e-9) {
             column.first = std::min(i0, W - 1);
             column.span = 1.0;
         } else {
-            for (std::int32_t i = i0; i <= i1 && i < W; ++i) {
-                columnWeights_.push_back(i == i0 ? std::min<double>(i0 + 1, right) - left : i == i1 ? right - i1 : 1.0);
-                ++column.count;
-            }
+            column.count = i1 - i0 + 1;
+            column.firstWeight = std::min<double>(i0 + 1, right) - left;
+            column.lastWeight = column.count > 1 ? right - i1 : column.firstWeight;
             // A right edge on a column boundary gives that column no weight:
             // it is left out (the first column always has some).
-            if (column.count > 1 && columnWeights_.back() <= 0.0) {
-                columnWeights_.pop_back();
+            if (column.count > 1 && column.lastWeight <= 0.0) {
                 --column.count;
+                column.lastWeight = column.count > 1 ? 1.0 : column.firstWeight;
             }
         }
         columns_.push_back(column);
         left = right;
     }
+    const std::size_t values = columns_.size() * static_cast<std::size_t>(channelCount_);
+    sums_.assign(values, 0.0);
+    average_.assign(values, 0.0);
+    spans_.resize(values);
+    for (std::size_t i = 0; i < values; ++i) spans_[i] = columns_[i / static_cast<std::size_t>(channelCount_)].span;
 }
 
 // Runs `work` with the pixel reader of the image's depth and its number of
@@ -236,22 +244,22 @@ void Downsampler::withPixels(const Work& work) const {
 }
 
 // Each source row is weighed across once, when it arrives: a row carried
-// into the next output row keeps its sums.
-void Downsampler::weighColumns(SourceRow& source) const {
-    source.sums.resize(columns_.size() * static_cast<std::size_t>(channelCount_));
+// into the next output row is added to it with the same sums.
+void Downsampler::weighColumns(const std::uint8_t* row) {
     withPixels([&](const auto& pixelAt, auto channels) {
         constexpr int N = decltype(channels)::value;
-        double* sums = source.sums.data();
+        double* sums = sums_.data();
         for (const ColumnSpan& column : columns_) {
             double sum[N] = {};
             if (column.count == 0) {
                 // A column of no width (the last one when nothing shrinks
                 // across) is its left pixel.
-                pixelAt(source.bytes.data(), column.first, sum);
+                pixelAt(row, column.first, sum);
             } else {
-                const double* weights = columnWeights_.data() + column.weightsAt;
-                for (std::int32_t j = 0; j < column.count; ++j)
-                    pixelAt.weigh(source.bytes.data(), column.first + j, weights[j], sum);
+                pixelAt.weigh(row, column.first, column.firstWeight, sum);
+                const std::int32_t last = column.first + column.count - 1;
+                for (std::int32_t i = column.first + 1; i < last; ++i) pixelAt.weigh(row, i, 1.0, sum);
+                if (column.count > 1) pixelAt.weigh(row, last, column.lastWeight, sum);
             }
             std::copy(sum, sum + N, sums);
             sums += N;
@@ -259,63 +267,73 @@ void Downsampler::weighColumns(SourceRow& source) const {
     });
 }
 
-// The slot the next source row is copied into (after the held ones); a
-// short row is completed with zeros.
-Downsampler::SourceRow& Downsampler::takeRow(const std::uint8_t* row, std::size_t n) {
-    if (held_ == rows_.size()) rows_.emplace_back();
-    SourceRow& slot = rows_[held_++];
-    slot.bytes.resize(sourceRowBytes_);
-    const std::size_t copied = std::min(n, sourceRowBytes_);
-    std::memcpy(slot.bytes.data(), row, copied);
-    std::fill(slot.bytes.begin() + static_cast<std::ptrdiff_t>(copied), slot.bytes.end(), 0);
-    if (columns_.empty()) planColumns();
-    weighColumns(slot);
-    return slot;
+// Adds the row just weighed to the output row being built.
+void Downsampler::addToOutputRow(double weight) {
+    double* average = average_.data();
+    const double* sums = sums_.data();
+    const double* spans = spans_.data();
+    for (std::size_t i = 0; i < average_.size(); ++i) average[i] += weight * sums[i] / spans[i];
+}
+
+// A new output row; with a carried row (the row just weighed), that row is
+// its first and weighs `carriedWeight`.
+void Downsampler::startOutputRow(const std::uint8_t* carried, double carriedWeight) {
+    const std::int32_t H = shape_.sourceHeight, h = shape_.targetHeight;
+    std::fill(average_.begin(), average_.end(), 0.0);
+    held_ = 0;
+    // The interpolation rows: half an output row below the first row.
+    const double A = std::trunc(carryBoundary_);
+    const double u = (H * A / h - H * (A - 1) / h) / 2;
+    heldA_ = static_cast<std::size_t>(std::trunc(u));
+    fy_ = u - std::trunc(u);
+    if (!carried) return;
+    addToOutputRow(carriedWeight);
+    if (method_ == DownsampleMethod::Bicubic && heldA_ == 0) rowA_.assign(carried, carried + sourceRowBytes_);
+    held_ = 1;
 }
 
 // Average and bicubic. The output row k covers source rows from the carried
 // boundary row to the row where c reaches k; partial rows at either end
-// count with the part of them that lies inside. The row just taken is the
-// last held one.
-void Downsampler::blend(double c, const RowSink& out) {
+// count with the part of them that lies inside.
+void Downsampler::blend(const std::uint8_t* row, double c, const RowSink& out) {
     const std::int32_t H = shape_.sourceHeight;
     const std::int32_t w = shape_.targetWidth, h = shape_.targetHeight;
     const std::int32_t r = rowsReceived_;
     const double rowsPerOutput = static_cast<double>(H) / h;
-    if (H != h && c < nextOutputRow_ && r != H) return;  // held for the output row it ends in
-    const std::size_t count = held_, pendingCount = held_ - 1;
-    const std::uint8_t* row = rows_[pendingCount].bytes.data();
-    rowWeight_.assign(count, 1.0);
-    rowWeight_.front() = carryBoundary_ == 0.0 ? 1.0 : fraction(carryBoundary_) * rowsPerOutput;
-    if (count > 1) rowWeight_.back() = 1.0 - fraction(c) * rowsPerOutput;
+    if (columns_.empty()) {
+        planColumns();
+        startOutputRow(nullptr, 0.0);
+    }
+    weighColumns(row);
+    const std::size_t position = held_;
+    const bool ends = H == h || c >= nextOutputRow_ || r == H;
+    const double first = carryBoundary_ == 0.0 ? 1.0 : fraction(carryBoundary_) * rowsPerOutput;
+    addToOutputRow(position == 0 ? first : ends ? 1.0 - fraction(c) * rowsPerOutput : 1.0);
 
     const bool bicubic = method_ == DownsampleMethod::Bicubic;
-    const bool eightBit = shape_.bitsPerPixel == 8;
-    // The interpolation rows: half an output row below the first row.
-    const double A = std::trunc(carryBoundary_);
-    const double u = (H * A / h - H * (A - 1) / h) / 2;
-    const std::size_t ia = static_cast<std::size_t>(std::trunc(u));
-    const double fy = u - std::trunc(u);
-    const std::uint8_t* rowA = ia < pendingCount ? rows_[ia].bytes.data() : row;
-    const std::uint8_t* rowB = ia + 1 < pendingCount ? rows_[ia + 1].bytes.data() : row;
+    if (bicubic && !ends && position == heldA_) rowA_.assign(row, row + sourceRowBytes_);
+    if (bicubic && !ends && position == heldA_ + 1) rowB_.assign(row, row + sourceRowBytes_);
+    if (!ends) {
+        ++held_;  // kept for the output row it ends in
+        return;
+    }
 
+    const bool eightBit = shape_.bitsPerPixel == 8;
+    const std::uint8_t* rowA = heldA_ < position ? rowA_.data() : row;
+    const std::uint8_t* rowB = heldA_ + 1 < position ? rowB_.data() : row;
     std::fill(output_.begin(), output_.end(), 0);
     const double bilinearShare = eightBit ? 0.3 : 0.7;
     withPixels([&](const auto& pixelAt, auto channels) {
         constexpr int N = decltype(channels)::value;
         for (std::int32_t x = 0; x < w; ++x) {
-            const ColumnSpan& column = columns_[static_cast<std::size_t>(x)];
             const std::size_t at = static_cast<std::size_t>(x) * N;
             double average[4] = {};
-            for (std::size_t s = 0; s < count; ++s) {
-                const double* sum = rows_[s].sums.data() + at;
-                for (int k = 0; k < N; ++k) average[k] += rowWeight_[s] * sum[k] / column.span;
-            }
-            for (int k = 0; k < N; ++k) average[k] /= rowsPerOutput;
+            for (int k = 0; k < N; ++k) average[k] = average_[at + k] / rowsPerOutput;
 
             double value[4];
             if (bicubic) {
-                const double fx = column.share;
+                const ColumnSpan& column = columns_[static_cast<std::size_t>(x)];
+                const double fx = column.share, fy = fy_;
                 double a0[N], a1[N], b0[N], b1[N];
                 pixelAt(rowA, column.left, a0);
                 pixelAt(rowA, column.right, a1);
@@ -339,10 +357,9 @@ void Downsampler::blend(double c, const RowSink& out) {
     });
     out(output_.data(), output_.size());
     ++nextOutputRow_;
-    // The part of R below the boundary belongs to the next output row.
-    if (r != H) std::swap(rows_.front(), rows_[pendingCount]);
-    held_ = r != H ? 1 : 0;
     carryBoundary_ = c;
+    // The part of R below the boundary belongs to the next output row.
+    if (r != H) startOutputRow(row, fraction(carryBoundary_) * rowsPerOutput);
 }
 
 }  // namespace korvi

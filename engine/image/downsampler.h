@@ -2,7 +2,9 @@
 // or bicubic (a blend of the average and a two-by-two interpolation), for
 // 1, 4 and 8 bits (palette indices, resampled in colour and mapped back to
 // the nearest entry of the image's own palette), 24 bits (RGB) and 32 bits
-// (CMYK). Only the source rows of one output row are held.
+// (CMYK). Each source row is weighed across when it arrives and added to the
+// output row it belongs to, so however many source rows make one output row,
+// at most two are held (the bicubic method's interpolation rows).
 #pragma once
 
 #include <cstdint>
@@ -42,18 +44,20 @@ public:
     std::int32_t rowsDelivered() const { return nextOutputRow_ - 1; }
     const ImageShape& shape() const { return shape_; }
 
+    // Bytes the downsampler holds per output column of an image with this
+    // many channels (3, or 4 for CMYK); besides them, at most three source
+    // rows (the bicubic method's two and a short row's completion).
+    static std::size_t bytesPerColumn(int channels);
+
 private:
     double rowPosition(std::int32_t r) const;
+    // The row as read: a short row completed with zeros.
+    const std::uint8_t* wholeRow(const std::uint8_t* row, std::size_t n);
     void subsample(const std::uint8_t* row, const RowSink& out);
-    // A held source row: its bytes, and per output column and channel its
-    // pixels weighed across that column.
-    struct SourceRow {
-        std::vector<std::uint8_t> bytes;
-        std::vector<double> sums;
-    };
-    SourceRow& takeRow(const std::uint8_t* row, std::size_t n);
-    void weighColumns(SourceRow& source) const;
-    void blend(double c, const RowSink& out);
+    void weighColumns(const std::uint8_t* row);
+    void addToOutputRow(double weight);
+    void blend(const std::uint8_t* row, double c, const RowSink& out);
+    void startOutputRow(const std::uint8_t* carried, double carriedWeight);
     void channels(const std::uint8_t* row, std::int32_t x, double* value) const;
     template <class Work>
     void withPixels(const Work& work) const;
@@ -66,24 +70,32 @@ private:
     int channelCount_;
     std::size_t sourceRowBytes_;
     // The source columns of each output column with their weights, the same
-    // for every row, worked out at the first blended row.
+    // for every row, worked out at the first blended row. Every column
+    // between the first and the last weighs 1.
     struct ColumnSpan {
-        std::int32_t first;     // the first source column
-        std::int32_t count;     // source columns weighed; 0: a column of no width, its first pixel as it is
-        std::size_t weightsAt;  // where its weights start in columnWeights_
-        double span;            // the source width it covers (1 for no width)
+        std::int32_t first;  // the first source column
+        std::int32_t count;  // source columns weighed; 0: a column of no width, its first pixel as it is
+        double firstWeight, lastWeight;
+        double span;  // the source width it covers (1 for no width)
         // The interpolation's two columns about its middle, and the share of the first.
         std::int32_t left, right;
         double share;
     };
     void planColumns();
     std::vector<ColumnSpan> columns_;
-    std::vector<double> columnWeights_;
-    // The rows of the output row being built, the newest last: rows_[0] to
-    // rows_[held_ - 1]; the slots beyond are kept for reuse.
-    std::vector<SourceRow> rows_;
+    // The row just arrived weighed across each output column, per channel.
+    std::vector<double> sums_;
+    // The output row being built: the weighed rows added so far, in order,
+    // each value divided by its column's span (repeated per channel).
+    std::vector<double> average_;
+    std::vector<double> spans_;
+    // Rows that arrived for it; the carried row counts as the first.
     std::size_t held_ = 0;
-    std::vector<double> rowWeight_;
+    // The interpolation's two rows, at heldA_ and heldA_ + 1 of the output
+    // row (its last row, the one arriving, when it has fewer).
+    std::vector<std::uint8_t> rowA_, rowB_;
+    std::size_t heldA_ = 0;
+    double fy_ = 0.0;
     std::vector<std::uint8_t> input_;
     std::vector<std::uint8_t> output_;
     std::int32_t rowsReceived_ = 1;

@@ -1,8 +1,10 @@
 #include "engine/image/image_file.h"
 
-#include "engine/api/pdf_engine.h"
+#include "engine/document/document.h"
 #include "engine/image/image_file_exports.h"
+#include "engine/image/pdf_image.h"
 #include "engine/page/page_content.h"
+#include "engine/pdf/engine_failure.h"
 #include "engine/pdf/records.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
@@ -121,10 +123,6 @@ bool addImagePage(Document& document, platform::ImageDecoder& decoder, WStringVi
     return true;
 }
 
-struct FinishEngine {
-    void operator()(PdfEngine* engine) const { PdfEngine::finish(engine); }
-};
-
 bool writeImages(const std::vector<WString>& images, WStringView output, std::string& error) {
     if (images.empty()) {
         error = "no image files given";
@@ -142,26 +140,30 @@ bool writeImages(const std::vector<WString>& images, WStringView output, std::st
         return false;
     }
     const WString name = platform::fileNameOf(images[0]);
-    DocInfoBlock info{};
-    velmo::writeSlot(info.title, name.substr(0, name.rfind(u'.')));
-    velmo::writeSlot(info.author, platform::currentUserName());
-    if (!velmo::writeSlot(info.writePath, replacement.temporary())) {
+    DocumentOptions documentOptions;
+    velmo::writeSlot(documentOptions.info.title, name.substr(0, name.rfind(u'.')));
+    velmo::writeSlot(documentOptions.info.author, platform::currentUserName());
+    // As long a path as the engine's callers can hand it in their record.
+    const WString& temporary = replacement.temporary();
+    documentOptions.path.assign(temporary.begin(), temporary.end());
+    if (!velmo::fitsSlot(documentOptions.info.writePath, temporary)) {
         error = "cannot write " + quoted(output) + ": its path is too long";
         return false;
     }
     // Colour mode 1 ("Keep System Color in sRGB"), intent 3, PDF 1.5.
-    std::unique_ptr<PdfEngine, FinishEngine> engine(
-        PdfEngine::create(&info, 1, 5, 0, ColorSettings{1, 3, "", ""}, nullptr, 0));
-    if (!engine) {
+    documentOptions.versionMinor = 5;
+    documentOptions.colour = ColorSettings{1, 3, "", ""};
+    std::unique_ptr<Document> document = Document::create(documentOptions);
+    if (!document) {
         error = "cannot write " + quoted(output) + ": the file cannot be created";
         return false;
     }
     for (std::size_t k = 0; k < images.size(); ++k) {
         if (k > 0) decoder = openImage(images[k], error);
-        if (!decoder || !addImagePage(engine->document(), *decoder, images[k], error)) return false;
+        if (!decoder || !addImagePage(*document, *decoder, images[k], error)) return false;
     }
     decoder.reset();
-    if (!PdfEngine::finish(engine.release())) {
+    if (!document->finish()) {
         error = "cannot write " + quoted(output) + ": the file could not be written completely";
         return false;
     }
@@ -180,6 +182,9 @@ bool writeImageFiles(const std::vector<WString>& images, WStringView output, std
     } catch (const std::bad_alloc&) {
         // Everything made so far is gone with the stack: the destination is as it was.
         error = "cannot write " + quoted(output) + ": not enough memory";
+        return false;
+    } catch (const EngineFailure& failure) {
+        error = "cannot write " + quoted(output) + ": " + failure.what();
         return false;
     }
 }

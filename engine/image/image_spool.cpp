@@ -138,6 +138,37 @@ void ImageSpool::writeToFile(const std::uint8_t* p, std::size_t n) {
     }
 }
 
+void ImageSpool::rewrite(std::uint64_t offset, const void* bytes, std::size_t n) {
+    if (failed_ || n == 0) return;
+    if (offset > size_ || n > size_ - offset) {
+        failed_ = true;
+        return;
+    }
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    // Equal data written the same way keeps equal digests.
+    digest_.add(offset).add(p, n);
+    if (!file_) {
+        std::memcpy(memory_.data() + offset, p, n);
+        return;
+    }
+    // The end of the range may still wait in the buffer; the rest is in the file.
+    const std::uint64_t inFile = size_ - buffered_;
+    if (offset + n > inFile) {
+        const std::uint64_t from = std::max(offset, inFile);
+        std::memcpy(buffer_.get() + (from - inFile), p + (from - offset), static_cast<std::size_t>(offset + n - from));
+        n = static_cast<std::size_t>(from - offset);
+    }
+    if (n == 0) return;
+    platform::File& file = file_->file;
+    if (inFile > 0x7FFFFFFFu) {  // past the file's 32-bit positions
+        failed_ = true;
+        return;
+    }
+    if (!file.seek(static_cast<std::int32_t>(offset)) || !file.write(p, static_cast<std::uint32_t>(n)) ||
+        !file.seek(static_cast<std::int32_t>(inFile)))
+        lose(platform::lastSystemError());
+}
+
 void ImageSpool::writeBuffer() {
     if (file_ && buffered_ > 0 && !file_->file.write(buffer_.get(), static_cast<std::uint32_t>(buffered_)))
         lose(platform::lastSystemError());

@@ -25,7 +25,7 @@ class File;
 
 namespace korvi {
 
-class ImageSpool final : public ByteSink {
+class ImageSpool final : public RewritableSink {
 public:
     using BlockSink = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
     static constexpr std::size_t kBlockSize = 1 << 20;
@@ -59,6 +59,9 @@ public:
     ImageSpool& operator=(const ImageSpool&) = delete;
 
     void rawWrite(const void* bytes, std::size_t n) override;
+    // A range past the data written marks the data lost: what the coder
+    // meant to fill in would be missing.
+    void rewrite(std::uint64_t offset, const void* bytes, std::size_t n) override;
     // Drops everything written so far (the image is coded again another way).
     void clear();
     // Writes out what is buffered. False when any data was lost.

@@ -39,6 +39,11 @@ public:
     // Rows never written are completed by repeating the last one (or zeros).
     void finish() override;
 
+    // Memory the coder and the library hold per pixel of the width: the
+    // row and libjpeg's buffers of one row of blocks (about 7 bytes a sample
+    // measured with libjpeg-turbo 2.1, with room to spare).
+    static std::size_t bytesPerColumn(std::int32_t components) { return 10 * static_cast<std::size_t>(components); }
+
     bool failed() const { return failed_; }
     // The library's message for the failure.
     const std::string& error() const { return error_; }

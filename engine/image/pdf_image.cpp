@@ -5,6 +5,7 @@
 #include "engine/image/downsampler.h"
 #include "engine/image/image_colour.h"
 #include "engine/image/image_filter.h"
+#include "engine/image/image_memory.h"
 #include "engine/image/jpeg_coder.h"
 #include "engine/image/jpeg_header.h"
 #include "engine/image/jpx_coder.h"
@@ -34,6 +35,14 @@ std::int32_t componentsOf(std::int32_t bits, bool isGray) { return bits == 32 ? 
 FlateInput flateInputOf(std::size_t rowBytes, std::int32_t height) {
     const std::uint64_t samples = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(height);
     return samples <= ImageSpool::kBlockSize ? FlateInput::Whole : FlateInput::Arriving;
+}
+
+// The lossy coders report a failure of their library rather than end the
+// process; the others cannot fail.
+bool lossyCoderFailed(const StreamCoder* coder) {
+    if (const auto* jpeg = dynamic_cast<const JpegCoder*>(coder)) return jpeg->failed();
+    if (const auto* jpx = dynamic_cast<const JpxCoder*>(coder)) return jpx->failed();
+    return false;
 }
 
 ImageClassSettings settingsOr(const ImageClassSettings* settings) {
@@ -88,10 +97,42 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
 
     ImageShape shape = clampedShape({description.sourceWidth, description.sourceHeight, description.targetWidth,
                                      description.targetHeight, image->bits_});
-    const bool sameSize = shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight;
-    const auto method = static_cast<DownsampleMethod>(description.downsampleMethod);
-    const bool resample = !sameSize && canDownsample(image->bits_) && description.downsampleMethod >= 1 &&
-                          description.downsampleMethod <= 3;
+    auto method = static_cast<DownsampleMethod>(description.downsampleMethod);
+    bool resample = canDownsample(image->bits_) && description.downsampleMethod >= 1 &&
+                    description.downsampleMethod <= 3 &&
+                    !(shape.sourceWidth == shape.targetWidth && shape.sourceHeight == shape.targetHeight);
+    if (!resample) {
+        // Rows that are not resampled are written at the size they come in.
+        shape.targetWidth = shape.sourceWidth;
+        shape.targetHeight = shape.sourceHeight;
+    }
+
+    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
+    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
+                                                   : kind == ImageClass::BlackAndWhite ? mono
+                                                                                       : colour);
+    // Lossless samples written as they come stay lossless: Flate with a predictor.
+    const auto keptLossless = [&] { return description.lossless && !resample; };
+    const auto filterFor = [&](const ImageShape& written) {
+        return keptLossless() ? FilterMode::Flate
+                              : chooseImageFilter(image->bits_, image->isGray_, settings.compression,
+                                                  written.targetWidth, written.targetHeight);
+    };
+    FilterMode filter = filterFor(shape);
+    // An image too wide to code within the image memory is written at the
+    // widest size that fits, its height in proportion.
+    if (canDownsample(image->bits_)) {
+        const std::int32_t widest = widestWithinImageMemory(
+            {filter, image->bits_, componentsOf(image->bits_, image->isGray_), shape.targetWidth, resample});
+        if (widest < shape.targetWidth) {
+            shape.targetHeight = static_cast<std::int32_t>(
+                std::max<std::int64_t>(1, std::int64_t{shape.targetHeight} * widest / shape.targetWidth));
+            shape.targetWidth = widest;
+            if (!resample) method = DownsampleMethod::Average;
+            resample = true;
+            filter = filterFor(shape);
+        }
+    }
     if (resample) {
         // Palette pixels are resampled in the colour of their own table.
         // Rows promoted to CMYK arrive as RGB: they are resampled as such and
@@ -100,26 +141,11 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
         arriving.bitsPerPixel = image->bits_ == 32 && !image->cmykSamples_ ? 24 : image->bits_;
         image->downsampler_ =
             std::make_unique<Downsampler>(method, arriving, image->bits_ <= 8 ? table : std::vector<std::uint32_t>{});
-        image->width_ = shape.targetWidth;
-        image->height_ = shape.targetHeight;
-    } else {
-        // Rows that are not resampled are written at the size they come in.
-        image->width_ = shape.sourceWidth;
-        image->height_ = shape.sourceHeight;
     }
+    image->width_ = shape.targetWidth;
+    image->height_ = shape.targetHeight;
     image->row_.assign(rowBytes(image->bits_, image->width_), 0);
-
-    if (description.lossless && !resample) {
-        image->startCoder(FilterMode::Flate, 0, true);
-        return image;
-    }
-    const ImageClass kind = classifyImage(image->bits_, image->isGray_);
-    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
-                                                   : kind == ImageClass::BlackAndWhite ? mono
-                                                                                       : colour);
-    const FilterMode filter =
-        chooseImageFilter(image->bits_, image->isGray_, settings.compression, image->width_, image->height_);
-    image->startCoder(filter, settings.quality, false);
+    image->startCoder(filter, keptLossless() ? 0 : settings.quality, keptLossless());
     return image;
 }
 
@@ -163,9 +189,9 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality, bool predicto
         break;
     }
     if (coder_) coder_->start();
-    // The JPEG library refuses some images outright (too large a side, for
+    // The codecs refuse some images outright (JPEG too large a side, for
     // one): nothing is lost yet, so such an image is written with Flate.
-    if (auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) {
+    if (lossyCoderFailed(coder_.get())) {
         spool_.clear();
         filter_ = FilterMode::Flate;
         coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
@@ -212,21 +238,8 @@ bool PdfImage::finishCoding() {
     std::vector<std::uint8_t> blank(row_.size(), 0);
     while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
     if (coder_) coder_->finish();
-    bool lost = false;
-    if (auto* jpx = dynamic_cast<JpxCoder*>(coder_.get()); jpx && jpx->failed()) {
-        // Nothing was delivered; the samples, when the coder could hold them,
-        // are written with Flate instead.
-        lost = !jpx->holdsSamples();
-        spool_.clear();
-        const std::unique_ptr<StreamCoder> flate = makeFlateCoder(spool_, FlateInput::Whole);
-        for (std::int32_t y = 0; y < height_; ++y) {
-            const std::vector<std::uint8_t> held = jpx->heldRow(y);
-            flate->write(held.data(), held.size());
-        }
-        flate->finish();
-        filter_ = FilterMode::Flate;
-    }
-    if (const auto* jpeg = dynamic_cast<JpegCoder*>(coder_.get()); jpeg && jpeg->failed()) lost = true;
+    // Coded data cut short by a failure in the middle of the image is lost.
+    const bool lost = lossyCoderFailed(coder_.get());
     coder_.reset();
     downsampler_.reset();
     row_ = {};

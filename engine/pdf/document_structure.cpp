@@ -3,6 +3,7 @@
 #include "engine/pdf/attachments.h"
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/output_stream.h"
+#include "platform/fixed_string.h"
 
 namespace korvi {
 
@@ -10,7 +11,7 @@ DocumentStructure::DocumentStructure(DocumentWriter& writer, bool fullDocument) 
     if (fullDocument) catalogNumber_ = writer_.newObject();
 }
 
-void DocumentStructure::writeInfo(const DocumentInfo& info, const std::string& date) {
+void DocumentStructure::writeInfo(const DocInfoBlock& info, const std::string& date) {
     OutputStream& out = writer_.stream();
     const std::int32_t n = writer_.newObject();
     writer_.setInfoNumber(n);
@@ -20,12 +21,14 @@ void DocumentStructure::writeInfo(const DocumentInfo& info, const std::string& d
     out.writeLiteral(date.data(), date.size(), n, 0);
     out.printf("\r\n/CreationDate ");
     out.writeLiteral(date.data(), date.size(), n, 0);
+    const auto text = [](const auto& slot) { return velmo::readSlot<std::u16string>(slot); };
     const struct {
         const char* key;
-        const std::u16string& text;
+        std::u16string text;
     } entries[] = {
-        {"\r\n/Title", info.title},       {"\r\n/Subject", info.subject}, {"\r\n/Author", info.author},
-        {"\r\n/Keywords", info.keywords}, {"\r\n/Creator", info.creator}, {"\r\n/Producer", info.producer},
+        {"\r\n/Title", text(info.title)},       {"\r\n/Subject", text(info.subject)},
+        {"\r\n/Author", text(info.author)},     {"\r\n/Keywords", text(info.keywords)},
+        {"\r\n/Creator", text(info.creator)},   {"\r\n/Producer", text(info.producer)},
     };
     for (const auto& e : entries) {
         if (e.text.empty()) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/pdf/attachments.h"
+#include "engine/pdf/records.h"
 
 #include <cstdint>
 #include <string>
@@ -11,10 +12,6 @@
 namespace korvi {
 
 class DocumentWriter;
-
-struct DocumentInfo {
-    std::u16string title, subject, author, keywords, creator, producer;
-};
 
 class DocumentStructure {
 public:
@@ -27,8 +24,9 @@ public:
     void setCatalogNumber(std::int32_t n) { catalogNumber_ = n; }
 
     // The information dictionary as a new object, dated `date` (a PDF date
-    // literal) for both /ModDate and /CreationDate.
-    void writeInfo(const DocumentInfo& info, const std::string& date);
+    // literal) for both /ModDate and /CreationDate, with the texts of the
+    // block that are not empty (its write path is not part of it).
+    void writeInfo(const DocInfoBlock& info, const std::string& date);
     // Files to embed, appended in order and opened now; empty paths are
     // skipped, files that cannot be attached are listed.
     void addAttachments(const std::vector<std::u16string>& paths);

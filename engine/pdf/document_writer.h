@@ -5,6 +5,7 @@
 
 #include "engine/pdf/file_identifier.h"
 #include "engine/pdf/output_stream.h"
+#include "engine/pdf/pdf_limits.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,10 +42,6 @@ using ObjectLocator =
 
 class DocumentWriter {
 public:
-    // The most indirect objects a PDF reader is required to handle; numbers
-    // dictated from outside beyond it are refused rather than allocated.
-    static constexpr std::int32_t kMaxObjectNumber = 8388607;
-
     // The identifier is computed from the stream's position now; a security
     // record with either password switched on turns encryption on.
     DocumentWriter(OutputStream& stream, std::u16string path, const SecurityRecord* security, bool useObjectStreams);

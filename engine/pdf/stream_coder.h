@@ -16,6 +16,17 @@ protected:
     ~ByteSink() = default;
 };
 
+// A sink whose delivered bytes may still be changed: a coder whose format
+// names a length ahead of the data it measures fills it in at the end.
+class RewritableSink : public ByteSink {
+public:
+    // Replaces `n` bytes from `offset`, all of them delivered before.
+    virtual void rewrite(std::uint64_t offset, const void* bytes, std::size_t n) = 0;
+
+protected:
+    ~RewritableSink() = default;
+};
+
 class StreamCoder {
 public:
     virtual ~StreamCoder() = default;

@@ -57,4 +57,13 @@ std::optional<Bytes> tableBytes(Bytes file, std::int32_t faceIndex, std::uint32_
     return file.subspan(at->offset, at->length);
 }
 
+std::uint32_t lookUpTable(const std::uint8_t* file, std::size_t size, std::int32_t faceIndex, std::uint32_t tag,
+                          std::uint32_t* length) {
+    if (!file) return 0;
+    const auto at = findTable(Bytes(file, size), faceIndex, tag);
+    if (!at) return 0;
+    if (length) *length = at->length;
+    return at->offset;
+}
+
 }  // namespace korvi::sfnt

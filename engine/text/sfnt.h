@@ -46,4 +46,10 @@ bool directoryInside(Bytes file, std::int32_t faceIndex);
 // The table's bytes, as findTable locates them.
 std::optional<Bytes> tableBytes(Bytes file, std::int32_t faceIndex, std::uint32_t tableTag);
 
+// The table lookup of the exported ColorWorkSpace: the table's offset in the
+// file and its length, or 0 when the file, face or table is missing. `size`
+// bounds every read.
+std::uint32_t lookUpTable(const std::uint8_t* file, std::size_t size, std::int32_t faceIndex, std::uint32_t tag,
+                          std::uint32_t* length);
+
 }  // namespace korvi::sfnt

@@ -6,7 +6,6 @@
 #include "engine/pdf/number_writer.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/text/pdf_font.h"
-#include "engine/text/sfnt.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -45,6 +44,14 @@ namespace {
 
 // 15 degrees, the slant of simulated italics.
 const double kItalicShear = std::tan(0.26179939166666666);
+// The outline that thickens simulated bold, a fiftieth of an em wide.
+constexpr double kBoldStrokeWidth = 0.02;
+// A glyph of a vertical face is turned a quarter to the left in its column,
+// as GDI draws such faces: across the column it is placed by how far the
+// font's ascender departs from the 0.88 em of a CJK em box (880 of 1000
+// units), and along it the turned box is centred, half an em.
+constexpr double kVerticalEmAscent = 0.88;
+constexpr double kHalfEm = 0.5;
 
 // The text of one text object, gathered in one buffer and handed to the
 // stream at once: runs are many and short, and most glyphs cost a few bytes,
@@ -146,102 +153,146 @@ char* putHex4(char* p, unsigned value) {
 // an adjustment between the string's delimiters.
 constexpr std::size_t kGlyphRoom = 4 + 2 + maxRealChars(1);
 
-}  // namespace
+// How the glyphs of a run are coded, chosen once from its font.
+enum class GlyphCoding {
+    GlyphIndex,  // two-byte, embedded: the glyph index as four hex digits
+    CodePage,    // two-byte, not embedded: the character in the font's code page, in hex
+    SingleByte,  // the Windows Latin code of the character
+    Symbol,      // the low byte of the character (the symbol character set)
+};
 
-void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, GlyphPlacement* entries,
-                  std::size_t count, const RunStyle& style) {
-    if (count == 0) return;
-    RunText text(count * 8 + 2 * kGlyphRoom);
+GlyphCoding codingOf(const PdfFont& font) {
+    if (font.twoByte()) return font.embedded() ? GlyphCoding::GlyphIndex : GlyphCoding::CodePage;
+    return font.charSet() == 2 ? GlyphCoding::Symbol : GlyphCoding::SingleByte;
+}
+
+// The strings of two-byte codes are hexadecimal, single-byte ones literal.
+struct Delimiters {
+    char open;
+    char close;
+};
+
+Delimiters delimitersOf(GlyphCoding coding) {
+    return coding == GlyphCoding::GlyphIndex || coding == GlyphCoding::CodePage ? Delimiters{'<', '>'}
+                                                                                 : Delimiters{'(', ')'};
+}
+
+// "BT", the font at size 1, and the run's transform as "cm" at its first glyph.
+void writeRunStart(RunText& text, const PdfFont& font, const TextTransform& t, const GlyphPlacement& first) {
     text.put("BT\r\n/TT");
     text.integer(font.index());
     text.put(" 1 Tf\r\n");
-    text.numbers({t.m0, -t.m1, -t.m2, t.m3, t.dx + entries[0].x, t.dy + entries[0].y}, " cm\r\n");
+    text.numbers({t.m0, -t.m1, -t.m2, t.m3, t.dx + first.x, t.dy + first.y}, " cm\r\n");
+}
 
+// The text matrix: a vertical face turned, and simulated italics sheared.
+void writeTextMatrix(RunText& text, const PdfFont& font, bool simulatedItalic) {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-    const bool vertical = font.vertical();
-    if (vertical) {
-        const double rise = font.request().unitsPerEm != 0
-                                ? static_cast<double>(font.request().ascender) / font.request().unitsPerEm
-                                : 0;
-        a = 0, b = 1, c = -1, d = 0, e = rise - 0.88, f = rise - 0.5;
+    if (font.vertical()) {
+        const FontRequest& r = font.request();
+        const double ascender = r.unitsPerEm != 0 ? static_cast<double>(r.ascender) / r.unitsPerEm : 0;
+        a = 0, b = 1, c = -1, d = 0, e = ascender - kVerticalEmAscent, f = ascender - kHalfEm;
     }
-    if (style.simulatedItalic) {
+    if (simulatedItalic) {
         a += b * kItalicShear;
         c += d * kItalicShear;
         e += f * kItalicShear;
     }
     text.numbers({a, b, c, d, e, f}, " Tm\r\n");
+}
 
+// Outlined text is stroked; simulated bold is filled and stroked thin.
+void writeRenderMode(RunText& text, const RunStyle& style) {
     if (style.outline) {
         text.put("1 Tr\r\n1 J 1 j 0.02 w 10 M []0 d\r\n");
     } else if (style.simulatedBold) {
         text.put("2 Tr\r\n0 J 0 j ");
-        text.real(0.02, 5);
+        text.real(kBoldStrokeWidth, 5);
         text.put(" w 1 M []0 d\r\n");
     }
+}
 
-    const GapMeter meter(t, vertical);
-    const bool twoByte = font.twoByte();
-    const bool byGlyph = twoByte && font.embedded();
+// One glyph's code at the cursor, its use recorded under its key; where the
+// code ends.
+char* writeGlyph(RunText& text, PdfFont& font, const GlyphPlacement& g, GlyphCoding coding, bool byUnicode) {
+    switch (coding) {
+    case GlyphCoding::GlyphIndex:
+        font.recordUse(g, byUnicode ? g.unicode : g.ansiCode);
+        return putHex4(text.room(kGlyphRoom), g.glyph);
+    case GlyphCoding::CodePage: {
+        font.recordUse(g, byUnicode ? g.unicode : g.ansiCode);
+        const std::string bytes = platform::toCodePage(font.codePage(), g.unicode, ' ');
+        char* p = text.room(2 * bytes.size() + kGlyphRoom);
+        for (char byte : bytes) {
+            *p++ = kHex[static_cast<std::uint8_t>(byte) >> 4];
+            *p++ = kHex[byte & 0xF];
+        }
+        return p;
+    }
+    case GlyphCoding::SingleByte:
+    case GlyphCoding::Symbol:
+        break;
+    }
+    std::uint8_t code = g.ansiCode;
+    if (coding == GlyphCoding::Symbol) {
+        // The font's used list keeps the code as the glyph's character too.
+        code = static_cast<std::uint8_t>(g.unicode & 0xFF);
+        GlyphPlacement used = g;
+        used.unicode = code;
+        font.recordUse(used, code);
+    } else {
+        // The code is the key of a single-byte font: its /Widths are by code.
+        font.recordUse(g, code);
+    }
+    char* p = text.room(kGlyphRoom);
+    if (code == '(' || code == ')' || code == '\\') *p++ = '\\';
+    *p++ = static_cast<char>(code);
+    return p;
+}
+
+// The gap before the next glyph, gathered in `pending` (thousandths of an
+// em); once it passes one thousandth it is written, negated, between the
+// string's pieces.
+char* writeGap(char* p, double gap, double& pending, Delimiters d) {
+    pending += gap;
+    if (std::fabs(pending) <= 1) return p;
+    *p++ = d.close;
+    p += writeRealText(p, -pending, 1);
+    *p++ = d.open;
+    pending = 0;
+    return p;
+}
+
+}  // namespace
+
+void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& t, const GlyphPlacement* entries,
+                  std::size_t count, const RunStyle& style) {
+    if (count == 0) return;
+    RunText text(count * 8 + 2 * kGlyphRoom);
+    writeRunStart(text, font, t, entries[0]);
+    writeTextMatrix(text, font, style.simulatedItalic);
+    writeRenderMode(text, style);
+
+    const GlyphCoding coding = codingOf(font);
     const bool byUnicode = font.charSet() != 0 || font.request().needsUnicode != 0;
-    const bool symbol = font.charSet() == 2;
-    const char open = twoByte ? '<' : '(';
-    const char close = twoByte ? '>' : ')';
+    const Delimiters delimiters = delimitersOf(coding);
+    const GapMeter meter(t, font.vertical());
     text.put('[');
-    text.put(open);
-    double acc = 0;
+    text.put(delimiters.open);
+    double pending = 0;
     double here = meter.along(entries[0]);
     for (std::size_t i = 0; i < count; ++i) {
-        GlyphPlacement& g = entries[i];
-        char* p;
-        if (byGlyph) {
-            font.recordUse(g, byUnicode ? g.unicode : g.ansiCode);
-            p = putHex4(text.room(kGlyphRoom), g.glyph);
-        } else if (twoByte) {
-            font.recordUse(g, byUnicode ? g.unicode : g.ansiCode);
-            const std::string bytes = platform::toCodePage(font.codePage(), g.unicode, ' ');
-            p = text.room(2 * bytes.size() + kGlyphRoom);
-            for (char byte : bytes) {
-                *p++ = kHex[static_cast<std::uint8_t>(byte) >> 4];
-                *p++ = kHex[byte & 0xF];
-            }
-        } else {
-            p = text.room(kGlyphRoom);
-            std::uint8_t code = g.ansiCode;
-            if (symbol) {
-                code = static_cast<std::uint8_t>(g.unicode & 0xFF);
-                g.unicode = code;
-            }
-            // The code is the key of a single-byte font: its /Widths are by code.
-            font.recordUse(g, code);
-            if (code == '(' || code == ')' || code == '\\') *p++ = '\\';
-            *p++ = static_cast<char>(code);
-        }
+        char* p = writeGlyph(text, font, entries[i], coding, byUnicode);
         if (i + 1 < count) {
             const double next = meter.along(entries[i + 1]);
-            acc += meter.gap(g, here, next);
+            p = writeGap(p, meter.gap(entries[i], here, next), pending, delimiters);
             here = next;
-            if (std::fabs(acc) > 1) {
-                *p++ = close;
-                p += writeRealText(p, -acc, 1);
-                *p++ = open;
-                acc = 0;
-            }
         }
         text.wroteUpTo(p);
     }
-    text.put(close);
+    text.put(delimiters.close);
     text.put("] TJ\r\nET\r\n");
     out.write(text.text());
-}
-
-std::uint32_t lookUpTable(const std::uint8_t* file, std::size_t size, std::int32_t faceIndex, std::uint32_t tag,
-                          std::uint32_t* length) {
-    if (!file) return 0;
-    const auto at = sfnt::findTable(sfnt::Bytes(file, size), faceIndex, tag);
-    if (!at) return 0;
-    if (length) *length = at->length;
-    return at->offset;
 }
 
 }  // namespace korvi

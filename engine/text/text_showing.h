@@ -29,14 +29,9 @@ struct RunStyle {
 };
 
 // One text object for `count` glyphs whose y is already in PDF user space
-// (upward); every glyph is recorded in the font's used list.
-void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& transform, GlyphPlacement* entries,
+// (upward); every glyph is recorded in the font's used list. The entries are
+// read only.
+void writeTextRun(OutputStream& out, PdfFont& font, const TextTransform& transform, const GlyphPlacement* entries,
                   std::size_t count, const RunStyle& style);
-
-// The table lookup of the exported ColorWorkSpace: the table's offset in the
-// file and its length, or 0 when the face or table is missing. `size` bounds
-// every read.
-std::uint32_t lookUpTable(const std::uint8_t* file, std::size_t size, std::int32_t faceIndex, std::uint32_t tag,
-                          std::uint32_t* length);
 
 }  // namespace korvi

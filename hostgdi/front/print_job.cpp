@@ -1,18 +1,11 @@
 #include "hostgdi/front/print_job.h"
 
 #include "common/driver_escapes.h"
-#include "common/string_pool.h"
 #include "hostgdi/front/printer_dc.h"
-#include "platform/file_replacement.h"
 
-using velmocommon::ESC_GET_SETTINGS;
-using velmocommon::PoolEntry;
-using velmocommon::poolString;
-
-using velmocommon::ESC_GET_FAILURE_REASON;
 using velmocommon::BuildDefaultDevmode;
 using velmocommon::DriverDevmode;
-using velmocommon::kOutputPathUnits;
+using velmocommon::ESC_GET_FAILURE_REASON;
 
 namespace hostgdi {
 namespace {
@@ -22,21 +15,12 @@ bool samePaper(const PageSetup& a, const PageSetup& b) {
            a.orientation == b.orientation && a.margin == b.margin;
 }
 
-// Why no file can be written where the driver writes the job, found by
-// trying as the driver does; empty when nothing stands in the way.
-std::string destinationProblem(PrinterDC& dc) {
-    DriverDevmode settings;
-    if (dc.extEscape(ESC_GET_SETTINGS, 0, nullptr, sizeof settings, &settings) <= 0) return {};
-    const WString destination = poolString(settings.settings, PoolEntry::WritePath);
-    platform::FileReplacement probe;
-    if (!probe.begin(destination, platform::ReplaceOptions{false, false, 0, kOutputPathUnits - 1}))
-        return probe.message();
-    // The engine's record holds the path of the file it writes.
-    if (probe.temporary().size() >= kOutputPathUnits)
-        return "the path is too long: the job's file is written beside it, at a path of " +
-               std::to_string(probe.temporary().size()) + " characters, and the PDF engine takes at most " +
-               std::to_string(kOutputPathUnits - 1);
-    return {};
+// Why the driver's last job failed, as the driver keeps it ("" when it does
+// not say).
+std::string driverReason(PrinterDC& dc) {
+    char reason[256] = {};
+    if (dc.extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, sizeof reason, reason) <= 0) return {};
+    return reason;
 }
 
 // "page N", with what it shows when the job says.
@@ -59,9 +43,8 @@ std::string paperProblem(const PrintJob& job, std::size_t index, const std::stri
 // What failed, with the driver's reason when it kept one (the engine's, for a
 // file that could not be written).
 std::string withDriverReason(PrinterDC& dc, const std::string& what) {
-    char reason[256] = {};
-    if (dc.extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, sizeof reason, reason) <= 0 || !reason[0]) return what;
-    return what + ": " + reason;
+    const std::string reason = driverReason(dc);
+    return reason.empty() ? what : what + ": " + reason;
 }
 
 bool fail(PrinterDC& dc, const std::string& why, std::string& error) {
@@ -118,8 +101,8 @@ bool runPrintJob(const DriverLibrary& driver, const PrintJob& job, std::string& 
         }
         const std::string page = pageLabel(job, i);
         if (dc->startPage() <= 0) {
-            // The first page creates the file: say what stands in its way.
-            std::string why = i == 0 ? destinationProblem(*dc) : std::string();
+            // The first page creates the file: the driver says what stood in its way.
+            std::string why = i == 0 ? driverReason(*dc) : std::string();
             return fail(*dc, why.empty() ? withDriverReason(*dc, "the printer driver could not begin " + page) : why,
                         error);
         }

@@ -1,37 +1,29 @@
 #include "hostgdi/services/drawing_objects.h"
 
+#include "hostgdi/services/live_objects.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <set>
 
 namespace hostgdi {
 namespace {
 
-// Live objects by address: the services refuse pointers the engine did not
-// hand out, as a stale or foreign object must never be read.
-struct Live {
-    std::set<const void*> paths;
-    std::set<const void*> clips;
-    std::set<const void*> brushes;
-    std::set<const void*> xforms;
-    std::set<const void*> xlates;
-    ULONG nextClipId = 0;
-};
-
-Live& live() {
-    static Live l;
-    return l;
+template <typename Object>
+LiveObjects<Object>& live() {
+    return LiveObjects<Object>::all();
 }
 
-HostPath* pathOf(PATHOBJ* ppo) {
-    return ppo && live().paths.count(ppo) ? reinterpret_cast<HostPath*>(ppo) : nullptr;
-}
+// A new one for every region a clip takes: the driver reuses a clip's
+// block while its identifier stays.
+ULONG nextClipId = 0;
+
+HostPath* pathOf(PATHOBJ* ppo) { return live<HostPath>().find(ppo); }
 
 }  // namespace
 
-HostPath::HostPath() { live().paths.insert(this); }
-HostPath::~HostPath() { live().paths.erase(this); }
+HostPath::HostPath() { live<HostPath>().add(this); }
+HostPath::~HostPath() { live<HostPath>().remove(this); }
 
 void HostPath::moveTo(POINTFIX p) {
     // A figure with nothing drawn from its start is dropped, as GDI drops it.
@@ -90,15 +82,15 @@ void appendRegionPath(HostPath& path, const RectList& region) {
 }
 
 HostClip::HostClip() {
-    live().clips.insert(this);
+    live<HostClip>().add(this);
     setTrivial();
 }
-HostClip::~HostClip() { live().clips.erase(this); }
+HostClip::~HostClip() { live<HostClip>().remove(this); }
 
 void HostClip::setTrivial() {
     rects.clear();
     co = CLIPOBJ{};
-    co.iUniq = ++live().nextClipId;
+    co.iUniq = ++nextClipId;
     co.iDComplexity = DC_TRIVIAL;
     co.iFComplexity = FC_RECT;
 }
@@ -106,7 +98,7 @@ void HostClip::setTrivial() {
 void HostClip::setRegion(const RectList& region) {
     rects = region;
     co = CLIPOBJ{};
-    co.iUniq = ++live().nextClipId;
+    co.iUniq = ++nextClipId;
     if (rects.empty()) {
         // Nothing visible: an empty rectangle, which contains no drawing.
         co.iDComplexity = DC_RECT;
@@ -125,25 +117,25 @@ void HostClip::setRegion(const RectList& region) {
     co.iFComplexity = rects.size() == 1 ? FC_RECT : FC_COMPLEX;
 }
 
-HostBrush::HostBrush() { live().brushes.insert(this); }
-HostBrush::~HostBrush() { live().brushes.erase(this); }
+HostBrush::HostBrush() { live<HostBrush>().add(this); }
+HostBrush::~HostBrush() { live<HostBrush>().remove(this); }
 
-HostXform::HostXform() { live().xforms.insert(this); }
-HostXform::~HostXform() { live().xforms.erase(this); }
+HostXform::HostXform() { live<HostXform>().add(this); }
+HostXform::~HostXform() { live<HostXform>().remove(this); }
 
 HostXlate::HostXlate(std::vector<ULONG> entries) : table(std::move(entries)) {
-    live().xlates.insert(this);
+    live<HostXlate>().add(this);
     xo.flXlate = table.empty() ? XO_TRIVIAL : XO_TABLE;
     xo.cEntries = static_cast<ULONG>(table.size());
     xo.pulXlate = table.empty() ? nullptr : table.data();
 }
 HostXlate::HostXlate(ULONG redMask, ULONG greenMask, ULONG blueMask) : masks{redMask, greenMask, blueMask} {
-    live().xlates.insert(this);
+    live<HostXlate>().add(this);
 }
-HostXlate::~HostXlate() { live().xlates.erase(this); }
+HostXlate::~HostXlate() { live<HostXlate>().remove(this); }
 
 DrawingObjectCounts drawingObjectCounts() {
-    return DrawingObjectCounts{live().paths.size(), live().clips.size(), live().brushes.size()};
+    return DrawingObjectCounts{live<HostPath>().size(), live<HostClip>().size(), live<HostBrush>().size()};
 }
 
 }  // namespace hostgdi
@@ -211,8 +203,8 @@ void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx) {
 }
 
 PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
-    if (!pco || !live().clips.count(pco)) return nullptr;
-    const HostClip* clip = reinterpret_cast<const HostClip*>(pco);
+    const HostClip* clip = live<HostClip>().find(pco);
+    if (!clip) return nullptr;
     try {
         auto* path = new HostPath;
         appendRegionPath(*path, clip->rects);
@@ -225,8 +217,8 @@ PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
 void EngDeletePath(PATHOBJ* ppo) { delete pathOf(ppo); }
 
 PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
-    if (!pbo || !live().brushes.count(pbo) || cj == 0) return nullptr;
-    auto* brush = reinterpret_cast<HostBrush*>(pbo);
+    HostBrush* brush = live<HostBrush>().find(pbo);
+    if (!brush || cj == 0) return nullptr;
     try {
         brush->realization.assign(cj, 0);
     } catch (...) {
@@ -237,8 +229,8 @@ PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
 }
 
 PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
-    if (!pbo || !live().brushes.count(pbo)) return nullptr;
-    auto* brush = reinterpret_cast<HostBrush*>(pbo);
+    HostBrush* brush = live<HostBrush>().find(pbo);
+    if (!brush) return nullptr;
     if (pbo->pvRbrush) return pbo->pvRbrush;
     if (!brush->realize || brush->realizing) return nullptr;
     brush->realizing = true;
@@ -252,8 +244,9 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
 }
 
 ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
-    if (!pxo || !live().xforms.count(pxo)) return DDI_ERROR;
-    const XFORML& m = reinterpret_cast<HostXform*>(pxo)->m;
+    const HostXform* xform = live<HostXform>().find(pxo);
+    if (!xform) return DDI_ERROR;
+    const XFORML& m = xform->m;
     if (pxform) *pxform = m;
     if (m.eM12 != 0 || m.eM21 != 0) return GX_GENERAL;
     if (m.eM11 != 1 || m.eM22 != 1) return GX_SCALE;
@@ -261,8 +254,8 @@ ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
 }
 
 ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
-    if (!pxlo || !live().xlates.count(pxlo)) return iColor;
-    const HostXlate* x = reinterpret_cast<const HostXlate*>(pxlo);
+    const HostXlate* x = live<HostXlate>().find(pxlo);
+    if (!x) return iColor;
     if (x->masks[0] | x->masks[1] | x->masks[2]) {
         // Each channel scaled to 8 bits; red lands in the low byte.
         ULONG out = 0;

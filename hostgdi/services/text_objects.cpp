@@ -1,32 +1,21 @@
 #include "hostgdi/services/text_objects.h"
 
+#include "hostgdi/services/live_objects.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace hostgdi {
 namespace {
 
-struct Live {
-    std::set<const void*> fonts;
-    std::set<const void*> strings;
-    ULONG nextFontId = 0;
-};
+// A new one for every font object: the driver keeps what it read of a
+// realization by it.
+ULONG nextFontId = 0;
 
-Live& live() {
-    static Live l;
-    return l;
-}
+HostFont* fontOf(FONTOBJ* pfo) { return LiveObjects<HostFont>::all().find(pfo); }
 
-HostFont* fontOf(FONTOBJ* pfo) {
-    return pfo && live().fonts.count(pfo) ? reinterpret_cast<HostFont*>(pfo) : nullptr;
-}
-
-HostString* stringOf(STROBJ* pstro) {
-    return pstro && live().strings.count(pstro) ? reinterpret_cast<HostString*>(pstro) : nullptr;
-}
+HostString* stringOf(STROBJ* pstro) { return LiveObjects<HostString>::all().find(pstro); }
 
 // Appends NUL-terminated UTF-16 text and gives its offset from the start.
 PTRDIFF appendName(std::vector<std::uint8_t>& record, const std::u16string& name) {
@@ -58,13 +47,13 @@ HostFont::HostFont(std::shared_ptr<const std::vector<std::uint8_t>> fileBytes, U
     ifi.cjThis = static_cast<ULONG>(metrics.size());
     std::memcpy(metrics.data(), &ifi, sizeof ifi);
     xform.m = notionalToDevice;
-    fo.iUniq = ++live().nextFontId;
+    fo.iUniq = ++nextFontId;
     fo.iFace = faceIndex;
     fo.flFontType = FO_TYPE_TRUETYPE | simulations;
-    live().fonts.insert(this);
+    LiveObjects<HostFont>::all().add(this);
 }
 
-HostFont::~HostFont() { live().fonts.erase(this); }
+HostFont::~HostFont() { LiveObjects<HostFont>::all().remove(this); }
 
 HostString::HostString(std::u16string characters, std::vector<POINTL> origins, bool glyphIndices,
                        bool exposePositions)
@@ -85,10 +74,10 @@ HostString::HostString(std::u16string characters, std::vector<POINTL> origins, b
             b.bottom = std::max(b.bottom, g.ptl.y);
         }
     }
-    live().strings.insert(this);
+    LiveObjects<HostString>::all().add(this);
 }
 
-HostString::~HostString() { live().strings.erase(this); }
+HostString::~HostString() { LiveObjects<HostString>::all().remove(this); }
 
 }  // namespace hostgdi
 

@@ -5,6 +5,9 @@
 #include "tests/gfxdriver/drawing_job.h"
 
 #include "emf/emf_print.h"
+#include "emf/record_handlers.h"
+
+#include <set>
 
 namespace {
 
@@ -13,6 +16,18 @@ using gfxtest::countLines;
 
 std::optional<emf::Picture> parse(std::vector<std::uint8_t> bytes, std::string& error) {
     return emf::Picture::parse(std::move(bytes), error);
+}
+
+// The player's table takes one handler a record type: a second one for a
+// type would be dropped without a word.
+TEST(EmfPlayer, EachRecordTypeHasOneHandler) {
+    std::set<std::uint32_t> handled;
+    for (std::span<const emf::RecordHandler> module : emf::handlerModules())
+        for (const emf::RecordHandler& h : module) {
+            EXPECT_LT(h.type, emf::kRecordTypeEnd);
+            EXPECT_TRUE(handled.insert(h.type).second) << emf::recordName(h.type) << " has two handlers";
+        }
+    EXPECT_GT(handled.size(), 1u);
 }
 
 TEST(EmfPicture, FilesThatAreNotPicturesGiveOneReason) {

@@ -80,7 +80,7 @@ TEST(ObjectTable, BeginRecordsTheLatestOffset) {
     EXPECT_EQ(d.writer.entry(11).unwritten, 1);
     const std::int32_t before = d.stream.position();
     d.writer.beginObject(0, false);
-    d.writer.beginObject(korvi::DocumentWriter::kMaxObjectNumber + 1, false);
+    d.writer.beginObject(korvi::kMaxObjectNumber + 1, false);
     EXPECT_EQ(d.stream.position(), before);
     EXPECT_EQ(d.writer.count(), 12);
 }

@@ -375,6 +375,36 @@ TEST(ImageFaults, AJpegTheLibraryRefusesIsWrittenWithFlate) {
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
 }
 
+// An image too wide to code within the image memory (a resampled image of
+// more than half a million pixels across) is written at the widest size that
+// fits, its height in proportion, and still shows what was sent.
+TEST(ImageMemory, AnImageTooWideIsWrittenNarrower) {
+    testsupport::ScratchDir dir;
+    const int width = 600000, height = 4, stripe = 6000, asked = width - 1000;
+    Request request(width, height, 1, {0x000000, 0xFFFFFF});
+    request.get().targetWidth = asked;
+    request.get().downsampleMethod = 1;
+    const auto rows = packedRows(width, height, 1, [&](int x, int) { return x / stripe % 2; });
+    const Written w = onePage(dir, "wide", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 2); });
+    ASSERT_EQ(w.finished, 1);
+    EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(w.bytes, m, std::regex("/Columns (\\d+)\r\n")));
+    const int written = std::stoi(m[1]);
+    EXPECT_LT(written, asked);
+    EXPECT_GT(written, asked / 2);
+    const imagetest::Raster r = imagetest::popplerImage(dir, w.path);
+    ASSERT_EQ(r.width, written);
+    ASSERT_EQ(r.height, height * written / asked);
+    ASSERT_EQ(r.channels, 0);
+    // The middle of every stripe keeps its colour (PBM marks black with 1).
+    for (int k = 0; k < width / stripe; ++k) {
+        const int x = int(std::int64_t(k * stripe + stripe / 2) * written / width);
+        const bool black = (r.pixels[std::size_t(x / 8)] >> (7 - x % 8)) & 1;
+        EXPECT_EQ(black, k % 2 == 0) << "stripe " << k;
+    }
+}
+
 TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     testsupport::ScratchDir dir;
     // Grey samples kept as they are, more than a spool holds in memory by choice.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -245,14 +246,30 @@ struct LossyCase {
     const char* name;
     bool jpx;
     int components;
+    int width = 203, height = 117;
 };
+
+// The boxes of a JP2 file, which must cover it exactly: their types in order.
+std::vector<std::string> jp2Boxes(const Bytes& file) {
+    std::vector<std::string> types;
+    std::size_t at = 0;
+    while (at + 8 <= file.size()) {
+        const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                                   std::size_t(file[at + 2]) << 8 | file[at + 3];
+        types.emplace_back(file.begin() + long(at + 4), file.begin() + long(at + 8));
+        if (length < 8 || at + length > file.size()) return types;
+        at += length;
+    }
+    if (at != file.size()) types.emplace_back("(the boxes end before the file)");
+    return types;
+}
 
 class LossyCoders : public ::testing::TestWithParam<LossyCase> {};
 
 TEST_P(LossyCoders, DecodeAboveThirtyDecibelsAtQuality75) {
     if (!haveTool("pdfimages")) GTEST_SKIP() << "poppler missing";
     const LossyCase& c = GetParam();
-    const int width = 203, height = 117;
+    const int width = c.width, height = c.height;
     const Bytes pixels = photo(width, height, c.components);
     MemorySink sink;
     Bytes data;
@@ -263,6 +280,8 @@ TEST_P(LossyCoders, DecodeAboveThirtyDecibelsAtQuality75) {
         // A complete JP2 file: signature box, then the colour box names sRGB (16) or sGray (17).
         ASSERT_GT(data.size(), 12u);
         EXPECT_EQ(std::string(data.begin() + 4, data.begin() + 12), std::string("jP  \r\n\x87\n", 8));
+        // The code stream's box is the last, its length filled in once the tiles were coded.
+        EXPECT_EQ(jp2Boxes(data), (std::vector<std::string>{"jP  ", "ftyp", "jp2h", "jp2c"}));
         const std::string file(data.begin(), data.end());
         const auto colr = file.find("colr");
         ASSERT_NE(colr, std::string::npos);
@@ -283,11 +302,14 @@ TEST_P(LossyCoders, DecodeAboveThirtyDecibelsAtQuality75) {
     const std::string path = dir.file("lossy.pdf");
     const std::string space = c.components == 1 ? "/DeviceGray" : "/DeviceRGB";
     testsupport::writeFile(path, imagetest::imagePdf(std::string(c.jpx ? "/Filter /JPXDecode" : "/Filter /DCTDecode") +
-                                                         " /Width 203 /Height 117 /BitsPerComponent 8 /ColorSpace " + space,
+                                                         " /Width " + std::to_string(width) + " /Height " +
+                                                         std::to_string(height) + " /BitsPerComponent 8 /ColorSpace " +
+                                                         space,
                                                      data));
     EXPECT_EQ(testsupport::run("qpdf --check " + testsupport::quote(path)).exitCode, 0);
     imagetest::Raster decoded = imagetest::popplerImage(dir, path);
     ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, height);
     if (c.components == 1 && decoded.channels == 3) {
         // poppler writes some grey images as RGB pictures
         Bytes grey;
@@ -299,10 +321,44 @@ TEST_P(LossyCoders, DecodeAboveThirtyDecibelsAtQuality75) {
     EXPECT_GT(imagetest::psnr(decoded.pixels, pixels), 30.0);
 }
 
+// Beyond a tile's side the image is cut both ways: two tiles across and two
+// bands down, each coded as its last row arrives.
 INSTANTIATE_TEST_SUITE_P(Kinds, LossyCoders,
                          ::testing::Values(LossyCase{"JpegRgb", false, 3}, LossyCase{"JpegGrey", false, 1},
-                                           LossyCase{"JpxRgb", true, 3}, LossyCase{"JpxGrey", true, 1}),
+                                           LossyCase{"JpxRgb", true, 3}, LossyCase{"JpxGrey", true, 1},
+                                           LossyCase{"JpxTiles", true, 3, korvi::kJpxTileSide + 9,
+                                                     korvi::kJpxTileSide + 30}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the size: tiles no larger than a tile's side, cut evenly (no
+// sliver of a tile at an edge), and the band the coder holds within its
+// bound unless a code block's rows already pass it.
+TEST(JpxTiling, TilesAreEvenAndTheBandIsBounded) {
+    struct Case {
+        int width, height, components;
+    };
+    for (const Case c : {Case{203, 117, 3}, Case{4000, 3000, 3}, Case{7016, 9921, 3}, Case{7016, 9921, 1},
+                         Case{65500, 100, 3}, Case{65500, 5000, 3}, Case{400000, 1000, 3}, Case{1, 100000, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.components);
+        const korvi::JpxTiling t = korvi::jpxTiling(c.width, c.height, c.components);
+        ASSERT_GT(t.tileWidth, 0);
+        ASSERT_GT(t.tileHeight, 0);
+        EXPECT_LE(t.tileWidth, korvi::kJpxTileSide);
+        EXPECT_LE(t.tileHeight, korvi::kJpxTileSide);
+        for (const auto& [length, tile] : {std::pair{c.width, t.tileWidth}, std::pair{c.height, t.tileHeight}}) {
+            const int parts = (length + tile - 1) / tile;
+            EXPECT_GT(length - (parts - 1) * tile, tile - parts) << "the last tile is about as large as the others";
+        }
+        const std::uint64_t band = std::uint64_t(c.width) * t.tileHeight * c.components;
+        if (t.tileHeight > korvi::kLeastJpxTileHeight) {
+            EXPECT_LE(band, korvi::kMostJpxBandBytes);
+        }
+        if (c.height >= korvi::kLeastJpxTileHeight) {
+            EXPECT_GE(t.tileHeight, korvi::kLeastJpxTileHeight / 2);
+        }
+        EXPECT_GE(korvi::jpxWorkingBytes(c.width, c.components), band);
+    }
+}
 
 TEST(JpegCoder, CmykGivesFourComponents) {
     MemorySink sink;
@@ -351,6 +407,57 @@ TEST(JpxCoder, AnEmptyImageFailsAndDeliversNothing) {
     imagetest::code(empty, sink, {Bytes(3, 1)});
     EXPECT_TRUE(empty.failed());
     EXPECT_TRUE(sink.data.empty());
+}
+
+// Lossless (quality 100), so every sample decodes as sent: a short row is
+// completed with black, and so are the rows never written.
+TEST(JpxCoder, ShortAndMissingRowsAreCompletedWithBlack) {
+    if (!haveTool("pdfimages")) GTEST_SKIP() << "poppler missing";
+    const int width = 70, height = 70;
+    const Bytes pixels = photo(width, height, 3);
+    std::vector<Bytes> rows = rowsOf(pixels, width, height, 3);
+    rows.resize(12);
+    rows[11].resize(3 * 30);  // the twelfth row has 30 pixels
+    MemorySink sink;
+    korvi::JpxCoder coder(sink, {width, height, 3, 100});
+    const Bytes data = imagetest::code(coder, sink, rows);
+    ASSERT_FALSE(coder.failed()) << coder.error();
+    testsupport::ScratchDir dir;
+    const std::string path = dir.file("rows.pdf");
+    testsupport::writeFile(path, imagetest::imagePdf("/Filter /JPXDecode /Width 70 /Height 70 /BitsPerComponent 8 "
+                                                     "/ColorSpace /DeviceRGB",
+                                                     data));
+    const imagetest::Raster decoded = imagetest::popplerImage(dir, path);
+    ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, height);
+    ASSERT_EQ(decoded.channels, 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(3 * (y * width + x));
+            const bool sent = y < 11 || (y == 11 && x < 30);
+            for (std::size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(decoded.pixels[i + c], sent ? pixels[i + c] : 0) << "pixel " << x << "," << y;
+        }
+}
+
+// A sink that runs out of memory part way through: the failure comes back
+// through OpenJPEG as a failed image, never as an exception across its C code.
+TEST(JpxCoder, ASinkOutOfMemoryFailsTheImage) {
+    struct ExhaustedSink final : korvi::RewritableSink {
+        void rawWrite(const void*, std::size_t n) override {
+            if ((taken += n) > 3000) throw std::bad_alloc();
+        }
+        void rewrite(std::uint64_t, const void*, std::size_t) override {}
+        std::size_t taken = 0;
+    } sink;
+    const int width = 300, height = 300;
+    korvi::JpxCoder coder(sink, {width, height, 3, 90});
+    EXPECT_NO_THROW({
+        coder.start();
+        for (const Bytes& row : rowsOf(photo(width, height, 3), width, height, 3)) coder.write(row.data(), row.size());
+        coder.finish();
+    });
+    EXPECT_TRUE(coder.failed());
 }
 
 TEST(JpxCoder, QualityIsTheCodedShareOfTheRawSize) {

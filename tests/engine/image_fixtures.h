@@ -5,21 +5,31 @@
 #include "engine/pdf/stream_coder.h"
 #include "tests/support/tool.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imagetest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class MemorySink final : public korvi::ByteSink {
+class MemorySink final : public korvi::RewritableSink {
 public:
     void rawWrite(const void* bytes, std::size_t n) override {
         const auto* p = static_cast<const std::uint8_t*>(bytes);
         data.insert(data.end(), p, p + n);
+    }
+    void rewrite(std::uint64_t offset, const void* bytes, std::size_t n) override {
+        ASSERT_LE(offset + n, data.size()) << "only delivered bytes are rewritten";
+        std::memcpy(data.data() + offset, bytes, n);
     }
     Bytes data;
 };

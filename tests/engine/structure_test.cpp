@@ -8,6 +8,7 @@
 #include "engine/pdf/pdf_date.h"
 #include "engine/pdf/pdf_strings.h"
 #include "platform/files.h"
+#include "platform/fixed_string.h"
 #include "tests/engine/engine_fixtures.h"
 #include "tests/support/tool.h"
 
@@ -64,7 +65,7 @@ TEST(PdfDate, BiasGivesTheZoneSuffix) {
 
 TEST(InfoDictionary, OnlyDatesWhenEveryTextIsEmpty) {
     Job job;
-    job.structure().writeInfo({}, kDate);
+    job.structure().writeInfo(DocInfoBlock{}, kDate);
     EXPECT_EQ(job.writer.infoNumber(), 3);
     const std::string file = job.finish();
     EXPECT_EQ(objectText(file, 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " + kDate +
@@ -74,10 +75,11 @@ TEST(InfoDictionary, OnlyDatesWhenEveryTextIsEmpty) {
 
 TEST(InfoDictionary, TextsInTheirOrderAsHexStrings) {
     Job job;
-    korvi::DocumentInfo info;
-    info.title = u"T";
-    info.author = u"A(";
-    info.producer = u"\u20ac";
+    DocInfoBlock info{};
+    velmo::writeSlot(info.title, std::u16string(u"T"));
+    velmo::writeSlot(info.author, std::u16string(u"A("));
+    velmo::writeSlot(info.producer, std::u16string(u"\u20ac"));
+    velmo::writeSlot(info.writePath, std::u16string(u"C:\\out.pdf"));  // not a text of the dictionary
     job.structure().writeInfo(info, kDate);
     EXPECT_EQ(objectText(job.finish(), 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " +
                                                kDate +

@@ -247,6 +247,38 @@ TEST_F(TextTest, RunsWriteTheirGlyphCodesAndAdjustments) {
     }
 }
 
+// A symbol font is coded by the low byte of each character, and the run
+// leaves the caller's glyphs as they were (but for the y the export turns
+// into PDF space); a vertical face turns its glyphs in their column, placed
+// by its ascender.
+TEST_F(TextTest, SymbolAndVerticalRuns) {
+    Face face(fontFileFor("Liberation Sans"));
+    ASSERT_EQ(face.ascender(), 1854);
+    ASSERT_EQ(face.unitsPerEm(), 2048);
+    const struct {
+        const char16_t* faceName;
+        int charSet;
+        std::string expected;
+    } cases[] = {
+        {u"Liberation Sans", 2, "[(A)] TJ"},
+        // 1854 / 2048 less 0.88 across the column, less half an em along it.
+        {u"@Liberation Sans", 0, "0 1.00000 -1.00000 0 0.02527 0.40527 Tm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<GlyphPlacement> run = glyphs::layOut(face, u"\uF041", 10, 20, 10, 0);
+        ASSERT_EQ(run.size(), 1u);
+        const std::string file = writeDocument(dir_.file("symbol.pdf"), [&](KORVI_HANDLE h) {
+            FontRequest r = requestFor(face, c.faceName, c.charSet, false);
+            api::selectFont(h, &r, 0, 0, 100);
+            const TextTransform t = glyphs::scaled(10);
+            ASSERT_EQ(api::showGlyphs(h, &t, run.data(), 1, 0), 1);
+        });
+        EXPECT_EQ(run[0].unicode, 0xF041);
+        EXPECT_NE(allStreams(file).find(c.expected), std::string::npos) << allStreams(file).substr(0, 400);
+    }
+}
+
 // A run gathers its text in a buffer of its own before writing it: a long run
 // whose every gap takes a number of 30 digits and more must still come out
 // whole, every glyph and every adjustment in its place.

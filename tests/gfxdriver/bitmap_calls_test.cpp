@@ -5,7 +5,6 @@
 
 #include "gfxdriver/downsample_plan.h"
 #include "gfxdriver/draw_pieces.h"
-#include "hostgdi/services/drawing_objects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +13,10 @@ using namespace korvipdf;  // the driver's internals under test
 
 namespace {
 
+using gfxtest::closedFigure;
 using gfxtest::countLines;
 using gfxtest::DrawingJob;
+using gfxtest::Solid;
 using hostgdi::HostBrush;
 using hostgdi::HostClip;
 using hostgdi::HostPath;
@@ -35,9 +36,6 @@ struct Source {
     SURFOBJ* so = nullptr;
 };
 
-struct Solid : HostBrush {
-    explicit Solid(ULONG colour) { bo.iSolidColor = colour; }
-};
 
 // A pattern brush realized through the driver from a bitmap.
 struct PatternBrush : HostBrush {
@@ -53,15 +51,8 @@ bool near(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-POINTFIX fx(double x, double y) { return POINTFIX{LONG(x * 16), LONG(y * 16)}; }
-
 void square(HostPath& path, double l, double t, double r, double b) {
-    path.moveTo(fx(l, t));
-    path.lineTo(fx(r, t));
-    path.lineTo(fx(r, b));
-    path.lineTo(fx(l, b));
-    path.closeFigure();
-    path.finish();
+    closedFigure(path, {{l, t}, {r, t}, {r, b}, {l, b}});
 }
 
 class BitmapCalls : public DrawingJob {

@@ -245,7 +245,8 @@ TEST_F(DeviceCaps, ResetHandsTheJobToTheNewDevice) {
     DriverDevice& from = deviceOf(*oldDc);
     DriverDevice& to = deviceOf(*newDc);
     ASSERT_EQ(oldDc->extEscape(ESC_SET_APPEND_MODE, 1, "\x02", 0, nullptr), 1);
-    ASSERT_TRUE(setPoolString(from.settings->settings, PoolEntry::Title, u"carried"));
+    ASSERT_TRUE(setPoolString(from.settings->settings, PoolEntry::Author, u"carried"));
+    std::copy_n(u"Title", 5, from.documentInfo.title);
     from.jobId = 7;
     from.pageOpen = true;
     from.engineOpen = true;  // no engine handle: nothing is written by this test
@@ -257,7 +258,8 @@ TEST_F(DeviceCaps, ResetHandsTheJobToTheNewDevice) {
     EXPECT_FALSE(from.engineOpen);
     EXPECT_FALSE(from.pageOpen);
     EXPECT_EQ(to.settings->settings.existingFileAction, 2);
-    EXPECT_EQ(poolString(to.settings->settings, PoolEntry::Title), u"carried");
+    EXPECT_EQ(poolString(to.settings->settings, PoolEntry::Author), u"carried");
+    EXPECT_EQ(std::u16string(to.documentInfo.title), u"Title");
     // The public part and the margin that goes with it stay the new device's own.
     EXPECT_EQ(to.settings->dm.dmPaperSize, DMPAPER_USER);
     EXPECT_EQ(to.settings->settings.pageMargin, 120);

@@ -2,12 +2,15 @@
 // the page's content stream read back (decompressed by qpdf) line by line.
 #pragma once
 
+#include "hostgdi/services/drawing_objects.h"
 #include "linked_driver.h"
 #include "tests/support/raster.h"
 #include "tests/support/tool.h"
 
 #include <functional>
+#include <initializer_list>
 #include <sstream>
+#include <utility>
 
 namespace gfxtest {
 
@@ -46,6 +49,23 @@ inline int countLines(const std::string& content, const std::string& line) {
 
 using testsupport::Raster;
 using testsupport::readPpm;
+
+// A point of device units in the paths' 28.4 fixed point.
+inline POINTFIX fx(double x, double y) { return POINTFIX{LONG(x * 16), LONG(y * 16)}; }
+
+// A closed figure through the points, in their order.
+inline void closedFigure(hostgdi::HostPath& path, std::initializer_list<std::pair<double, double>> points) {
+    auto it = points.begin();
+    path.moveTo(fx(it->first, it->second));
+    for (++it; it != points.end(); ++it) path.lineTo(fx(it->first, it->second));
+    path.closeFigure();
+    path.finish();
+}
+
+// A brush of one colour.
+struct Solid : hostgdi::HostBrush {
+    explicit Solid(ULONG colour) { bo.iSolidColor = colour; }
+};
 
 class DrawingJob : public LinkedDriver {
 protected:

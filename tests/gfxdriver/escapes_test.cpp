@@ -5,7 +5,6 @@
 #include <vector>
 
 using velmocommon::DriverDevmode;
-using velmocommon::DriverSettings;
 using velmocommon::ESC_GET_FAILURE_REASON;
 using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_GET_SETTINGS;
@@ -14,10 +13,8 @@ using velmocommon::ESC_SET_DOCINFO;
 using velmocommon::ESC_SET_OUTPUT_PATH;
 using velmocommon::PoolEntry;
 using velmocommon::isPoolPacked;
-using velmocommon::kDocInfoBlockSize;
 using velmocommon::kOutputPathSize;
 using velmocommon::kOutputPathUnits;
-using velmocommon::poolAnsiString;
 using velmocommon::poolString;
 using velmocommon::setPoolList;
 
@@ -158,68 +155,48 @@ TEST_F(Escapes, OutputPathAndAppendModeAreStored) {
     EXPECT_TRUE(isPoolPacked(after.settings));
 }
 
-TEST_F(Escapes, DocInfoReplacesTheSevenStringsAndKeepsThePoolPacked) {
-    const std::u16string subject(100, u's');
-    const DocInfoBlock block = docInfo(u"", subject);
-    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, sizeof block, &block, 0, nullptr), 1);
-    const DriverSettings s = settingsOf(*dc).settings;
-    EXPECT_TRUE(isPoolPacked(s));
-    EXPECT_EQ(poolString(s, PoolEntry::Title), u"");
-    EXPECT_EQ(poolString(s, PoolEntry::Subject), subject);
-    EXPECT_EQ(s.subjectOffset, s.titleOffset + 2);
-    EXPECT_EQ(poolString(s, PoolEntry::Author), u"Ann");
-    EXPECT_EQ(poolString(s, PoolEntry::Keywords), u"k1 k2");
-    EXPECT_EQ(poolString(s, PoolEntry::Creator), u"Writer");
-    EXPECT_EQ(poolString(s, PoolEntry::Producer), u"Maker");
-    EXPECT_EQ(poolString(s, PoolEntry::WritePath), u"/tmp/out.pdf");
-    // Strings the block does not carry keep their values.
-    EXPECT_EQ(poolAnsiString(s, PoolEntry::RgbProfile), "sRGB IEC61966-2.1");
-
-    const DocInfoBlock second = docInfo(u"Second title", u"");
-    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, sizeof second, &second, 0, nullptr), 1);
-    const DriverSettings again = settingsOf(*dc).settings;
-    EXPECT_EQ(poolString(again, PoolEntry::Title), u"Second title");
-    EXPECT_EQ(poolString(again, PoolEntry::Subject), u"");
-    EXPECT_TRUE(isPoolPacked(again));
+// The document information is the job's, kept whole as the engine takes it;
+// the settings record does not change, however full its string pool.
+TEST_F(Escapes, DocInfoIsKeptWholeForTheJob) {
+    DriverDevmode crowded = gfxtest::defaultDevmode();
+    std::vector<WString> attachments;
+    while (setPoolList(crowded.settings, PoolEntry::Attachments, attachments)) attachments.push_back(WString(100, u'f'));
+    attachments.pop_back();
+    ASSERT_TRUE(setPoolList(crowded.settings, PoolEntry::Attachments, attachments));
+    for (const DriverDevmode& dm : {gfxtest::defaultDevmode(), crowded}) {
+        auto job = createDC(dm);
+        ASSERT_TRUE(job);
+        const DriverDevmode before = settingsOf(*job);
+        const DocInfoBlock block = docInfo(u"", std::u16string(100, u's'));
+        ASSERT_EQ(job->extEscape(ESC_SET_DOCINFO, sizeof block, &block, 0, nullptr), 1);
+        EXPECT_EQ(std::memcmp(&deviceOf(*job).documentInfo, &block, sizeof block), 0);
+        const DocInfoBlock second = docInfo(u"Second title", u"");
+        ASSERT_EQ(job->extEscape(ESC_SET_DOCINFO, sizeof second, &second, 0, nullptr), 1);
+        EXPECT_EQ(std::memcmp(&deviceOf(*job).documentInfo, &second, sizeof second), 0);
+        const DriverDevmode after = settingsOf(*job);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    }
 }
 
 // Fields without their terminator are read to the end of their slot and no
-// further; the input is exactly the escape's size, so a longer read would
-// leave it (and the sanitizer build reports it).
+// further: the title of 128 units reaches the file whole, and the write path
+// ends where its field does.
 TEST_F(Escapes, UnterminatedStringsStopAtTheirField) {
-    std::vector<WCHAR> units(kDocInfoBlockSize / 2, u'a');
-    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, kDocInfoBlockSize, units.data(), 0, nullptr), 1);
-    std::vector<WCHAR> path(kOutputPathUnits, u'p');
-    ASSERT_EQ(dc->extEscape(ESC_SET_OUTPUT_PATH, kOutputPathSize, path.data(), 0, nullptr), 1);
-    const DriverSettings s = settingsOf(*dc).settings;
-    const struct {
-        PoolEntry entry;
-        std::size_t length;
-    } expected[] = {{PoolEntry::Title, 128},   {PoolEntry::Subject, 128}, {PoolEntry::Author, 64},
-                    {PoolEntry::Keywords, 260}, {PoolEntry::Creator, 64},  {PoolEntry::Producer, 64},
-                    {PoolEntry::WritePath, 260}, {PoolEntry::DestinationPath, 260}};
-    for (const auto& e : expected) EXPECT_EQ(poolString(s, e.entry).size(), e.length) << int(e.entry);
-    EXPECT_TRUE(isPoolPacked(s));
-}
-
-// When the pool cannot take all seven strings, none of them changes.
-TEST_F(Escapes, DocInfoThatDoesNotFitChangesNothing) {
-    DriverDevmode crowded = gfxtest::defaultDevmode();
-    std::vector<WString> attachments;
-    for (;;) {
-        attachments.push_back(WString(100, u'f'));
-        if (!setPoolList(crowded.settings, PoolEntry::Attachments, attachments)) break;
-    }
-    attachments.pop_back();
-    ASSERT_TRUE(setPoolList(crowded.settings, PoolEntry::Attachments, attachments));
-    auto crowdedDc = createDC(crowded);
-    ASSERT_TRUE(crowdedDc);
-    const DriverDevmode before = settingsOf(*crowdedDc);
-
-    std::vector<WCHAR> units(kDocInfoBlockSize / 2, u'a');
-    EXPECT_EQ(crowdedDc->extEscape(ESC_SET_DOCINFO, kDocInfoBlockSize, units.data(), 0, nullptr), 0);
-    const DriverDevmode after = settingsOf(*crowdedDc);
-    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    DocInfoBlock block{};
+    std::fill(std::begin(block.title), std::end(block.title), u'a');
+    const std::string path = scratch().file("unterminated.pdf");
+    std::copy(path.begin(), path.end(), block.writePath);
+    ASSERT_EQ(dc->extEscape(ESC_SET_DOCINFO, sizeof block, &block, 0, nullptr), 1);
+    std::vector<WCHAR> units(kOutputPathUnits, u'p');
+    ASSERT_EQ(dc->extEscape(ESC_SET_OUTPUT_PATH, kOutputPathSize, units.data(), 0, nullptr), 1);
+    EXPECT_EQ(poolString(settingsOf(*dc).settings, PoolEntry::DestinationPath).size(), kOutputPathUnits);
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_GT(dc->endDoc(), 0);
+    std::string title = "/Title<FEFF";
+    for (int k = 0; k < 128; ++k) title += "0061";
+    EXPECT_NE(testsupport::readFile(path).find(title + ">"), std::string::npos);
 }
 
 TEST_F(Escapes, DrawEscapeAnswersOnlyTheSupportQuery) {

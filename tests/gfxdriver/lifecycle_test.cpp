@@ -176,7 +176,8 @@ TEST_F(Lifecycle, UncreatableFileFailsTheJob) {
     EXPECT_FALSE(DrvStartPage(dc->surface()));
     EXPECT_FALSE(DrvStartPage(dc->surface()));
     EXPECT_FALSE(DrvEndDoc(dc->surface(), 0));
-    EXPECT_EQ(deviceOf(*dc).failureReason, "the job's file could not be created");
+    // The cause, as the file replacement names it.
+    EXPECT_EQ(deviceOf(*dc).failureReason, "no file can be created in its folder (No such file or directory)");
     EXPECT_FALSE(platform::fileExists(platform::fromUtf8(path)));
     dc->abortDoc();
 }

@@ -4,7 +4,6 @@
 #include "drawing_job.h"
 
 #include "gfxdriver/draw_pieces.h"
-#include "hostgdi/services/drawing_objects.h"
 
 #include <cstring>
 
@@ -12,25 +11,15 @@ using namespace korvipdf;  // the driver's internals under test
 
 namespace {
 
+using gfxtest::closedFigure;
 using gfxtest::countLines;
 using gfxtest::DrawingJob;
+using gfxtest::fx;
+using gfxtest::Solid;
 using hostgdi::HostBrush;
 using hostgdi::HostClip;
 using hostgdi::HostPath;
 
-POINTFIX fx(double x, double y) { return POINTFIX{LONG(x * 16), LONG(y * 16)}; }
-
-void closedFigure(HostPath& path, std::initializer_list<std::pair<double, double>> points) {
-    auto it = points.begin();
-    path.moveTo(fx(it->first, it->second));
-    for (++it; it != points.end(); ++it) path.lineTo(fx(it->first, it->second));
-    path.closeFigure();
-    path.finish();
-}
-
-struct Solid : HostBrush {
-    explicit Solid(ULONG colour) { bo.iSolidColor = colour; }
-};
 
 BOOL fill(SURFOBJ* so, HostPath& path, CLIPOBJ* clip, BRUSHOBJ* brush, FLONG mode = FP_ALTERNATEMODE) {
     POINTL origin{0, 0};

@@ -4,6 +4,7 @@
 #include "uidriver/events/document_name.h"
 #include "uidriver/events/save_flow.h"
 #include "uidriver/events/saved_documents.h"
+#include "uidriver/events/started_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
         FakeSaveSystem fake;
         c.setUp(fake);
         const std::optional<WString> name = c.documentName ? std::optional<WString>(wide(*c.documentName)) : std::nullopt;
-        EXPECT_EQ(startDocument(fake, 7, name), c.result) << c.what;
+        EXPECT_EQ(startDocument(fake, 7, name).outcome, c.result) << c.what;
         EXPECT_EQ(fake.log, c.log) << c.what;
     }
 }
@@ -206,7 +207,7 @@ TEST(SaveFlowStart, LongDocumentNamesAreShortenedToFitAndStayApart) {
             setMode(fake, 1, c.folder);
             fake.folders = {c.folder};
             fake.saveAs = {{Answer::Cancelled, ""}};
-            const StartResult result = startDocument(fake, 7, wide(c.name));
+            const StartResult result = startDocument(fake, 7, wide(c.name)).outcome;
             if (c.file.empty()) {
                 EXPECT_EQ(result, StartResult::Cancelled);
                 ASSERT_FALSE(fake.log.empty());
@@ -224,7 +225,7 @@ TEST(SaveFlowStart, LongDocumentNamesAreShortenedToFitAndStayApart) {
 TEST(SaveFlowStart, FillsTheDocumentInformation) {
     FakeSaveSystem fake;
     setMode(fake, 2, {}, "C:\\a.pdf");
-    ASSERT_EQ(startDocument(fake, 1, wide(std::string(200, 't'))), StartResult::Started);
+    ASSERT_EQ(startDocument(fake, 1, wide(std::string(200, 't'))).outcome, StartResult::Started);
     EXPECT_EQ(velmo::readSlot<WString>(fake.docInfo.title), wide(std::string(127, 't')));
     EXPECT_EQ(narrow(velmo::readSlot<WString>(fake.docInfo.author)), "ann");
     EXPECT_EQ(narrow(velmo::readSlot<WString>(fake.docInfo.creator)), "Report Writer");
@@ -233,14 +234,14 @@ TEST(SaveFlowStart, FillsTheDocumentInformation) {
     FakeSaveSystem asked;
     asked.userTitle = "Edited";
     asked.saveAs = {{Answer::Chosen, "C:\\a.pdf"}};
-    ASSERT_EQ(startDocument(asked, 1, WString(UTF16("x"))), StartResult::Started);
+    ASSERT_EQ(startDocument(asked, 1, WString(UTF16("x"))).outcome, StartResult::Started);
     EXPECT_EQ(narrow(velmo::readSlot<WString>(asked.docInfo.title)), "Edited");
 }
 
 struct EndCase {
     const char* what;
-    std::uint8_t action;
-    int openAfterCreate;
+    WriteMode mode;
+    bool openAfterCreate;
     MergeResult merge;
     std::set<std::string> files;
     Log log;
@@ -251,36 +252,33 @@ TEST(SaveFlowEnd, MergesKeepsTheNewPagesWhenItCannotAndOpens) {
     const std::string temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf", dest = "C:\\Out\\report.pdf";
     const std::string kept = "C:\\Out\\report (new pages).pdf";
     const EndCase cases[] = {
-        {"new file, opened", 0, 1, MergeResult::Merged, {dest}, {"notify-end", "open " + dest}, {dest}},
-        {"overwritten, openAfterCreate 0", 1, 0, MergeResult::Merged, {dest}, {"notify-end"}, {dest}},
-        {"append", 2, 1, MergeResult::Merged, {dest, temp},
+        {"new file, opened", WriteMode::NewFile, true, MergeResult::Merged, {dest}, {"notify-end", "open " + dest}, {dest}},
+        {"overwritten, openAfterCreate 0", WriteMode::Overwrite, false, MergeResult::Merged, {dest}, {"notify-end"}, {dest}},
+        {"append", WriteMode::Append, true, MergeResult::Merged, {dest, temp},
          {"merge " + temp + " " + dest + " 0", "remove " + temp, "notify-end", "open " + dest}, {dest}},
-        {"insert", 3, 0, MergeResult::Merged, {dest, temp},
+        {"insert", WriteMode::Insert, false, MergeResult::Merged, {dest, temp},
          {"merge " + temp + " " + dest + " 1", "remove " + temp, "notify-end"}, {dest}},
-        {"failed merge keeps the new pages and opens nothing", 2, 1, MergeResult::Failed, {dest, temp},
+        {"failed merge keeps the new pages and opens nothing", WriteMode::Append, true, MergeResult::Failed, {dest, temp},
          {"merge " + temp + " " + dest + " 0", "move " + temp + " -> " + kept, "tell merge-failed " + dest + " " + kept,
           "notify-end"},
          {dest, kept}},
-        {"kept pages never replace a file", 2, 1, MergeResult::Failed, {dest, temp, kept},
+        {"kept pages never replace a file", WriteMode::Append, true, MergeResult::Failed, {dest, temp, kept},
          {"merge " + temp + " " + dest + " 0", "move " + temp + " -> C:\\Out\\report (new pages 2).pdf",
           "tell merge-failed " + dest + " C:\\Out\\report (new pages 2).pdf", "notify-end"},
          {dest, kept, "C:\\Out\\report (new pages 2).pdf"}},
-        {"no merge library: said, pages kept", 3, 1, MergeResult::Unavailable, {dest, temp},
+        {"no merge library: said, pages kept", WriteMode::Insert, true, MergeResult::Unavailable, {dest, temp},
          {"merge " + temp + " " + dest + " 1", "move " + temp + " -> " + kept,
           "tell merge-unavailable " + dest + " " + kept, "notify-end"},
          {dest, kept}},
-        {"nothing printed: nothing merged", 2, 1, MergeResult::Merged, {dest}, {"notify-end"}, {dest}},
+        {"nothing printed: nothing merged", WriteMode::Append, true, MergeResult::Merged, {dest}, {"notify-end"}, {dest}},
     };
     for (const EndCase& c : cases) {
         FakeSaveSystem fake;
-        DriverSettings& s = fake.device.settings;
-        s.existingFileAction = c.action;
-        s.openAfterCreate = c.openAfterCreate;
-        setPoolString(s, PoolEntry::DestinationPath, wide(dest));
-        setPoolString(s, PoolEntry::WritePath, wide(c.action >= 2 ? temp : dest));
+        const bool merging = c.mode == WriteMode::Append || c.mode == WriteMode::Insert;
+        const WritePlan job{StartResult::Started, wide(dest), wide(merging ? temp : dest), c.mode, c.openAfterCreate};
         fake.files = c.files;
         fake.mergeResult = c.merge;
-        EXPECT_TRUE(endDocument(fake)) << c.what;
+        EXPECT_TRUE(endDocument(fake, job)) << c.what;
         EXPECT_EQ(fake.log, c.log) << c.what;
         EXPECT_EQ(fake.files, c.filesAfter) << c.what;
     }
@@ -295,13 +293,9 @@ TEST(SaveFlowEnd, AFileWrittenBesideItsDestinationTakesItsPlaceOrIsKept) {
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "cannot take its place" : "takes its place");
         FakeSaveSystem fake;
-        DriverSettings& s = fake.device.settings;
-        s.existingFileAction = 1;
-        setPoolString(s, PoolEntry::DestinationPath, wide(dest));
-        setPoolString(s, PoolEntry::WritePath, wide(staged));
         fake.files = {dest, staged};
         fake.placeFails = fails;
-        EXPECT_TRUE(endDocument(fake));
+        EXPECT_TRUE(endDocument(fake, WritePlan{StartResult::Started, wide(dest), wide(staged), WriteMode::Overwrite, true}));
         const Log told = fails ? Log{"place " + staged + " -> " + dest, "move " + staged + " -> " + kept,
                                      "tell replace-failed " + dest + " " + kept, "notify-end", }
                                : Log{"place " + staged + " -> " + dest, "notify-end", "open " + dest};
@@ -315,38 +309,66 @@ TEST(SaveFlowEnd, AFileWrittenBesideItsDestinationTakesItsPlaceOrIsKept) {
 TEST(SaveFlowEnd, AttachmentsLeftOutAreToldWithWhy) {
     FakeSaveSystem fake;
     const std::string dest = "C:\\Out\\report.pdf";
-    setPoolString(fake.device.settings, PoolEntry::DestinationPath, wide(dest));
-    setPoolString(fake.device.settings, PoolEntry::WritePath, wide(dest));
+    const WritePlan job{StartResult::Started, wide(dest), wide(dest), WriteMode::NewFile, true};
     fake.files = {dest};
     fake.leftOut = std::u16string(u"1C:\\gone.txt") + u'\0' + u"9C:\\odd" + u'\0' + u"4C:\\huge.bin" + u'\0';
-    EXPECT_TRUE(endDocument(fake));
+    EXPECT_TRUE(endDocument(fake, job));
     EXPECT_EQ(fake.log, (Log{"left-out " + dest + " 1:C:\\gone.txt 4:C:\\huge.bin", "notify-end", "open " + dest}));
 
     FakeSaveSystem none;
-    setPoolString(none.device.settings, PoolEntry::DestinationPath, wide(dest));
-    EXPECT_TRUE(endDocument(none));
+    EXPECT_TRUE(endDocument(none, job));
     EXPECT_EQ(none.log, (Log{"notify-end", "open " + dest}));
 }
 
 TEST(SaveFlowEnd, KeptPagesStayInTheTemporaryFolderWhenNoNameBesideFits) {
     FakeSaveSystem fake;
     const std::string temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf", dest = "C:\\" + std::string(250, 'd') + ".pdf";
-    DriverSettings& s = fake.device.settings;
-    s.existingFileAction = 2;
-    setPoolString(s, PoolEntry::DestinationPath, wide(dest));
-    setPoolString(s, PoolEntry::WritePath, wide(temp));
     fake.files = {dest, temp};
     fake.mergeResult = MergeResult::Failed;
-    EXPECT_TRUE(endDocument(fake));
+    EXPECT_TRUE(endDocument(fake, WritePlan{StartResult::Started, wide(dest), wide(temp), WriteMode::Append, true}));
     EXPECT_EQ(fake.log, (Log{"merge " + temp + " " + dest + " 0", "tell merge-failed " + dest + " " + temp, "notify-end"}));
     EXPECT_EQ(fake.files, (std::set<std::string>{dest, temp}));
 }
 
-TEST(SaveFlowEnd, UnreadableSettingsFailTheEvent) {
+// The end works from what the start decided, whatever the driver's copy of
+// the settings says by then; a job that never started ends nothing.
+TEST(SaveFlowEnd, TheEndFollowsThePlanOfTheStart) {
     FakeSaveSystem fake;
+    setMode(fake, 2, {}, "C:\\old.pdf");
+    fake.files = {"C:\\old.pdf"};
+    fake.confirmChoice = 3;
+    fake.device.settings.openAfterCreate = 1;
+    const WritePlan job = startDocument(fake, 7, WString(UTF16("x")));
+    ASSERT_EQ(job.outcome, StartResult::Started);
+    fake.device = {};
     fake.refusedEscape = ESC_GET_SETTINGS;
-    EXPECT_FALSE(endDocument(fake));
-    EXPECT_TRUE(fake.log.empty());
+    fake.files.insert("C:\\Temp\\KorviPDCoreAppendReplace7.pdf");
+    fake.log.clear();
+    EXPECT_TRUE(endDocument(fake, job));
+    EXPECT_EQ(fake.log, (Log{"merge C:\\Temp\\KorviPDCoreAppendReplace7.pdf C:\\old.pdf 1",
+                             "remove C:\\Temp\\KorviPDCoreAppendReplace7.pdf", "notify-end", "open C:\\old.pdf"}));
+
+    FakeSaveSystem cancelled;
+    cancelled.saveAs = {{Answer::Cancelled, ""}};
+    const WritePlan none = startDocument(cancelled, 7, std::nullopt);
+    EXPECT_EQ(none.outcome, StartResult::Cancelled);
+    cancelled.log.clear();
+    EXPECT_FALSE(endDocument(cancelled, none));
+    EXPECT_TRUE(cancelled.log.empty());
+}
+
+TEST(StartedJobs, EachDeviceContextEndsItsOwnJob) {
+    StartedJobs jobs;
+    int first = 0, second = 0;
+    jobs.keep(&first, WritePlan{StartResult::Started, UTF16("a.pdf"), UTF16("a.pdf"), WriteMode::NewFile, false});
+    jobs.keep(&second, WritePlan{StartResult::Started, UTF16("b.pdf"), UTF16("t.pdf"), WriteMode::Append, true});
+    const std::optional<WritePlan> taken = jobs.take(&second);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->destination, WString(UTF16("b.pdf")));
+    EXPECT_EQ(taken->mode, WriteMode::Append);
+    EXPECT_FALSE(jobs.take(&second));  // taken once
+    jobs.forget(&first);
+    EXPECT_FALSE(jobs.take(&first));
 }
 
 }  // namespace

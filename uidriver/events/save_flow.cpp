@@ -288,9 +288,10 @@ bool handOver(SaveSystem& system, const WritePlan& plan, DocInfoBlock& info) {
 
 }  // namespace
 
-StartResult startDocument(SaveSystem& system, std::uint32_t jobId, const std::optional<WString>& documentName) {
+WritePlan startDocument(SaveSystem& system, std::uint32_t jobId, const std::optional<WString>& documentName) {
+    const WritePlan failed{StartResult::Failed, {}, {}, WriteMode::NewFile, false};
     DriverDevmode devmode;
-    if (!readSettings(system, devmode)) return StartResult::Failed;
+    if (!readSettings(system, devmode)) return failed;
     const DriverSettings& s = devmode.settings;
 
     DocInfoBlock info{};
@@ -299,27 +300,24 @@ StartResult startDocument(SaveSystem& system, std::uint32_t jobId, const std::op
 
     const Destination destination =
         chooseDestination(system, destinationModeOf(s.destinationMode), s, cleaned, info);
-    if (destination.outcome != StartResult::Started) return destination.outcome;
-    const WritePlan plan = planWrite(system, jobId, destination.path, s.existingFileAction);
-    if (plan.outcome != StartResult::Started) return plan.outcome;
-    return handOver(system, plan, info) ? StartResult::Started : StartResult::Failed;
+    if (destination.outcome != StartResult::Started) return {destination.outcome, {}, {}, WriteMode::NewFile, false};
+    WritePlan plan = planWrite(system, jobId, destination.path, s.existingFileAction);
+    if (plan.outcome != StartResult::Started) return plan;
+    plan.openAfterCreate = s.openAfterCreate != 0;
+    return handOver(system, plan, info) ? plan : failed;
 }
 
-bool endDocument(SaveSystem& system) {
-    DriverDevmode devmode;
-    if (!readSettings(system, devmode)) return false;
-    const DriverSettings& s = devmode.settings;
-    const WString destination = poolString(s, PoolEntry::DestinationPath);
-    const WString writePath = poolString(s, PoolEntry::WritePath);
+bool endDocument(SaveSystem& system, const WritePlan& job) {
+    if (job.outcome != StartResult::Started) return false;
+    const WString& destination = job.destination;
+    const WString& writePath = job.writePath;
     bool finished = true;
-    const auto action = static_cast<ExistingFileAction>(s.existingFileAction);
-    const bool merging = action == ExistingFileAction::Append || action == ExistingFileAction::Insert;
-    if (merging && !writePath.empty() && writePath != destination) {
+    const bool merging = job.mode == WriteMode::Append || job.mode == WriteMode::Insert;
+    if (merging && writePath != destination) {
         if (!system.exists(writePath)) {
             finished = false;  // the job printed nothing: the existing file stays as it is
         } else {
-            const MergeResult merged =
-                system.merge(writePath, destination, action == ExistingFileAction::Insert);
+            const MergeResult merged = system.merge(writePath, destination, job.mode == WriteMode::Insert);
             if (merged == MergeResult::Merged) {
                 system.removeFile(writePath);
             } else {
@@ -338,7 +336,7 @@ bool endDocument(SaveSystem& system) {
     if (const std::vector<LeftOutAttachment> leftOut = leftOutAttachments(system); !leftOut.empty())
         system.tellLeftOut(destination, leftOut);
     system.notifyEnd();
-    if (s.openAfterCreate != 0 && finished) system.openFile(destination);
+    if (job.openAfterCreate && finished) system.openFile(destination);
     return true;
 }
 

@@ -40,17 +40,19 @@ enum class WriteMode : std::uint8_t {
 };
 
 // What the start of a document decided for the job: the hand-over to the
-// driver, and what the end of the document does.
+// driver, and what the end of the document does. The job's caller keeps it
+// from the start to the end.
 struct WritePlan {
     StartResult outcome = StartResult::Started;  // Started: the rest holds the plan
     WString destination;                         // the file the user gets
     WString writePath;                           // the file the engine writes
     WriteMode mode = WriteMode::NewFile;
+    bool openAfterCreate = false;                // the finished file is opened
 };
 
 // The start of the document. `documentName` is the application's (absent:
 // none given); `jobId` names the temporary merge file.
-StartResult startDocument(SaveSystem& system, std::uint32_t jobId, const std::optional<WString>& documentName);
+WritePlan startDocument(SaveSystem& system, std::uint32_t jobId, const std::optional<WString>& documentName);
 
 // The destination in `mode` (Save-As when the mode's own choice is missing,
 // too long or locked, as often as the user can be asked); the Save-As
@@ -62,10 +64,10 @@ Destination chooseDestination(SaveSystem& system, DestinationMode mode, const ve
 // says Ask, or holds a value the record does not know).
 WritePlan planWrite(SaveSystem& system, std::uint32_t jobId, const WString& destination, std::uint8_t action);
 
-// The end of the document: the merge when the new pages go into an existing
-// file, the end notification, and the finished file opened when the settings
-// say so. False only when the settings cannot be read back.
-bool endDocument(SaveSystem& system);
+// The end of the document of the job `job` started: the merge when the new
+// pages go into an existing file, the end notification, and the finished
+// file opened when the settings said so. False when the job never started.
+bool endDocument(SaveSystem& system, const WritePlan& job);
 
 // The temporary file the new pages of job `jobId` are written to before
 // they are merged.

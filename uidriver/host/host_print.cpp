@@ -1,7 +1,6 @@
 #include "uidriver/host/host_print.h"
 
 #include "platform/files.h"
-#include "uidriver/events/save_flow.h"
 
 #include <unistd.h>
 
@@ -15,9 +14,9 @@ SavedJob::SavedJob(HostSaveSystem& system) : system_(system), jobId_(static_cast
 void SavedJob::install(hostgdi::PrintJob& job) {
     job.startDocument = [this, name = job.documentName](hostgdi::PrinterDC& dc, DWORD, std::string& why) {
         system_.attach(&dc);
-        const StartResult started = startDocument(system_, jobId_, name);
+        plan_ = startDocument(system_, jobId_, name);
         system_.attach(nullptr);
-        switch (started) {
+        switch (plan_.outcome) {
         case StartResult::Started:
             return true;
         case StartResult::Cancelled:
@@ -33,9 +32,9 @@ void SavedJob::install(hostgdi::PrintJob& job) {
     };
     job.endDocument = [this](hostgdi::PrinterDC& dc, std::string& why) {
         system_.attach(&dc);
-        const bool ended = endDocument(system_);
+        const bool ended = endDocument(system_, plan_);
         system_.attach(nullptr);
-        if (!ended) why = "the printer driver did not give its settings back";
+        if (!ended) why = "the document was never started";
         return ended;
     };
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostgdi/front/print_job.h"
+#include "uidriver/events/save_flow.h"
 #include "uidriver/host/host_save_system.h"
 
 #include <functional>
@@ -31,6 +32,7 @@ public:
 private:
     HostSaveSystem& system_;
     std::uint32_t jobId_;
+    WritePlan plan_;  // what the start of the document decided
     bool cancelled_ = false;
     bool told_ = false;
 };

@@ -6,6 +6,7 @@
 #include "uidriver/entry_points.h"
 #include "uidriver/events/save_flow.h"
 #include "uidriver/events/saved_documents.h"
+#include "uidriver/events/started_jobs.h"
 #include "uidriver/win32/save_system.h"
 
 #include <winddiui.h>
@@ -55,12 +56,18 @@ INT startDocPost(HDC hdc, ULONG inSize, PVOID in) {
   const std::optional<WString> name = savedDocuments().name(hdc);
   savedDocuments().forget(hdc);
   WindowsSaveSystem system(hdc);
-  return startDocument(system, jobId, name) == StartResult::Started ? kSuccess : kFailure;
+  WritePlan job = startDocument(system, jobId, name);
+  if (job.outcome != StartResult::Started) return kFailure;
+  startedJobs().keep(hdc, std::move(job));
+  return kSuccess;
 }
 
+// The end works from what the start decided for this device context's job.
 INT endDocPost(HDC hdc) {
+  const std::optional<WritePlan> job = startedJobs().take(hdc);
+  if (!job) return kFailure;
   WindowsSaveSystem system(hdc);
-  return endDocument(system) ? kSuccess : kFailure;
+  return endDocument(system, *job) ? kSuccess : kFailure;
 }
 
 }  // namespace
@@ -86,6 +93,7 @@ extern "C" INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT event, ULONG inSize,
       case DOCUMENTEVENT_ABORTDOC:
       case DOCUMENTEVENT_DELETEDC:
         savedDocuments().forget(hdc);
+        startedJobs().forget(hdc);
         return kSuccess;
       case DOCUMENTEVENT_CREATEDCPOST:
       case DOCUMENTEVENT_RESETDCPOST:
