@@ -1,6 +1,6 @@
 // Writes a PDF of many pages through the engine, as a print job would: each
 // page fills and strokes a grid of rectangles and a few curves.
-// Usage: bench_make_pages OUT.pdf PAGES [--object-streams]
+// Usage: bench_make_pages OUT.pdf PAGES [--object-streams] [--encrypt aes|rc4]
 #include "engine/api/drawing_calls.h"
 
 #include <cstdio>
@@ -12,17 +12,28 @@ namespace api = korvi::api;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_make_pages OUT.pdf PAGES [--object-streams]\n");
+        std::fprintf(stderr, "usage: bench_make_pages OUT.pdf PAGES [--object-streams] [--encrypt aes|rc4]\n");
         return 2;
     }
     const int pages = std::atoi(argv[2]);
-    const bool objectStreams = argc > 3 && std::strcmp(argv[3], "--object-streams") == 0;
+    bool objectStreams = false;
+    SecurityRecord security{};
+    for (int k = 3; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--object-streams") == 0) objectStreams = true;
+        if (std::strcmp(argv[k], "--encrypt") == 0 && k + 1 < argc) {
+            // Both passwords, as a protected print job has them.
+            security.useUserPassword = security.useOwnerPassword = 1;
+            std::strcpy(security.userPassword, "user");
+            std::strcpy(security.ownerPassword, "owner");
+            security.encryptionMethod = std::strcmp(argv[++k], "rc4") == 0 ? 1 : 0;
+        }
+    }
     DocInfoBlock info;
     std::memset(&info, 0, sizeof info);
     // The path is taken as bytes: the benchmark runs in plain ASCII folders.
     for (std::size_t i = 0; argv[1][i] && i + 1 < sizeof info.writePath / sizeof info.writePath[0]; ++i)
         info.writePath[i] = static_cast<KORVI_WCHAR>(argv[1][i]);
-    KORVI_HANDLE h = api::openDocument(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", nullptr, objectStreams);
+    KORVI_HANDLE h = api::openDocument(&info, 1, objectStreams ? 5 : 4, 0, 0, 0, "", "", &security, objectStreams);
     if (!h) {
         std::fprintf(stderr, "bench_make_pages: cannot create %s\n", argv[1]);
         return 1;

@@ -90,7 +90,9 @@ struct DriverSettings {
     char ownerPassword[33];
     std::uint8_t printPermission;   // 0 none, 1 low resolution, 2 high resolution
     std::uint8_t changePermission;  // 0 none ... 4 any change except extracting pages
-    std::uint8_t reserved10;
+    // 0 AES-256 (revision 6), 1 RC4-128 (revision 3); 0, the byte every
+    // record had before the choice existed, is the safe one.
+    std::uint8_t encryptionMethod;
     std::int32_t allowCopy;
     std::int32_t allowAccessibility;
 
@@ -156,6 +158,7 @@ static_assert(offsetof(DriverSettings, useOwnerPassword) == 136);
 static_assert(offsetof(DriverSettings, ownerPassword) == 140);
 static_assert(offsetof(DriverSettings, printPermission) == 173);
 static_assert(offsetof(DriverSettings, changePermission) == 174);
+static_assert(offsetof(DriverSettings, encryptionMethod) == 175);
 static_assert(offsetof(DriverSettings, allowCopy) == 176);
 static_assert(offsetof(DriverSettings, allowAccessibility) == 180);
 static_assert(offsetof(DriverSettings, destinationMode) == 184);

@@ -134,6 +134,7 @@ const std::vector<Field>& fields() {
             number("changePermission", PRIVATE_FIELD(changePermission), 0, 4,
                    {"none", "insert, delete and rotate pages", "fill in forms and sign",
                     "comment, fill in forms and sign", "any except extracting pages"}),
+            number("encryptionMethod", PRIVATE_FIELD(encryptionMethod), 0, 1, {"AES-256", "RC4 128-bit"}),
             flag("allowCopy", PRIVATE_FIELD(allowCopy)),
             flag("allowAccessibility", PRIVATE_FIELD(allowAccessibility)),
             number("destinationMode", PRIVATE_FIELD(destinationMode), 0, 2,

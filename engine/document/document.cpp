@@ -6,6 +6,9 @@
 #include "engine/pdf/output_file.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_date.h"
+#include "engine/pdf/security_handler.h"
+
+#include <algorithm>
 
 namespace korvi {
 
@@ -17,7 +20,10 @@ std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
     doc->file_ = std::move(file);
     doc->fullDocument_ = options.fullDocument;
     doc->stream_ = std::make_unique<OutputStream>(*doc->file_, options.streamTag);
-    doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", options.versionMinor % 10);
+    int versionMinor = options.versionMinor % 10;
+    if (SecurityHandler::wanted(options.security))
+        versionMinor = std::max(versionMinor, SecurityHandler::minimumVersionMinor(SecurityHandler::method(*options.security)));
+    doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", versionMinor);
     doc->writer_ = std::make_unique<DocumentWriter>(*doc->stream_, options.path, options.security,
                                                     options.useObjectStreams);
     // Numbering order: catalog, page tree, colour spaces, information.

@@ -293,7 +293,8 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     const auto size = static_cast<std::int32_t>(spool_.size());
     writer.beginObject(objectNumber_, false);
     const std::int32_t colourSpace = writer.newObject();
-    out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n", size);
+    out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n",
+               static_cast<std::int32_t>(out.encryptedSize(spool_.size())));
     out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
     writeFilterEntries(out, filter_, width_, filterParameters());
     if (invertedCmyk_) out.printf("/Decode [1 0 1 0 1 0 1 0]\r\n");

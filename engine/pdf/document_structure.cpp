@@ -62,6 +62,9 @@ void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber) {
     writer_.beginObject(catalogNumber_, false);
     out.printf("<<\r\n/Pages %d 0 R", pageTreeNumber);
     out.printf("\r\n/Type /Catalog\r\n");
+    // AES-256 came to PDF 1.7 as Adobe's extension level 8.
+    if (out.encrypted() && out.encryptionMethod() == EncryptionMethod::Aes256)
+        out.printf("/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>\r\n");
     if (!attachments_.empty()) {
         namesNumber = writer_.newObject();
         out.printf("/PageMode/UseAttachments\r\n/Names %d 0 R\r\n", namesNumber);

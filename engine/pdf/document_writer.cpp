@@ -86,7 +86,7 @@ ObjectLocation DocumentWriter::locate(std::int32_t objectNumber) const {
 
 void DocumentWriter::setIdentifier(const FileIdentifier& id) {
     id_ = id;
-    if (security_) stream_.setFileKey(security_->computeKeys(id_));
+    if (security_) stream_.enableEncryption(security_->computeKeys(id_));
 }
 
 void DocumentWriter::finishDocument(std::optional<std::int32_t> root) {

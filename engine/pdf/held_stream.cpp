@@ -31,11 +31,13 @@ void HeldStream::rawWrite(const void* bytes, std::size_t n) {
     data_.insert(data_.end(), p, p + n);
 }
 
-void HeldStream::copyTo(DocumentWriter& writer, std::int32_t number) const {
+std::size_t HeldStream::copyTo(DocumentWriter& writer, std::int32_t number) const {
     OutputStream& out = writer.stream();
+    const std::int32_t start = out.position();
     EncryptionScope encryption(out, number);
     out.rawWrite(data_.data(), data_.size());
     encryption.end();
+    return static_cast<std::size_t>(out.position() - start);
 }
 
 }  // namespace korvi

@@ -34,8 +34,9 @@ public:
     std::size_t size() const { return data_.size(); }
     const std::vector<std::uint8_t>& data() const { return data_; }
     // The coded data into the file right after "stream\r\n" of object
-    // `number`, encrypted with that object's key when the file is encrypted.
-    void copyTo(DocumentWriter& writer, std::int32_t number) const;
+    // `number`, encrypted with that object's key when the file is encrypted;
+    // returns the stream's length in the file.
+    std::size_t copyTo(DocumentWriter& writer, std::int32_t number) const;
 
 private:
     std::unique_ptr<StreamCoder> coder_;

@@ -41,7 +41,7 @@ void ObjectStreamBuilder::write(DocumentWriter& writer) {
         std::vector<std::uint8_t>().swap(m.bytes);
     }
     deferred.end();
-    stream.printf("/Length %d\r\n", stream.memoryBytes());
+    stream.printf("/Length %d\r\n", static_cast<std::int32_t>(stream.encryptedSize(stream.memoryBytes())));
     stream.printf("/N %d\r\n", static_cast<int>(members_.size()));
     stream.printf("/Filter /FlateDecode\r\n");
     stream.printf("/First %d\r\n>>\r\nstream\r\n", static_cast<int>(index.size()));

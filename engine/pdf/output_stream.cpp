@@ -2,7 +2,6 @@
 
 #include "engine/pdf/number_writer.h"
 #include "engine/pdf/pdf_strings.h"
-#include "engine/pdf/standard_security.h"
 #include "engine/pdf/windows_format.h"
 
 #include <algorithm>
@@ -29,12 +28,19 @@ void OutputStream::rawWrite(const void* bytes, std::size_t n) {
         return;
     }
     if (closed_) return;
+    if (cipher_) {
+        cipher_->update(p, n, bufferStage_);
+    } else {
+        bufferBytes(p, n);
+    }
+}
+
+void OutputStream::bufferBytes(const std::uint8_t* p, std::size_t n) {
+    if (closed_) return;
     while (n > 0) {
         const std::size_t room = kBufferSize - buffered_;
         const std::size_t part = n < room ? n : room;
-        std::uint8_t* dest = buffer_.get() + buffered_;
-        std::memcpy(dest, p, part);
-        if (cipher_) cipher_->apply(dest, part);
+        std::memcpy(buffer_.get() + buffered_, p, part);
         buffered_ += part;
         p += part;
         n -= part;
@@ -117,8 +123,7 @@ void OutputStream::writeLiteral(const void* text, std::size_t n, std::int32_t ob
         write(p + n - 1, 1);
         return;
     }
-    std::vector<std::uint8_t> inner(p + 1, p + n - 1);
-    objectCipher(objectNumber, generation).apply(inner.data(), inner.size());
+    const std::vector<std::uint8_t> inner = ObjectCipher::encryptString(key_, objectNumber, generation, p + 1, n - 2);
     write(p, 1);
     write(escapeLiteralBytes(inner.data(), inner.size()));
     write(p + n - 1, 1);
@@ -163,17 +168,30 @@ void OutputStream::dropMode(FilterMode next) noexcept {
     mode_ = next;
 }
 
-void OutputStream::enableEncryption(const FileKey& key) {
+void OutputStream::enableEncryption(const EncryptionKey& key) {
     encrypted_ = true;
-    fileKey_ = key;
+    key_ = key;
 }
 
-platform::crypto::Rc4 OutputStream::objectCipher(std::int32_t objectNumber, std::int32_t generation) const {
-    return korvi::objectCipher(fileKey_, objectNumber, generation);
+void OutputStream::setFileKey(const FileKey& key) {
+    if (key_.method != EncryptionMethod::Rc4) return;
+    std::copy(key.begin(), key.end(), key_.bytes.begin());
+}
+
+FileKey OutputStream::fileKey() const {
+    FileKey key;
+    std::copy(key_.bytes.begin(), key_.bytes.begin() + key.size(), key.begin());
+    return key;
 }
 
 void OutputStream::beginEncryption(std::int32_t objectNumber, std::int32_t generation) {
-    cipher_ = objectCipher(objectNumber, generation);
+    cipher_.emplace(key_, objectNumber, generation);
+}
+
+void OutputStream::endEncryption() {
+    if (!cipher_) return;
+    cipher_->finish(bufferStage_);
+    cipher_.reset();
 }
 
 void OutputStream::flushMemory() {

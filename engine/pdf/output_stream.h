@@ -2,7 +2,7 @@
 // object streams, the deferred-length memory buffer and the write buffer.
 //
 //   write / printf ...  ->  coder of the current filter mode  ->  rawWrite
-//   rawWrite            ->  capture target | memory (mode 7) | RC4 -> buffer -> file
+//   rawWrite            ->  capture target | memory (mode 7) | the object's cipher -> buffer -> file
 //
 // The filter, the encryption and the capture are switched only by the scopes
 // at the end of this header (FilterScope, EncryptionScope, CaptureScope).
@@ -10,8 +10,8 @@
 
 #include "engine/pdf/file_sink.h"
 #include "engine/pdf/flate_choice.h"
+#include "engine/pdf/object_cipher.h"
 #include "engine/pdf/stream_coder.h"
-#include "platform/crypto.h"
 
 #include <array>
 #include <cstdint>
@@ -82,12 +82,20 @@ public:
 
     // Encryption. The file is encrypted once enableEncryption has run; the
     // bytes of a stream object are encrypted inside an EncryptionScope.
-    void enableEncryption(const FileKey& key);
+    void enableEncryption(const EncryptionKey& key);
     bool encrypted() const { return encrypted_; }
-    void setFileKey(const FileKey& key) { fileKey_ = key; }
-    const FileKey& fileKey() const { return fileKey_; }
-    platform::crypto::Rc4 objectCipher(std::int32_t objectNumber, std::int32_t generation) const;
+    EncryptionMethod encryptionMethod() const { return key_.method; }
+    const EncryptionKey& encryptionKey() const { return key_; }
+    // The RC4 file key (revision 3), which the writer exports replace and
+    // read; an AES-256 key is not replaced.
+    void setFileKey(const FileKey& key);
+    FileKey fileKey() const;
     bool encrypting() const { return cipher_.has_value(); }
+    // The bytes n bytes of stream data take in the file: more than n with
+    // AES-256 (the vector and the padding).
+    std::size_t encryptedSize(std::size_t n) const {
+        return encrypted_ ? ObjectCipher::encryptedSize(key_.method, n) : n;
+    }
 
     // True inside a CaptureScope: bytes go to its target, not the file.
     bool capturing() const { return capture_ != nullptr; }
@@ -116,12 +124,26 @@ private:
     void dropMode(FilterMode next) noexcept;
     StreamCoder* coderFor(FilterMode mode);
     void flushBuffer();
+    // The last stage of rawWrite: into the write buffer, out to the file when full.
+    void bufferBytes(const std::uint8_t* bytes, std::size_t n);
 
     // The encryption stage of rawWrite: the bytes of one object's stream
     // data under that object's key, from begin to end (or drop).
     void beginEncryption(std::int32_t objectNumber, std::int32_t generation);
-    void endEncryption() { cipher_.reset(); }
+    void endEncryption();
     void dropEncryption() noexcept { cipher_.reset(); }
+
+    // The cipher's output goes on to the write buffer.
+    class BufferStage final : public ByteSink {
+    public:
+        explicit BufferStage(OutputStream& out) : out_(out) {}
+        void rawWrite(const void* bytes, std::size_t n) override {
+            out_.bufferBytes(static_cast<const std::uint8_t*>(bytes), n);
+        }
+
+    private:
+        OutputStream& out_;
+    };
 
     FileSink& file_;
     std::int32_t streamTag_;
@@ -137,8 +159,9 @@ private:
     std::vector<std::uint8_t>* capture_ = nullptr;
     std::vector<std::uint8_t> memory_;
     bool encrypted_ = false;
-    FileKey fileKey_{};
-    std::optional<platform::crypto::Rc4> cipher_;  // while stream bytes are encrypted
+    EncryptionKey key_;
+    std::optional<ObjectCipher> cipher_;  // while stream bytes are encrypted
+    BufferStage bufferStage_{*this};
 };
 
 // Scoped states of the output stream. Each holds from its construction and

@@ -42,7 +42,7 @@ typedef struct SecurityRecord {
     char ownerPassword[33];
     uint8_t printPermission;    /* 0 none, 1 low resolution, 2 high resolution */
     uint8_t changePermission;   /* 0 none ... 4 any except extracting pages */
-    uint8_t reserved;
+    uint8_t encryptionMethod;   /* 0 AES-256 (revision 6), 1 RC4 128-bit (revision 3) */
     int32_t allowCopy;
     int32_t allowAccessibility;
 } SecurityRecord;

@@ -40,16 +40,18 @@ std::string postScriptNameOf(const FontRequest& r) {
     return std::string(r.postScriptName, strnlen(r.postScriptName, sizeof r.postScriptName));
 }
 
-// Writes `held` as the data of stream object `number` with its dictionary.
-void writeHeldStream(DocumentWriter& writer, std::int32_t number, const std::string& dictionary,
-                     const HeldStream& held) {
+// Writes `held` as the data of stream object `number` with its dictionary;
+// returns the data's length in the file (encrypted, when it is).
+std::size_t writeHeldStream(DocumentWriter& writer, std::int32_t number, const std::string& dictionary,
+                            const HeldStream& held) {
     OutputStream& out = writer.stream();
     writer.beginObject(number, false);
     out.write(dictionary);
     out.write("stream\r\n");
-    held.copyTo(writer, number);
+    const std::size_t length = held.copyTo(writer, number);
     out.write("\r\nendstream\r\n");
     writer.endObject();
+    return length;
 }
 
 void writeLengthObject(DocumentWriter& writer, std::int32_t number, std::size_t length) {
@@ -193,8 +195,7 @@ void PdfFont::writeObjects(DocumentWriter& writer) {
         const std::int32_t length = writer.newObject();
         char dictionary[80];
         std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Length %d 0 R\r\n/Filter/FlateDecode\r\n>>\r\n", length);
-        writeHeldStream(writer, numbers.toUnicode, dictionary, held);
-        writeLengthObject(writer, length, held.size());
+        writeLengthObject(writer, length, writeHeldStream(writer, numbers.toUnicode, dictionary, held));
     }
 }
 
@@ -298,8 +299,7 @@ void PdfFont::writeFontFile(DocumentWriter& writer, const Numbers& numbers, cons
         const std::int32_t length1 = writer.newObject();
         std::snprintf(dictionary, sizeof dictionary,
                       "<<\r\n/Filter /FlateDecode\r\n/Length %d 0 R\r\n/Length1 %d 0 R\r\n>>\r\n", length, length1);
-        writeHeldStream(writer, numbers.fontFile, dictionary, held);
-        writeLengthObject(writer, length, held.size());
+        writeLengthObject(writer, length, writeHeldStream(writer, numbers.fontFile, dictionary, held));
         writeLengthObject(writer, length1, program.size());
         return;
     }
@@ -307,8 +307,7 @@ void PdfFont::writeFontFile(DocumentWriter& writer, const Numbers& numbers, cons
     // plain one under a Type1 font.
     std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Filter /FlateDecode\r\n/Length %d 0 R\r\n/Subtype/%s\r\n>>\r\n",
                   length, twoByte_ ? "CIDFontType0C" : "Type1C");
-    writeHeldStream(writer, numbers.fontFile, dictionary, held);
-    writeLengthObject(writer, length, held.size());
+    writeLengthObject(writer, length, writeHeldStream(writer, numbers.fontFile, dictionary, held));
 }
 
 }  // namespace korvi

@@ -43,6 +43,7 @@ TEST_F(VelmopdfSettings, FreshStoreShowsTheDefaults) {
     EXPECT_EQ(r.err, "");
     for (const char* line : {"dmPaperSize = 9 (A4)\n", "dmPrintQuality = 600\n", "colorCompression = 2 (JPEG)\n",
                              "cmykProfile = \"U.S. Web Coated (SWOP) v2\"\n", "userPassword = (not set)\n",
+                             "encryptionMethod = 0 (AES-256)\n",
                              "outputFolder = \"\"\n", "attachments = \n"})
         EXPECT_TRUE(has(r.out, line)) << line;
     EXPECT_TRUE(has(r.out, "noEmbedList = Arial,Arial Narrow,Arial Unicode MS,"));
@@ -52,14 +53,15 @@ TEST_F(VelmopdfSettings, FreshStoreShowsTheDefaults) {
 TEST_F(VelmopdfSettings, SetShowReset) {
     const std::string fresh = velmopdf("settings show").out;
     Result set = velmopdf("settings set colorCompression=3 'outputFolder=/tmp/my pdfs' noEmbedList=Arial,Tahoma "
-                          "userPassword=hunter2 dmPaperSize=Legal");
+                          "userPassword=hunter2 dmPaperSize=Legal encryptionMethod=1");
     ASSERT_EQ(set.exitCode, 0) << set.err;
     EXPECT_EQ(set.out + set.err, "");
     EXPECT_EQ(stored().size(), 4552u);
 
     Result show = velmopdf("settings show");
     for (const char* line : {"colorCompression = 3 (JPEG 2000)\n", "outputFolder = \"/tmp/my pdfs\"\n",
-                             "noEmbedList = Arial,Tahoma\n", "userPassword = (set)\n", "dmPaperSize = 5 (Legal)\n"})
+                             "noEmbedList = Arial,Tahoma\n", "userPassword = (set)\n", "dmPaperSize = 5 (Legal)\n",
+                             "encryptionMethod = 1 (RC4 128-bit)\n"})
         EXPECT_TRUE(has(show.out, line)) << line;
     EXPECT_FALSE(has(show.out, "hunter2"));
 

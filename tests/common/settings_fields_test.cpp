@@ -57,6 +57,7 @@ TEST(SettingsText, AcceptedAssignments) {
         {"monoDownsampleThreshold=9999",
          [](const DriverDevmode& dm) { EXPECT_EQ(dm.settings.monoDownsampleThreshold, 9999); }},
         {"ultraCompression=1", [](const DriverDevmode& dm) { EXPECT_EQ(dm.settings.ultraCompression, 1); }},
+        {"encryptionMethod=1", [](const DriverDevmode& dm) { EXPECT_EQ(dm.settings.encryptionMethod, 1); }},
         {"userPassword=s3cret pass",
          [](const DriverDevmode& dm) { EXPECT_STREQ(dm.settings.userPassword, "s3cret pass"); }},
         {"ownerPassword=12345678901234567890123456789012",
@@ -121,6 +122,7 @@ TEST(SettingsText, RefusedAssignmentsLeaveTheRecord) {
         {"colorCompression=4", "0 to 3"},
         {"monoCompression=-1", "0 to 4"},
         {"openAfterCreate=2", "0 or 1"},
+        {"encryptionMethod=2", "0 to 1"},
         {"subsetThreshold=255", "0 to 100"},
         {"colorDownsampleTarget=10000", "0 to 9999"},
         {"userPassword=123456789012345678901234567890123", "32"},
@@ -156,6 +158,7 @@ TEST(SettingsText, ShowsValuesButNeverPasswords) {
     DriverDevmode dm = defaults();
     EXPECT_EQ(shown(dm, "dmPaperSize"), "9 (A4)");
     EXPECT_EQ(shown(dm, "colorCompression"), "2 (JPEG)");
+    EXPECT_EQ(shown(dm, "encryptionMethod"), "0 (AES-256)");
     EXPECT_EQ(shown(dm, "rgbProfile"), "\"sRGB IEC61966-2.1\"");
     EXPECT_EQ(shown(dm, "embedList"), "");
     EXPECT_EQ(shown(dm, "noEmbedList").substr(0, 19), "Arial,Arial Narrow,");

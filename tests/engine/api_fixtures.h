@@ -28,6 +28,7 @@ struct Options {
     bool objectStreams = false;
     const char* userPassword = nullptr;   // switched on when not null
     const char* ownerPassword = nullptr;  // switched on when not null
+    int encryptionMethod = 0;             // 0 AES-256, 1 RC4 128-bit
     std::string title;
 };
 
@@ -46,6 +47,7 @@ inline SecurityRecord securityFor(const Options& o) {
     std::snprintf(r.ownerPassword, sizeof r.ownerPassword, "%s", o.ownerPassword ? o.ownerPassword : "");
     r.printPermission = 1;
     r.changePermission = 0;
+    r.encryptionMethod = static_cast<std::uint8_t>(o.encryptionMethod);
     r.allowCopy = 0;
     r.allowAccessibility = 1;
     return r;

@@ -238,6 +238,7 @@ TEST(EngineApi, EncryptionPrimitivesMatchTheFile) {
     o.userPassword = "user";
     o.ownerPassword = "owner";
     o.title = "T";
+    o.encryptionMethod = 1;  // the primitives are those of revision 3
     KORVI_HANDLE h = apitest::open(path, o);
     ASSERT_NE(h, nullptr);
     unsigned char owner[32];

@@ -1,3 +1,4 @@
+#include "engine/pdf/aes256_keys.h"
 #include "engine/pdf/standard_security.h"
 #include "tests/engine/engine_fixtures.h"
 
@@ -71,7 +72,7 @@ TEST(StandardSecurity, PermissionsFromTheRecordsChoices) {
     }
 }
 
-// Expected values come from tests/engine/crypto_vectors.py, an independent
+// Expected values come from tests/engine/security_check.py, an independent
 // derivation with Python's hashlib; identifier bytes 0x10..0x1F.
 struct KeyCase {
     const char* name;
@@ -121,6 +122,58 @@ TEST(StandardSecurity, KeysMatchAnIndependentDerivation) {
         EXPECT_EQ(keyStream(korvi::objectCipher(fileKey, 7, 0), 8), c.object7);
         EXPECT_EQ(keyStream(korvi::objectCipher(fileKey, 0x123456, 0x10002), 8), c.objectMasked);
     }
+}
+
+// Revision 6. Expected values from security_check.py ("vectors"), whose
+// hash algorithm 2.B opens the files qpdf encrypts with AES-256.
+TEST(Revision6Keys, HashAlgorithm2B) {
+    std::string salted;
+    for (int k = 0; k < 8; ++k) salted += char(k);
+    std::string userKey;
+    for (int k = 0; k < 48; ++k) userKey += char(k);
+    std::string long127;
+    for (int k = 1; k < 128; ++k) long127 += char(k);
+    const struct {
+        const char* name;
+        std::string password;
+        std::string salt;
+        std::string userKey;
+        const char* hash;
+    } cases[] = {
+        {"empty password", "", salted, "", "1403C04EB647D2E60452DFC4EB0A5E0CF322E8A83A759EABBD17D498A93BA041"},
+        {"user password", "user", testsupport::fromHex("A1B2C3D4E5F60718"), "",
+         "B158DB0700FA8DE8942456B0D18EFCF3058776FCB99086A35C62C80AC4F1300A"},
+        {"owner password with /U", "Passw\xC3\xB6rt", testsupport::fromHex("0011223344556677"), userKey,
+         "755C4E40C1BE7958EA92989478600CCD1302548B4EA20DAC929D30CF6F4E0058"},
+        {"127 bytes", long127, std::string(8, '\0'), "", "2CC164FB6E0F8922B07A8EF5080EB76CD421BD0E49906770B121740615067F05"},
+    };
+    for (const auto& c : cases) {
+        const auto* salt = reinterpret_cast<const std::uint8_t*>(c.salt.data());
+        EXPECT_EQ(hex(korvi::revision6Hash(c.password, salt, c.userKey)), c.hash) << c.name;
+    }
+}
+
+TEST(Revision6Keys, PasswordsAreCutTo127Bytes) {
+    const std::string long200(200, 'x');
+    EXPECT_EQ(korvi::revision6Password(long200), std::string(127, 'x'));
+    EXPECT_EQ(korvi::revision6Password("kurz"), "kurz");
+    EXPECT_EQ(korvi::revision6Password(""), "");
+}
+
+// The salts and /Perms' filler come from the random source, so the fixed one
+// gives the values the independent script computes with the same bytes.
+TEST(Revision6Keys, DictionaryValuesFromTheFixedRandomSource) {
+    korvi::AesFileKey fileKey;
+    for (int k = 0; k < 32; ++k) fileKey[k] = std::uint8_t(0x40 + k);
+    platform::crypto::FixedRandomSource fixed(7);
+    const korvi::Revision6Keys keys = korvi::computeRevision6Keys("user", "owner", fileKey, -3392);
+    EXPECT_EQ(hex(keys.user),
+              "66DB0C58D6862E978675EF59CACB1AA91EFB4578C9CCCF65F5EFBEAA8560753C76108F84396DC2D72CE275FDB0E0EF37");
+    EXPECT_EQ(hex(keys.userKey), "3F93D7284C11E72F6A2AB8DB5650E7E47CA5A2EA0EC3EB1891858E5DB395BF64");
+    EXPECT_EQ(hex(keys.owner),
+              "94A59739C9E09B416CBC431486E345CCDCFDEDE362C74C8C62877610D3962DCEB229B2898BF5A31D576FEA11A766A42B");
+    EXPECT_EQ(hex(keys.ownerKey), "78635E90CEA9BFC32A6A8D99F29D5F38CEFB6F58BC36D514EAF09D09681114AE");
+    EXPECT_EQ(hex(keys.perms), "7390195AE54824B81824E10EBE2F1D08");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/pdf/document_writer.h"
 #include "engine/pdf/flate_coder.h"
 #include "engine/pdf/held_stream.h"
+#include "engine/pdf/aes256_keys.h"
 #include "engine/pdf/object_stream.h"
 #include "engine/pdf/output_stream.h"
 #include "engine/pdf/pdf_strings.h"
@@ -313,7 +314,9 @@ TEST(FileIdentifier, HalvesFromPathTimeAndPosition) {
     EXPECT_EQ(line, "/ID [<" + hex(id.data(), 16) + "><" + hex(id.data() + 16, 16) + ">]\r\n");
 }
 
-SecurityRecord passwords(const char* user, const char* owner) {
+using korvi::EncryptionMethod;
+
+SecurityRecord passwords(const char* user, const char* owner, EncryptionMethod method = EncryptionMethod::Rc4) {
     SecurityRecord r{};
     r.useUserPassword = user != nullptr;
     r.useOwnerPassword = owner != nullptr;
@@ -321,19 +324,25 @@ SecurityRecord passwords(const char* user, const char* owner) {
     std::snprintf(r.ownerPassword, sizeof r.ownerPassword, "%s", owner ? owner : "ignored");
     r.printPermission = 2;
     r.changePermission = 4;
+    r.encryptionMethod = static_cast<std::uint8_t>(method);
     r.allowCopy = 1;
     return r;
 }
 
 TEST(Encryption, OnlyWhenAPasswordIsSwitchedOn) {
-    SecurityRecord off = passwords(nullptr, nullptr);
-    Document plain(false, &off);
-    EXPECT_FALSE(plain.stream.encrypted());
-    EXPECT_EQ(plain.finish().find("/Encrypt"), std::string::npos);
+    for (EncryptionMethod method : {EncryptionMethod::Aes256, EncryptionMethod::Rc4}) {
+        SecurityRecord off = passwords(nullptr, nullptr, method);
+        Document plain(false, &off);
+        EXPECT_FALSE(plain.stream.encrypted());
+        EXPECT_EQ(plain.finish().find("/Encrypt"), std::string::npos);
+    }
+}
 
+TEST(Encryption, Revision3Dictionary) {
     for (const auto& r : {passwords("user", "owner"), passwords(nullptr, "owner"), passwords("user", nullptr)}) {
         Document d(false, &r);
         EXPECT_TRUE(d.stream.encrypted());
+        EXPECT_EQ(d.stream.encryptionMethod(), EncryptionMethod::Rc4);
         const korvi::Key32 user = korvi::padPassword(r.useUserPassword ? "user" : "");
         const korvi::FileKey fileKey = d.stream.fileKey();
         const std::string file = d.finish();
@@ -357,33 +366,95 @@ TEST(Encryption, OnlyWhenAPasswordIsSwitchedOn) {
     }
 }
 
+// Revision 6: every value in its place; /UE and /OE both hold the stream's
+// file key; /Perms holds /P. (Whether /U and /O are those of the passwords
+// is shown on whole files by the independent script.)
+TEST(Encryption, Revision6Dictionary) {
+    platform::crypto::FixedRandomSource fixed(11);
+    const SecurityRecord r = passwords("user", "owner", EncryptionMethod::Aes256);
+    Document d(false, &r);
+    const korvi::EncryptionKey key = d.stream.encryptionKey();
+    EXPECT_EQ(key.method, EncryptionMethod::Aes256);
+    const std::string dictionary = objectText(d.finish(), 1);
+    const std::string u = enginetest::literalAfter(dictionary, "/U"), o = enginetest::literalAfter(dictionary, "/O");
+    const std::string ue = enginetest::literalAfter(dictionary, "/UE"), oe = enginetest::literalAfter(dictionary, "/OE");
+    const std::string perms = enginetest::literalAfter(dictionary, "/Perms");
+    ASSERT_EQ(u.size(), 48u);
+    ASSERT_EQ(o.size(), 48u);
+    auto escapedBytes = [](const std::string& bytes) {
+        return korvi::escapeLiteralBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    };
+    EXPECT_EQ(dictionary, "1 0 obj\r\n<<\r\n/Filter /Standard\r\n/V 5\r\n/R 6\r\n/Length 256\r\n"
+                          "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >>\r\n"
+                          "/StmF /StdCF\r\n/StrF /StdCF\r\n/O (" + escapedBytes(o) + ")\r\n/U (" + escapedBytes(u) +
+                              ")\r\n/OE (" + escapedBytes(oe) + ")\r\n/UE (" + escapedBytes(ue) +
+                              ")\r\n/P -4\r\n/Perms (" + escapedBytes(perms) + ")\r\n>>\r\nendobj\r\n");
+    auto unwrap = [&](const std::string& password, const std::string& salts, const std::string& withU,
+                      std::string wrapped) {
+        const korvi::Hash32 k =
+            korvi::revision6Hash(password, reinterpret_cast<const std::uint8_t*>(salts.data()) + 8, withU);
+        const std::uint8_t zero[16] = {};
+        platform::crypto::AesCbc(platform::crypto::Direction::Decrypt, k.data(), 32, zero)
+            .apply(wrapped.data(), wrapped.size());
+        return wrapped;
+    };
+    const std::string fileKey(reinterpret_cast<const char*>(key.bytes.data()), 32);
+    EXPECT_EQ(unwrap("user", u.substr(32), "", ue), fileKey);
+    EXPECT_EQ(unwrap("owner", o.substr(32), u, oe), fileKey);
+    std::string plainPerms = perms;
+    const std::uint8_t zero[16] = {};
+    platform::crypto::AesCbc(platform::crypto::Direction::Decrypt, key.bytes.data(), 32, zero)
+        .apply(plainPerms.data(), plainPerms.size());
+    EXPECT_EQ(plainPerms.substr(0, 12), std::string("\xFC\xFF\xFF\xFF\xFF\xFF\xFF\xFFTadb", 12));
+}
+
 // With the owner password off, the owner key comes from a random password:
 // neither an empty owner password nor the user's own opens the file as its
 // owner, and no two files share it.
 TEST(Encryption, WithoutAnOwnerPasswordNoPasswordIsTheOwners) {
-    const SecurityRecord r = passwords("user", nullptr);
     const korvi::Key32 user = korvi::padPassword("user");
-    std::string seen;
-    for (int k = 0; k < 2; ++k) {
-        Document d(false, &r);
-        const std::string ownerKey = enginetest::literalAfter(objectText(d.finish(), 1), "/O");
-        EXPECT_NE(ownerKey, enginetest::asString(korvi::computeOwnerKey(korvi::padPassword(""), user)));
-        EXPECT_NE(ownerKey, enginetest::asString(korvi::computeOwnerKey(user, user)));
-        EXPECT_NE(ownerKey, seen);
-        seen = ownerKey;
+    for (EncryptionMethod method : {EncryptionMethod::Aes256, EncryptionMethod::Rc4}) {
+        const SecurityRecord r = passwords("user", nullptr, method);
+        std::string seen;
+        for (int k = 0; k < 2; ++k) {
+            Document d(false, &r);
+            const std::string dictionary = objectText(d.finish(), 1);
+            const std::string ownerKey = enginetest::literalAfter(dictionary, "/O");
+            EXPECT_NE(ownerKey, seen);
+            seen = ownerKey;
+            if (method == EncryptionMethod::Rc4) {
+                EXPECT_NE(ownerKey, enginetest::asString(korvi::computeOwnerKey(korvi::padPassword(""), user)));
+                EXPECT_NE(ownerKey, enginetest::asString(korvi::computeOwnerKey(user, user)));
+                continue;
+            }
+            const std::string u = enginetest::literalAfter(dictionary, "/U");
+            for (const char* guess : {"", "user"}) {
+                const auto* salt = reinterpret_cast<const std::uint8_t*>(ownerKey.data()) + 32;
+                EXPECT_NE(enginetest::asString(korvi::revision6Hash(guess, salt, u)), ownerKey.substr(0, 32)) << guess;
+            }
+        }
     }
 }
 
+// Revision 3 derives its keys from the identifier; revision 6's do not depend on it.
 TEST(Encryption, ANewIdentifierDerivesTheKeysAgain) {
-    SecurityRecord r = passwords("user", "owner");
-    Document d(false, &r);
     korvi::FileIdentifier id;
     for (int k = 0; k < 32; ++k) id[k] = static_cast<std::uint8_t>(k * 7);
+    {
+        SecurityRecord r = passwords("user", "owner");
+        Document d(false, &r);
+        d.writer.setIdentifier(id);
+        const korvi::Key32 user = korvi::padPassword("user");
+        const korvi::Key32 ownerKey = korvi::computeOwnerKey(korvi::padPassword("owner"), user);
+        EXPECT_EQ(d.stream.fileKey(), korvi::computeFileKey(user, ownerKey, -4, id.data()));
+        EXPECT_NE(d.finish().find(korvi::identifierLine(id)), std::string::npos);
+    }
+    SecurityRecord r = passwords("user", "owner", EncryptionMethod::Aes256);
+    Document d(false, &r);
+    const korvi::EncryptionKey before = d.stream.encryptionKey();
     d.writer.setIdentifier(id);
-    const korvi::Key32 user = korvi::padPassword("user");
-    const korvi::Key32 ownerKey = korvi::computeOwnerKey(korvi::padPassword("owner"), user);
-    EXPECT_EQ(d.stream.fileKey(), korvi::computeFileKey(user, ownerKey, -4, id.data()));
-    EXPECT_NE(d.finish().find(korvi::identifierLine(id)), std::string::npos);
+    EXPECT_EQ(d.stream.encryptionKey().bytes, before.bytes);
+    EXPECT_TRUE(d.stream.encrypted());
 }
 
 }  // namespace
@@ -393,12 +464,9 @@ namespace {
 // A held stream is coded apart from everything written meanwhile, and lands
 // in the file as one object under that object's key.
 TEST(HeldStream, CodedApartAndCopiedUnderItsOwnKey) {
-    SecurityRecord r{};
-    r.useOwnerPassword = 1;
-    std::snprintf(r.ownerPassword, sizeof r.ownerPassword, "owner");
-    const SecurityRecord* const records[] = {nullptr, &r};
-    for (const SecurityRecord* security : records) {
-        SCOPED_TRACE(security ? "encrypted" : "plain");
+    const SecurityRecord rc4 = passwords(nullptr, "owner"), aes = passwords(nullptr, "owner", EncryptionMethod::Aes256);
+    for (const SecurityRecord* security : {static_cast<const SecurityRecord*>(nullptr), &rc4, &aes}) {
+        SCOPED_TRACE(!security ? "plain" : security == &rc4 ? "RC4" : "AES-256");
         Document d(false, security);
         korvi::HeldStream held;
         held.setCoder(std::make_unique<korvi::FlateCoder>(held));
@@ -412,13 +480,14 @@ TEST(HeldStream, CodedApartAndCopiedUnderItsOwnKey) {
         held.finish();
         const int n = d.writer.newObject();
         d.writer.beginObject(n, false);
-        d.stream.printf("<</Length %d>>\r\nstream\r\n", static_cast<int>(held.size()));
-        held.copyTo(d.writer, n);
+        d.stream.printf("<<>>\r\nstream\r\n");
+        const std::size_t length = held.copyTo(d.writer, n);
         d.stream.printf("\r\nendstream\r\n");
         d.writer.endObject();
-        const korvi::FileKey key = d.stream.fileKey();
+        const korvi::EncryptionKey key = d.stream.encryptionKey();
         std::string data = enginetest::streamData(d.finish(), n);
-        if (security) data = enginetest::rc4Crypt(key, n, data);
+        EXPECT_EQ(length, data.size());
+        if (security) data = enginetest::decryptObject(key, n, data);
         EXPECT_EQ(enginetest::inflateAll(data), "held bytes");
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/pdf/file_sink.h"
+#include "engine/pdf/object_cipher.h"
 #include "engine/pdf/standard_security.h"
 #include "tests/support/tool.h"
 
@@ -89,6 +90,30 @@ inline std::string streamData(const std::string& file, int number) {
 inline std::string rc4Crypt(const korvi::FileKey& fileKey, int number, std::string data) {
     korvi::objectCipher(fileKey, number, 0).apply(data.data(), data.size());
     return data;
+}
+
+// The plain bytes of an object's string or stream data under AES-256 (the
+// vector first, PKCS#7 padding last), or "<<bad padding>>".
+inline std::string aesDecrypt(const std::array<std::uint8_t, 32>& fileKey, const std::string& data) {
+    constexpr std::size_t kBlock = 16;
+    if (data.size() < 2 * kBlock || data.size() % kBlock != 0) return "<<bad padding>>";
+    std::string plain = data.substr(kBlock);
+    platform::crypto::AesCbc(platform::crypto::Direction::Decrypt, fileKey.data(), fileKey.size(), data.data())
+        .apply(plain.data(), plain.size());
+    const auto pad = static_cast<unsigned char>(plain.back());
+    if (pad == 0 || pad > kBlock) return "<<bad padding>>";
+    for (std::size_t k = plain.size() - pad; k < plain.size(); ++k)
+        if (static_cast<unsigned char>(plain[k]) != pad) return "<<bad padding>>";
+    plain.resize(plain.size() - pad);
+    return plain;
+}
+
+// The plain bytes of object `number`'s string or stream data under either method.
+inline std::string decryptObject(const korvi::EncryptionKey& key, int number, const std::string& data) {
+    if (key.method == korvi::EncryptionMethod::Aes256) return aesDecrypt(key.bytes, data);
+    korvi::FileKey rc4;
+    std::copy(key.bytes.begin(), key.bytes.begin() + rc4.size(), rc4.begin());
+    return rc4Crypt(rc4, number, data);
 }
 
 // Undoes the escapes of a literal string.

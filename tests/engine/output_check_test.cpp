@@ -25,6 +25,16 @@ void expectQpdfAccepts(const std::string& path, const std::string& password = ""
     EXPECT_NE(r.output.find("No syntax or stream encoding errors"), std::string::npos) << r.output;
 }
 
+// The keys of the encryption dictionary against the passwords, by the
+// independent script (hashlib and python3-cryptography).
+void expectKeysOfThePasswords(const std::string& path, const char* user, const char* owner, const char* revision) {
+    std::string command = "/usr/bin/python3 " + testsupport::shellQuote(VELMO_SECURITY_CHECK) + " check " + quote(path);
+    if (user) command += " --user " + testsupport::shellQuote(user);
+    if (owner) command += " --owner " + testsupport::shellQuote(owner);
+    const auto r = run(command);
+    EXPECT_EQ(r.output, std::string("ok ") + revision + "\n") << command;
+}
+
 class OutputCheck : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,6 +105,19 @@ struct Protection {
     bool objectStreams;
 };
 
+struct Method {
+    int setting;
+    const char* revision;  // as the independent check names it
+    const char* qpdfRevision;
+    const char* bits;
+    const char* header;
+};
+
+const Method kMethods[] = {
+    {0, "R6", "R = 6\n", "\"bits\": 256", "%PDF-1.7\r"},
+    {1, "R3", "R = 3\n", "\"bits\": 128", "%PDF-1.4\r"},
+};
+
 TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
     const Protection cases[] = {
         {"both passwords", "user", "owner", false},
@@ -102,9 +125,11 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         {"owner password only", nullptr, "owner", false},
         {"user password only", "user", nullptr, false},
     };
+    for (const Method& m : kMethods)
     for (const Protection& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(m.revision) + ", " + c.name);
         Options o;
+        o.encryptionMethod = m.setting;
         o.userPassword = c.user;
         o.ownerPassword = c.owner;
         o.objectStreams = c.objectStreams;
@@ -117,6 +142,11 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         }));
         const std::string bytes = readFile(path);
         EXPECT_EQ(bytes.find("Secret title"), std::string::npos);
+        EXPECT_EQ(bytes.substr(0, 9), m.header);
+        // Readers of PDF 1.7 learn of AES-256 from Adobe's extension level 8.
+        EXPECT_EQ(bytes.find("/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>") != std::string::npos,
+                  m.setting == 0);
+        expectKeysOfThePasswords(path, c.user, c.owner, m.revision);
         EXPECT_EQ(bytes.find("note.txt"), std::string::npos);
 
         if (c.user) {
@@ -141,7 +171,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
 
         const std::string password = c.user ? c.user : "";
         const auto shown = run("qpdf --show-encryption --password=" + quote(password) + " " + quote(path));
-        EXPECT_NE(shown.output.find("R = 3\n"), std::string::npos) << shown.output;
+        EXPECT_NE(shown.output.find(m.qpdfRevision), std::string::npos) << shown.output;
         EXPECT_NE(shown.output.find("P = -3388\n"), std::string::npos) << shown.output;
         EXPECT_NE(shown.output.find("print low resolution: allowed"), std::string::npos);
         EXPECT_NE(shown.output.find("print high resolution: not allowed"), std::string::npos);
@@ -150,7 +180,7 @@ TEST_F(OutputCheck, EncryptedFilesOpenWithEitherPassword) {
         EXPECT_NE(shown.output.find("modify anything: not allowed"), std::string::npos);
         const auto json =
             run("qpdf --json --json-key=encrypt --password=" + quote(password) + " " + quote(path));
-        EXPECT_NE(json.output.find("\"bits\": 128"), std::string::npos) << json.output;
+        EXPECT_NE(json.output.find(m.bits), std::string::npos) << json.output;
 
         const auto attached = run("qpdf --password=" + quote(c.owner ? c.owner : c.user) + " --show-attachment=" +
                                   quote("Untitled Object 1") + " " + quote(path));

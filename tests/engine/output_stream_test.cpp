@@ -34,6 +34,20 @@ std::string sampleBytes(std::size_t n) {
 
 const korvi::FileKey kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
+korvi::EncryptionKey rc4Key() {
+    korvi::EncryptionKey key;
+    key.method = korvi::EncryptionMethod::Rc4;
+    std::copy(kKey.begin(), kKey.end(), key.bytes.begin());
+    return key;
+}
+
+korvi::EncryptionKey aesKey() {
+    korvi::EncryptionKey key;
+    key.method = korvi::EncryptionMethod::Aes256;
+    for (int k = 0; k < 32; ++k) key.bytes[k] = static_cast<std::uint8_t>(0x40 + k);
+    return key;
+}
+
 std::string encryptedWith(const std::string& plain, int objectNumber) {
     return enginetest::rc4Crypt(kKey, objectNumber, plain);
 }
@@ -260,7 +274,7 @@ TEST(OutputStream, ModesWithoutACoderAreRefused) {
 TEST(OutputStream, CaptureTakesBytesAwayFromTheFile) {
     MemoryFile file;
     OutputStream out(file, 0);
-    out.enableEncryption(kKey);
+    out.enableEncryption(rc4Key());
     korvi::EncryptionScope encryption(out, 5);
     std::vector<std::uint8_t> captured;
     {
@@ -281,7 +295,7 @@ TEST(OutputStream, EncryptsStreamBytesInsideTheScope) {
         korvi::EncryptionScope none(out, 3);  // not an encrypted file: nothing happens
         out.write("plain|");
     }
-    out.enableEncryption(kKey);
+    out.enableEncryption(rc4Key());
     out.write("dict|");
     korvi::EncryptionScope encryption(out, 3);
     out.write("secret data");
@@ -336,7 +350,7 @@ TEST(OutputStream, ScopesLeftByAnExceptionRestoreTheStream) {
         SCOPED_TRACE(c.name);
         MemoryFile file;
         OutputStream out(file, 0);
-        out.enableEncryption(kKey);
+        out.enableEncryption(rc4Key());
         std::vector<std::uint8_t> target;
         EXPECT_THROW(c.inside(out, target), std::runtime_error);
         EXPECT_EQ(out.mode(), FilterMode::Plain);
@@ -376,7 +390,7 @@ TEST(OutputStream, LiteralStrings) {
     for (const Case& c : cases) {
         MemoryFile file;
         OutputStream out(file, 0);
-        if (c.encrypted) out.enableEncryption(kKey);
+        if (c.encrypted) out.enableEncryption(rc4Key());
         out.writeLiteral(c.text.data(), c.text.size(), 9, 0);
         out.close();
         EXPECT_EQ(file.bytes(), c.expected) << c.text;
@@ -386,7 +400,7 @@ TEST(OutputStream, LiteralStrings) {
 TEST(OutputStream, EachEncryptedStringStartsTheObjectsKeyStreamAfresh) {
     MemoryFile file;
     OutputStream out(file, 0);
-    out.enableEncryption(kKey);
+    out.enableEncryption(rc4Key());
     const std::string s = "(same)";
     out.writeLiteral(s.data(), s.size(), 4, 0);
     out.writeLiteral(s.data(), s.size(), 4, 0);
@@ -405,11 +419,62 @@ TEST(OutputStream, TextStrings) {
     }
     MemoryFile file;
     OutputStream out(file, 0);
-    out.enableEncryption(kKey);
+    out.enableEncryption(rc4Key());
     out.writeTextString(u"A(b", 7, 0);
     out.close();
     const std::string inner("\xFE\xFF\x00\x41\x00\x28\x00\x62", 8);
     EXPECT_EQ(file.bytes(), "(" + escaped(encryptedWith(inner, 7)) + ")");
+}
+
+// AES-256: each stream's data is a random vector, then the data in CBC
+// mode with PKCS#7 padding, whatever pieces it arrives in; the length
+// promised beforehand is what lands in the file.
+TEST(OutputStream, Aes256StreamsCarryTheirVectorAndPadding) {
+    const std::string data = sampleBytes(70000);
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 70000u}) {
+        for (std::size_t piece : {1u, 7u, 70000u}) {
+            if (piece == 1 && length > 100) continue;
+            SCOPED_TRACE("length " + std::to_string(length) + ", pieces of " + std::to_string(piece));
+            MemoryFile file;
+            OutputStream out(file, 0);
+            out.enableEncryption(aesKey());
+            out.write("<<>>stream\r\n");
+            const std::int32_t start = out.position();
+            korvi::EncryptionScope encryption(out, 3);
+            for (std::size_t at = 0; at < length; at += piece) out.write(data.data() + at, std::min(piece, length - at));
+            encryption.end();
+            const std::size_t written = static_cast<std::size_t>(out.position() - start);
+            out.write("\r\nendstream");
+            out.close();
+            EXPECT_EQ(written, out.encryptedSize(length));
+            const std::string stream = file.bytes().substr(static_cast<std::size_t>(start), written);
+            EXPECT_EQ(enginetest::aesDecrypt(aesKey().bytes, stream), data.substr(0, length));
+        }
+    }
+}
+
+// Strings too, each under a vector of its own, so that the same text twice
+// in one object gives two different strings.
+TEST(OutputStream, Aes256StringsEachHaveTheirOwnVector) {
+    platform::crypto::FixedRandomSource fixed(3);  // the same vectors, so the same bytes, every run
+    MemoryFile file;
+    OutputStream out(file, 0);
+    out.enableEncryption(aesKey());
+    const std::string s = "(same)";
+    out.write("/A ");
+    out.writeLiteral(s.data(), s.size(), 4, 0);
+    out.write("/B ");
+    out.writeLiteral(s.data(), s.size(), 4, 0);
+    out.write("/C ");
+    out.writeTextString(u"same", 4, 0);
+    out.close();
+    const std::string a = enginetest::literalAfter(file.bytes(), "/A"), b = enginetest::literalAfter(file.bytes(), "/B");
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(enginetest::aesDecrypt(aesKey().bytes, a), "same");
+    EXPECT_EQ(enginetest::aesDecrypt(aesKey().bytes, b), "same");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(enginetest::aesDecrypt(aesKey().bytes, enginetest::literalAfter(file.bytes(), "/C")),
+              std::string("\xFE\xFF\0s\0a\0m\0e", 10));
 }
 
 }  // namespace

@@ -131,14 +131,22 @@ TEST(PageObject, LengthObjectHoldsTheStreamLength) {
     EXPECT_EQ(objectText(file, 4), "4 0 obj\r\n" + std::to_string(data.size()) + "\r\nendobj\r\n");
 }
 
+// Under either method; the length object counts the encrypted bytes (with
+// AES-256 the vector and the padding too).
 TEST(PageObject, EncryptedContentStream) {
-    SecurityRecord r{};
-    r.useUserPassword = 1;
-    std::snprintf(r.userPassword, sizeof r.userPassword, "pw");
-    OnePage p(612, 792, &r);
-    ops::stroke(p.page());
-    const korvi::FileKey key = p.stream.fileKey();
-    EXPECT_EQ(inflateAll(enginetest::rc4Crypt(key, 3, streamData(p.finish(), 3))), "S\r\n");
+    for (auto method : {korvi::EncryptionMethod::Aes256, korvi::EncryptionMethod::Rc4}) {
+        SecurityRecord r{};
+        r.useUserPassword = 1;
+        r.encryptionMethod = static_cast<std::uint8_t>(method);
+        std::snprintf(r.userPassword, sizeof r.userPassword, "pw");
+        OnePage p(612, 792, &r);
+        ops::stroke(p.page());
+        const korvi::EncryptionKey key = p.stream.encryptionKey();
+        const std::string file = p.finish();
+        const std::string data = streamData(file, 3);
+        EXPECT_EQ(objectText(file, 4), "4 0 obj\r\n" + std::to_string(data.size()) + "\r\nendobj\r\n");
+        EXPECT_EQ(inflateAll(enginetest::decryptObject(key, 3, data)), "S\r\n");
+    }
 }
 
 }  // namespace

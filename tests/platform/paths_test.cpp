@@ -78,4 +78,11 @@ TEST(CodePage, AnsiUsesQuestionMarkForUnmappable) {
     for (const Case& c : cases) EXPECT_EQ(platform::toAnsi(c.text), std::string(c.ansi)) << platform::toUtf8(c.text);
 }
 
+// Back from the code page (1252 on the host and in Wine's default prefix):
+// the bytes toAnsi gives become the text again.
+TEST(CodePage, FromAnsiReadsTheCodePagesText) {
+    EXPECT_EQ(platform::fromAnsi("Gr\xFC\xDF" "e \x80 \x97"), w(UTF16("Grüße € —")));
+    EXPECT_EQ(platform::fromAnsi(""), WString());
+}
+
 }  // namespace

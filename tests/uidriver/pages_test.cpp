@@ -429,21 +429,45 @@ TEST(ColorPage, ApplyKeepsDescriptionsWhenTheListsAreEmpty) {
     EXPECT_EQ(poolAnsiString(dm.settings, PoolEntry::RgbProfile), "sRGB IEC61966-2.1");
 }
 
-TEST(SecurityPage, GatingFollowsTheOwnerPassword) {
+// The permissions follow the owner password; the encryption method either
+// password, since either one encrypts the file.
+TEST(SecurityPage, GatingFollowsThePasswords) {
     const struct {
         bool user, owner, copy;
-        bool userEdit, permissions, accessibility;
-    } cases[] = {{false, false, false, false, false, false}, {true, false, true, true, false, false},
-                 {false, true, false, false, true, true},    {false, true, true, false, true, false}};
+        bool userEdit, encryption, permissions, accessibility;
+    } cases[] = {
+        {false, false, false, false, false, false, false}, {true, false, true, true, true, false, false},
+        {false, true, false, false, true, true, true},     {false, true, true, false, true, true, false},
+        {true, true, false, true, true, true, true},
+    };
     for (const auto& c : cases) {
         SecurityControls s;
         s.useUserPassword = c.user;
         s.useOwnerPassword = c.owner;
         s.allowCopy = c.copy;
         const SecurityEnabling e = securityEnabling(s);
+        SCOPED_TRACE(::testing::Message() << "user " << c.user << " owner " << c.owner << " copy " << c.copy);
         EXPECT_EQ(e.userPassword, c.userEdit);
+        EXPECT_EQ(e.encryption, c.encryption);
         EXPECT_EQ(e.permissions, c.permissions);
         EXPECT_EQ(e.accessibility, c.accessibility);
+    }
+}
+
+// A new record chooses AES-256 (the byte's value in every record stored before
+// the choice); RC4 is kept when applied; an unknown selection leaves the byte.
+TEST(SecurityPage, EncryptionMethodFromAndIntoTheRecord) {
+    DriverDevmode dm = defaults();
+    EXPECT_EQ(securityInit(dm.settings).encryptionMethod, 0);
+    SecurityControls c = securityInit(dm.settings);
+    c.encryptionMethod = 1;
+    ASSERT_TRUE(securityApply(c, dm.settings).ok());
+    EXPECT_EQ(dm.settings.encryptionMethod, 1);
+    EXPECT_EQ(securityInit(dm.settings).encryptionMethod, 1);
+    for (int unknown : {-1, 2}) {
+        c.encryptionMethod = unknown;
+        ASSERT_TRUE(securityApply(c, dm.settings).ok());
+        EXPECT_EQ(dm.settings.encryptionMethod, 1) << unknown;
     }
 }
 

@@ -51,9 +51,9 @@ run_smoke() {
   echo "smoke program ran in $((SECONDS - started)) s"
 }
 
-# check_pdf FILE: structure, both passwords, the page and the attachment.
+# check_pdf FILE REVISION: structure, both passwords, the page and the attachment.
 check_pdf() {
-  local pdf="$1" text
+  local pdf="$1" revision="$2" text
   [ -s "$pdf" ] || fail "$pdf was not written"
   for password in smoke-user smoke-owner; do
     text=$(qpdf --check --password="$password" "$pdf" 2>&1) || fail "qpdf --check with $password: $text"
@@ -63,10 +63,13 @@ check_pdf() {
     fail "$pdf opens without a password"
   fi
   grep -qi "password" <<<"$text" || fail "$pdf without a password: $text"
-  # The owner password recovers the user password only when /O is right.
   text=$(qpdf --show-encryption --password=smoke-owner "$pdf" 2>&1) || fail "qpdf --show-encryption: $text"
-  grep -q "User password = smoke-user" <<<"$text" || fail "owner key does not yield the user password: $text"
-  grep -q "R = 3" <<<"$text" || fail "not revision 3: $text"
+  grep -q "R = $revision" <<<"$text" || fail "not revision $revision: $text"
+  grep -q "Supplied password is owner password" <<<"$text" || fail "the owner password is not the owner's: $text"
+  # Revision 3: the owner password recovers the user password only when /O is right.
+  if [ "$revision" = 3 ]; then
+    grep -q "User password = smoke-user" <<<"$text" || fail "owner key does not yield the user password: $text"
+  fi
   text=$(qpdf --show-npages --password=smoke-user "$pdf" 2>&1) || fail "qpdf --show-npages: $text"
   [ "$text" = 1 ] || fail "$pdf has $text pages, expected 1"
   text=$(qpdf --list-attachments --verbose --password=smoke-user "$pdf" 2>&1) || fail "qpdf --list-attachments: $text"
@@ -91,7 +94,7 @@ check_pdf() {
 }
 
 run_smoke
-check_pdf "$out/classic.pdf"
-check_pdf "$out/objstm.pdf"
+check_pdf "$out/classic.pdf" 3
+check_pdf "$out/objstm.pdf" 6
 grep -q "/ObjStm" "$out/objstm.pdf" || fail "objstm.pdf has no object stream"
 echo "smoke: both PDFs pass"

@@ -5,8 +5,9 @@
  *
  *   smoke ATTACHMENT OUTPUT_CLASSIC OUTPUT_OBJECT_STREAMS
  *
- * The first output uses a classic cross-reference table, the second object
- * streams and a cross-reference stream. Each page also carries one image per
+ * The first output uses a classic cross-reference table and RC4 128-bit, the
+ * second object streams, a cross-reference stream and AES-256 (the method of
+ * a record whose byte 79 is 0). Each page also carries one image per
  * filter: none, Flate, JPEG, JPEG 2000, CCITT Group 3 and 4, run-length. Passwords: user "smoke-user", owner
  * "smoke-owner". Exit status 0 when both files were written completely.
  */
@@ -124,6 +125,7 @@ static int writePdf(const char* outputPath, const char* attachmentPath, int32_t 
     security.useOwnerPassword = 1;
     strcpy(security.ownerPassword, "smoke-owner");
     security.printPermission = 2;
+    security.encryptionMethod = useObjectStreams ? 0 : 1;
     security.allowAccessibility = 1;
 
     h = InitializePDFFile(&info, 1, useObjectStreams ? 5 : 4, 1, 0, 0, "", "", &security, useObjectStreams);

@@ -24,17 +24,19 @@ SecurityControls securityInit(const DriverSettings& s) {
     SecurityControls c;
     c.useUserPassword = s.useUserPassword != 0;
     c.useOwnerPassword = s.useOwnerPassword != 0;
-    c.userPassword = passwordText(storedText(s.userPassword, kMaxPassword));
-    c.ownerPassword = passwordText(storedText(s.ownerPassword, kMaxPassword));
+    c.userPassword = platform::fromAnsi(storedText(s.userPassword, kMaxPassword));
+    c.ownerPassword = platform::fromAnsi(storedText(s.ownerPassword, kMaxPassword));
     c.printPermission = s.printPermission;
     c.changePermission = s.changePermission;
+    c.encryptionMethod = s.encryptionMethod;
     c.allowCopy = s.allowCopy != 0;
     c.allowAccessibility = s.allowAccessibility != 0;
     return c;
 }
 
 SecurityEnabling securityEnabling(const SecurityControls& c) {
-    return {c.useUserPassword, c.useOwnerPassword, c.useOwnerPassword && !c.allowCopy};
+    return {c.useUserPassword, c.useUserPassword || c.useOwnerPassword, c.useOwnerPassword,
+            c.useOwnerPassword && !c.allowCopy};
 }
 
 std::optional<std::string> passwordBytes(WStringView text) {
@@ -53,20 +55,6 @@ std::optional<std::string> passwordBytes(WStringView text) {
     return out;
 }
 
-WString passwordText(std::string_view bytes) {
-    WString out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned b = static_cast<unsigned char>(bytes[i]);
-        char16_t c = platform::fromCodePage(0, b);
-        if (c == 0 && i + 1 < bytes.size()) {
-            c = platform::fromCodePage(0, b << 8 | static_cast<unsigned char>(bytes[i + 1]));
-            if (c != 0) ++i;
-        }
-        out.push_back(c != 0 ? static_cast<WCHAR>(c) : WCHAR('?'));
-    }
-    return out;
-}
-
 PageResult securityApply(const SecurityControls& c, DriverSettings& s) {
     const auto user = passwordBytes(c.userPassword), owner = passwordBytes(c.ownerPassword);
     if (!user || !owner) return PageResult::refused(IDS_REFUSE_PASSWORD);
@@ -78,6 +66,8 @@ PageResult securityApply(const SecurityControls& c, DriverSettings& s) {
         s.printPermission = static_cast<std::uint8_t>(c.printPermission);
     if (c.changePermission >= 0 && c.changePermission < kChangePermissionCount)
         s.changePermission = static_cast<std::uint8_t>(c.changePermission);
+    if (c.encryptionMethod >= 0 && c.encryptionMethod < kEncryptionMethodCount)
+        s.encryptionMethod = static_cast<std::uint8_t>(c.encryptionMethod);
     s.allowCopy = c.allowCopy ? 1 : 0;
     s.allowAccessibility = c.allowAccessibility ? 1 : 0;
     return PageResult::applied();

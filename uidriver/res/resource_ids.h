@@ -110,6 +110,8 @@
 #define IDC_SEC_CHANGE 1005
 #define IDC_SEC_ALLOW_COPY 1020
 #define IDC_SEC_ALLOW_ACCESSIBILITY 1027
+#define IDC_SEC_ENCRYPTION_LABEL 1079
+#define IDC_SEC_ENCRYPTION 1080
 
 /* Output Options page (106). The two notes exist in the English build only:
    code that enables them must accept a missing control. */
@@ -196,6 +198,9 @@
 #define IDS_PATH_TOO_LONG 52
 #define IDS_MERGE_FAILED 53
 #define IDS_MERGE_UNAVAILABLE 54
+/* The Document Security page's encryption methods. */
+#define IDS_ENCRYPTION_AES256 55
+#define IDS_ENCRYPTION_RC4 56
 /* The Output Options page's refusals of a relative folder or file, and the
    save flow's message for one stored before they were refused. */
 #define IDS_REFUSE_RELATIVE_FOLDER 60

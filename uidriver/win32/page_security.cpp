@@ -19,6 +19,7 @@ pages::SecurityControls readControls(HWND page) {
     c.ownerPassword = itemText(page, IDC_SEC_OWNER_PASSWORD);
     c.printPermission = selectedListValue(page, IDC_SEC_PRINT);
     c.changePermission = selectedListValue(page, IDC_SEC_CHANGE);
+    c.encryptionMethod = selectedListValue(page, IDC_SEC_ENCRYPTION);
     c.allowCopy = isChecked(page, IDC_SEC_ALLOW_COPY);
     c.allowAccessibility = isChecked(page, IDC_SEC_ALLOW_ACCESSIBILITY);
     return c;
@@ -27,6 +28,7 @@ pages::SecurityControls readControls(HWND page) {
 void applyEnabling(HWND page) {
     const pages::SecurityEnabling e = pages::securityEnabling(readControls(page));
     enableItems(page, {IDC_SEC_USER_PASSWORD}, e.userPassword);
+    enableItems(page, {IDC_SEC_ENCRYPTION, IDC_SEC_ENCRYPTION_LABEL}, e.encryption);
     enableItems(page,
                 {IDC_SEC_OWNER_PASSWORD, IDC_SEC_PRINT, IDC_SEC_CHANGE, IDC_SEC_ALLOW_COPY, IDC_SEC_PRINT_LABEL,
                  IDC_SEC_CHANGE_LABEL},
@@ -39,7 +41,9 @@ void init(HWND page, const DriverSettings& s) {
     addListStrings(page, IDC_SEC_PRINT, {IDS_PERMISSION_NONE, IDS_PRINT_LOW, IDS_PRINT_HIGH});
     addListStrings(page, IDC_SEC_CHANGE,
                    {IDS_PERMISSION_NONE, IDS_CHANGE_PAGES, IDS_CHANGE_FORMS, IDS_CHANGE_COMMENTS, IDS_CHANGE_ANY});
+    addListStrings(page, IDC_SEC_ENCRYPTION, {IDS_ENCRYPTION_AES256, IDS_ENCRYPTION_RC4});
     selectListValue(page, IDC_SEC_PRINT, c.printPermission);
+    selectListValue(page, IDC_SEC_ENCRYPTION, c.encryptionMethod);
     selectListValue(page, IDC_SEC_CHANGE, c.changePermission);
     setChecked(page, IDC_SEC_USE_USER_PASSWORD, c.useUserPassword);
     setChecked(page, IDC_SEC_USE_OWNER_PASSWORD, c.useOwnerPassword);

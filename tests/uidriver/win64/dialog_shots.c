@@ -49,6 +49,7 @@ static const ListEntry kListEntries[] = {
     {IDD_PAGE_COLOR, IDC_COLOR_CMYK_PROFILE, 0, L"Coated FOGRA39 (ISO 12647-2:2004)"},
     {IDD_PAGE_SECURITY, IDC_SEC_PRINT, IDS_PRINT_LOW, NULL},
     {IDD_PAGE_SECURITY, IDC_SEC_CHANGE, IDS_CHANGE_COMMENTS, NULL},
+    {IDD_PAGE_SECURITY, IDC_SEC_ENCRYPTION, IDS_ENCRYPTION_AES256, NULL},
 };
 
 /* Typical values in the edits and the usual choices checked. */

@@ -58,6 +58,7 @@ enum {
   kColorSpace = 84,
   kUseOwnerPassword = 136,
   kOwnerPassword = 140,
+  kEncryptionMethod = 175,
   kDestinationMode = 184,
   kOutputFileOffset = 192,
   kPool = 236
@@ -183,10 +184,17 @@ static void change_every_page(HWND sheet, Run *run) {
 
   page = show_page(sheet, 4);
   EXPECT(!enabled(page, IDC_SEC_PRINT) && !enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY), L"no owner password: gating");
+  EXPECT(!enabled(page, IDC_SEC_ENCRYPTION), L"no password: encryption method enabled");
   shoot(sheet, run, names[4]);
+  click(page, IDC_SEC_USE_USER_PASSWORD);
+  EXPECT(enabled(page, IDC_SEC_ENCRYPTION) && !enabled(page, IDC_SEC_PRINT), L"user password: gating");
+  click(page, IDC_SEC_USE_USER_PASSWORD);
   click(page, IDC_SEC_USE_OWNER_PASSWORD);
   type(page, IDC_SEC_OWNER_PASSWORD, L"secret");
-  EXPECT(enabled(page, IDC_SEC_PRINT) && enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY), L"owner password: gating");
+  EXPECT(enabled(page, IDC_SEC_PRINT) && enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY) && enabled(page, IDC_SEC_ENCRYPTION),
+         L"owner password: gating");
+  choose(page, IDC_SEC_ENCRYPTION, 1);
+  shoot(sheet, run, L"5_security_rc4");
   click(page, IDC_SEC_ALLOW_COPY);
   EXPECT(!enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY), L"copying allowed: accessibility enabled");
 
@@ -304,6 +312,7 @@ static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar
   EXPECT(settings(record)[kColorSpace] == 3, L"%ls: colour space", tag);
   EXPECT(field32(record, kUseOwnerPassword) == 1 && strcmp((const char *)settings(record) + kOwnerPassword, "secret") == 0,
          L"%ls: owner password", tag);
+  EXPECT(settings(record)[kEncryptionMethod] == 1, L"%ls: encryption method", tag);
   EXPECT(settings(record)[kDestinationMode] == 2, L"%ls: destination mode", tag);
   DWORD fileOffset = (DWORD)field32(record, kOutputFileOffset);
   EXPECT(fileOffset < 4096 && wcscmp((const wchar_t *)(settings(record) + kPool + fileOffset), L"C:\\out\\fixed.pdf") == 0,
