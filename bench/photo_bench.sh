@@ -28,15 +28,7 @@ convert=$(command -v convert-im6.q16 || command -v convert)
 # Processor time (user and system), as the machines we measure on are shared:
 # the least of three runs, with the largest peak of them.
 measure() {  # label, command...: sets $seconds and $kilobytes
-  local label=$1 user system kb
-  shift
-  seconds="" kilobytes=0
-  for _ in 1 2 3; do
-    timed "photo_bench ($label)" "%U %S %M" "$@"
-    read -r user system kb <<<"$TIMED"
-    seconds=$(python3 -c "print(min($user + $system, ${seconds:-1e9}))")
-    kilobytes=$((kb > kilobytes ? kb : kilobytes))
-  done
+  least_of_three "photo_bench ($1)" "${@:2}"
 }
 
 # Each run replaces the last one's file.

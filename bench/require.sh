@@ -47,3 +47,18 @@ timed() {
   TIMED=$(tail -n 1 "$figures")
   rm -f "$figures" "$errors"
 }
+
+# least_of_three NAME COMMAND...: runs COMMAND three times through timed and
+# sets $seconds to the least processor time (user and system, as the
+# machines we measure on are shared) and $kilobytes to the largest peak.
+least_of_three() {
+  local name=$1 user system kb
+  shift
+  seconds="" kilobytes=0
+  for _ in 1 2 3; do
+    timed "$name" "%U %S %M" "$@"
+    read -r user system kb <<<"$TIMED"
+    seconds=$(python3 -c "print(min($user + $system, ${seconds:-1e9}))")
+    kilobytes=$((kb > kilobytes ? kb : kilobytes))
+  done
+}

@@ -22,7 +22,8 @@ void usage() {
         "settings, one page per picture. Each page is the picture's frame, unless --paper names\n"
         "a paper (A4, Letter, ... or WIDTHxLENGTH in tenths of a millimetre), on which each\n"
         "picture is scaled to fit. Records not printed are skipped, and records past the limits\n"
-        "that keep memory and time bounded are left out; --verbose lists them by type and limit.\n"
+        "that keep memory and time bounded are left out; --verbose lists them by type and limit,\n"
+        "and names each drawing call the driver refused with the record that led to it.\n"
         "An existing file is replaced only by a complete file. '--' ends the options.\n\n");
     std::fputs(kSaveOptionsHelp, stdout);
 }
@@ -33,11 +34,16 @@ void describe(const std::string& file, const emf::PlayReport& r, bool verbose) {
         std::fprintf(stderr, "velmopdf: %s: %zu records skipped, %zu malformed%s%s%s\n", file.c_str(), skipped,
                      r.malformed, pastLimit ? (", " + std::to_string(pastLimit) + " past a limit").c_str() : "",
                      r.truncated ? ", the file ends inside a record" : "",
-                     r.failedDriverCalls ? ", some drawing refused by the driver" : "");
+                     r.failedDriverCalls
+                         ? (", " + std::to_string(r.failedDriverCalls) + " drawing calls refused by the driver").c_str()
+                         : "");
     if (!verbose) return;
     for (const auto& [name, count] : r.skipped) std::fprintf(stderr, "velmopdf: %s:   %-24s %zu\n", file.c_str(), name.c_str(), count);
     for (const auto& [name, count] : r.pastLimit)
         std::fprintf(stderr, "velmopdf: %s:   past the limit of %s: %zu\n", file.c_str(), name.c_str(), count);
+    for (const auto& [what, refusal] : r.refused)
+        std::fprintf(stderr, "velmopdf: %s:   refused: %s for %s (first at record %zu): %zu\n", file.c_str(),
+                     what.first.c_str(), what.second.c_str(), refusal.firstRecord, refusal.count);
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ bool readRef(const RecordReader& r, std::size_t usageAt, std::size_t offInfoAt, 
 // limit. A bitmap drawn (not copied into a brush) counts towards the page's
 // pixels. Tables of palette indices take their colours from `palette`.
 std::optional<Dib> bitmapOf(const RecordReader& r, const BitmapRef& ref, bool copy, PlayLimits& limits,
-                            std::span<const std::uint32_t> palette) {
+                            std::span<const std::uint32_t> palette, bool allowCoded = false) {
     if (!r.has(ref.offInfo, ref.infoSize) || !r.has(ref.offBits, ref.bitsSize)) return std::nullopt;
     const std::uint8_t* base = r.bytes().data();
     std::string error;
-    std::optional<Dib> dib =
-        Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage, copy, &error);
+    std::optional<Dib> dib = Dib::read(base + ref.offInfo, ref.infoSize, base + ref.offBits, ref.bitsSize, ref.usage,
+                                       copy, &error, allowCoded);
     if (!dib) {
         if (error == hostgdi::kBitmapTooLarge) limits.passed(kPictureSizeLimit);
         return std::nullopt;
@@ -144,7 +144,9 @@ bool playStretchDIBits(Playback& p, const RecordReader& r) {
         dc.patBlt(x, y, cx, cy, rop);
         return true;
     }
-    const std::optional<Dib> dib = bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
+    // These two records alone may carry a JPEG or PNG file as their bits.
+    const std::optional<Dib> dib =
+        bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette, true);
     RECTL from;
     if (!dib || !dibSource(*dib, xSrc, ySrc, cxSrc, cySrc, from)) return false;
     dc.stretchBlt(x, y, cx, cy, &*dib, from, rop);
@@ -161,7 +163,8 @@ bool playSetDIBitsToDevice(Playback& p, const RecordReader& r) {
         !r.i32(44, cySrc) || !r.u32(48, offInfo) || !r.u32(52, infoSize) || !r.u32(56, offBits) ||
         !r.u32(60, bitsSize) || !r.u32(64, usage) || !r.u32(68, startScan) || !r.u32(72, scans))
         return false;
-    const std::optional<Dib> dib = bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette);
+    const std::optional<Dib> dib =
+        bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette, true);
     if (!dib) return false;
     // The record holds the scan lines from startScan on; ySrc counts from
     // the first line of the whole bitmap.

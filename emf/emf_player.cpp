@@ -66,15 +66,25 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     Playback playback(dc);
     dc.setRenderBudget(&playback.limits);
     const auto& handlers = handlerTable();
+    std::size_t number = 0;
+    const Record* playing = nullptr;
+    dc.observeRefusals([&](const char* call) {
+        const char* name = playing ? recordName(playing->type) : nullptr;
+        PlayReport::Refusal& r = report.refused[{call, name ? name : "a record"}];
+        if (r.count++ == 0) r.firstRecord = number;
+    });
     for (const Record& record : picture.records(report.truncated)) {
-        // Nothing is drawn, and no state changes, between consecutive gradients.
+        // Nothing is drawn, and no state changes, between consecutive
+        // gradients; what their drawing refuses is the last one's.
         if (record.type != EMR_GRADIENTFILL) dc.drawGradients(playback.gradients);
+        ++number;
         const auto handler = record.type < handlers.size() ? handlers[record.type] : nullptr;
         if (!handler) {
             const char* name = recordName(record.type);
             ++report.skipped[name ? name : "type " + std::to_string(record.type)];
             continue;
         }
+        playing = &record;
         const std::size_t plainTextBefore = dc.textPastFontLimit();
         const bool played = handler(playback, RecordReader(record));
         // A record the front left (part of) out at the render budget counts
@@ -92,7 +102,9 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     }
     dc.drawGradients(playback.gradients);
     dc.setRenderBudget(nullptr);
+    playing = nullptr;
     dc.resetState();
+    dc.observeRefusals(nullptr);
     report.failedDriverCalls = dc.failedCalls() - failedBefore;
     return report;
 }

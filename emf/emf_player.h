@@ -23,6 +23,13 @@ struct PlayReport {
     std::map<std::string, std::size_t> pastLimit;
     bool truncated = false;                      // a record ran past the end of the file
     std::size_t failedDriverCalls = 0;
+    // Each kind of refused call: the driver's entry (or the front's own step
+    // in its place) and the record it was playing.
+    struct Refusal {
+        std::size_t count = 0;
+        std::size_t firstRecord = 0;  // its place in the file, the header being record 1
+    };
+    std::map<std::pair<std::string, std::string>, Refusal> refused;  // by call and record name
 
     std::size_t skippedTotal() const;
     std::size_t pastLimitTotal() const;

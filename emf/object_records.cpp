@@ -50,7 +50,7 @@ bool createBrushIndirect(Playback& p, const RecordReader& r) {
     if (!r.u32(8, handle) || !r.u32(12, style) || !r.u32(16, color) || !r.u32(20, hatch)) return false;
     if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
         style = hostgdi::BS_NULL;
-    if (style == hostgdi::BS_HATCHED && hatch >= HS_DDI_MAX) return false;
+    if (style == hostgdi::BS_HATCHED && hatch > hostgdi::HS_DITHEREDBKCLR) return false;
     return p.objects.keep(handle, Brush{style, p.objects.resolve(color), hatch, nullptr, false}, p.limits);
 }
 

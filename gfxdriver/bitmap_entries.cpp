@@ -34,14 +34,16 @@ RopAction actionOf(ROP4 rop) {
 LONG widthOf(const RECTL& r) { return r.right - r.left; }
 LONG heightOf(const RECTL& r) { return r.bottom - r.top; }
 
-BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* rect, POINTL* from) {
+BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* rect, POINTL* from,
+              ROP4 rop = 0xCCCC) {
     if (!rect) return FALSE;
     if (!source || source->iType != STYPE_BITMAP) return target ? EngEraseSurface(target, rect, 0xFFFFFFFF) : FALSE;
     DriverDevice* device = deviceOf(target);
     if (!device || !device->engine || target->iType != STYPE_DEVICE) return FALSE;
     const POINTL origin = from ? *from : POINTL{0, 0};
-    return drawImage(*device, clip, *source, origin, widthOf(*rect), heightOf(*rect), *rect, translation) ? TRUE
-                                                                                                          : FALSE;
+    return drawImage(*device, clip, *source, origin, widthOf(*rect), heightOf(*rect), *rect, translation, rop)
+               ? TRUE
+               : FALSE;
 }
 
 // The brush fills the target rectangle; fills under one complex clip share
@@ -70,7 +72,7 @@ BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLAT
     if (!device || !device->engine || !rect) return FALSE;
     switch (actionOf(rop)) {
         case RopAction::DrawSource:
-            return copyBits(target, source, clip, translation, rect, from);
+            return copyBits(target, source, clip, translation, rect, from, rop);
         case RopAction::ExclusiveOrSwitch:
             // The first transfer opens the block whose clip the filled path
             // between the two becomes; the second draws the source inside it.

@@ -11,6 +11,9 @@ constexpr ULONG kTextCaps = 0x19F7;
 constexpr FLONG kGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
                                 GCAPS_HALFTONE | GCAPS_OPAQUERECT | GCAPS_DONTJOURNAL;
 static_assert(kGraphicsCaps == 0x211F);
+// Sources of JPEG and PNG data are drawn as pictures (picture_support.h).
+constexpr FLONG kGraphicsCaps2 = GCAPS2_JPEGSRC | GCAPS2_PNGSRC;
+static_assert(kGraphicsCaps2 == 0x9);
 
 CIECHROMA chroma(LDECI4 x, LDECI4 y, LDECI4 luminance) { return CIECHROMA{x, y, luminance}; }
 
@@ -76,7 +79,7 @@ DEVINFO makeDevInfo(HPALETTE palette) {
     info.iDitherFormat = BMF_24BPP;
     info.cxDither = info.cyDither = 0;
     info.hpalDefault = palette;
-    info.flGraphicsCaps2 = 0;
+    info.flGraphicsCaps2 = kGraphicsCaps2;
     return info;
 }
 

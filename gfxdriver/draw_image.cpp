@@ -1,14 +1,13 @@
 #include "gfxdriver/draw_image.h"
 
-#include "common/driver_devmode.h"
-#include "gfxdriver/downsample_plan.h"
+#include "gfxdriver/draw_picture.h"
 #include "gfxdriver/draw_pieces.h"
+#include "gfxdriver/image_target.h"
+#include "gfxdriver/picture_support.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-using velmocommon::DriverSettings;
 
 namespace api = korvi::api;
 
@@ -96,6 +95,39 @@ std::vector<std::uint32_t> paletteOf(XLATEOBJ* translation, int in) {
     return out;
 }
 
+// What a 1-bit source's raster operation makes of it.
+struct OneBitUse {
+    std::vector<std::uint32_t> palette;  // as written: the stencil's colour alone for a stencil
+    bool stencil = false;
+    bool invertRows = false;  // the stencil paints index 1: its rows are inverted so that 0 paints
+    bool nothing = false;     // white on white: nothing is painted
+};
+
+OneBitUse oneBitUse(std::vector<std::uint32_t> palette, ROP4 rop) {
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    // Indices without a table are black and white.
+    if (palette.size() < 2) palette = {0x000000, kWhite};
+    palette.resize(2);
+    for (std::uint32_t& c : palette) c &= kWhite;
+    OneBitUse use;
+    switch (rop & 0xFF) {
+        case 0x33:  // NOTSRCCOPY
+            for (std::uint32_t& c : palette) c = ~c & kWhite;
+            break;
+        case 0x88:  // SRCAND: white leaves the page as it is
+            if (palette[0] == kWhite && palette[1] == kWhite) use.nothing = true;
+            if ((palette[0] == kWhite) != (palette[1] == kWhite)) {
+                use.stencil = true;
+                use.invertRows = palette[0] == kWhite;
+                palette = {use.invertRows ? palette[1] : palette[0]};
+            }
+            break;
+        default: break;
+    }
+    use.palette = std::move(palette);
+    return use;
+}
+
 bool isGreyRamp(const std::vector<std::uint32_t>& palette) {
     if (palette.empty()) return false;
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -103,14 +135,6 @@ bool isGreyRamp(const std::vector<std::uint32_t>& palette) {
         if (c != (i | i << 8 | i << 16)) return false;
     }
     return true;
-}
-
-const ImageClassSettings& classSettings(const DriverDevice& device, const ImageRequest& request) {
-    const DriverSettings& s = device.settings->settings;
-    const auto* block = request.isGray ? &s.grayDownsampleMethod
-                        : request.bitsPerPixel == 1 ? &s.monoDownsampleMethod
-                                                    : &s.colorDownsampleMethod;
-    return *reinterpret_cast<const ImageClassSettings*>(block);
 }
 
 // Whether every row the transfer reads lies inside the surface's bits.
@@ -137,20 +161,13 @@ ULONG pixelColour(int bits, ULONG value, XLATEOBJ* translation) {
     return ((value >> 16) & 0xFF) | (value & 0xFF00) | (value & 0xFF) << 16;
 }
 
-static_assert(offsetof(DriverSettings, grayDownsampleMethod) - offsetof(DriverSettings, colorDownsampleMethod) ==
-              sizeof(ImageClassSettings));
-static_assert(offsetof(DriverSettings, monoDownsampleMethod) - offsetof(DriverSettings, grayDownsampleMethod) ==
-              sizeof(ImageClassSettings));
-
 bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL origin, LONG width, LONG height,
-               const RECTL& target, XLATEOBJ* translation) {
+               const RECTL& target, XLATEOBJ* translation, ROP4 rop) {
+    if (pictureKindOf(source.iBitmapFormat)) return drawPicture(device, clip, source, origin, width, height, target);
     // Only the part of the source that exists is drawn; the target stays.
-    LONG x = origin.x, y = origin.y, w = width, h = height;
-    if (x < 0) w += x, x = 0;
-    if (y < 0) h += y, y = 0;
-    w = std::min<LONG>(w, source.sizlBitmap.cx - x);
-    h = std::min<LONG>(h, source.sizlBitmap.cy - y);
-    if (w <= 0 || h <= 0) return true;
+    SourceArea area;
+    if (!sourceInside(origin, width, height, source.sizlBitmap, area)) return true;
+    const LONG x = area.x, y = area.y, w = area.width, h = area.height;
 
     const Depth depth = depthOf(source.iBitmapFormat);
     if (depth.in == 0) return false;
@@ -159,19 +176,25 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     if (!rowsReadable(source, y, h, firstBit / 8, inBytes)) return false;
     const Conversion mode = conversionOf(depth.in, translation);
 
-    const std::vector<std::uint32_t> palette = paletteOf(translation, depth.in);
+    std::vector<std::uint32_t> palette = paletteOf(translation, depth.in);
+    OneBitUse use;
+    if (depth.in == 1) {
+        use = oneBitUse(std::move(palette), rop);
+        if (use.nothing) return true;
+        palette = use.palette;
+    }
     std::vector<unsigned char> requestBytes(sizeof(ImageRequest) + palette.size() * 4);
     ImageRequest request{};
+    request.flags = use.stencil ? KORVI_IMAGE_STENCIL : 0;
     request.sourceWidth = w;
     request.sourceHeight = h;
     request.bitsPerPixel = static_cast<std::uint8_t>(depth.out);
     request.isGray = depth.out == 8 && isGreyRamp(palette) ? 1 : 0;
     request.paletteCount = static_cast<std::int32_t>(palette.size());
-    const DeviceToPoints to(device);
-    const double r = to.resolution() > 0 ? to.resolution() : 1;
-    const korvipdf::DownsamplePlan plan = korvipdf::planDownsampling(
-        classSettings(device, request), w, h, std::abs(target.right - target.left) / r,
-        std::abs(target.bottom - target.top) / r);
+    const DeviceClassSettings settings = classSettingsOf(device);
+    const DownsamplePlan plan = planFor(
+        device, *(request.isGray ? settings.grey : request.bitsPerPixel == 1 ? settings.mono : settings.colour), area,
+        target);
     request.targetWidth = plan.targetWidth;
     request.targetHeight = plan.targetHeight;
     request.downsampleMethod = plan.method;
@@ -182,15 +205,10 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
     std::vector<unsigned char> row(outBytes);  // the one row buffer of the call
 
     device.block.open(device.engine, BlockKind::BitmapTransfer);
-    const RECTL bounds{std::min(target.left, target.right), std::min(target.top, target.bottom),
-                       std::max(target.left, target.right), std::max(target.top, target.bottom)};
+    const RECTL bounds = orderedBounds(target);
     emitClip(device, clip, &bounds);
-    const auto& s = device.settings->settings;
-    const auto* colour = reinterpret_cast<const ImageClassSettings*>(&s.colorDownsampleMethod);
-    const auto* grey = reinterpret_cast<const ImageClassSettings*>(&s.grayDownsampleMethod);
-    const auto* mono = reinterpret_cast<const ImageClassSettings*>(&s.monoDownsampleMethod);
-    if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), colour, grey,
-                         mono)) {
+    if (!api::beginImage(device.engine, reinterpret_cast<const ImageRequest*>(requestBytes.data()), settings.colour,
+                         settings.grey, settings.mono)) {
         device.block.close(device.engine);
         return false;
     }
@@ -205,11 +223,14 @@ bool drawImage(DriverDevice& device, CLIPOBJ* clip, SURFOBJ& source, POINTL orig
             convertRow(in, row.data(), w, depth.in, mode, translation);
             handed = row.data();
         }
+        if (use.invertRows) {
+            if (handed != row.data()) std::memcpy(row.data(), handed, outBytes);
+            for (unsigned char& b : row) b = static_cast<unsigned char>(~b);
+            handed = row.data();
+        }
         api::addImageRow(device.engine, handed, static_cast<std::int32_t>(outBytes));
     }
-    const ImagePlacement place{to.lengthAtDevice(target.right - target.left), 0, 0,
-                               to.lengthAtDevice(target.bottom - target.top), to.atDevice(target.left),
-                               to.atDevice(target.bottom)};
+    const ImagePlacement place = placementOf(device, target);
     api::placeImage(device.engine, &place);
     device.block.close(device.engine);
     return true;

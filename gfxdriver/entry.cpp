@@ -43,9 +43,10 @@ DRVFN kFunctions[] = {
     entry(INDEX_DrvDrawEscape, DrvDrawEscape),
     entry(INDEX_DrvEndDoc, DrvEndDoc),
     entry(INDEX_DrvGetGlyphMode, DrvGetGlyphMode),
+    entry(INDEX_DrvQueryDeviceSupport, DrvQueryDeviceSupport),
 };
 constexpr ULONG kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];
-static_assert(kFunctionCount == 21);
+static_assert(kFunctionCount == 22);
 
 // The table is read by the system's graphics engine with these numbers.
 static_assert(INDEX_DrvEnablePDEV == 0 && INDEX_DrvCompletePDEV == 1 && INDEX_DrvDisablePDEV == 2 &&
@@ -54,7 +55,8 @@ static_assert(INDEX_DrvEnablePDEV == 0 && INDEX_DrvCompletePDEV == 1 && INDEX_Dr
               INDEX_DrvStrokeAndFillPath == 16 && INDEX_DrvBitBlt == 18 && INDEX_DrvCopyBits == 19 &&
               INDEX_DrvStretchBlt == 20 && INDEX_DrvTextOut == 23 && INDEX_DrvEscape == 24 &&
               INDEX_DrvDrawEscape == 25 && INDEX_DrvSendPage == 32 && INDEX_DrvStartPage == 33 &&
-              INDEX_DrvEndDoc == 34 && INDEX_DrvStartDoc == 35 && INDEX_DrvGetGlyphMode == 37);
+              INDEX_DrvEndDoc == 34 && INDEX_DrvStartDoc == 35 && INDEX_DrvGetGlyphMode == 37 &&
+              INDEX_DrvQueryDeviceSupport == 76);
 
 constexpr ULONG kDriverVersion = DDI_DRIVER_VERSION_NT4;
 static_assert(kDriverVersion == 0x20000);

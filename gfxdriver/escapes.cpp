@@ -1,9 +1,10 @@
 // The private escapes of the user-interface driver, the failure reason of
-// the last job, and the support query.
+// the last job, the checks of JPEG and PNG sources, and the support query.
 #include "common/driver_devmode.h"
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
+#include "gfxdriver/picture_support.h"
 #include "platform/entry_guard.h"
 #include "platform/fixed_string.h"
 
@@ -96,6 +97,8 @@ extern "C" {
 
 ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
     return velmo::guardEntry<ULONG>(0, [&]() -> ULONG {
+        ULONG answer = 0;
+        if (pictureEscape(iEsc, cjIn, pvIn, cjOut, pvOut, answer)) return answer;
         if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_GET_LEFT_OUT_ATTACHMENTS) return 0;
         DriverDevice* device = deviceOf(pso);
         if (!device || !device->settings) return 0;

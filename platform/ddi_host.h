@@ -426,6 +426,7 @@ constexpr ULONG INDEX_DrvStartPage = 33;
 constexpr ULONG INDEX_DrvEndDoc = 34;
 constexpr ULONG INDEX_DrvStartDoc = 35;
 constexpr ULONG INDEX_DrvGetGlyphMode = 37;
+constexpr ULONG INDEX_DrvQueryDeviceSupport = 76;
 
 // DEVINFO.flGraphicsCaps
 constexpr FLONG GCAPS_BEZIERS = 0x1;
@@ -435,6 +436,9 @@ constexpr FLONG GCAPS_WINDINGFILL = 0x8;
 constexpr FLONG GCAPS_HALFTONE = 0x10;
 constexpr FLONG GCAPS_OPAQUERECT = 0x100;
 constexpr FLONG GCAPS_DONTJOURNAL = 0x2000;
+// DEVINFO.flGraphicsCaps2: sources of JPEG and PNG data the driver takes.
+constexpr FLONG GCAPS2_JPEGSRC = 0x1;
+constexpr FLONG GCAPS2_PNGSRC = 0x8;
 
 // EngAssociateSurface: the drawing calls the driver takes over.
 constexpr FLONG HOOK_BITBLT = 0x1;
@@ -455,6 +459,9 @@ constexpr ULONG BMF_8BPP = 3;
 constexpr ULONG BMF_16BPP = 4;
 constexpr ULONG BMF_24BPP = 5;
 constexpr ULONG BMF_32BPP = 6;
+// A source surface whose bits are a whole JPEG or PNG file (pvBits, cjBits).
+constexpr ULONG BMF_JPEG = 9;
+constexpr ULONG BMF_PNG = 10;
 
 // SURFOBJ.iType
 constexpr USHORT STYPE_BITMAP = 0;
@@ -474,6 +481,11 @@ constexpr ULONG FO_GLYPHBITS = 1;
 // Standard escapes.
 constexpr ULONG QUERYESCSUPPORT = 8;
 constexpr ULONG ENCAPSULATED_POSTSCRIPT = 4116;
+constexpr ULONG CHECKJPEGFORMAT = 4119;
+constexpr ULONG CHECKPNGFORMAT = 4120;
+// DrvQueryDeviceSupport's questions: whether the driver takes this data.
+constexpr ULONG QDS_CHECKJPEGFORMAT = 0;
+constexpr ULONG QDS_CHECKPNGFORMAT = 1;
 
 // ---- Graphics-engine services --------------------------------------------
 
@@ -541,6 +553,8 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl);
 ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
 ULONG DrvDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
+BOOL DrvQueryDeviceSupport(SURFOBJ* pso, XLATEOBJ* pxlo, XFORMOBJ* pxo, ULONG iType, ULONG cjIn, PVOID pvIn,
+                           ULONG cjOut, PVOID pvOut);
 
 BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
                POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);

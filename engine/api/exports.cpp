@@ -310,9 +310,12 @@ void KORVIAPI CopyWorkingAreaEx(KORVI_HANDLE handle, const unsigned char* row, i
 void KORVIAPI CloseImages(KORVI_HANDLE handle, const ImagePlacement* placement) {
     guard(handle, [&] {
         if (!handle || !handle->image) return;
+        // A stencil kept earlier in another colour paints in this one's.
+        const std::optional<std::uint32_t> paint =
+            handle->image->isStencil() ? std::optional<std::uint32_t>(handle->image->stencilColour()) : std::nullopt;
         korvi::PdfImage* kept = korvi::PdfImage::close(handle->document(), std::move(handle->image));
         PageContent* page = pageOf(handle);
-        if (kept && page && placement) kept->place(*page, *placement);
+        if (kept && page && placement) kept->place(*page, *placement, paint);
     });
 }
 

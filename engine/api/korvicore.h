@@ -179,8 +179,10 @@ KORVI_EXPORT int32_t KORVIAPI KorviLeftOutAttachments(KORVI_HANDLE handle, KORVI
 /* ---- Images ------------------------------------------------------------- */
 
 /* Begins an image: the request (its palette follows it) and the settings of
- * the colour, grey and black-and-white classes. 1, or 0 for a null handle or
- * request or a depth other than 1, 2, 4, 8 or 24 bits per pixel. Then one
+ * the colour, grey and black-and-white classes; a request flagged
+ * KORVI_IMAGE_STENCIL is an image mask in the colour of its first palette
+ * entry. 1, or 0 for a null handle or request, a depth other than 1, 2, 4,
+ * 8 or 24 bits per pixel, or a stencil of more than 1 bit. Then one
  * CopyWorkingAreaEx per source row from the top, then CloseImages, which
  * keeps the image (or an identical earlier one) and draws it on the current
  * page. */

@@ -1,8 +1,9 @@
 // Pictures that arrive coded as whole files (the driver's JPEG and PNG
 // sources, image files): a JPEG is kept as it is when nothing about it has
 // to change, else decoded once and written as any bitmap is, by the class
-// settings; the engine's rules for images (reuse of identical ones,
-// resampling as asked) hold for both.
+// settings; a PNG is decoded once and written losslessly unless resampled.
+// The engine's rules for images (reuse of identical ones, resampling as
+// asked) hold for both.
 #pragma once
 
 #include "engine/image/image_records.h"
@@ -52,6 +53,11 @@ bool keepsJpegAsIs(const ColorManager& colour, const JpegHeader& header, const P
 // picture, or the image's data was lost (the document then says so).
 PdfImage* keepJpegPicture(Document& document, const std::uint8_t* data, std::size_t size, const PictureArea& area,
                           const PictureSettings& settings, std::string* why);
+
+// The image of `area` of the PNG file `data`, decoded once and written
+// losslessly unless resampled, then by the class settings; as keepJpegPicture.
+PdfImage* keepPngPicture(Document& document, const std::uint8_t* data, std::size_t size, const PictureArea& area,
+                         const PictureSettings& settings, std::string* why);
 
 // What the picture's own headers say (kind KORVI_PICTURE_JPEG or _PNG);
 // false with the reason in `why` when the engine cannot draw it.

@@ -13,6 +13,11 @@ extern "C" {
 
 /* Followed directly by paletteCount palette entries (uint32_t, red in the
    low byte, then green, then blue). */
+
+/* ImageRequest.flags. A stencil is a 1-bit image that paints its pixels of
+   index 0 in the colour of palette entry 0 and leaves the page as it is
+   under those of index 1 (an image mask). */
+enum { KORVI_IMAGE_STENCIL = 1 };
 typedef struct ImageRequest {
     int32_t sourceWidth;      /* pixels in each delivered row */
     int32_t sourceHeight;     /* rows that will be delivered */
@@ -21,7 +26,8 @@ typedef struct ImageRequest {
     int32_t targetHeight;
     int32_t downsampleMethod; /* 0 none, 1 average, 2 subsampling, 3 bicubic */
     uint8_t bitsPerPixel;     /* 1, 4, 8 (palette indices) or 24 (red, green, blue) */
-    uint8_t padding[3];
+    uint8_t flags;            /* KORVI_IMAGE_ flags; 0 for a plain image */
+    uint8_t padding[2];
     int32_t paletteCount;
 } ImageRequest;
 
@@ -83,7 +89,8 @@ typedef struct KorviExtensionList {
 static_assert(sizeof(KorviExtensionList) == 16, "four 32-bit words on the 32-bit target");
 #endif
 static_assert(sizeof(ImageRequest) == 32, "the palette follows at offset 32");
-static_assert(offsetof(ImageRequest, bitsPerPixel) == 24 && offsetof(ImageRequest, paletteCount) == 28,
+static_assert(offsetof(ImageRequest, bitsPerPixel) == 24 && offsetof(ImageRequest, flags) == 25 &&
+                  offsetof(ImageRequest, paletteCount) == 28,
               "ImageRequest layout");
 static_assert(sizeof(ImageClassSettings) == 16, "three of these sit in the settings record");
 static_assert(offsetof(ImageClassSettings, target) == 4 && offsetof(ImageClassSettings, compression) == 12 &&

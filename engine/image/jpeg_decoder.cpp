@@ -59,6 +59,9 @@ bool JpegDecoder::start() {
     s.cinfo.client_data = &s;
     if (!guardedStep(s, [](jpeg_decompress_struct& c) { jpeg_create_decompress(&c); })) return false;
     s.created = true;
+    // A progressive stream is held whole as coefficients while it decodes:
+    // past this the library stops with an error rather than ask for more.
+    s.cinfo.mem->max_memory_to_use = kMaxMemory;
     const std::uint8_t* data = data_;
     const auto size = static_cast<unsigned long>(size_);
     const bool ok = guardedStep(s, [data, size](jpeg_decompress_struct& c) {

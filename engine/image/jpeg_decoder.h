@@ -15,6 +15,11 @@ namespace korvi {
 
 class JpegDecoder {
 public:
+    // What the library may hold while it decodes: the coefficients of a
+    // progressive photograph of some 85 megapixels. A few bytes of data can
+    // claim far more.
+    static constexpr long kMaxMemory = 512L << 20;
+
     // `data` must outlive the decoder. `invertedCmyk`: the header's say.
     JpegDecoder(const std::uint8_t* data, std::size_t size, bool invertedCmyk);
     ~JpegDecoder();

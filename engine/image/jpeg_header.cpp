@@ -65,7 +65,8 @@ private:
             if (marker >= kRst0 && marker <= kRst7) continue;  // stray restart markers are harmless
             if (marker == kSoi) return fail("a JPEG start marker inside the data");
             const auto length = in_.u16(at_);
-            if (!length || *length < 2 || !in_.has(at_, *length)) return fail("a JPEG marker segment runs past the data");
+            if (!length || *length < 2 || !in_.has(at_, *length))
+                return fail("a JPEG marker segment runs past the data");
             const velmo::BigEndianReader segment(in_.data() + at_ + 2, *length - 2u);
             at_ += *length;
             if (!segmentOf(marker, segment)) return false;
@@ -182,7 +183,8 @@ private:
         if (header_.progressive) {
             if (start > end || end > 63 || (start == 0) != (end == 0) || high > 13 || low > 13)
                 return fail("a progressive JPEG scan of impossible coefficients");
-            if (start > 0 && *count != 1) return fail("a progressive JPEG scan of AC coefficients in several components");
+            if (start > 0 && *count != 1)
+                return fail("a progressive JPEG scan of AC coefficients in several components");
         } else if (start != 0 || end != 63 || high != 0 || low != 0) {
             return fail("a sequential JPEG scan of partial coefficients");
         }

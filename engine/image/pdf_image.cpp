@@ -11,6 +11,7 @@
 #include "engine/image/jpx_coder.h"
 #include "engine/image/png_predictor_coder.h"
 #include "engine/image/run_length_coder.h"
+#include "engine/page/content_operators.h"
 #include "engine/page/document_resources.h"
 #include "engine/page/page_content.h"
 #include "engine/pdf/document_writer.h"
@@ -68,6 +69,7 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageRequest
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
     ImageDescription description{request.sourceWidth, request.sourceHeight, request.targetWidth,
                                  request.targetHeight, request.downsampleMethod, bits, request.isGray != 0, {}};
+    description.stencil = (request.flags & KORVI_IMAGE_STENCIL) != 0;
     if (bits <= 8 && request.paletteCount > 0) {
         const auto* entries = reinterpret_cast<const std::uint32_t*>(&request + 1);
         description.palette.assign(entries, entries + std::min(request.paletteCount, kMaxPalette));
@@ -80,6 +82,7 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
                                           const ImageClassSettings* mono) {
     const std::int32_t bits = description.bitsPerPixel;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
+    if (description.stencil && bits != 1) return nullptr;
     std::unique_ptr<PdfImage> image(new PdfImage(document));
     ColorManager& colourManager = document.colour();
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
@@ -91,9 +94,15 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
     // The grey ramp of a grey image is written as grey; other palette images
     // keep their colour table. Indices without one are grey levels.
     const std::int32_t count = std::min(static_cast<std::int32_t>(description.palette.size()), kMaxPalette);
-    const std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
-    if (image->bits_ <= 8 && !image->isGray_ && !table.empty())
+    std::vector<std::uint32_t> table(description.palette.begin(), description.palette.begin() + count);
+    if (description.stencil) {
+        // Its colour is the page's to paint; it is resampled as black on white.
+        image->stencil_ = true;
+        image->stencilColour_ = table.empty() ? 0 : table[0] & 0xFFFFFF;
+        table = {0x000000, 0xFFFFFF};
+    } else if (image->bits_ <= 8 && !image->isGray_ && !table.empty()) {
         image->palette_ = image_colour::convertPalette(colourManager, table);
+    }
 
     ImageShape shape = clampedShape({description.sourceWidth, description.sourceHeight, description.targetWidth,
                                      description.targetHeight, image->bits_});
@@ -249,7 +258,7 @@ bool PdfImage::finishCoding() {
 bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
            filter_ == other.filter_ && predictor_ == other.predictor_ && invertedCmyk_ == other.invertedCmyk_ &&
-           noColourTransform_ == other.noColourTransform_ && palette_ == other.palette_ &&
+           noColourTransform_ == other.noColourTransform_ && stencil_ == other.stencil_ && palette_ == other.palette_ &&
            spool_.sameData(other.spool_);
 }
 
@@ -262,7 +271,7 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     DocumentResources& resources = document.resources();
     ContentKey key;
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
-    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_);
+    key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_).add(image->stencil_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
@@ -274,9 +283,10 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     return static_cast<PdfImage*>(&resources.addImage(std::move(image), key.value()));
 }
 
-void PdfImage::place(PageContent& page, const ImagePlacement& placement) {
+void PdfImage::place(PageContent& page, const ImagePlacement& placement, std::optional<std::uint32_t> paint) {
     OutputStream& out = page.stream();
     page.save();
+    if (stencil_) ops::setFillColour(page, document_.colour(), paint.value_or(stencilColour_));
     for (const double v : {placement.a, placement.b, placement.c, placement.d, placement.e}) {
         out.writeReal(v, 5);
         out.write(" ");
@@ -292,10 +302,13 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     const bool whole = spool_.finish();
     const auto size = static_cast<std::int32_t>(spool_.size());
     writer.beginObject(objectNumber_, false);
-    const std::int32_t colourSpace = writer.newObject();
+    const std::int32_t colourSpace = stencil_ ? 0 : writer.newObject();
     out.printf("<<\r\n/Subtype/Image\r\n/Type/XObject\r\n/Length %d\r\n",
                static_cast<std::int32_t>(out.encryptedSize(spool_.size())));
-    out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
+    if (stencil_)
+        out.printf("/ImageMask true\r\n/BitsPerComponent 1\r\n");
+    else
+        out.printf("/BitsPerComponent %d\r\n/ColorSpace %d 0 R\r\n", bits_ >= 8 ? 8 : bits_, colourSpace);
     writeFilterEntries(out, filter_, width_, filterParameters());
     if (invertedCmyk_) out.printf("/Decode [1 0 1 0 1 0 1 0]\r\n");
     out.printf("/Width %d\r\n/Height %d\r\n>>\r\nstream\r\n", width_, height_);
@@ -316,7 +329,7 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
     encryption.end();
     out.printf("\r\nendstream\r\n");
     writer.endObject();
-    writeColourSpace(writer, colourSpace);
+    if (!stencil_) writeColourSpace(writer, colourSpace);
 }
 
 void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {

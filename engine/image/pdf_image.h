@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvi {
@@ -36,6 +37,9 @@ struct ImageDescription {
     // Written with Flate and PNG predictors, whatever the class settings say,
     // unless it is resampled.
     bool lossless = false;
+    // A 1-bit stencil: index 0 paints in the colour of palette entry 0,
+    // index 1 leaves the page as it is.
+    bool stencil = false;
 };
 
 class PdfImage final : public ImageResource {
@@ -63,8 +67,12 @@ public:
     // one is gone. Null, and the document marked failed, when the image's
     // data was lost.
     static PdfImage* close(Document& document, std::unique_ptr<PdfImage> image);
-    // Draws the image on the page into the unit square mapped by placement.
-    void place(PageContent& page, const ImagePlacement& placement);
+    // Draws the image on the page into the unit square mapped by placement;
+    // a stencil paints in `paint` (an identical stencil of another colour
+    // may be the image kept), else in its own colour.
+    void place(PageContent& page, const ImagePlacement& placement, std::optional<std::uint32_t> paint = {});
+    bool isStencil() const { return stencil_; }
+    std::uint32_t stencilColour() const { return stencilColour_; }
 
     std::int32_t objectNumber() const override { return objectNumber_; }
     std::int32_t index() const override { return index_; }
@@ -101,6 +109,8 @@ private:
     bool cmykSamples_ = false;        // 32-bit rows that arrive as CMYK, not promoted RGB
     bool invertedCmyk_ = false;       // CMYK stored inverted: /Decode undoes it
     bool noColourTransform_ = false;  // JPEG colour samples that are RGB, not YCbCr
+    bool stencil_ = false;            // an image mask
+    std::uint32_t stencilColour_ = 0;
     ImageSpool spool_;
     std::unique_ptr<StreamCoder> coder_;
     std::unique_ptr<Downsampler> downsampler_;

@@ -1,35 +1,25 @@
 #include "engine/image/png_predictor_coder.h"
 
+#include "engine/image/png_filters.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace korvi {
 
 namespace {
 
-enum Predictor : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+using png::Filter;
 
-std::uint8_t paeth(int left, int up, int upLeft) {
-    const int p = left + up - upLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
-    return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
-}
-
-// The row through one predictor into `out`; the sum of the results as
-// signed bytes, which the choice takes the least of.
-template <Predictor kind>
+// The row through one filter into `out`; the sum of the results as signed
+// bytes, which the choice takes the least of.
+template <Filter kind>
 std::uint64_t predict(const std::uint8_t* row, const std::uint8_t* up, std::size_t n, std::size_t pixel,
                       std::uint8_t* out) {
     std::uint64_t sum = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const int left = k >= pixel ? row[k - pixel] : 0;
-        int guess = 0;
-        if constexpr (kind == kSub) guess = left;
-        if constexpr (kind == kUp) guess = up[k];
-        if constexpr (kind == kAverage) guess = (left + up[k]) / 2;
-        if constexpr (kind == kPaeth) guess = paeth(left, up[k], k >= pixel ? up[k - pixel] : 0);
+        const bool inside = k >= pixel;
+        const int guess = png::guess(kind, inside ? row[k - pixel] : 0, up[k], inside ? up[k - pixel] : 0);
         const auto v = static_cast<std::uint8_t>(row[k] - guess);
         out[k] = v;
         sum += v < 128 ? v : 256 - v;
@@ -39,8 +29,8 @@ std::uint64_t predict(const std::uint8_t* row, const std::uint8_t* up, std::size
 
 using PredictFunction = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t,
                                           std::uint8_t*);
-constexpr PredictFunction kPredictors[] = {predict<kNone>, predict<kSub>, predict<kUp>, predict<kAverage>,
-                                           predict<kPaeth>};
+constexpr PredictFunction kPredictors[] = {predict<png::kNone>, predict<png::kSub>, predict<png::kUp>,
+                                           predict<png::kAverage>, predict<png::kPaeth>};
 
 }  // namespace
 
@@ -71,7 +61,7 @@ void PngPredictorCoder::write(const std::uint8_t* bytes, std::size_t n) {
 void PngPredictorCoder::codeRow() {
     const std::size_t n = row_.size();
     std::uint64_t least = UINT64_MAX;
-    for (std::uint8_t kind = kNone; kind <= kPaeth; ++kind) {
+    for (std::uint8_t kind = png::kNone; kind <= png::kPaeth; ++kind) {
         const std::uint64_t sum = kPredictors[kind](row_.data(), previous_.data(), n, pixelBytes_, trial_.data() + 1);
         if (sum >= least) continue;
         least = sum;

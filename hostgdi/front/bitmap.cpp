@@ -1,5 +1,6 @@
 #include "hostgdi/front/bitmap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -90,7 +91,8 @@ Dib Dib::blank(LONG width, LONG height, int bitCount, bool topDown) {
 }
 
 std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, const unsigned char* bits,
-                             std::size_t bitsSize, std::uint32_t usage, bool copyBits, std::string* error) {
+                             std::size_t bitsSize, std::uint32_t usage, bool copyBits, std::string* error,
+                             bool allowCoded) {
     Dib d;
     if (!info || infoSize < 12) return fail(error, "bitmap header too short"), std::nullopt;
     const std::uint32_t headerSize = le32(info);
@@ -112,6 +114,10 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         return fail(error, "bitmap header does not fit"), std::nullopt;
     }
     if (headerSize > infoSize) return fail(error, "bitmap header does not fit"), std::nullopt;
+    if (compression == BI_JPEG || compression == BI_PNG) {
+        if (!allowCoded) return fail(error, "a JPEG or PNG bitmap where only rows can be"), std::nullopt;
+        return readCoded(std::move(d), info, height, compression, bits, bitsSize, copyBits, error);
+    }
     const int b = d.bitCount_;
     if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
         return fail(error, "unsupported bits per pixel"), std::nullopt;
@@ -136,10 +142,19 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         if (at > infoSize) return fail(error, "bitmap masks do not fit"), std::nullopt;
         if (!d.masks_[0] && !d.masks_[1] && !d.masks_[2]) return fail(error, "bitmap masks are empty"), std::nullopt;
     }
-    // The colour table.
+    // The colour table. One the header does not size (biClrUsed 0) may be
+    // shorter than the depth allows: the entries the bitmap info holds are
+    // taken and the indices past them are black, as the system draws them.
     std::size_t colours = 0;
     if (b <= 8) colours = used && used < (1u << b) ? used : 1u << b;
     else colours = used;  // an optional table of a deep bitmap, skipped
+    const std::size_t entryBytes = usage == DIB_PAL_COLORS ? 2 : entrySize;
+    if (b <= 8 && used == 0 && usage != DIB_PAL_INDICES) {
+        colours = std::min(colours, infoSize > at ? (infoSize - at) / entryBytes : 0);
+        // No table at all is not a short one: every pixel would come out
+        // black, where the system's own playback draws nothing.
+        if (colours == 0) return fail(error, "colour table does not fit"), std::nullopt;
+    }
     if (usage == DIB_PAL_INDICES) {
         // No table: the pixels index the device's palette (a monochrome
         // brush takes its two colours when it is drawn).
@@ -173,12 +188,34 @@ std::optional<Dib> Dib::read(const unsigned char* info, std::size_t infoSize, co
         return d;
     }
     if (!bits || need > bitsSize) return fail(error, "bitmap bits do not fit"), std::nullopt;
-    if (copyBits) {
-        d.own_.assign(bits, bits + need);
-        d.data_ = d.own_.data();
+    d.keepBits(bits, need, copyBits);
+    return d;
+}
+
+void Dib::keepBits(const unsigned char* bits, std::size_t n, bool copy) {
+    if (copy) {
+        own_.assign(bits, bits + n);
+        data_ = own_.data();
     } else {
-        d.data_ = bits;
+        data_ = bits;
     }
+}
+
+std::optional<Dib> Dib::readCoded(Dib d, const unsigned char* info, std::int64_t height, std::uint32_t compression,
+                                  const unsigned char* bits, std::size_t bitsSize, bool copyBits, std::string* error) {
+    if (d.width_ <= 0 || height == 0 || height == INT32_MIN) return fail(error, "empty bitmap"), std::nullopt;
+    d.height_ = static_cast<LONG>(height < 0 ? -height : height);
+    d.topDown_ = true;  // a picture's first row is its top
+    if (d.width_ > kMaxBitmapSide || d.height_ > kMaxBitmapSide) return fail(error, kBitmapTooLarge), std::nullopt;
+    // The file's length: biSizeImage, which must lie inside the bits; the
+    // whole of the bits without it.
+    const std::uint32_t declared = le32(info + 20);
+    if (declared > bitsSize) return fail(error, "bitmap bits do not fit"), std::nullopt;
+    const std::size_t size = declared ? declared : bitsSize;
+    if (!bits || size == 0) return fail(error, "a JPEG or PNG bitmap without its data"), std::nullopt;
+    d.coding_ = compression;
+    d.codedSize_ = size;
+    d.keepBits(bits, size, copyBits);
     return d;
 }
 
@@ -235,6 +272,14 @@ ULONG formatOf(int bitCount) {
 }  // namespace
 
 DibSurface::DibSurface(const Dib& dib) {
+    if (dib.coding() == BI_JPEG || dib.coding() == BI_PNG) {
+        xlate_ = std::make_unique<HostXlate>(0xFF0000u, 0xFF00u, 0xFFu);
+        const std::span<const std::uint8_t> file = dib.codedBytes();
+        handle_ = createCodedSurface(SIZEL{dib.width(), dib.height()}, dib.coding() == BI_JPEG ? BMF_JPEG : BMF_PNG,
+                                     file.data(), static_cast<ULONG>(file.size()));
+        surface_ = handle_ ? engineSurface(handle_) : nullptr;
+        return;
+    }
     if (dib.bitCount() <= 8) {
         std::vector<ULONG> table(dib.colours().begin(), dib.colours().end());
         table.resize(std::size_t{1} << dib.bitCount(), 0);

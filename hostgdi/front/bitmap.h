@@ -18,7 +18,15 @@
 namespace hostgdi {
 
 // BITMAPINFOHEADER's compression and the colour-table usage of the DIB calls.
-enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
+enum : std::uint32_t {
+    BI_RGB = 0,
+    BI_RLE8 = 1,
+    BI_RLE4 = 2,
+    BI_BITFIELDS = 3,
+    BI_JPEG = 4,
+    BI_PNG = 5,
+    BI_ALPHABITFIELDS = 6,
+};
 enum : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
 
 // Limits of one bitmap, checked from its header before anything is decoded.
@@ -53,10 +61,18 @@ public:
     // The bitmap of a BITMAPINFO (a core, info, V4 or V5 header) and its
     // bits, each checked against the sizes given; nothing is read past them.
     // The bits are referenced, not copied, when `copyBits` is false (they
-    // must then outlive the bitmap). Null with the reason in `error` for
-    // anything it cannot read.
+    // must then outlive the bitmap). With `allowCoded` the bits may be a
+    // whole JPEG or PNG file (BI_JPEG, BI_PNG: its size in biSizeImage, or
+    // the whole of the bits), kept as they are. Null with the reason in
+    // `error` for anything it cannot read.
     static std::optional<Dib> read(const unsigned char* info, std::size_t infoSize, const unsigned char* bits,
-                                   std::size_t bitsSize, std::uint32_t usage, bool copyBits, std::string* error);
+                                   std::size_t bitsSize, std::uint32_t usage, bool copyBits, std::string* error,
+                                   bool allowCoded = false);
+
+    // BI_JPEG or BI_PNG for a bitmap whose bits are a coded file (no rows
+    // then: decodeCoded gives them), else BI_RGB.
+    std::uint32_t coding() const { return coding_; }
+    std::span<const std::uint8_t> codedBytes() const { return {data_, codedSize_}; }
 
     LONG width() const { return width_; }
     LONG height() const { return height_; }
@@ -79,10 +95,18 @@ public:
     const std::uint32_t* masks() const { return masks_; }
 
 private:
+    static std::optional<Dib> readCoded(Dib d, const unsigned char* info, std::int64_t height,
+                                        std::uint32_t compression, const unsigned char* bits, std::size_t bitsSize,
+                                        bool copyBits, std::string* error);
+    // The bits, referenced or (with `copy`) copied.
+    void keepBits(const unsigned char* bits, std::size_t n, bool copy);
+
     LONG width_ = 0;
     LONG height_ = 0;
     int bitCount_ = 0;
     bool topDown_ = false;
+    std::uint32_t coding_ = BI_RGB;
+    std::size_t codedSize_ = 0;
     std::vector<std::uint32_t> colours_;  // palette entries, red in the low byte
     std::vector<std::uint16_t> paletteIndices_;  // the table of a DIB_PAL_COLORS bitmap
     std::uint32_t masks_[3] = {0, 0, 0};
@@ -92,7 +116,8 @@ private:
 
 // A bitmap lent to the driver: an engine bitmap surface over its bits and
 // the translation of its pixels to the device's colours (a table for 1, 4
-// and 8 bits, masks for 16, 24 and 32 bits).
+// and 8 bits, masks for 16, 24 and 32 bits); for a JPEG or PNG bitmap a
+// surface over the file's bytes.
 class DibSurface {
 public:
     explicit DibSurface(const Dib& dib);

@@ -7,12 +7,14 @@
 // by a clip of the pixels kept, alpha is blended over white paper, and a
 // turned picture is turned into a bitmap of the device's axes.
 #include "hostgdi/front/bitmap.h"
-#include "hostgdi/front/drawing_context.h"
+#include "hostgdi/front/coded_bitmap.h"
 #include "hostgdi/front/covered_bitmap.h"
+#include "hostgdi/front/drawing_context.h"
 #include "hostgdi/front/pen_and_brush.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace hostgdi {
 namespace {
@@ -42,15 +44,29 @@ Span spanOf(LONG start, LONG length, LONG n, LONG at, bool combine) {
             start + static_cast<LONG>((std::int64_t(at) + 1) * length / n) - 1};
 }
 
+// Which of a 1-bit bitmap's two colours lies nearer to a colour.
+unsigned nearerIndex(std::uint32_t c, const std::vector<std::uint32_t>& colours) {
+    const auto distance = [c](std::uint32_t e) {
+        int d = 0;
+        for (int k = 0; k < 24; k += 8) d += std::abs(int((c >> k) & 0xFF) - int((e >> k) & 0xFF));
+        return d;
+    };
+    const std::uint32_t first = colours.empty() ? 0 : colours[0], second = colours.size() > 1 ? colours[1] : 0;
+    return distance(second) < distance(first) ? 1 : 0;
+}
+
 // The part `window` of the source stretched (and mirrored) to w by h
-// pixels, 24 bits. Made smaller, each pixel takes the source pixels it
-// covers as the stretch mode says, as GDI does: BLACKONWHITE ANDs them (dark
-// lines kept on a light ground), WHITEONBLACK ORs them, HALFTONE averages
-// them, COLORONCOLOR takes the one under its centre (as every mode does when
-// the copy is larger).
+// pixels, 24 bits (a 1-bit source stays 1-bit with its two colours, so that
+// a scan stays black and white). Made smaller, each pixel takes the source
+// pixels it covers as the stretch mode says, as GDI does: BLACKONWHITE ANDs
+// them (dark lines kept on a light ground), WHITEONBLACK ORs them, HALFTONE
+// averages them, COLORONCOLOR takes the one under its centre (as every mode
+// does when the copy is larger).
 Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, const RECTL& window, bool mirrorX, bool mirrorY,
               int mode) {
-    Dib out = Dib::blank(window.right - window.left, window.bottom - window.top, 24, true);
+    const bool oneBit = source.bitCount() == 1;
+    Dib out = Dib::blank(window.right - window.left, window.bottom - window.top, oneBit ? 1 : 24, true);
+    if (oneBit) out.setColours(source.colours());
     const LONG sw = from.right - from.left, sh = from.bottom - from.top;
     const bool combine = mode != COLORONCOLOR;
     const auto clampX = [&](LONG x) { return std::clamp<LONG>(x, 0, source.width() - 1); };
@@ -74,8 +90,11 @@ Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, const RECTL&
                 c = 0;
                 for (int k = 0; k < 3; ++k) c |= std::uint32_t((sum[k] + count / 2) / count) << (8 * k);
             }
-            unsigned char* px = row + 3 * (x - window.left);
-            px[0] = (c >> 16) & 0xFF, px[1] = (c >> 8) & 0xFF, px[2] = c & 0xFF;
+            const LONG at = x - window.left;
+            if (oneBit)
+                row[at / 8] |= static_cast<unsigned char>(nearerIndex(c, out.colours()) << (7 - at % 8));
+            else
+                row[3 * at] = (c >> 16) & 0xFF, row[3 * at + 1] = (c >> 8) & 0xFF, row[3 * at + 2] = c & 0xFF;
         }
     }
     return out;
@@ -122,6 +141,22 @@ RECTL DrawingContext::targetRect(double x, double y, double w, double h) const {
     return r;
 }
 
+bool DrawingContext::driverTakes(const Dib& coded) const {
+    const bool jpeg = coded.coding() == BI_JPEG;
+    if (!(dc_.devInfo().flGraphicsCaps2 & (jpeg ? GCAPS2_JPEGSRC : GCAPS2_PNGSRC))) return false;
+    auto* ask = dc_.driver().entry<decltype(DrvQueryDeviceSupport)>(INDEX_DrvQueryDeviceSupport);
+    const std::span<const std::uint8_t> file = coded.codedBytes();
+    return ask && ask(dc_.surface(), nullptr, nullptr, jpeg ? QDS_CHECKJPEGFORMAT : QDS_CHECKPNGFORMAT,
+                      static_cast<ULONG>(file.size()), const_cast<std::uint8_t*>(file.data()), 0, nullptr);
+}
+
+const Dib* DrawingContext::pixelsOf(const Dib* source, std::optional<Dib>& decoded) {
+    if (!source || source->coding() == BI_RGB) return source;
+    decoded = decodeCoded(*source, nullptr);
+    if (!decoded) refused(source->coding() == BI_JPEG ? "decoding the JPEG picture" : "decoding the PNG picture");
+    return decoded ? &*decoded : nullptr;
+}
+
 bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip) {
     SURFOBJ* so = dc_.surface();
     const DriverLibrary& driver = dc_.driver();
@@ -129,21 +164,30 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     if (emptyArea(box) || (state_.clip && state_.clip->empty())) return true;
     const bool withSource = usesSource(rop3);
     if (withSource && (!source || emptyArea(from))) return true;
+    const bool scaled = !(box.right - box.left == from.right - from.left &&
+                          box.bottom - box.top == from.bottom - from.top && target.left <= target.right &&
+                          target.top <= target.bottom);
+    // A stretched copy is made only of the part that can show.
+    const RECTL part = visiblePart(box);
+    const std::int64_t pixels = emptyArea(part) ? 0 : std::int64_t(part.right - part.left) * (part.bottom - part.top);
+    const bool copied = !scaled || rop3 == kSrcCopy || pixels > kMaxRenderedPixels;
+    // A JPEG or PNG source reaches the driver as it is when the driver takes
+    // it and the call copies it; a stretched copy for a raster operation, or
+    // a driver that does not take it, needs its pixels.
+    std::optional<Dib> decoded;
+    if (withSource && source->coding() != BI_RGB && !(copied && driverTakes(*source)) &&
+        !(source = pixelsOf(source, decoded)))
+        return false;
     bool ok;
-    if (withSource && !(box.right - box.left == from.right - from.left && box.bottom - box.top == from.bottom - from.top &&
-                     target.left <= target.right && target.top <= target.bottom)) {
-        // Only the part that can show is stretched.
-        const RECTL part = visiblePart(box);
-        const std::int64_t pixels =
-            emptyArea(part) ? 0 : std::int64_t(part.right - part.left) * (part.bottom - part.top);
-        if (rop3 == kSrcCopy || pixels > kMaxRenderedPixels) {
+    if (withSource && scaled) {
+        if (copied) {
             DibSurface surface(*source);
             RECTL dest = target, src = from;
             auto* call = driver.entry<decltype(DrvStretchBlt)>(INDEX_DrvStretchBlt);
             ok = surface.surface() && call &&
                  call(so, surface.surface(), nullptr, clip, surface.translation(), nullptr, nullptr, &dest, &src,
                       nullptr, static_cast<ULONG>(state_.stretchMode));
-            if (!ok) ++failedCalls_;
+            if (!ok) refused("DrvStretchBlt");
             return ok;
         }
         if (pixels == 0 || !mayRender(double(pixels))) return true;
@@ -163,7 +207,7 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
          call(so, surface ? surface->surface() : nullptr, nullptr, clip, surface ? surface->translation() : nullptr,
               &dest, withSource ? &src : nullptr, nullptr, brush ? brush->object() : nullptr, &origin,
               ROP4(rop3) | ROP4(rop3) << 8);
-    if (!ok) ++failedCalls_;
+    if (!ok) refused("DrvBitBlt");
     return ok;
 }
 
@@ -203,6 +247,8 @@ bool DrawingContext::stretchBlt(double x, double y, double w, double h, const Di
     const Matrix m = toDevice();
     if (source && usesSource(rop3) && (std::abs(m.m12) > 1e-9 || std::abs(m.m21) > 1e-9)) {
         // A turned or sheared world: the picture is a parallelogram on the device.
+        std::optional<Dib> decoded;
+        if (!(source = pixelsOf(source, decoded))) return false;
         RECTL src = from;
         if (src.right < src.left) std::swap(src.left, src.right), x += w, w = -w;
         if (src.bottom < src.top) std::swap(src.top, src.bottom), y += h, h = -h;

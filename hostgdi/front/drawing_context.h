@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,8 +224,13 @@ public:
     // budget must outlive its use.
     void setRenderBudget(RenderBudget* budget) { renderBudget_ = budget; }
 
-    // Driver calls that answered FALSE (GDI would draw those itself).
+    // Driver calls that answered FALSE (GDI would draw those itself), and
+    // the front's own steps that failed in place of one (a font that cannot
+    // be loaded, a JPEG or PNG that cannot be decoded).
     std::size_t failedCalls() const { return failedCalls_; }
+    // Told of each of them as it happens, by the name of the call or step.
+    using RefusalObserver = std::function<void(const char* call)>;
+    void observeRefusals(RefusalObserver observer) { refusalObserver_ = std::move(observer); }
     // Text calls drawn in the plain default font because the process holds
     // as many distinct fonts as it may.
     std::size_t textPastFontLimit() const { return textPastFontLimit_; }
@@ -299,6 +305,15 @@ private:
     // Bitmap transfers (bitmap_front.cpp).
     RECTL targetRect(double x, double y, double w, double h) const;
     bool transfer(const RECTL& target, const Dib* source, const RECTL& from, BYTE rop3, CLIPOBJ* clip);
+    // Whether the driver takes a JPEG or PNG bitmap as a source.
+    bool driverTakes(const Dib& coded) const;
+    // The source with pixels: itself, or a JPEG or PNG one decoded into
+    // `decoded`; null (the failure counted) when it cannot be decoded.
+    const Dib* pixelsOf(const Dib* source, std::optional<Dib>& decoded);
+    void refused(const char* call) {
+        ++failedCalls_;
+        if (refusalObserver_) refusalObserver_(call);
+    }
     bool drawKept(const RECTL& target, const Dib& source, const RECTL& from, const std::vector<RECTL>& kept);
     bool drawTurned(const PointD device[3], const Dib& source, const RECTL& from, const Dib* mask, LONG xMask,
                     LONG yMask);
@@ -320,6 +335,7 @@ private:
     std::shared_ptr<const Region> clipShown_;  // the region clip_ holds
     HostXform xform_;  // the pen's transform, set for each drawing call
     std::size_t failedCalls_ = 0;
+    RefusalObserver refusalObserver_;
     std::size_t textPastFontLimit_ = 0;
     RenderBudget* renderBudget_ = nullptr;
     std::shared_ptr<TextFonts> fonts_;

@@ -375,21 +375,23 @@ bool DrawingContext::draw(HostPath& path, bool stroke, bool fill, bool withMix) 
         auto* call = driver.entry<decltype(DrvStrokeAndFillPath)>(INDEX_DrvStrokeAndFillPath);
         ok = call && call(so, &path.po, &clip_.co, &xform_.xo, linePen.brush(), linePen.attributes(),
                           fillBrush.object(), &origin, mix, state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
+        if (!ok) refused("DrvStrokeAndFillPath");
     } else {
         // The stroke-and-fill call takes no clip: under a clip, fill then stroke.
         if (fill && (hooks & HOOK_FILLPATH)) {
             auto* call = driver.entry<decltype(DrvFillPath)>(INDEX_DrvFillPath);
             ok = call && call(so, &path.po, &clip_.co, fillBrush.object(), &origin, mix,
                               state_.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE);
+            if (!ok) refused("DrvFillPath");
         }
         if (stroke && (hooks & HOOK_STROKEPATH)) {
             auto* call = driver.entry<decltype(DrvStrokePath)>(INDEX_DrvStrokePath);
-            ok = (call && call(so, &path.po, &clip_.co, &xform_.xo, linePen.brush(), &origin, linePen.attributes(),
-                               mix)) &&
-                 ok;
+            const bool stroked = call && call(so, &path.po, &clip_.co, &xform_.xo, linePen.brush(), &origin,
+                                              linePen.attributes(), mix);
+            if (!stroked) refused("DrvStrokePath");
+            ok = stroked && ok;
         }
     }
-    if (!ok) ++failedCalls_;
     return ok;
 }
 

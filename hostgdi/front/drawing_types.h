@@ -32,6 +32,17 @@ enum : UINT {
     PS_COSMETIC = 0, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000,
 };
 enum : UINT { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5, BS_DIBPATTERNPT = 6 };
+// The hatch styles past the six patterns (HS_DDI_MAX on): no pattern but a
+// solid colour, the brush's, the text's or the background's, plain or
+// dithered (a device of 24 bits shows both the same).
+enum : UINT {
+    HS_SOLIDCLR = 6,
+    HS_DITHEREDCLR = 7,
+    HS_SOLIDTEXTCLR = 8,
+    HS_DITHEREDTEXTCLR = 9,
+    HS_SOLIDBKCLR = 10,
+    HS_DITHEREDBKCLR = 11,
+};
 enum : int {
     MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5, MM_TWIPS = 6,
     MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8,

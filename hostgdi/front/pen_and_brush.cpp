@@ -14,6 +14,17 @@ std::vector<LONG> cosmeticStyle(UINT style) {
     }
 }
 
+// The colour of a brush that has one: its own, or for the solid hatch
+// styles the text's or the background's as they are when it is drawn.
+COLORREF solidColour(const Brush& brush, COLORREF textColour, COLORREF bkColor) {
+    if (brush.style != BS_HATCHED) return brush.color;
+    switch (brush.hatch) {
+        case HS_SOLIDTEXTCLR: case HS_DITHEREDTEXTCLR: return textColour;
+        case HS_SOLIDBKCLR: case HS_DITHEREDBKCLR: return bkColor;
+        default: return brush.color;
+    }
+}
+
 }  // namespace
 
 DriverPen::DriverPen(const Pen& pen, double miterLimit) {
@@ -71,7 +82,7 @@ DriverBrush::DriverBrush(const Brush& brush, COLORREF textColour, int bkMode, CO
             xlate_ = std::make_unique<HostXlate>(std::vector<ULONG>{textColour & 0xFFFFFF, bkColor & 0xFFFFFF});
         hatch = HS_DDI_MAX + 1;
     } else {
-        brush_.bo.iSolidColor = brush.color & 0xFFFFFF;
+        brush_.bo.iSolidColor = solidColour(brush, textColour, bkColor) & 0xFFFFFF;
         return;
     }
     brush_.bo.iSolidColor = 0xFFFFFFFF;

@@ -207,7 +207,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     const std::shared_ptr<LoadedFont> font = fonts_->load(lf, pastLimit);
     if (pastLimit) ++textPastFontLimit_;
     if (!font) {
-        ++failedCalls_;
+        refused("loading the font");
         return false;
     }
     const FontFacts& facts = font->facts;
@@ -335,7 +335,7 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
     RECTL opaqueBox = opaque.value_or(RECTL{});
     const bool ok = call && call(dc_.surface(), &string.so, &realized->fo, &clip.co, nullptr,
                                  opaque ? &opaqueBox : nullptr, &fore.bo, &back.bo, &brushOrigin, 0x0D0D);
-    if (!ok) ++failedCalls_;
+    if (!ok) refused("DrvTextOut");
     return ok;
 }
 

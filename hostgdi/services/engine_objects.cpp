@@ -53,6 +53,17 @@ H handle(std::uintptr_t key) {
     return reinterpret_cast<H>(key);
 }
 
+// A new bitmap surface of the engine's own, kept under a new handle.
+SurfaceRecord& newBitmapRecord(SIZEL sizl, ULONG format) {
+    const std::uintptr_t k = registry().newHandle();
+    auto record = std::make_unique<SurfaceRecord>();
+    record->so.hsurf = handle<HSURF>(k);
+    record->so.sizlBitmap = sizl;
+    record->so.iBitmapFormat = format;
+    record->so.iType = STYPE_BITMAP;
+    return *(registry().surfaces[k] = std::move(record));
+}
+
 SurfaceRecord* findSurface(HSURF hsurf) {
     auto it = registry().surfaces.find(key(hsurf));
     return it == registry().surfaces.end() ? nullptr : it->second.get();
@@ -96,6 +107,15 @@ bool deleteEngineDevice(HDEV hdev) {
         }
     }
     return true;
+}
+
+HSURF createCodedSurface(SIZEL sizl, ULONG iFormat, const void* data, ULONG size) {
+    if ((iFormat != BMF_JPEG && iFormat != BMF_PNG) || !data || size == 0 || sizl.cx <= 0 || sizl.cy <= 0)
+        return nullptr;
+    SURFOBJ& so = newBitmapRecord(sizl, iFormat).so;
+    so.cjBits = size;
+    so.pvBits = const_cast<void*>(data);  // the driver only reads it
+    return so.hsurf;
 }
 
 SURFOBJ* engineSurface(HSURF hsurf) {
@@ -146,13 +166,8 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
         return nullptr;
     }
     const LONG stride = lWidth ? lWidth : static_cast<LONG>(minimum);
-    const std::uintptr_t k = registry().newHandle();
-    auto record = std::make_unique<SurfaceRecord>();
+    SurfaceRecord* record = &newBitmapRecord(sizl, iFormat);
     SURFOBJ& so = record->so;
-    so.hsurf = handle<HSURF>(k);
-    so.sizlBitmap = sizl;
-    so.iBitmapFormat = iFormat;
-    so.iType = STYPE_BITMAP;
     so.fjBitmap = static_cast<USHORT>(fl & BMF_TOPDOWN);
     so.cjBits = static_cast<ULONG>(static_cast<std::int64_t>(stride) * sizl.cy);
     if (!pvBits) {
@@ -164,8 +179,7 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
     const bool topDown = (fl & BMF_TOPDOWN) != 0;
     so.pvScan0 = static_cast<unsigned char*>(pvBits) + (topDown ? 0 : static_cast<std::ptrdiff_t>(stride) * (sizl.cy - 1));
     so.lDelta = topDown ? stride : -stride;
-    registry().surfaces[k] = std::move(record);
-    return handle<HBITMAP>(k);
+    return reinterpret_cast<HBITMAP>(so.hsurf);
 }
 
 BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {

@@ -25,6 +25,12 @@ HOSTGDI_API bool isEngineDevice(HDEV hdev);
 // Deletes the device and every surface still associated with it.
 HOSTGDI_API bool deleteEngineDevice(HDEV hdev);
 
+// A source surface over the bytes of a whole JPEG or PNG file (BMF_JPEG or
+// BMF_PNG), as the engine lends one to a driver that takes such sources:
+// the picture's size, the data and its length, no scan lines. The data
+// must outlive it; null for another format or no data.
+HOSTGDI_API HSURF createCodedSurface(SIZEL sizl, ULONG iFormat, const void* data, ULONG size);
+
 // The engine's view of a live surface, or null.
 HOSTGDI_API SURFOBJ* engineSurface(HSURF hsurf);
 // The drawing calls the driver hooked when it associated the surface.

@@ -157,7 +157,8 @@ TEST_F(VelmopdfPrint, TextOfOtherProducersComesBackInReadingOrderEmbeddedAsTheSe
 // pattern brushes: every bitmap record is played (none malformed) and the
 // images are written at the sizes and with the filters the default settings
 // call for (Flate at 64 pixels or less, JPEG above; colour downsampled to
-// 300 ppi above 450).
+// 300 ppi above 450); a JPEG passed as it is stays itself, a PNG stays
+// lossless, a scan drawn with SRCAND is a black-and-white stencil.
 TEST_F(VelmopdfPrint, PicturesWithBitmapsCarryTheirImages) {
     if (!testsupport::haveTool("pdfimages")) GTEST_SKIP() << "pdfimages needed";
     const struct {
@@ -169,6 +170,10 @@ TEST_F(VelmopdfPrint, PicturesWithBitmapsCarryTheirImages) {
          "16 16 image\n16 16 image\n"},
         {"inkscape_pictures.emf", "48 32 image\n32 32 image\n"},
         {"libreoffice_pictures.emf", "48 32 image\n281 279 jpeg\n281 279 jpeg\n"},
+        {"hand_photos.emf", "120 80 jpeg\n48 32 image\n48 32 image\n"},
+        {"gdi_scan.emf", "1891 709 ccitt\n"},
+        {"gdi_hundred_colours.emf", "100 10 image\n"},
+        {"hand_short_table.emf", "104 10 image\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -192,6 +197,26 @@ TEST_F(VelmopdfPrint, ClipPathsOfOtherProducersReachThePage) {
     EXPECT_FALSE(has(r.output, "SETROP2")) << r.output;
     ASSERT_EQ(testsupport::run("qpdf --qdf --object-streams=disable " + quote(out) + " " + quote(plain)).exitCode, 0);
     EXPECT_TRUE(has(testsupport::readFile(plain), "W* n")) << "no clip on the page";
+}
+
+// A refused call is named with the record that led to it.
+TEST_F(VelmopdfPrint, RefusedCallsAreNamedWithTheirRecordWhenVerbose) {
+    // A STRETCHDIBITS whose header gives its JPEG another size than the
+    // JPEG's own: the driver refuses the transfer.
+    std::string emf = testsupport::readFile(picture("hand_photos.emf"));
+    // The first record after the header and the three of the frame: its
+    // header's width (the record's bitmap info starts 80 bytes in).
+    const std::size_t record = 88 + 12 + 16 + 16;
+    ASSERT_GT(emf.size(), record + 100);
+    ASSERT_EQ(emf[record], 81);
+    emf[record + 80 + 4] = 121;
+    const std::string in = scratch.file("refused.emf"), out = scratch.file("refused.pdf");
+    testsupport::writeFile(in, emf);
+    const auto quiet = velmopdf(quote(in) + " -o " + quote(out));
+    EXPECT_TRUE(has(quiet.output, "1 drawing calls refused by the driver")) << quiet.output;
+    const auto verbose = velmopdf(quote(in) + " -o " + quote(out) + " --if-exists overwrite --verbose");
+    EXPECT_TRUE(has(verbose.output, "refused: DrvStretchBlt for STRETCHDIBITS (first at record 5): 1"))
+        << verbose.output;
 }
 
 TEST_F(VelmopdfPrint, SkippedRecordsAreCountedByTypeWhenVerbose) {

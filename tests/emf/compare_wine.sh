@@ -1,8 +1,11 @@
 #!/bin/bash
 # Prints EMF files with `velmopdf print` and compares the pdftoppm raster at
 # 100 dpi with Wine's PlayEnhMetaFile of the same file onto a white bitmap of
-# its frame at 100 dpi (producer/make_emf.cpp --render, under wine64). Prints,
-# per file, the share of pixels that agree (each channel within 20%).
+# its frame at 100 dpi (producer/make_emf.cpp --render, under wine64; WINE64
+# names another Wine, /usr/lib/wine/wine with a 32-bit build of the
+# producer). Wine decodes no JPEG or PNG bits of DIB records, so it plays a
+# twin with those decoded (decode_coded.py). Prints, per file, the share of
+# pixels that agree (each channel within 20%).
 #   compare_wine.sh VELMOPDF MAKE_EMF.EXE FILE.emf...
 set -euo pipefail
 velmopdf=$1
@@ -14,7 +17,7 @@ export VELMOPDF_HOME=$work/home WINEDEBUG=-all
 wine=${WINE64:-/usr/lib/wine/wine64}
 for emf in "$@"; do
   name=$(basename "$emf" .emf)
-  cp "$emf" "$work/$name.emf"
+  /usr/bin/python3 "$(dirname "$0")/decode_coded.py" "$emf" "$work/$name.emf"
   "$velmopdf" print "$emf" -o "$work/$name.pdf" 2>/dev/null
   pdftoppm -r 100 -png -singlefile "$work/$name.pdf" "$work/$name.ours"
   "$wine" "$producer" --render "$(winepath -w "$work/$name.emf" 2>/dev/null || echo "Z:$work/$name.emf" | tr / '\\')" \

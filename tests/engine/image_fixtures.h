@@ -111,6 +111,19 @@ inline Bytes mupdfStream(const std::string& pdfPath) {
     return Bytes(r.output.begin(), r.output.end());
 }
 
+// The samples of the file's first image as qpdf decodes them (every filter
+// and predictor undone); `bytes` is the file's text.
+inline std::string decodedImageSamples(const std::string& pdfPath, const std::string& bytes) {
+    const std::size_t image = bytes.find("/Subtype/Image");
+    const std::size_t head = bytes.rfind(" 0 obj", image);
+    const std::size_t line = bytes.rfind('\n', head);
+    if (image == std::string::npos || head == std::string::npos || line == std::string::npos) return {};
+    return testsupport::run("qpdf --show-object=" + bytes.substr(line + 1, head - line - 1) +
+                            " --filtered-stream-data " + testsupport::quote(pdfPath))
+        .output;
+}
+
+
 inline double psnr(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size() || a.empty()) return 0.0;
     double sum = 0;

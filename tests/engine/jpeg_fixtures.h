@@ -23,6 +23,7 @@ struct Options {
     // Colour samples stored as RGB, with neither a JFIF nor an Adobe marker.
     bool rgbWithoutMarkers = false;
     int quality = 92;
+    bool arithmetic = false;  // arithmetic coding, which PDF readers do not decode
 };
 
 // A smooth picture: each sample from x, y and the component.
@@ -49,6 +50,7 @@ inline Bytes makeJpeg(int width, int height, const Options& o = {},
         c.write_Adobe_marker = FALSE;
     }
     if (o.progressive) jpeg_simple_progression(&c);
+    if (o.arithmetic) c.arith_code = TRUE;
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * o.components);
     for (int y = 0; y < height; ++y) {

@@ -63,16 +63,6 @@ std::vector<Bytes> rowsOf(int height, std::size_t rowBytes, unsigned seed) {
     return rows;
 }
 
-// The image's samples as qpdf decodes them (predictors undone).
-std::string decodedSamples(const Written& w) {
-    const std::size_t image = w.bytes.find("/Subtype/Image");
-    const std::size_t head = w.bytes.rfind(" 0 obj", image);
-    const std::size_t line = w.bytes.rfind('\n', head);
-    if (image == std::string::npos || head == std::string::npos || line == std::string::npos) return {};
-    const std::string number = w.bytes.substr(line + 1, head - line - 1);
-    return run("qpdf --show-object=" + number + " --filtered-stream-data " + quote(w.path)).output;
-}
-
 std::string joined(const std::vector<Bytes>& rows) {
     std::string all;
     for (const Bytes& row : rows) all.append(row.begin(), row.end());
@@ -102,7 +92,8 @@ TEST(LosslessImages, DecodeToExactlyTheSamplesSent) {
         EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
         EXPECT_NE(w.bytes.find("/FlateDecode\r\n/DecodeParms\r\n<<\r\n/Predictor 15"), std::string::npos);
         EXPECT_NE(w.bytes.find(c.parameters), std::string::npos);
-        EXPECT_TRUE(decodedSamples(w) == joined(rows)) << "the samples differ from those sent";
+        EXPECT_TRUE(imagetest::decodedImageSamples(w.path, w.bytes) == joined(rows))
+            << "the samples differ from those sent";
     }
 }
 
@@ -112,7 +103,7 @@ TEST(LosslessImages, CmykModeCodesTheConvertedSamplesInFourColours) {
     const Written w = writeImage(dir, "cmyk", d, rowsOf(30, 150, 3), 3);
     EXPECT_EQ(run("qpdf --check " + quote(w.path)).exitCode, 0);
     EXPECT_NE(w.bytes.find("/Colors 4\r\n/BitsPerComponent 8\r\n/Columns 50\r\n"), std::string::npos);
-    EXPECT_EQ(decodedSamples(w).size(), 50u * 30u * 4u);
+    EXPECT_EQ(imagetest::decodedImageSamples(w.path, w.bytes).size(), 50u * 30u * 4u);
 }
 
 TEST(LosslessImages, AResampledImageTakesTheClassSettings) {

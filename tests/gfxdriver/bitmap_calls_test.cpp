@@ -5,6 +5,9 @@
 
 #include "gfxdriver/downsample_plan.h"
 #include "gfxdriver/draw_pieces.h"
+#include "hostgdi/services/engine_objects.h"
+#include "tests/engine/jpeg_fixtures.h"
+#include "tests/engine/png_fixtures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -325,6 +328,139 @@ TEST(ImageDownsampling, ThePlanReducesOnlyWhatIsAboveTheThreshold) {
     }
     colour.method = 0;
     EXPECT_EQ(korvipdf::planDownsampling(colour, 2400, 2400, 2, 2).targetWidth, 2400) << "method off";
+}
+
+// ---- 1-bit sources ----
+
+TEST_F(BitmapCalls, AOneBitSourceStaysBlackAndWhiteByItsRasterOperation) {
+    if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
+    // 16 by 1 pixels drawn over 160 by 40 points on a green ground: the left
+    // half index 0, the right half index 1.
+    const std::uint32_t black = 0x000000, white = 0xFFFFFF, green = 0x00FF00, blue = 0xFF0000, red = 0x0000FF;
+    const struct {
+        const char* name;
+        std::vector<ULONG> table;
+        ROP4 rop;
+        bool stencil;
+        std::uint32_t left, right;  // the colours shown on each half
+    } cases[] = {
+        {"SRCAND, black on white: the white lets the ground through", {black, white}, 0x8888, true, black, green},
+        {"SRCAND, the white first", {white, blue}, 0x8888, true, green, blue},
+        {"SRCAND, two colours: as it is", {red, blue}, 0x8888, false, red, blue},
+        {"NOTSRCCOPY inverts its colours", {black, white}, 0x3333, false, white, black},
+        {"SRCCOPY covers the ground", {black, white}, 0xCCCC, false, black, white},
+        {"SRCAND of white on white paints nothing", {white, white}, 0x8888, false, green, green},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+            Solid ground(green);
+            RECTL all{0, 0, 200, 100};
+            EXPECT_TRUE(DrvBitBlt(so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, &ground.bo, nullptr,
+                                  0xF0F0));
+            Source source(16, 1, BMF_1BPP, {0x00, 0xFF, 0, 0}, 4);
+            HostXlate table(c.table);
+            RECTL target{20, 20, 180, 60};
+            POINTL origin{0, 0};
+            // A transfer at another size than the source's, as GDI hands over a scan drawn with SRCAND.
+            EXPECT_TRUE(DrvBitBlt(so, source.so, nullptr, nullptr, &table.xo, &target, &origin, nullptr, nullptr,
+                                  nullptr, c.rop));
+        });
+        EXPECT_EQ(testsupport::readFile(pdf_).find("/ImageMask true") != std::string::npos, c.stencil);
+        const gfxtest::Raster r = renderPage();
+        EXPECT_TRUE(near(r.at(60, 40), c.left)) << std::hex << r.at(60, 40);
+        EXPECT_TRUE(near(r.at(140, 40), c.right)) << std::hex << r.at(140, 40);
+    }
+}
+
+TEST_F(BitmapCalls, OneStencilServesEveryColourItIsDrawnIn) {
+    const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        Source source(16, 2, BMF_1BPP, {0x0F, 0xF0, 0, 0, 0xAA, 0x55, 0, 0}, 4);
+        for (const ULONG ink : {0x0000FFu, 0xFF0000u}) {
+            HostXlate table(std::vector<ULONG>{ink, 0xFFFFFF});
+            RECTL target{10, 10 + LONG(ink & 0xFF) / 4, 170, 30 + LONG(ink & 0xFF) / 4};
+            POINTL origin{0, 0};
+            EXPECT_TRUE(DrvBitBlt(so, source.so, nullptr, nullptr, &table.xo, &target, &origin, nullptr, nullptr,
+                                  nullptr, 0x8888));
+        }
+    });
+    EXPECT_EQ(imageList().size(), 2u) << "drawn twice";
+    const std::string pdf = testsupport::readFile(pdf_);
+    int masks = 0;
+    for (auto at = pdf.find("/ImageMask true"); at != std::string::npos; at = pdf.find("/ImageMask true", at + 1))
+        ++masks;
+    EXPECT_EQ(masks, 1) << "stored once";
+    EXPECT_NE(content.find("1.00000 0 0 rg"), std::string::npos) << content;
+    EXPECT_NE(content.find("0 0 1.00000 rg"), std::string::npos) << content;
+}
+
+// ---- sources of JPEG and PNG data ----
+
+// A source surface over a whole JPEG or PNG file, as the graphics engine lends one.
+struct CodedSource {
+    CodedSource(ULONG format, std::vector<std::uint8_t> file, LONG width, LONG height) : bytes(std::move(file)) {
+        handle = hostgdi::createCodedSurface(SIZEL{width, height}, format, bytes.data(),
+                                             static_cast<ULONG>(bytes.size()));
+        so = hostgdi::engineSurface(handle);
+    }
+    ~CodedSource() { EngDeleteSurface(handle); }
+    std::vector<std::uint8_t> bytes;
+    HSURF handle = nullptr;
+    SURFOBJ* so = nullptr;
+};
+
+TEST_F(BitmapCalls, AJpegSourceIsTheImagesDataByteForByte) {
+    // 200 by 150 pixels over 200 by 150 points: 72 ppi, below every threshold.
+    CodedSource photo(BMF_JPEG, jpegtest::makeJpeg(200, 150), 200, 150);
+    ASSERT_TRUE(photo.so);
+    drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        RECTL target{100, 100, 300, 250}, from{0, 0, 200, 150};
+        EXPECT_TRUE(DrvStretchBlt(so, photo.so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                                  3));
+        RECTL again{400, 100, 600, 250};
+        POINTL origin{0, 0};
+        EXPECT_TRUE(DrvBitBlt(so, photo.so, nullptr, nullptr, nullptr, &again, &origin, nullptr, nullptr, nullptr,
+                              0xCCCC));
+    });
+    const std::string dir = pdf_ + ".images";
+    testsupport::run("mkdir -p " + testsupport::quote(dir) + " && pdfimages -j " + testsupport::quote(pdf_) + " " +
+                     testsupport::quote(dir + "/im"));
+    EXPECT_TRUE(testsupport::readFile(dir + "/im-000.jpg") == std::string(photo.bytes.begin(), photo.bytes.end()));
+    EXPECT_EQ(imageList(), std::vector<std::string>({"200 150 rgb", "200 150 rgb"})) << "two placements";
+}
+
+TEST_F(BitmapCalls, JpegAndPngSourcesFollowTheThresholdRuleAndTheirPart) {
+    // 1200 by 900 pixels over 100 by 75 points (864 ppi): above the colour
+    // threshold of 450, reduced to 300 ppi.
+    CodedSource big(BMF_JPEG, jpegtest::makeJpeg(1200, 900), 1200, 900);
+    CodedSource png(BMF_PNG, pngtest::makePng({120, 90, 8, 2, false}), 120, 90);
+    drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        RECTL target{10, 10, 110, 85}, all{0, 0, 1200, 900};
+        EXPECT_TRUE(DrvStretchBlt(so, big.so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &all, nullptr,
+                                  3));
+        RECTL part{200, 10, 260, 40}, half{60, 0, 120, 30};
+        EXPECT_TRUE(DrvStretchBlt(so, png.so, nullptr, nullptr, nullptr, nullptr, nullptr, &part, &half, nullptr,
+                                  3));
+    });
+    EXPECT_EQ(imageList(), std::vector<std::string>({"416 312 rgb", "60 30 rgb"}));
+    const std::string pdf = testsupport::readFile(pdf_);
+    EXPECT_NE(pdf.find("/Predictor 15"), std::string::npos) << "the PNG part is lossless";
+}
+
+TEST_F(BitmapCalls, AJpegOrPngSourceTheEngineCannotDrawIsRefused) {
+    const std::vector<std::uint8_t> jpeg = jpegtest::makeJpeg(64, 48);
+    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + 300);
+    CodedSource wrongSize(BMF_JPEG, jpeg, 64, 64);
+    CodedSource damaged(BMF_JPEG, cut, 64, 48);
+    CodedSource notPng(BMF_PNG, jpeg, 64, 48);
+    const std::string content = drawPage([&](hostgdi::PrinterDC&, SURFOBJ* so) {
+        RECTL target{10, 10, 74, 58}, from{0, 0, 64, 48};
+        for (SURFOBJ* source : {wrongSize.so, damaged.so, notPng.so})
+            EXPECT_FALSE(DrvStretchBlt(so, source, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from,
+                                       nullptr, 3));
+    });
+    EXPECT_EQ(content.find("Do"), std::string::npos) << content;
+    EXPECT_EQ(countLines(content, "q"), countLines(content, "Q")) << content;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(DriverEntry, EnableChecksVersionAndRecordSize) {
     EXPECT_FALSE(DrvEnableDriver(0x20000, sizeof(DRVENABLEDATA), nullptr));
 }
 
-TEST(DriverEntry, TableListsTheTwentyOneEntries) {
+TEST(DriverEntry, TableListsTheTwentyTwoEntries) {
     DRVENABLEDATA data{};
     ASSERT_TRUE(DrvEnableDriver(0x20000, sizeof data, &data));
     EXPECT_EQ(data.iDriverVersion, 0x20000u);
@@ -50,7 +50,7 @@ TEST(DriverEntry, TableListsTheTwentyOneEntries) {
         EXPECT_NE(data.pdrvfn[i].pfn, nullptr) << data.pdrvfn[i].iFunc;
         indexes.insert(data.pdrvfn[i].iFunc);
     }
-    const std::set<ULONG> expected = {0, 1, 2, 3, 4, 7, 12, 14, 15, 16, 18, 19, 20, 23, 24, 25, 32, 33, 34, 35, 37};
+    const std::set<ULONG> expected = {0, 1, 2, 3, 4, 7, 12, 14, 15, 16, 18, 19, 20, 23, 24, 25, 32, 33, 34, 35, 37, 76};
     EXPECT_EQ(indexes, expected);
     EXPECT_EQ(data.c, expected.size());
 }
@@ -165,7 +165,7 @@ TEST_F(DeviceCaps, DevInfoCarriesTheDevicePalette) {
     EXPECT_EQ(di.iDitherFormat, BMF_24BPP);
     EXPECT_EQ(di.cxDither, 0);
     EXPECT_EQ(di.cyDither, 0);
-    EXPECT_EQ(di.flGraphicsCaps2, 0u);
+    EXPECT_EQ(di.flGraphicsCaps2, GCAPS2_JPEGSRC | GCAPS2_PNGSRC);
     EXPECT_EQ(di.lfDefaultFont.lfHeight, 0);
     EXPECT_EQ(di.lfAnsiFixFont.lfFaceName[0], 0);
     ASSERT_NE(di.hpalDefault, nullptr);

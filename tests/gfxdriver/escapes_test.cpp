@@ -1,5 +1,6 @@
 // The private escapes through ExtEscape, and the support query of DrvDrawEscape.
 #include "linked_driver.h"
+#include "tests/engine/jpeg_fixtures.h"
 
 #include <cstring>
 #include <vector>
@@ -197,6 +198,20 @@ TEST_F(Escapes, UnterminatedStringsStopAtTheirField) {
     std::string title = "/Title<FEFF";
     for (int k = 0; k < 128; ++k) title += "0061";
     EXPECT_NE(testsupport::readFile(path).find(title + ">"), std::string::npos);
+}
+
+// What an application asks before it hands a JPEG or PNG over as it is.
+TEST_F(Escapes, TheChecksOfJpegAndPngSourcesAnswerThroughTheDeviceContext) {
+    const std::vector<std::uint8_t> jpeg = jpegtest::makeJpeg(20, 10);
+    const std::uint32_t checks[] = {CHECKJPEGFORMAT, CHECKPNGFORMAT};
+    for (const std::uint32_t code : checks) {
+        EXPECT_EQ(dc->extEscape(QUERYESCSUPPORT, sizeof code, &code, 0, nullptr), 1) << code;
+        DWORD answer = 7;
+        ASSERT_EQ(dc->extEscape(static_cast<int>(code), static_cast<int>(jpeg.size()), jpeg.data(), sizeof answer,
+                                &answer),
+                  1);
+        EXPECT_EQ(answer, code == CHECKJPEGFORMAT ? 1u : 0u) << "a JPEG is no PNG";
+    }
 }
 
 TEST_F(Escapes, DrawEscapeAnswersOnlyTheSupportQuery) {

@@ -4,7 +4,7 @@
 // the reference our printed pages are compared with. Built with MinGW-w64
 // and run under Wine:
 //   x86_64-w64-mingw32-g++ -O1 -static make_emf.cpp -o make_emf.exe -lgdi32 -lmsimg32
-//   wine64 make_emf.exe OUTDIR
+//   wine64 make_emf.exe OUTDIR [NAME...]   (NAME: only these pictures)
 //   wine64 make_emf.exe --render IN.emf OUT.bmp
 #include <windows.h>
 
@@ -502,6 +502,98 @@ void logo(HDC dc) {
     DeleteObject(b);
 }
 
+// The bytes of a file, or none.
+std::string fileBytes(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    std::string bytes(GetFileSize(f, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(f, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(f);
+    bytes.resize(read);
+    return bytes;
+}
+
+// A photograph (JPEG) and a logo (PNG) passed to StretchDIBits and
+// SetDIBitsToDevice as they are, as an application does once the printer's
+// CHECKJPEGFORMAT and CHECKPNGFORMAT escapes say yes. Their files are read
+// from the output folder (photo_source.jpg, 120 by 80; logo_source.png, 48 by 32).
+std::wstring sourceFolder;
+
+void codedPicture(HDC dc, const std::wstring& name, DWORD compression, int width, int height, int x, int y,
+                  int cx, int cy, bool setToDevice) {
+    const std::string file = fileBytes(sourceFolder + name);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 0, compression, DWORD(file.size())};
+    if (setToDevice)
+        SetDIBitsToDevice(dc, x, y, width, height, 0, 0, 0, height, file.data(), &info, DIB_RGB_COLORS);
+    else
+        StretchDIBits(dc, x, y, cx, cy, 0, 0, width, height, file.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void photos(HDC dc) {
+    codedPicture(dc, L"photo_source.jpg", BI_JPEG, 120, 80, 50, 50, 480, 320, false);
+    codedPicture(dc, L"logo_source.png", BI_PNG, 48, 32, 600, 50, 240, 160, false);
+    codedPicture(dc, L"logo_source.png", BI_PNG, 48, 32, 600, 400, 0, 0, true);
+}
+
+// The hatch styles past the six patterns: solid brushes of the brush's
+// (6, 7), the text's (8, 9) or the background's (10, 11) colour.
+void solidHatches(HDC dc) {
+    SetTextColor(dc, RGB(0, 120, 0));
+    SetBkColor(dc, RGB(250, 200, 40));
+    for (int h = 6; h < 12; ++h) {
+        LOGBRUSH lb{BS_HATCHED, RGB(200, 0, 0), ULONG_PTR(h)};
+        HBRUSH b = CreateBrushIndirect(&lb);
+        HGDIOBJ old = SelectObject(dc, b);
+        Rectangle(dc, 50 + 150 * (h - 6), 100, 180 + 150 * (h - 6), 500);
+        SelectObject(dc, old);
+        DeleteObject(b);
+    }
+}
+
+// An 8-bit bitmap whose colour table holds 100 colours (biClrUsed 100).
+void hundredColours(HDC dc) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[100];
+    } info{};
+    info.header = {sizeof(BITMAPINFOHEADER), 100, 10, 1, 8, BI_RGB, 0, 0, 0, 100};
+    for (int k = 0; k < 100; ++k)
+        info.colours[k] = RGBQUAD{BYTE(255 - 2 * k), BYTE(k * 2), BYTE((k * 37) % 256), 0};
+    unsigned char bits[100 * 10];
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 100; ++x) bits[y * 100 + x] = static_cast<unsigned char>(x);
+    StretchDIBits(dc, 50, 100, 900, 400, 0, 0, 100, 10, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                  SRCCOPY);
+}
+
+// A scanned signature: a 1-bit picture drawn with SRCAND over a tinted form,
+// its white letting the form show through.
+void scan(HDC dc) {
+    HBRUSH form = CreateSolidBrush(RGB(210, 230, 255));
+    RECT box{40, 40, 960, 760};
+    FillRect(dc, &box, form);
+    DeleteObject(form);
+    constexpr int w = 256, h = 96, stride = w / 8;
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info{};
+    info.header = {sizeof(BITMAPINFOHEADER), w, h, 1, 1, BI_RGB, 0, 0, 0, 2};
+    info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    static unsigned char bits[stride * h];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // A looped stroke: ink where the curve passes.
+            const double cy = 48 + 30 * std::sin(x / 14.0) * std::cos(x / 41.0);
+            const bool ink = std::abs(y - cy) < 2.5 || (x > 200 && x < 204 && y > 20 && y < 80);
+            if (!ink) bits[y * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        }
+    StretchDIBits(dc, 100, 200, 800, 300, 0, 0, w, h, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                  SRCAND);
+}
+
 // The picture played with PlayEnhMetaFile onto a white 24-bit bitmap of its
 // frame at 100 dots per inch, written as a BMP file.
 int render(const wchar_t* in, const wchar_t* out) {
@@ -542,6 +634,19 @@ int render(const wchar_t* in, const wchar_t* out) {
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"--render") return render(argv[2], argv[3]);
     const std::wstring dir = argc > 1 ? std::wstring(argv[1]) + L"\\" : L"";
+    sourceFolder = dir;
+    // Named pictures alone, when names follow the folder.
+    if (argc > 2) {
+        const struct {
+            const wchar_t* name;
+            Draw draw;
+        } named[] = {{L"gdi_photos", photos}, {L"gdi_solid_hatches", solidHatches},
+                     {L"gdi_hundred_colours", hundredColours}, {L"gdi_scan", scan}};
+        for (int k = 2; k < argc; ++k)
+            for (const auto& n : named)
+                if (std::wstring(argv[k]) == n.name) record(dir + n.name + L".emf", n.draw);
+        return 0;
+    }
     record(dir + L"gdi_pens.emf", pens);
     record(dir + L"gdi_brushes.emf", brushes);
     record(dir + L"gdi_fills.emf", fills);
@@ -557,5 +662,9 @@ int wmain(int argc, wchar_t** argv) {
     record(dir + L"gdi_layout_text.emf", layoutText);
     record(dir + L"gdi_logo_5x5mm.emf", logo, 500, 500);
     record(dir + L"gdi_logo_14.6x10mm.emf", logo, 1460, 1000);
+    record(dir + L"gdi_photos.emf", photos);
+    record(dir + L"gdi_solid_hatches.emf", solidHatches);
+    record(dir + L"gdi_hundred_colours.emf", hundredColours);
+    record(dir + L"gdi_scan.emf", scan);
     return 0;
 }
