@@ -1,8 +1,10 @@
-// velmopdf image FILE... -o OUT.pdf: image files to a PDF document, one page
-// per file, each as the engine's image-file conversion makes it.
+// velmopdf image FILE... -o OUT.pdf: image files to a PDF document, a page
+// per picture, each as the engine's image-file conversion makes it.
 #include "cli/commands.h"
 #include "cli/option_scanner.h"
+#include "cli/printer.h"
 
+#include "common/string_pool.h"
 #include "engine/image/image_file.h"
 #include "platform/files.h"
 #include "platform/image_decoder.h"
@@ -18,17 +20,33 @@ void usage() {
     for (const std::string& extension : platform::imageFileExtensions())
         formats += (formats.empty() ? "" : " ") + extension.substr(1);
     std::printf(
-        "Usage: velmopdf image FILE... -o OUT.pdf\n"
-        "       velmopdf image -o OUT.pdf -- FILE...   (files whose names begin with '-')\n\n"
-        "Writes OUT.pdf with one page per image file, in the order given. Each page\n"
-        "has the image's size at its own resolution (96 dpi when the file names\n"
-        "none) and the image fills it: colour photographs as JPEG at quality 80,\n"
-        "small pictures losslessly. Transparent parts show white; of an animation\n"
-        "the first frame is shown.\n\n"
+        "Usage: velmopdf image [--jpeg-quality N] [--first-page] FILE... -o OUT.pdf\n"
+        "       velmopdf image [--jpeg-quality N] [--first-page] -o OUT.pdf -- FILE...\n"
+        "                                  (for files whose names begin with '-')\n\n"
+        "Writes OUT.pdf with a page for every picture of the image files, in the\n"
+        "order given: every page of a TIFF file and every frame of a GIF or WebP\n"
+        "animation. Each page has the picture's size at its own resolution (96 dpi\n"
+        "when the file names none), turned upright as the file says, and the picture\n"
+        "fills it in the colours of its embedded profile (CMYK without one in the\n"
+        "settings' CMYK profile). Transparent parts show white.\n\n"
+        "Pictures are kept as their files keep them: exact pixels stay exact (black\n"
+        "and white as CCITT Group 4), a JPEG file is copied unchanged, and other\n"
+        "photographs are coded as JPEG at quality 90.\n\n"
+        "  --jpeg-quality N   code every picture again as colour JPEG at quality N\n"
+        "                     (1 to 100), JPEG files included; pictures of 64 pixels\n"
+        "                     or less one way losslessly (as the image-file export does)\n"
+        "  --first-page       only the first picture of each file\n\n"
         "Title is the first file's name, Author your login name. OUT.pdf is replaced\n"
-        "only by the complete document: when a file cannot be read, it stays as it was.\n\n"
+        "only by the complete document: when a file cannot be read, it stays as it was.\n"
+        "What a file's damage made the decoder mend is reported as a warning.\n\n"
         "Formats: %s\n",
         formats.c_str());
+}
+
+bool parseQuality(const std::string& text, int& quality) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    quality = std::stoi(text);
+    return quality >= 1 && quality <= 100;
 }
 
 }  // namespace
@@ -40,6 +58,7 @@ int runImage(const Args& args) {
     }
     std::vector<WString> images;
     std::string output;
+    korvi::ImageFileOptions options;
     bool outputAfterOptions = false;  // "-o" given after '--', where it is a file name
     OptionScanner scan(args);
     while (scan.next()) {
@@ -52,6 +71,12 @@ int runImage(const Args& args) {
             if (!file) return usageError("image: " + a + " needs a file name");
             if (!output.empty()) return usageError("image: give one output file");
             output = *file;
+        } else if (a == "--jpeg-quality") {
+            const auto value = scan.value();
+            if (!value || !parseQuality(*value, options.jpegQuality))
+                return usageError("image: --jpeg-quality needs a quality from 1 to 100");
+        } else if (a == "--first-page") {
+            options.allPictures = false;
         } else {
             return usageError("image: unknown option '" + a + "' (see 'velmopdf image --help')");
         }
@@ -60,8 +85,15 @@ int runImage(const Args& args) {
         return usageError("image: after '--' every argument is a file name; give -o OUT.pdf before '--'");
     if (images.empty() || output.empty())
         return usageError("image: give the image files and -o OUT.pdf (see 'velmopdf image --help')");
+    // CMYK pictures without a profile of their own take the settings' one.
+    velmocommon::DriverDevmode settings;
+    if (loadStoredSettings(settings))
+        options.cmykProfile = velmocommon::poolAnsiString(settings.settings, velmocommon::PoolEntry::CmykProfile);
     std::string error;
-    if (!korvi::writeImageFiles(images, platform::fromUtf8(output), error)) return fail(error);
+    std::vector<std::string> warnings;
+    const bool written = korvi::writeImageFiles(images, platform::fromUtf8(output), options, error, &warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "velmopdf: warning: %s\n", warning.c_str());
+    if (!written) return fail(error);
     return 0;
 }
 

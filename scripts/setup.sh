@@ -59,14 +59,11 @@ packages=(
   clang libclang-rt-14-dev
   # tools that check the PDF files we write, and our check scripts
   qpdf poppler-utils poppler-data mupdf-tools ghostscript python3 python3-fonttools
-<<<<<<< HEAD
   # what the benchmarks run and compare against: the test suite runs each
   # at a small size (bench/run_small.sh)
   "${bench_packages[@]}"
-=======
   # the independent check of the keys of protected files (hashlib with its AES)
   python3-cryptography
->>>>>>> main
   # win32 deliverables (MinGW-w64, zlib for it), the setup package (NSIS) and
   # the 7-Zip that lists what the package holds
   g++-mingw-w64-i686 libz-mingw-w64-dev nsis p7zip-full

@@ -7,6 +7,7 @@
 #include "engine/pdf/stream_body.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -234,37 +235,81 @@ void writeLookupTable(DocumentWriter& writer, std::int32_t number, const std::ve
 
 }  // namespace
 
-void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int components,
+std::int32_t ColorManager::imageProfile(DocumentWriter& writer, const std::vector<std::uint8_t>& bytes,
+                                       int components) {
+    if (profileObject_ != 0 && components == this->components() && bytes == embedded_) return profileObject_;
+    for (const ImageProfile& kept : imageProfiles_)
+        if (kept.components == components && kept.bytes == bytes) return kept.object;
+    imageProfiles_.push_back({bytes, components, writer.newObject()});
+    return imageProfiles_.back().object;
+}
+
+std::int32_t ColorManager::settingsCmykProfile(DocumentWriter& writer) {
+    if (!settingsCmyk_) {
+        settingsCmyk_ = 0;
+        std::vector<std::uint8_t> bytes;
+        const platform::ColorProfile profile =
+            cmykDescription_.empty() ? platform::ColorProfile() : findProfile(cmykDescription_);
+        if (isSpace(profile, platform::ProfileSpace::Cmyk) && profile.bytes(bytes) && !bytes.empty())
+            settingsCmyk_ = imageProfile(writer, bytes, 4);
+    }
+    return *settingsCmyk_;
+}
+
+void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t number, const ImageSpace& space,
                                          const std::vector<std::uint32_t>& palette) const {
     OutputStream& stream = writer.stream();
-    // No profile to refer to: the device space with the same components.
-    const bool device = embedded_.empty();
-    const char* deviceName = mode_ == ColorMode::ConvertCmyk ? "/DeviceCMYK" : "/DeviceRGB";
+    // An image's own space, and the document's: the profile or the device
+    // space with the same components.
+    std::string own;
+    if (space.kind == ImageSpace::Kind::Icc) {
+        own = "[/ICCBased " + std::to_string(space.profileObject) + " 0 R]";
+    } else if (space.kind == ImageSpace::Kind::Lab) {
+        own = "[/Lab << /WhitePoint [";
+        for (const double v : space.white) {
+            char text[maxRealChars(kDecimals) + 1];
+            own.append(text, writeRealText(text, v, kDecimals)) += ' ';
+        }
+        own.back() = ']';
+        own += " /Range [-128 127 -128 127] >>]";
+    }
+    // In the document's space a palette's entries are converted to the mode's colours.
+    const int components = space.kind == ImageSpace::Kind::Document && !palette.empty() ? this->components()
+                                                                                       : space.components;
+    const char* deviceName = components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+    const bool documentProfile =
+        space.kind == ImageSpace::Kind::Document && !embedded_.empty() && components == this->components();
     if (palette.empty()) {
         writer.beginObject(number, true);
-        if (components == 1)
-            stream.printf("/DeviceGray\r\n");
-        else if (components == 4 && mode_ != ColorMode::ConvertCmyk)
-            stream.printf("/DeviceCMYK\r\n");  // CMYK samples kept as they came: no profile of theirs
-        else if (device)
-            stream.printf("%s\r\n", deviceName);
-        else
+        if (!own.empty())
+            stream.printf("%s\r\n", own.c_str());
+        else if (documentProfile)
             stream.printf("[/ICCBased %d 0 R]\r\n", profileObject_);
+        else
+            stream.printf("%s\r\n", deviceName);
         writer.endObject();
         return;
     }
-    // An indexed space has at most 256 entries.
+    // An indexed space has at most 256 entries; an image's own space keeps
+    // its entries as they are.
     const int entries = static_cast<int>(std::min<std::size_t>(palette.size(), 256));
-    const std::vector<std::uint8_t> table = convertPalette(palette.data(), entries);
-    const std::int32_t base = device ? 0 : writer.newObject();
+    std::vector<std::uint8_t> table;
+    if (space.kind == ImageSpace::Kind::Document) {
+        table = convertPalette(palette.data(), entries);
+    } else {
+        for (int i = 0; i < entries; ++i) table.insert(table.end(), {red(palette[i]), green(palette[i]), blue(palette[i])});
+    }
+    const std::int32_t base = documentProfile ? writer.newObject() : 0;
     const std::int32_t lookup = writer.newObject();
     writer.beginObject(number, true);
-    if (device)
-        stream.printf("[ /Indexed %s %d %d 0 R ]\r\n", deviceName, entries - 1, lookup);
-    else
+    if (!own.empty())
+        stream.printf("[ /Indexed %s %d %d 0 R ]\r\n", own.c_str(), entries - 1, lookup);
+    else if (documentProfile)
         stream.printf("[ /Indexed %d 0 R %d %d 0 R ]\r\n", base, entries - 1, lookup);
+    else
+        stream.printf("[ /Indexed %s %d %d 0 R ]\r\n", deviceName, entries - 1, lookup);
     writer.endObject();
-    if (!device) {
+    if (documentProfile) {
         writer.beginObject(base, true);
         stream.printf("[/ICCBased %d 0 R]\r\n", profileObject_);
         writer.endObject();
@@ -272,7 +317,22 @@ void ColorManager::writeImageColourSpace(DocumentWriter& writer, std::int32_t nu
     writeLookupTable(writer, lookup, table);
 }
 
+namespace {
+
+void writeProfile(DocumentWriter& writer, std::int32_t number, const std::vector<std::uint8_t>& bytes, int components) {
+    OutputStream& stream = writer.stream();
+    writer.beginObject(number, false);
+    const std::int32_t length = writer.newObject();
+    stream.printf("<</Length %d 0 R/Filter/FlateDecode/N %d>>stream\r\n", length, components);
+    StreamBody body(writer, number, length, FilterMode::Flate);
+    stream.write(bytes.data(), bytes.size());
+    body.end();
+}
+
+}  // namespace
+
 void ColorManager::writeObjects(DocumentWriter& writer) const {
+    for (const ImageProfile& profile : imageProfiles_) writeProfile(writer, profile.object, profile.bytes, profile.components);
     if (colourSpaceObject_ == 0) return;
     OutputStream& stream = writer.stream();
     if (embedded_.empty()) {
@@ -288,12 +348,7 @@ void ColorManager::writeObjects(DocumentWriter& writer) const {
     writer.beginObject(colourSpaceObject_, true);
     stream.printf("[/ICCBased %d 0 R]", profileObject_);
     writer.endObject();
-    writer.beginObject(profileObject_, false);
-    const std::int32_t length = writer.newObject();
-    stream.printf("<</Length %d 0 R/Filter/FlateDecode/N %d>>stream\r\n", length, components());
-    StreamBody body(writer, profileObject_, length, FilterMode::Flate);
-    stream.write(embedded_.data(), embedded_.size());
-    body.end();
+    writeProfile(writer, profileObject_, embedded_, components());
 }
 
 }  // namespace korvi

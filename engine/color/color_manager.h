@@ -4,9 +4,12 @@
 // objects the pages and images refer to.
 #pragma once
 
+#include "engine/color/image_space.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,12 +94,20 @@ public:
     // mode's samples (4 bytes each in CMYK: the row must have room for them).
     void convertRow(std::uint8_t* row, std::size_t pixels) const;
 
-    // The colour-space object `number` of an image with `components` samples
-    // per pixel (1 is grey; 4 is CMYK, device CMYK outside the CMYK mode):
-    // direct when the palette is empty, else indexed over its first 256
-    // entries, converted to the mode's space.
-    void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, int components,
+    // The colour-space object `number` of an image: direct when the palette
+    // is empty, else indexed over its first 256 entries. In the document's
+    // space 1 component is grey and colours are converted to the mode's
+    // space; an image's own space is written as it is.
+    void writeImageColourSpace(DocumentWriter& writer, std::int32_t number, const ImageSpace& space,
                                const std::vector<std::uint32_t>& palette) const;
+    // The stream of an image's own ICC profile for `components` samples:
+    // the document's profile when it has the same bytes, else one stream per
+    // distinct profile, numbered now and written with writeObjects.
+    std::int32_t imageProfile(DocumentWriter& writer, const std::vector<std::uint8_t>& bytes, int components);
+    // In every mode, the stream of the CMYK profile the settings name, for
+    // CMYK samples that come without one (imageProfile's); 0 when the colour
+    // folder has no CMYK profile of that description.
+    std::int32_t settingsCmykProfile(DocumentWriter& writer);
     // The /Cs1 array and the embedded profile, at the end of the document.
     void writeObjects(DocumentWriter& writer) const;
 
@@ -115,6 +126,13 @@ private:
     std::string rgbDescription_;
     std::string cmykDescription_;
     std::vector<std::uint8_t> embedded_;
+    struct ImageProfile {
+        std::vector<std::uint8_t> bytes;
+        int components;
+        std::int32_t object;
+    };
+    std::vector<ImageProfile> imageProfiles_;
+    std::optional<std::int32_t> settingsCmyk_;  // looked for once
     std::unique_ptr<Engine> engine_;
     mutable std::unordered_map<std::uint32_t, ColorComponents> cache_;
     mutable std::vector<std::uint8_t> rowScratch_;

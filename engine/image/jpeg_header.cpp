@@ -243,6 +243,7 @@ private:
         if (!header_.components || scans_ == 0) return fail("a JPEG stream without a frame or a scan");
         for (std::int32_t k = 0; k < header_.components; ++k)
             if (!components_[k].scanned) return fail("a JPEG component that no scan codes");
+        header_.scans = scans_;
         header_.rgbComponents = header_.components == 3 && !jfif_ && !header_.adobe && components_[0].id == 'R' &&
                                 components_[1].id == 'G' && components_[2].id == 'B';
         return true;

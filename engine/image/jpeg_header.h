@@ -21,6 +21,7 @@ struct JpegHeader {
     // Three components named R, G and B with neither a JFIF nor an Adobe
     // marker: decoders take them as RGB, PDF readers as YCbCr unless told.
     bool rgbComponents = false;
+    std::int32_t scans = 0;  // a reader passes over the whole picture for each
 
     // Adobe's programs store CMYK inverted; the image's decode array undoes it.
     bool invertedCmyk() const { return adobe && components == 4; }

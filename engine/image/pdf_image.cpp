@@ -88,7 +88,8 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
     image->bits_ = bits;
     image->cmykSamples_ = bits == 32;
-    if (image->bits_ == 24 && image_colour::promotesToCmyk(colourManager)) image->bits_ = 32;
+    image->ownSpace_ = description.space;
+    if (image->bits_ == 24 && !image->ownSpace_ && image_colour::promotesToCmyk(colourManager)) image->bits_ = 32;
     image->isGray_ = description.isGray && image->bits_ == 8;
 
     // The grey ramp of a grey image is written as grey; other palette images
@@ -101,7 +102,7 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
         image->stencilColour_ = table.empty() ? 0 : table[0] & 0xFFFFFF;
         table = {0x000000, 0xFFFFFF};
     } else if (image->bits_ <= 8 && !image->isGray_ && !table.empty()) {
-        image->palette_ = image_colour::convertPalette(colourManager, table);
+        image->palette_ = image->ownSpace_ ? table : image_colour::convertPalette(colourManager, table);
     }
 
     ImageShape shape = clampedShape({description.sourceWidth, description.sourceHeight, description.targetWidth,
@@ -159,8 +160,9 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
 }
 
 std::unique_ptr<PdfImage> PdfImage::fromJpeg(Document& document, const std::uint8_t* data, std::size_t size,
-                                             const JpegHeader& header) {
+                                             const JpegHeader& header, const std::optional<ImageSpace>& space) {
     std::unique_ptr<PdfImage> image(new PdfImage(document));
+    image->ownSpace_ = space;
     image->index_ = static_cast<std::int32_t>(document.resources().images().size()) + 1;
     image->bits_ = header.components * 8;
     image->cmykSamples_ = header.components == 4;
@@ -231,7 +233,7 @@ void PdfImage::emitRow(const std::uint8_t* row, std::size_t n) {
     const std::size_t copied = std::min(n, row_.size());
     std::memcpy(row_.data(), row, copied);
     std::fill(row_.begin() + static_cast<std::ptrdiff_t>(copied), row_.end(), 0);
-    if (bits_ >= 24 && !cmykSamples_)
+    if (bits_ >= 24 && !cmykSamples_ && !ownSpace_)
         image_colour::convertRow(document_.colour(), row_.data(), static_cast<std::size_t>(width_), bits_);
     if (coder_) {
         coder_->write(row_.data(), row_.size());
@@ -259,7 +261,7 @@ bool PdfImage::sameAs(PdfImage& other) {
     return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_ && isGray_ == other.isGray_ &&
            filter_ == other.filter_ && predictor_ == other.predictor_ && invertedCmyk_ == other.invertedCmyk_ &&
            noColourTransform_ == other.noColourTransform_ && stencil_ == other.stencil_ && palette_ == other.palette_ &&
-           spool_.sameData(other.spool_);
+           ownSpace_ == other.ownSpace_ && spool_.sameData(other.spool_);
 }
 
 PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
@@ -273,6 +275,7 @@ PdfImage* PdfImage::close(Document& document, std::unique_ptr<PdfImage> image) {
     key.add(image->width_).add(image->height_).add(image->bits_).add(image->isGray_).add(image->filter_);
     key.add(image->predictor_).add(image->invertedCmyk_).add(image->noColourTransform_).add(image->stencil_);
     key.add(image->palette_.data(), image->palette_.size() * sizeof image->palette_[0]);
+    if (const auto& own = image->ownSpace_) key.add(own->kind).add(own->components).add(own->profileObject).add(own->white);
     key.add(image->spool_.size()).add(image->spool_.digest());
     if (ImageResource* earlier = resources.findImage(key.value(), [&](ImageResource& kept) {
             auto* candidate = dynamic_cast<PdfImage*>(&kept);
@@ -334,8 +337,9 @@ void PdfImage::writeObjects(DocumentWriter& writer) {
 
 void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
     // Direct colour; indices without a table are grey levels (1 bit is black and white).
-    const std::int32_t components = bits_ <= 8 ? 1 : componentsOf(bits_, false);
-    document_.colour().writeImageColourSpace(writer, number, components, palette_);
+    const ImageSpace space =
+        ownSpace_ ? *ownSpace_ : ImageSpace{ImageSpace::Kind::Document, bits_ <= 8 ? 1 : componentsOf(bits_, false)};
+    document_.colour().writeImageColourSpace(writer, number, space, palette_);
 }
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 // and written at the end of the document with its colour space.
 #pragma once
 
+#include "engine/color/image_space.h"
 #include "engine/image/image_filter.h"
 #include "engine/image/image_records.h"
 #include "engine/image/image_spool.h"
@@ -40,6 +41,11 @@ struct ImageDescription {
     // A 1-bit stencil: index 0 paints in the colour of palette entry 0,
     // index 1 leaves the page as it is.
     bool stencil = false;
+    // The samples' own colour space (an image file's profile, CIELab; a
+    // palette's entries are RGB): the rows are written as they come, neither
+    // promoted nor converted to the document's colour mode. Empty: the
+    // document's space.
+    std::optional<ImageSpace> space = std::nullopt;
 };
 
 class PdfImage final : public ImageResource {
@@ -56,7 +62,8 @@ public:
     // An image whose data is a whole JPEG stream, kept as it is; `header` is
     // readJpegHeader's of it. Grey, RGB or CMYK as the stream says.
     static std::unique_ptr<PdfImage> fromJpeg(Document& document, const std::uint8_t* data, std::size_t size,
-                                              const JpegHeader& header);
+                                              const JpegHeader& header,
+                                              const std::optional<ImageSpace>& space = std::nullopt);
     ~PdfImage() override;
 
     // One source row, from the top.
@@ -111,6 +118,7 @@ private:
     bool noColourTransform_ = false;  // JPEG colour samples that are RGB, not YCbCr
     bool stencil_ = false;            // an image mask
     std::uint32_t stencilColour_ = 0;
+    std::optional<ImageSpace> ownSpace_;  // as ImageDescription's
     ImageSpool spool_;
     std::unique_ptr<StreamCoder> coder_;
     std::unique_ptr<Downsampler> downsampler_;

@@ -35,7 +35,7 @@ constexpr PredictFunction kPredictors[] = {predict<png::kNone>, predict<png::kSu
 }  // namespace
 
 PngPredictorCoder::PngPredictorCoder(ByteSink& sink, FlateInput input, std::size_t rowBytes, std::size_t pixelBytes)
-    : flate_(makeFlateCoder(sink, input)),
+    : flate_(makeFlateCoder(sink, input == FlateInput::Arriving ? FlateInput::ArrivingPredicted : input)),
       pixelBytes_(std::max<std::size_t>(pixelBytes, 1)),
       row_(rowBytes),
       previous_(rowBytes),

@@ -7,6 +7,7 @@ namespace korvi {
 
 std::unique_ptr<StreamCoder> makeFlateCoder(ByteSink& sink, FlateInput input) {
     if (input == FlateInput::Arriving) return std::make_unique<FlateCoder>(sink);
+    if (input == FlateInput::ArrivingPredicted) return std::make_unique<FlateCoder>(sink, kPredictedFlateLevel);
     return std::make_unique<WholeFlateCoder>(sink);
 }
 

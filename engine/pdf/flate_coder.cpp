@@ -39,10 +39,10 @@ void check(int result) {
 
 struct FlateCoder::Deflater {
     z_stream z{};
-    Deflater() {
+    explicit Deflater(int level) {
         z.zalloc = allocate;
         z.zfree = release;
-        check(deflateInit(&z, kFlateLevel));
+        check(deflateInit(&z, level));
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
@@ -51,9 +51,9 @@ struct FlateCoder::Deflater {
     ~Deflater() { deflateEnd(&z); }
 };
 
-FlateCoder::FlateCoder(ByteSink& sink)
+FlateCoder::FlateCoder(ByteSink& sink, int level)
     : sink_(sink),
-      deflater_(std::make_unique<Deflater>()),
+      deflater_(std::make_unique<Deflater>(level)),
       in_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
       out_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {
     deflater_->z.next_out = out_.get();

@@ -3,6 +3,7 @@
 // stream's size. makeFlateCoder (flate_choice.h) decides who gets it.
 #pragma once
 
+#include "engine/pdf/flate_choice.h"
 #include "engine/pdf/stream_coder.h"
 
 #include <memory>
@@ -13,7 +14,8 @@ class FlateCoder final : public StreamCoder {
 public:
     static constexpr std::size_t kBufferSize = 204800;
 
-    explicit FlateCoder(ByteSink& sink);
+    // `level` is zlib's, kFlateLevel unless flate_choice says otherwise.
+    explicit FlateCoder(ByteSink& sink, int level = kFlateLevel);
     ~FlateCoder() override;
     FlateCoder(const FlateCoder&) = delete;
     FlateCoder& operator=(const FlateCoder&) = delete;

@@ -44,35 +44,56 @@ bool startsWith(const unsigned char* head, std::size_t n, const char* magic, std
     return n >= length && std::memcmp(head, magic, length) == 0;
 }
 
-using Opener = std::unique_ptr<ImageDecoder> (*)(FileHandle, std::string&);
+unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8u; }
 
-Opener openerFor(const unsigned char* head, std::size_t n) {
-    if (startsWith(head, n, "\x89PNG\r\n\x1a\n", 8)) return images::openPng;
-    if (startsWith(head, n, "\xFF\xD8\xFF", 3)) return images::openJpeg;
-    if (startsWith(head, n, "GIF87a", 6) || startsWith(head, n, "GIF89a", 6)) return images::openGif;
+// A DIB file starts with its bitmap header: one of the known sizes, one
+// plane, a depth a bitmap has.
+bool isDib(const unsigned char* head, std::size_t n) {
+    if (n < 16 || head[1] || head[2] || head[3]) return false;
+    const unsigned size = head[0];
+    const bool core = size == 12;
+    if (!core && size != 16 && size != 40 && size != 52 && size != 56 && size != 64 && size != 108 && size != 124)
+        return false;
+    const unsigned planes = le16(head + (core ? 8 : 12)), bits = le16(head + (core ? 10 : 14));
+    return planes == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+enum class Format { None, Png, Jpeg, Gif, Tiff, Webp, Bmp, Dib };
+
+Format formatOf(const unsigned char* head, std::size_t n) {
+    if (startsWith(head, n, "\x89PNG\r\n\x1a\n", 8)) return Format::Png;
+    if (startsWith(head, n, "\xFF\xD8\xFF", 3)) return Format::Jpeg;
+    if (startsWith(head, n, "GIF87a", 6) || startsWith(head, n, "GIF89a", 6)) return Format::Gif;
     if (startsWith(head, n, "II*\0", 4) || startsWith(head, n, "MM\0*", 4) || startsWith(head, n, "II+\0", 4) ||
         startsWith(head, n, "MM\0+", 4))
-        return images::openTiff;
-    if (startsWith(head, n, "RIFF", 4) && n >= 12 && std::memcmp(head + 8, "WEBP", 4) == 0) return images::openWebp;
-    if (startsWith(head, n, "BM", 2)) return images::openBmp;
-    return nullptr;
+        return Format::Tiff;
+    if (startsWith(head, n, "RIFF", 4) && n >= 12 && std::memcmp(head + 8, "WEBP", 4) == 0) return Format::Webp;
+    if (startsWith(head, n, "BM", 2)) return Format::Bmp;
+    if (isDib(head, n)) return Format::Dib;
+    return Format::None;
 }
 
 }  // namespace
 
-std::unique_ptr<ImageDecoder> openImageFile(WStringView path, std::string& error) {
+std::unique_ptr<ImageDecoder> openImageFile(WStringView path, std::string& error, Frames frames) {
     try {
         FileHandle file = openRegular(path, error);
         if (!file) return nullptr;
         unsigned char head[16];
         const std::size_t n = std::fread(head, 1, sizeof head, file.get());
-        const Opener opener = openerFor(head, n);
-        if (!opener) {
-            error = n == 0 ? "the file is empty" : "not an image file of a format that can be read";
-            return nullptr;
-        }
         std::rewind(file.get());
-        return opener(std::move(file), error);
+        switch (formatOf(head, n)) {
+        case Format::Png: return images::openPng(std::move(file), error);
+        case Format::Jpeg: return images::openJpeg(std::move(file), error);
+        case Format::Gif: return images::openGif(std::move(file), error, frames);
+        case Format::Tiff: return images::openTiff(std::move(file), error, frames);
+        case Format::Webp: return images::openWebp(std::move(file), error, frames);
+        case Format::Bmp: return images::openBmp(std::move(file), error, false);
+        case Format::Dib: return images::openBmp(std::move(file), error, true);
+        case Format::None: break;
+        }
+        error = n == 0 ? "the file is empty" : "not an image file of a format that can be read";
+        return nullptr;
     } catch (const std::bad_alloc&) {
         error = "not enough memory to read the image";
         return nullptr;

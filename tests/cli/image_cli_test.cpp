@@ -30,20 +30,6 @@ protected:
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A grey 24-bit BMP of any size (ImageMagick refuses the sizes tested here),
-// without a resolution.
-std::string greyBmp(int width, int height) {
-    const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) / 4 * 4, pixels = stride * std::uint32_t(height);
-    std::string b = "BM";
-    const auto u32 = [&b](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
-    };
-    u32(54 + pixels), u32(0), u32(54), u32(40), u32(std::uint32_t(width)), u32(std::uint32_t(height));
-    b += {1, 0, 24, 0};
-    for (int k = 0; k < 6; ++k) u32(0);
-    return b + std::string(pixels, '\x80');
-}
-
 TEST_F(VelmopdfImage, OnePagePerFileInTheOrderGiven) {
     const std::string a = image("first.png", 300, 150, "-units PixelsPerInch -density 150");
     const std::string b = image("second.jpg", 96, 192);
@@ -62,9 +48,16 @@ TEST_F(VelmopdfImage, OnePagePerFileInTheOrderGiven) {
 TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     const std::string good = image("good.png", 40, 40);
     testsupport::writeFile(dir.file("cut.png"), testsupport::readFile(good).substr(0, 100));
-    testsupport::writeFile(dir.file("wide.bmp"), greyBmp(70000, 1));
-    testsupport::writeFile(dir.file("large.bmp"), greyBmp(20000, 10));  // 208 inches at 96 dpi
+    testsupport::writeFile(dir.file("wide.bmp"), imagefile::greyBmp(70000, 1));
+    testsupport::writeFile(dir.file("large.bmp"), imagefile::greyBmp(20000, 10));  // 208 inches at 96 dpi
     testsupport::writeFile(dir.file("notes.txt"), "hello");
+    // A fax page whose codes are damaged in the middle: libtiff fills the
+    // rest of the row and says so only to its error handler.
+    std::string fax = testsupport::readFile(imagefile::writeImage(
+        dir, imagefile::pattern(200, 100, Kind::Photo), dir.file("fax.tif"), "+noise Random -monochrome -compress Group4"));
+    ASSERT_GT(fax.size(), 2000u);
+    fax.replace(fax.size() / 3, 12, std::string(12, '\0'));
+    testsupport::writeFile(dir.file("fax.tif"), fax);
     const struct {
         const char* name;
         std::string input;
@@ -72,6 +65,7 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     } cases[] = {
         {"missing", dir.file("missing.png"), "cannot read '"},
         {"damaged", dir.file("cut.png"), "cannot read '"},
+        {"damaged codes", dir.file("fax.tif"), "damaged TIFF file: Bad code word"},
         {"too wide", dir.file("wide.bmp"), "at most 65500 pixels each way"},
         {"page too large", dir.file("large.bmp"), "larger than a PDF page can be (200 inches)"},
         {"text", dir.file("notes.txt"), "not an image file"},
@@ -89,6 +83,8 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     EXPECT_EQ(velmopdf(quote(good)).exitCode, 2);
     EXPECT_EQ(velmopdf("-o " + quote(out)).exitCode, 2);
     EXPECT_EQ(velmopdf("--bogus " + quote(good) + " -o " + quote(out)).exitCode, 2);
+    for (const char* quality : {"0", "101", "high"})
+        EXPECT_EQ(velmopdf("--jpeg-quality " + std::string(quality) + " " + quote(good) + " -o " + quote(out)).exitCode, 2);
     EXPECT_FALSE(has(testsupport::run("ls -a " + quote(dir.path())).output, ".tmp"));
 }
 
@@ -104,6 +100,19 @@ TEST_F(VelmopdfImage, FilesNamedLikeOptionsFollowTheEndOfOptions) {
     const auto late = velmopdf("-- -x.png -o late.pdf", inFolder);
     EXPECT_EQ(late.exitCode, 2);
     EXPECT_TRUE(has(late.output, "give -o OUT.pdf before '--'")) << late.output;
+}
+
+// Damage the decoder mends is converted and said in a warning that names
+// the file: here a marker in the middle of a JPEG's coded data (the data
+// ends early), decoded to be coded again.
+TEST_F(VelmopdfImage, MendedDamageIsAWarning) {
+    const std::string jpeg = testsupport::readFile(image("photo.jpg", 120, 90, "-quality 90"));
+    const std::size_t scan = jpeg.rfind("\xFF\xDA") + 60;
+    const std::string damaged = dir.file("damaged.jpg");
+    testsupport::writeFile(damaged, jpeg.substr(0, scan) + "\xFF\xD0" + jpeg.substr(scan));
+    const auto r = velmopdf("--jpeg-quality 80 " + quote(damaged) + " -o " + quote(dir.file("out.pdf")) + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "velmopdf: warning: '" + damaged + "': Corrupt JPEG data")) << r.output;
 }
 
 // A file that cannot be written whole (here: 3 KiB, the size limit of the

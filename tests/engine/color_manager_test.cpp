@@ -263,7 +263,7 @@ TEST(ColorManager, MissingProfilesFallBackToWellDefinedOutput) {
         EXPECT_FALSE(colour.converting());
         EXPECT_EQ(written([&](korvi::OutputStream& out) { colour.writeFill(out, c.colour); }), c.fill);
         colour.writeObjects(doc.writer);
-        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), 3, {});
+        colour.writeImageColourSpace(doc.writer, doc.writer.newObject(), {korvi::ImageSpace::Kind::Document, 3}, {});
         const std::string file = doc.bytes();
         const std::string space = objectText(file, colour.colourSpaceObject());
         EXPECT_NE(space.find(c.colorSpace), std::string::npos) << space;
@@ -295,28 +295,38 @@ TEST(ColorManager, CmykConversionWithoutAScreenProfileStartsFromSrgb) {
 
 TEST(ColorManager, ImageColourSpaces) {
     const std::vector<std::uint32_t> palette = {rgb(255, 0, 0), rgb(0, 0, 255)};
+    using Kind = korvi::ImageSpace::Kind;
     struct Case {
         int mode;
+        Kind kind;  // an image's own space: its profile is object 99 (Icc)
         int components;
         bool indexed;
         const char* space;  // the image's colour-space object (regex)
         std::size_t tableBytes;
     } cases[] = {
-        {0, 3, false, R"(/DeviceRGB\r\n)", 0},
-        {0, 3, true, R"(\[ /Indexed /DeviceRGB 1 (\d+) 0 R \]\r\n)", 6},
-        {1, 3, false, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
-        {1, 1, false, R"(/DeviceGray\r\n)", 0},
-        {1, 3, true, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 6},
-        {3, 4, false, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
-        {3, 3, true, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 8},
+        {0, Kind::Document, 3, false, R"(/DeviceRGB\r\n)", 0},
+        {0, Kind::Document, 3, true, R"(\[ /Indexed /DeviceRGB 1 (\d+) 0 R \]\r\n)", 6},
+        {0, Kind::Document, 4, false, R"(/DeviceCMYK\r\n)", 0},
+        {1, Kind::Document, 3, false, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
+        {1, Kind::Document, 1, false, R"(/DeviceGray\r\n)", 0},
+        {1, Kind::Document, 3, true, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 6},
+        {3, Kind::Document, 4, false, R"(\[/ICCBased \d+ 0 R\]\r\n)", 0},
+        {3, Kind::Document, 3, true, R"(\[ /Indexed (\d+) 0 R 1 (\d+) 0 R \]\r\n)", 8},
+        // An image's own space is written as it is, in every mode, its table unconverted.
+        {1, Kind::Icc, 1, false, R"(\[/ICCBased 99 0 R\]\r\n)", 0},
+        {3, Kind::Icc, 3, true, R"(\[ /Indexed \[/ICCBased 99 0 R\] 1 (\d+) 0 R \]\r\n)", 6},
+        {3, Kind::Lab, 3, false,
+         R"(\[/Lab << /WhitePoint \[0.96420 1.00000 0.82490\] /Range \[-128 127 -128 127\] >>\]\r\n)", 0},
     };
     for (const Case& c : cases) {
         ColorStore store({colortest::kSrgb, colortest::kSwop});
         Document doc;
         const ColorManager colour(doc.writer, {c.mode, 0, "sRGB", colortest::kSwopDescription});
         const std::int32_t number = doc.writer.newObject();
-        colour.writeImageColourSpace(doc.writer, number, c.components,
-                                     c.indexed ? palette : std::vector<std::uint32_t>());
+        korvi::ImageSpace space{c.kind, c.components};
+        if (c.kind == Kind::Icc) space.profileObject = 99;
+        if (c.kind == Kind::Lab) space.white = {0.9642, 1.0, 0.8249};
+        colour.writeImageColourSpace(doc.writer, number, space, c.indexed ? palette : std::vector<std::uint32_t>());
         const std::string file = doc.bytes();
         const std::string object = objectText(file, number);
         const std::string head = std::to_string(number) + " 0 obj\r\n";
@@ -328,14 +338,31 @@ TEST(ColorManager, ImageColourSpaces) {
         const int lookup = std::stoi(m[m.size() - 1]);
         const std::string table = inflateAll(enginetest::streamData(file, lookup));
         EXPECT_EQ(table.size(), c.tableBytes) << c.mode;
-        if (c.mode < 2) {
+        if (c.mode < 2 || c.kind != Kind::Document) {
             EXPECT_EQ(table, std::string("\xFF\0\0\0\0\xFF", 6));
         }
-        if (m.size() == 3) {
+        if (m.size() == 3 && c.kind == Kind::Document) {
             EXPECT_EQ(objectText(file, std::stoi(m[1])),
                       m[1].str() + " 0 obj\r\n[/ICCBased " + std::to_string(colour.profileObject()) + " 0 R]\r\nendobj\r\n");
         }
     }
+}
+
+// An image's own profile is stored once however many images carry it, and
+// not at all when it is the document's own.
+TEST(ColorManager, ImageProfilesAreStoredOnce) {
+    ColorStore store({colortest::kSrgb, colortest::kAdobe});
+    Document doc;
+    ColorManager colour(doc.writer, {1, 0, "sRGB", ""});
+    const std::string bytes = colortest::profileBytes(colortest::kAdobe);
+    const std::vector<std::uint8_t> adobe(bytes.begin(), bytes.end());
+    const std::int32_t first = colour.imageProfile(doc.writer, adobe, 3);
+    EXPECT_EQ(colour.imageProfile(doc.writer, adobe, 3), first);
+    EXPECT_NE(colour.imageProfile(doc.writer, adobe, 1), first) << "another count of components is another stream";
+    EXPECT_EQ(colour.imageProfile(doc.writer, colour.embeddedProfile(), 3), colour.profileObject());
+    colour.writeObjects(doc.writer);
+    const std::string file = doc.bytes();
+    EXPECT_EQ(inflateAll(enginetest::streamData(file, first)), bytes);
 }
 
 }  // namespace

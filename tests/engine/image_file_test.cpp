@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -221,7 +222,8 @@ TEST_F(ImageFileExports, PixelsComeBack) {
             ADD_FAILURE() << "not converted";
             continue;
         }
-        const std::string samples = imagefile::imageSamples(pdf);
+        // As the page shows it: run-length BMP rows are kept in the order stored.
+        const std::string samples = imagefile::uprightRgb(imagefile::pageImage(pdf, 1)).pixels;
         const std::string expected = imagefile::overWhite(p);
         ASSERT_EQ(samples.size(), expected.size());
         if (c.exact)
@@ -229,6 +231,41 @@ TEST_F(ImageFileExports, PixelsComeBack) {
         else
             EXPECT_GT(imagefile::psnr(samples, expected), 35.0);
     }
+}
+
+// What the file says of its picture holds in the export too, where the
+// system's decoder gives it: the orientation turns the page upright, and an
+// embedded profile is the image's colour space. Wine's GDI+ gives a TIFF's
+// orientation, but neither the EXIF orientation of a JPEG nor a PNG's
+// profile, so those are checked with our decoders only.
+TEST_F(ImageFileExports, OrientationAndProfileOfTheFile) {
+#ifdef _WIN32
+    constexpr bool kDecoderGivesAll = false;
+#else
+    constexpr bool kDecoderGivesAll = true;
+#endif
+    const auto p = pattern(96, 48, Kind::Photo);
+    const std::string jpeg = image("turned.jpg", p, "-rotate -90 -quality 95");
+    testsupport::writeFile(jpeg, imagefile::withExif(testsupport::readFile(jpeg), imagefile::exifBlock(6)));
+    const std::string tiff = image("turned.tif", p, "-rotate -90 -orient RightTop");
+    std::vector<std::string> inputs{tiff};
+    if (kDecoderGivesAll) inputs.push_back(jpeg);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string pdf = input + ".pdf";
+        ASSERT_EQ(convert(input, pdf), 1);
+        EXPECT_EQ(imagefile::infoField(testsupport::run("pdfinfo " + quote(pdf)).output, "Page size"), "72 x 36 pts");
+        EXPECT_GT(imagefile::psnr(imagefile::uprightRgb(imagefile::pageImage(pdf, 1)).pixels, imagefile::overWhite(p)),
+                  30.0);
+    }
+    if (!kDecoderGivesAll) return;
+    const std::string profile = testsupport::systemFile("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    const std::string png = image("adobe.png", p, "-profile " + quote(profile));
+    ASSERT_EQ(convert(png, png + ".pdf"), 1);
+    const imagefile::PageImage page = imagefile::pageImage(png + ".pdf", 1);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page.colourSpace, m, std::regex(R"(/ICCBased (\d+) 0 R)"))) << page.colourSpace;
+    EXPECT_TRUE(imagefile::objectText(png + ".pdf", m[1], "--filtered-stream-data") == testsupport::readFile(profile));
 }
 
 }  // namespace
