@@ -1,6 +1,7 @@
 # Helpers shared by every deliverable's CMakeLists.
 
 set(VELMO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/def_file.cmake)
 set(VELMO_CHECK_PE ${CMAKE_CURRENT_LIST_DIR}/../tests/win32/check_pe.py)
 # The system's Python first: version-manager shims take seconds to start.
 find_program(VELMO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
@@ -33,6 +34,43 @@ function(velmo_windows_dll target def_file)
   endif()
 endfunction()
 
+# velmo_export_list(var target def_file...): the .def file `target` is linked
+# and checked with, in `var`. On the host and win32 it is the one file given.
+# The 64-bit set carries file names of its own (OUTPUT_NAME), so on win64 a
+# .def is written into the build folder that names the target's file and
+# exports the names of every file given, in their order: the same export
+# table as the 32-bit counterparts, whose .def files stay the one list
+# (velmopd.dll, the engine and the merge library in one, exports both).
+function(velmo_export_list var target)
+  if(NOT VELMO_BUILD STREQUAL "win64")
+    list(GET ARGN 0 def_file)
+    set(${var} ${def_file} PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(file_name ${target} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${target})
+  endif()
+  set(sources "")
+  foreach(def_file IN LISTS ARGN)
+    get_filename_component(def_name ${def_file} NAME)
+    list(APPEND sources ${def_name})
+  endforeach()
+  list(JOIN sources " and " sources)
+  set(text "; Written by CMake from ${sources}\nLIBRARY ${file_name}.dll\nEXPORTS\n")
+  foreach(def_file IN LISTS ARGN)
+    velmo_def_export_lines(${def_file} export_lines)
+    foreach(line IN LISTS export_lines)
+      string(APPEND text "    ${line}\n")
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${file_name}.def)
+  # Written only when it changes, so that the DLL is not linked again for nothing.
+  file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()
+
 # velmo_host_exports(target def_file): on the host the shared object exports
 # the .def file's names and nothing else (the C++ library's template code
 # included), so both targets export the same list.
@@ -62,17 +100,24 @@ function(velmo_windows_exe target)
   endif()
 endfunction()
 
-# velmo_check_pe(target def_file): in the win32 build (the deliverables), tests that the binary
-# imports only Windows system DLLs and korvicore.dll and, given a .def file
-# (pass "" for a program), that its export table is exactly that list.
+# velmo_check_pe(target def_file): for the deliverables of both Windows builds,
+# tests that the binary imports only Windows system DLLs and our engine
+# (korvicore.dll, on win64 velmopd.dll) and, given a .def file (pass "" for a
+# program), that its export table is exactly that list under the file's own name.
 function(velmo_check_pe target def_file)
-  if(NOT VELMO_BUILD STREQUAL "win32")
+  if(NOT VELMO_BUILD MATCHES "^win(32|64)$")
     return()
   endif()
-  add_test(NAME ${target}.imports
-    COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} imports --objdump ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>)
+  # The tests are named for the file.
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  add_test(NAME ${name}.imports
+    COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} imports --objdump ${CMAKE_OBJDUMP}
+            --own $<TARGET_FILE_NAME:korvicore> $<TARGET_FILE:${target}>)
   if(def_file)
-    add_test(NAME ${target}.exports
+    add_test(NAME ${name}.exports
       COMMAND ${VELMO_PYTHON3} ${VELMO_CHECK_PE} exports --objdump ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>
               ${def_file})
   endif()

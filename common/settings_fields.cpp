@@ -439,7 +439,7 @@ std::vector<std::string> settableKeys() {
 bool applySetting(DriverDevmode& dm, std::string_view assignment, std::string& error) {
     const std::size_t eq = assignment.find('=');
     if (eq == std::string_view::npos) {
-        error = "'" + std::string(assignment) + "' is not KEY=VALUE";
+        error = std::string("'").append(assignment).append("' is not KEY=VALUE");
         return false;
     }
     const std::string_view key = assignment.substr(0, eq);

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need. Safe to run
 # again; needs root (or sudo).
 #
-#   bash scripts/setup.sh [--print | --bench | --wine32]
+#   bash scripts/setup.sh [--print | --bench | --wine32 [--no-emulator]]
 #
 # Without an option: everything the build of every target and the tests need.
 # --print: only what building and running the velmopdf command needs
@@ -11,15 +11,16 @@
 # benchmarks too, so the full set has them as well). --wine32:
 # everything, and the 32-bit Wine (i386 architecture) for the 32-bit Wine
 # tests (bash scripts/test.sh --wine32), with qemu where the kernel does not
-# run 32-bit programs itself.
+# run 32-bit programs itself; --no-emulator leaves qemu out (CI: there the
+# 32-bit tests run natively or not at all).
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-usage() { echo "usage: bash scripts/setup.sh [--print | --bench | --wine32]" >&2; exit 2; }
-[ $# -le 1 ] || usage
+usage() { echo "usage: bash scripts/setup.sh [--print | --bench | --wine32 [--no-emulator]]" >&2; exit 2; }
 choice=all
+emulator=1
 case "${1:-}" in
   --print) choice=print ;;
   --bench) choice=bench ;;
@@ -27,6 +28,11 @@ case "${1:-}" in
   "") ;;
   *) usage ;;
 esac
+if [ $# -eq 2 ] && [ "$choice" = wine32 ] && [ "$2" = --no-emulator ]; then
+  emulator=0
+elif [ $# -gt 1 ]; then
+  usage
+fi
 wine32=0
 [ "$choice" = wine32 ] && wine32=1
 
@@ -110,6 +116,10 @@ fi
 # programs, registered with binfmt_misc (until the next reboot). Without it the
 # 32-bit Wine tests report themselves skipped.
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if [ "$emulator" -eq 0 ]; then
+    echo "setup: this machine does not run 32-bit programs (no emulator registered: the 32-bit Wine tests will be skipped)"
+    exit 0
+  fi
   echo "setup: this machine does not run 32-bit programs; registering qemu-i386 for them"
   if [ ! -x /usr/bin/qemu-i386-static ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends qemu-user-static

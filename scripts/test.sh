@@ -11,9 +11,11 @@
 #   bash scripts/test.sh [--wine32] [PRESET...]
 #
 # --wine32 also runs the 32-bit programs under Wine (the win32 tests labelled
-# wine32). Where 32-bit programs run only under an emulator, starting Wine
-# takes 10 to 15 minutes; without --wine32 those tests report themselves
-# skipped, with the reason. The time of each preset is printed at the end.
+# wine32: the unit suites, the setup package, the deliverables). Where 32-bit
+# programs run only under an emulator, starting Wine takes 10 to 15 minutes;
+# without --wine32 (or VELMO_WINE32=1, as .ci/run sets where they run
+# natively) those tests report themselves skipped, with the reason. The time
+# of each preset is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +29,14 @@ for arg in "$@"; do
   esac
 done
 [ ${#presets[@]} -gt 0 ] || presets=(host host-asan win32 win64 fuzz)
+
+# A merge that left its conflict markers in a file builds and tests clean
+# when the file is a script or a page the tests never run.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+   git grep -n -E '^(<<<<<<< |>>>>>>> |=======$)' -- . ':!*.patch' >&2; then
+  echo "test.sh: the lines above are conflict markers a merge left behind" >&2
+  exit 1
+fi
 
 if [ "$wine32" -eq 1 ]; then
   export VELMO_WINE32=1
@@ -68,11 +78,21 @@ for p in "${presets[@]}"; do
     ran=$(sed -nE 's/^wine64 += .*\(([0-9]+) tests?\)$/\1/p' build/win64/ctest-summary.log)
     result="$result, ${ran:-0} tests run under wine64"
   fi
+  if [ "$p" = win32 ] && [ -f build/win32/ctest-summary.log ]; then
+    # Under 32-bit Wine a unit suite is one ctest test: its cases are counted from GoogleTest's
+    # own summary lines.
+    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' build/win32/ctest-summary.log || true)
+    labelled=$(sed -nE 's/^wine32 += .*\(([0-9]+) tests?\)$/\1/p' build/win32/ctest-summary.log)
+    cases=$(grep -hoE '^\[  PASSED  \] [0-9]+ tests?' build/win32/Testing/Temporary/LastTest.log 2>/dev/null |
+      awk '{n += $4} END {print n + 0}')
+    result="$result, ${labelled:-0} tests labelled wine32 ($cases GoogleTest cases passed under 32-bit Wine), $skipped skipped"
+  fi
   summary+=("$(printf '%-10s %5d s  %s' "$p" $((SECONDS - started)) "$result")")
 done
 
 echo "==== summary"
 printf '%s\n' "${summary[@]}"
 for p in "${presets[@]}"; do skipped_reasons "$p"; done
-[ "$wine32" -eq 1 ] || echo "(the 32-bit Wine tests were left out: bash scripts/test.sh --wine32 runs them)"
+[ "${VELMO_WINE32:-}" = 1 ] ||
+  echo "(the 32-bit Wine tests were left out: ${VELMO_WINE32_SKIP_REASON:-bash scripts/test.sh --wine32 runs them})"
 exit $status

@@ -20,8 +20,8 @@ constexpr char kDataType[] = "RAW";
 constexpr char kLoadDriverPrivilege[] = "SeLoadDriverPrivilege";
 constexpr DWORD kDriverVersion = 3;
 
-// The driver as each platform's spooler knows it. Only the 32-bit files are
-// delivered; the 64-bit ones are named for a later 64-bit build.
+// The driver as each platform's spooler knows it: the 32-bit set, and the
+// 64-bit set whose port monitor provides the port.
 struct Platform {
     const char* environment;
     const char* driverFolder;  // under the Windows folder, with the closing backslash

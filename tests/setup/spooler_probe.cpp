@@ -1,16 +1,30 @@
-// What the spooler holds, one line each, for the installer's test under
-// Wine; names in UTF-8, paths reduced to their file names:
+// What the spooler holds, one line each, for the installer's and the port
+// monitor's tests under Wine; names in UTF-8, paths reduced to their file names:
 //   spooler_probe printers                    printer|NAME|PORT|DRIVER|COMMENT
 //   spooler_probe drivers ENVIRONMENT         driver|NAME|VERSION|DRIVER|DATA|CONFIG|HELP|DEPENDENT,FILES
-//   spooler_probe ports                       port|NAME
-//   spooler_probe all                         the printers, the drivers of both environments, the ports
+//   spooler_probe ports [1]                   port|NAME|MONITOR|DESCRIPTION (level 2), or port|NAME (level 1)
+//   spooler_probe monitors                    monitor|NAME|DLL
+//   spooler_probe all                         the printers, the drivers of both environments, the
+//                                             monitors, the ports
 //   spooler_probe deleteprinter NAME          deleteprinter|1 (deleted) or 0
 //   spooler_probe deletedriver ENVIRONMENT NAME
 //                                             deletedriver|1 or 0: the driver alone, its files left
+//   spooler_probe deleteport NAME             deleteport|1 or 0
+//   spooler_probe addmonitor NAME ENVIRONMENT DLL
+//                                             addmonitor|1 or 0|ERROR
+//   spooler_probe deletemonitor ENVIRONMENT NAME
+//                                             deletemonitor|1 or 0|ERROR
+//   spooler_probe portjob DLL PRINTER         adds PRINTER on "KORVI", starts a document on it
+//                                             (the spooler's job), then through the port monitor
+//                                             DLL opens the port, starts the job on it, writes
+//                                             1 MB, ends and closes it, and deletes the printer:
+//                                             job|ID, call|NAME|1 or 0|ERROR for each call, and
+//                                             queued|1 or 0 (the job after the port ended it)
 //   spooler_probe run COMMAND LINE            exit|CODE, once the program (a silent one) has ended
 // Exit code 1 when the spooler cannot be asked.
 #include <windows.h>
 #include <winspool.h>
+#include <winsplp.h>
 
 #include <cstdio>
 #include <string>
@@ -85,15 +99,54 @@ bool listDrivers(std::wstring environment) {
     return true;
 }
 
-bool listPorts() {
+bool listPorts(DWORD level) {
+    std::vector<BYTE> buffer;
+    DWORD count = 0;
+    if (!fetch([level](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
+            return EnumPortsW(nullptr, level, b, size, needed, n);
+        }, buffer, count))
+        return false;
+    for (DWORD i = 0; i < count; ++i) {
+        if (level == 1) {
+            std::printf("port|%s\n", utf8(reinterpret_cast<PORT_INFO_1W*>(buffer.data())[i].pName).c_str());
+            continue;
+        }
+        const PORT_INFO_2W& port = reinterpret_cast<PORT_INFO_2W*>(buffer.data())[i];
+        std::printf("port|%s|%s|%s\n", utf8(port.pPortName).c_str(), utf8(port.pMonitorName).c_str(),
+                    utf8(port.pDescription).c_str());
+    }
+    return true;
+}
+
+bool listMonitors() {
     std::vector<BYTE> buffer;
     DWORD count = 0;
     if (!fetch([](BYTE* b, DWORD size, DWORD* needed, DWORD* n) {
-            return EnumPortsW(nullptr, 1, b, size, needed, n);
+            return EnumMonitorsW(nullptr, 2, b, size, needed, n);
         }, buffer, count))
         return false;
-    auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) std::printf("port|%s\n", utf8(ports[i].pName).c_str());
+    auto* monitors = reinterpret_cast<MONITOR_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        std::printf("monitor|%s|%s\n", utf8(monitors[i].pName).c_str(), fileName(monitors[i].pDLLName).c_str());
+    return true;
+}
+
+bool deletePort(std::wstring name) {
+    const bool deleted = DeletePortW(nullptr, nullptr, name.data());
+    std::printf("deleteport|%d\n", deleted ? 1 : 0);
+    return true;
+}
+
+bool addMonitor(std::wstring name, std::wstring environment, std::wstring dll) {
+    MONITOR_INFO_2W info{name.data(), environment.data(), dll.data()};
+    const bool added = AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+    std::printf("addmonitor|%d|%lu\n", added ? 1 : 0, added ? 0ul : GetLastError());
+    return true;
+}
+
+bool deleteMonitor(std::wstring environment, std::wstring name) {
+    const bool deleted = DeleteMonitorW(nullptr, environment.data(), name.data());
+    std::printf("deletemonitor|%d|%lu\n", deleted ? 1 : 0, deleted ? 0ul : GetLastError());
     return true;
 }
 
@@ -114,6 +167,103 @@ bool deleteDriver(std::wstring environment, std::wstring name) {
     std::printf("deletedriver|%d\n", deleted ? 1 : 0);
     return true;
 }
+
+void report(const char* name, BOOL done) {
+    std::printf("call|%s|%d|%lu\n", name, done ? 1 : 0, done ? 0ul : GetLastError());
+}
+
+// Whether the printer's queue holds the job.
+bool queued(HANDLE printer, DWORD job) {
+    DWORD needed = 0;
+    GetJobW(printer, job, 1, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    std::vector<BYTE> buffer(needed);
+    return GetJobW(printer, job, 1, buffer.data(), needed, &needed) != FALSE;
+}
+
+WCHAR kPortJobDriver[] = L"VelmoPDF monitor test";
+
+HANDLE addPrinter(std::wstring name) {
+    WCHAR* driverName = kPortJobDriver;
+    WCHAR environment[] = L"Windows x64";
+    WCHAR driverFile[] = L"C:\\windows\\system32\\wineps.drv";
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = driverName;
+    driver.pEnvironment = environment;
+    driver.pDriverPath = driverFile;
+    driver.pDataFile = driverFile;
+    driver.pConfigFile = driverFile;
+    AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_NEW_FILES);
+    WCHAR port[] = L"KORVI";
+    WCHAR processor[] = L"WinPrint";
+    WCHAR datatype[] = L"RAW";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pDriverName = driverName;
+    info.pPortName = port;
+    info.pPrintProcessor = processor;
+    info.pDatatype = datatype;
+    return AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+}
+
+// A job of the spooler's (a printer on "KORVI", Wine's PostScript driver
+// standing in for ours) through the port monitor's own functions, called
+// straight into its DLL as the spooler would call them.
+bool portJob(const std::wstring& dll, std::wstring printerName) {
+    HMODULE module = LoadLibraryW(dll.c_str());
+    auto init = module ? reinterpret_cast<decltype(&InitializePrintMonitor2)>(
+                             reinterpret_cast<void*>(GetProcAddress(module, "InitializePrintMonitor2")))
+                       : nullptr;
+    if (init == nullptr) {
+        std::fprintf(stderr, "cannot load InitializePrintMonitor2 from the monitor (error %lu)\n", GetLastError());
+        return false;
+    }
+    MONITORINIT monitorInit{};
+    monitorInit.cbSize = sizeof monitorInit;
+    monitorInit.bLocal = TRUE;
+    HANDLE monitor = nullptr;
+    MONITOR2* table = init(&monitorInit, &monitor);
+    if (table == nullptr) {
+        std::fprintf(stderr, "InitializePrintMonitor2 failed (error %lu)\n", GetLastError());
+        return false;
+    }
+
+    HANDLE printer = addPrinter(printerName);
+    if (printer == nullptr) {
+        std::fprintf(stderr, "cannot add the printer (error %lu)\n", GetLastError());
+        return false;
+    }
+    WCHAR document[] = L"monitor test";
+    DOC_INFO_1W doc{document, nullptr, nullptr};
+    const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+    report("StartDocPrinter", jobId != 0);
+    std::printf("job|%lu\n", jobId);
+    std::fflush(stdout);
+
+    WCHAR portName[] = L"KORVI";
+    HANDLE port = nullptr;
+    report("OpenPort", table->pfnOpenPort(monitor, portName, &port));
+    report("StartDocPort", table->pfnStartDocPort(port, printerName.data(), jobId, 1, reinterpret_cast<BYTE*>(&doc)));
+    std::vector<BYTE> data(1 << 20, 0x25);
+    DWORD written = 0;
+    BOOL wrote = table->pfnWritePort(port, data.data(), static_cast<DWORD>(data.size()), &written);
+    report("WritePort", wrote && written == data.size());
+    report("EndDocPort", table->pfnEndDocPort(port));
+    report("ClosePort", table->pfnClosePort(port));
+    std::printf("queued|%d\n", queued(printer, jobId) ? 1 : 0);
+
+    if (queued(printer, jobId)) SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_DELETE);
+    EndDocPrinter(printer);
+    DeletePrinter(printer);
+    ClosePrinter(printer);
+    WCHAR environment[] = L"Windows x64";
+    DeletePrinterDriverExW(nullptr, environment, kPortJobDriver, 0, 3);
+    table->pfnShutdown(monitor);
+    FreeLibrary(module);
+    return true;
+}
+
 
 // Runs the rest of this program's command line, after " run ".
 bool run() {
@@ -144,19 +294,32 @@ int main(int argc, char** argv) {
         done = listPrinters();
     else if (what == "drivers" && argc == 3)
         done = listDrivers(wide(argv[2]));
-    else if (what == "ports" && argc == 2)
-        done = listPorts();
+    else if (what == "ports" && (argc == 2 || (argc == 3 && std::string(argv[2]) == "1")))
+        done = listPorts(argc == 3 ? 1 : 2);
+    else if (what == "monitors" && argc == 2)
+        done = listMonitors();
     else if (what == "all" && argc == 2)
-        done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listPorts();
+        done = listPrinters() && listDrivers(L"Windows x64") && listDrivers(L"Windows NT x86") && listMonitors() &&
+               listPorts(2);
+    else if (what == "deleteport" && argc == 3)
+        done = deletePort(wide(argv[2]));
+    else if (what == "addmonitor" && argc == 5)
+        done = addMonitor(wide(argv[2]), wide(argv[3]), wide(argv[4]));
+    else if (what == "deletemonitor" && argc == 4)
+        done = deleteMonitor(wide(argv[2]), wide(argv[3]));
     else if (what == "deleteprinter" && argc == 3)
         done = deletePrinter(wide(argv[2]));
     else if (what == "deletedriver" && argc == 4)
         done = deleteDriver(wide(argv[2]), wide(argv[3]));
+    else if (what == "portjob" && argc == 4)
+        done = portJob(wide(argv[2]), wide(argv[3]));
     else if (what == "run" && argc > 2)
         done = run();
     else {
-        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports | all | deleteprinter NAME |"
-                             " deletedriver ENVIRONMENT NAME | run COMMAND LINE\n");
+        std::fprintf(stderr, "usage: spooler_probe printers | drivers ENVIRONMENT | ports [1] | monitors | all |"
+                             " deleteprinter NAME | deletedriver ENVIRONMENT NAME | deleteport NAME |"
+                             " addmonitor NAME ENVIRONMENT DLL | deletemonitor ENVIRONMENT NAME | portjob DLL PRINTER |"
+                             " run COMMAND LINE\n");
         return 2;
     }
     std::fflush(stdout);

@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# drvsetup (the 64-bit test build) against Wine's own spooler, in a Wine
-# prefix of this test's own: install, a second install, uninstall, with the
-# exit code of each.
+# drvsetup (the 64-bit test build) against Wine's own spooler, in the spooler
+# tests' own prefix: install, a second install, uninstall, with the exit
+# code of each.
 #
 #   wine64_install.sh WINE64_SH BIN_DIR PREFIX
 #
-# BIN_DIR holds drvsetup.exe, spooler_probe.exe and our 64-bit DLLs, which
-# are placed in the spooler's x64 driver directory under the names the
-# 64-bit driver description gives. Exits 77 (skipped) without wine64.
+# BIN_DIR holds drvsetup.exe, spooler_probe.exe and the 64-bit set (velmonl,
+# velmoui, velmopd, velmodf), which is placed in the spooler's x64 driver
+# directory as the setup package places it. Exits 77 (skipped) without wine64.
 #
 # Where Wine's spooler differs from Windows':
-# - AddPrinterDriver takes a driver whose files are missing: the install
-#   without the files may succeed; its exit code must then say so.
-# - AddPrinter takes the port "KORVI" although no monitor provides it (the
-#   port monitor velmodf.dll is not delivered, and Windows refuses an unknown
-#   port): the printer appears all the same.
+# - AddPrinterDriver takes a driver whose files are missing, and AddPrinter
+#   takes the port "KORVI" that no monitor provides (Windows refuses an
+#   unknown port): the install without the files may succeed; its exit code
+#   must then say so.
 # - AddPrinter over an existing printer replaces it instead of failing: the
 #   second install uses the same language and must leave everything as it was.
 # - DeletePrinterDriverEx refuses DPD_DELETE_UNUSED_FILES: the driver stays.
@@ -24,6 +23,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/own_prefix.sh"
+source "$(dirname "$0")/spooler_state.sh"
 runner=$1
 bin=$2
 own_prefix "$runner" "$3"
@@ -32,15 +32,10 @@ drvsetup="Z:$(echo "$bin/drvsetup.exe" | tr / '\\')"
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
 probe() { bash "$runner" run "$bin/spooler_probe.exe" "$@" | tr -d '\r'; }
 
-# The spooler as far as this printer goes.
-state() { probe all | grep -E '^(printer|driver)\|VelmoPDF Pro\|' || true; }
+# The spooler as far as this printer goes: printer, driver, monitor and port.
+state() { probe all | ours; }
 
 # run_drvsetup_code ARGS...: drvsetup's exit code, with Wine's trace of the
 # spooler calls in $trace.
@@ -58,24 +53,17 @@ run_drvsetup() {
   echo "drvsetup $*: exit $code"
 }
 
-# Removes the printer and its driver behind drvsetup's back.
+# Removes the printer, its driver and the monitor behind drvsetup's back.
 forget() {
   probe deleteprinter "VelmoPDF Pro" >/dev/null
   probe deletedriver "Windows x64" "VelmoPDF Pro" >/dev/null
+  probe deletemonitor "Windows x64" VelmoPDFMon >/dev/null
 }
 
-expect_state() {
-  local what=$1 expected=$2 actual
-  actual=$(state)
-  [ "$actual" = "$expected" ] || fail "$what: the spooler holds
-$actual
-instead of
-$expected"
-}
-
+set64=(velmonl.dll velmoui.dll velmopd.dll velmodf.dll)
 # A prefix left by an earlier run starts empty again.
 forget
-rm -f "$drivers"/velmonl.dll "$drivers"/velmoui.dll "$drivers"/velmopd.dll
+for f in "${set64[@]}"; do rm -f "$drivers/$f" "$drivers/3/$f"; done
 expect_state "before the test" ""
 
 # Without the driver files Windows refuses the driver and so the printer;
@@ -91,11 +79,11 @@ esac
 forget
 
 mkdir -p "$drivers"
-cp "$bin/korvipdf.dll" "$drivers/velmonl.dll"
-cp "$bin/korvipdu.dll" "$drivers/velmoui.dll"
-cp "$bin/korvicore.dll" "$drivers/velmopd.dll"
+for f in "${set64[@]}"; do cp "$bin/$f" "$drivers/"; done
 installed="printer|VelmoPDF Pro|KORVI|VelmoPDF Pro|Erstellen von PDF-Dokumenten
-driver|VelmoPDF Pro|3|velmonl.dll|velmoui.dll|velmoui.dll||velmopd.dll"
+driver|VelmoPDF Pro|3|velmonl.dll|velmoui.dll|velmoui.dll||velmopd.dll
+monitor|VelmoPDFMon|velmodf.dll
+port|KORVI|VelmoPDFMon|VelmoPDF Pro port"
 
 run_drvsetup 0 de
 expect_state "install" "$installed"

@@ -4,11 +4,12 @@
   check_pe.py exports --objdump OBJDUMP BINARY DEF
       The PE export table holds exactly the names of the .def file (stdcall
       suffixes removed, as the linker's --kill-at does): nothing missing,
-      nothing extra, nothing decorated.
-  check_pe.py imports --objdump OBJDUMP BINARY [--only DLL,DLL...]
-      Every imported DLL is part of Windows or is our own korvicore.dll, so
-      the installer's list of driver files is all a machine needs; with
-      --only, every imported DLL is one of those named.
+      nothing extra, nothing decorated; and it names the binary's own file.
+  check_pe.py imports --objdump OBJDUMP BINARY [--own DLL] [--only DLL,DLL...]
+      Every imported DLL is part of Windows or is our own engine (--own,
+      default korvicore.dll; velmopd.dll in the 64-bit set), so the
+      installer's list of driver files is all a machine needs; with --only,
+      every imported DLL is one of those named.
   check_pe.py api HEADER DEF [--nm NM --shared-lib LIB]
       The functions the public header declares, the .def file's names and
       (on the host) the shared library's dynamic symbols are the same list.
@@ -21,6 +22,7 @@ Exit status 0 when the check holds; otherwise 1 with one line per fault.
 """
 import argparse
 import json
+import os
 import re
 import struct
 import subprocess
@@ -35,7 +37,6 @@ SYSTEM_DLLS = {
     "mscms.dll", "gdiplus.dll", "msvcrt.dll", "version.dll", "shlwapi.dll",
     "setupapi.dll", "uxtheme.dll", "imm32.dll", "bcrypt.dll",
 }
-OWN_DLLS = {"korvicore.dll"}
 
 DEF_KEYWORDS = {"LIBRARY", "NAME", "DESCRIPTION", "STACKSIZE", "HEAPSIZE", "SECTIONS", "VERSION"}
 STDCALL_SUFFIX = re.compile(r"@\d+$")
@@ -89,6 +90,12 @@ def pe_exports(dump):
     return names
 
 
+def pe_export_name(dump):
+    """The file name the export table gives, or None for a binary without one."""
+    m = re.search(r"^Name\s+[0-9a-fA-F]+\s+(\S+)\s*$", dump, re.M)
+    return m.group(1) if m else None
+
+
 def pe_imports(dump):
     return [m.group(1) for m in re.finditer(r"^\s*DLL Name:\s*(\S+)", dump, re.M)]
 
@@ -130,8 +137,12 @@ def compare(label_a, a, label_b, b):
 
 
 def check_exports(args):
-    exported = pe_exports(objdump(args.objdump, args.binary))
+    dump = objdump(args.objdump, args.binary)
+    exported = pe_exports(dump)
     faults = [f"{n}: exported with a decoration" for n in exported if "@" in n]
+    name, file_name = pe_export_name(dump), os.path.basename(args.binary)
+    if name is not None and name.lower() != file_name.lower():
+        faults.append(f"{name}: the export table's name, not the file's ({file_name})")
     return faults + compare(args.def_file, def_names(args.def_file), args.binary + " export table", exported)
 
 
@@ -140,7 +151,7 @@ def check_imports(args):
         allowed = {dll.strip().lower() for dll in args.only.split(",")}
         fault = "imported, but not one of " + args.only
     else:
-        allowed = SYSTEM_DLLS | OWN_DLLS
+        allowed = SYSTEM_DLLS | {args.own.lower()}
         fault = "imported, but neither part of Windows nor ours"
     return [f"{dll}: {fault}" for dll in pe_imports(objdump(args.objdump, args.binary)) if dll.lower() not in allowed]
 
@@ -443,6 +454,7 @@ def main():
     p = sub.add_parser("imports")
     p.add_argument("--objdump", default="i686-w64-mingw32-objdump")
     p.add_argument("binary")
+    p.add_argument("--own", default="korvicore.dll")
     p.add_argument("--only")
     p.set_defaults(run=check_imports)
     p = sub.add_parser("api")

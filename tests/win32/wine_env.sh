@@ -1,5 +1,7 @@
 # Sourced by the tests that run our Windows programs under Wine (bash).
 #
+#   wine32_runs        Exits 77 (skipped), saying why, unless VELMO_WINE32=1
+#                      and this machine runs 32-bit Wine.
 #   wine_prepare       Exits 77 (the tests' "skipped") unless VELMO_WINE32=1
 #                      (bash scripts/test.sh --wine32), and when Wine is missing
 #                      or cannot run 32-bit programs on this machine. Otherwise
@@ -13,26 +15,33 @@
 # program once per test rather than once per case, and avoid winepath (a
 # program itself): windows_path does the same.
 
-wine_prepare() {
+# Exits 77 (skipped), saying why, unless the 32-bit Wine tests were asked
+# for and this machine runs 32-bit Wine.
+wine32_runs() {
   # Where 32-bit programs run under an emulator, starting Wine takes 10 to 15
-  # minutes: these tests run only when asked for.
+  # minutes: these tests run only when asked for. VELMO_WINE32_SKIP_REASON
+  # says why they were not (CI: a machine that runs no 32-bit program).
   if [ "${VELMO_WINE32:-}" != 1 ]; then
-    echo "SKIPPED: a 32-bit Wine test; bash scripts/test.sh --wine32 runs it (the win64 preset runs the unit tests under wine64)"
+    echo "SKIPPED: ${VELMO_WINE32_SKIP_REASON:-a 32-bit Wine test; bash scripts/test.sh --wine32 runs it (the win64 preset runs the unit tests under wine64)}"
     exit 77
   fi
   if ! command -v wine >/dev/null; then
     echo "SKIPPED: wine is not installed (scripts/setup.sh installs it)"
     exit 77
   fi
-  : "${WINEPREFIX:?WINEPREFIX must name the prefix folder}"
-  export WINEPREFIX WINEDEBUG=-all DISPLAY=""
-  # No Mono or Gecko installer dialogs.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
   local version
   if ! version=$(wine --version 2>&1); then
     echo "SKIPPED: wine cannot run 32-bit programs on this machine: $version"
     exit 77
   fi
+}
+
+wine_prepare() {
+  wine32_runs
+  : "${WINEPREFIX:?WINEPREFIX must name the prefix folder}"
+  export WINEPREFIX WINEDEBUG=-all DISPLAY=""
+  # No Mono or Gecko installer dialogs.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
 
   # Where 32-bit code is emulated, Wine may need longer to start than a test
   # run can give it: past this budget (seconds) the Wine tests report

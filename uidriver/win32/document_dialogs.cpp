@@ -51,11 +51,24 @@ void readRecord(HWND dialog, DocInfoBlock& info) {
   }
 }
 
+// When a 32-bit application prints on 64-bit Windows, these dialogs are shown
+// by the system's 64-bit print host on its behalf, in a process that is not
+// the foreground one, and open behind the application the user is looking
+// at. Each dialog the job waits on comes to the front and takes the
+// keyboard: the top-most pass raises it even where the system keeps another
+// process from taking the foreground.
+void bringToFront(HWND dialog) {
+  SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(dialog);
+}
+
 INT_PTR CALLBACK propertiesProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lparam);
       showRecord(dialog, *reinterpret_cast<DocInfoBlock*>(lparam));
+      bringToFront(dialog);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK) {
@@ -76,6 +89,7 @@ INT_PTR CALLBACK confirmationProc(HWND dialog, UINT message, WPARAM wparam, LPAR
   switch (message) {
     case WM_INITDIALOG:
       CheckRadioButton(dialog, IDC_CONFIRM_OVERWRITE, IDC_CONFIRM_INSERT, IDC_CONFIRM_OVERWRITE);
+      bringToFront(dialog);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK) {
@@ -105,6 +119,11 @@ UINT_PTR CALLBACK saveAsHook(HWND child, UINT message, WPARAM wparam, LPARAM lpa
     const auto* dialog = reinterpret_cast<const OPENFILENAMEW*>(lparam);
     SetWindowLongPtrW(child, GWLP_USERDATA, static_cast<LONG_PTR>(dialog->lCustData));
     return TRUE;
+  }
+  // The file dialog itself (the template's parent) once it is laid out.
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == CDN_INITDONE) {
+    bringToFront(GetParent(child));
+    return FALSE;
   }
   if (message == WM_COMMAND && LOWORD(wparam) == IDC_SAVE_AS_ADVANCED && HIWORD(wparam) == BN_CLICKED) {
     auto* context = reinterpret_cast<SaveAsContext*>(GetWindowLongPtrW(child, GWLP_USERDATA));

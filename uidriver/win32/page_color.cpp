@@ -73,7 +73,7 @@ void init(HWND page, const DriverSettings& s) {
     selectListValue(page, IDC_COLOR_SPACE, c.colorSpace);
     selectListValue(page, IDC_COLOR_INTENT, c.intent);
     {
-        DriverLibrary engine(L"korvicore.dll");
+        DriverLibrary engine(DriverSetLibrary::Engine);
         if (auto addColorProfile = engine.find<AddColorProfileFunction>("AddColorProfile"))
             addColorProfile(addRgbProfile, addCmykProfile, windowContext(page));
     }

@@ -67,7 +67,7 @@ WString chooseFile(HWND page, const wchar_t* filter) {
 }
 
 void chooseFolder(HWND page) {
-    DriverLibrary engine(L"korvicore.dll");
+    DriverLibrary engine(DriverSetLibrary::Engine);
     auto openFolder = engine.find<OpenFolderFunction>("OpenFolderEx");
     if (!openFolder) return;
     wchar_t folder[MAX_PATH] = {};

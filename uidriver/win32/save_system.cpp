@@ -78,25 +78,28 @@ Answer WindowsSaveSystem::chooseExistingFileAction(const WString&, velmocommon::
 
 void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& other) {
   const wchar_t* const product = L"VelmoPDF Pro";
+  // Like the dialogs, a message shown by the 64-bit print host comes to the
+  // front (document_dialogs.cpp).
+  constexpr UINT kFront = MB_SETFOREGROUND;
   ManifestScope scope;
   switch (notice) {
     case Notice::OpenFailed:
-      MessageBoxW(owner_, loadText(IDS_OPEN_FAILED).c_str(), loadText(IDS_UNEXPECTED_ERROR).c_str(), MB_OK);
+      MessageBoxW(owner_, loadText(IDS_OPEN_FAILED).c_str(), loadText(IDS_UNEXPECTED_ERROR).c_str(), MB_OK | kFront);
       return;
     case Notice::NoOutputFolder:
-      MessageBoxW(owner_, loadText(IDS_NO_OUTPUT_FOLDER).c_str(), product, MB_OK | MB_ICONWARNING);
+      MessageBoxW(owner_, loadText(IDS_NO_OUTPUT_FOLDER).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
       return;
     case Notice::FolderMissing:
-      MessageBoxW(owner_, formatText(IDS_FOLDER_MISSING, path, {}).c_str(), product, MB_OK | MB_ICONWARNING);
+      MessageBoxW(owner_, formatText(IDS_FOLDER_MISSING, path, {}).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
       return;
     case Notice::NoOutputFile:
-      MessageBoxW(owner_, loadText(IDS_NO_OUTPUT_FILE).c_str(), product, MB_OK | MB_ICONWARNING);
+      MessageBoxW(owner_, loadText(IDS_NO_OUTPUT_FILE).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
       return;
     case Notice::PathTooLong:
-      MessageBoxW(owner_, formatText(IDS_PATH_TOO_LONG, path, {}).c_str(), product, MB_OK | MB_ICONWARNING);
+      MessageBoxW(owner_, formatText(IDS_PATH_TOO_LONG, path, {}).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
       return;
     case Notice::RelativePath:
-      MessageBoxW(owner_, formatText(IDS_RELATIVE_PATH, path, {}).c_str(), product, MB_OK | MB_ICONWARNING);
+      MessageBoxW(owner_, formatText(IDS_RELATIVE_PATH, path, {}).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
       return;
     case Notice::MergeFailed:
     case Notice::MergeUnavailable:
@@ -105,7 +108,7 @@ void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& 
                         : notice == Notice::MergeUnavailable ? IDS_MERGE_UNAVAILABLE
                                                              : IDS_REPLACE_FAILED;
       // The end of the document has no window of its own to belong to.
-      MessageBoxW(nullptr, formatText(text, path, other).c_str(), product, MB_OK | MB_ICONERROR);
+      MessageBoxW(nullptr, formatText(text, path, other).c_str(), product, MB_OK | MB_ICONERROR | kFront);
       return;
     }
   }
@@ -126,7 +129,7 @@ void WindowsSaveSystem::tellLeftOut(const WString& destination, const std::vecto
   }
   ManifestScope scope;
   // The end of the document has no window of its own to belong to.
-  MessageBoxW(nullptr, text.c_str(), L"VelmoPDF Pro", MB_OK | MB_ICONWARNING);
+  MessageBoxW(nullptr, text.c_str(), L"VelmoPDF Pro", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 bool WindowsSaveSystem::exists(const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -158,7 +161,7 @@ bool WindowsSaveSystem::moveToNewName(const WString& from, const WString& to) {
 }
 
 MergeResult WindowsSaveSystem::merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) {
-  DriverLibrary library(L"korvipdc.dll");
+  DriverLibrary library(DriverSetLibrary::Merge);
   const auto mergePdf = library.find<MergePDFProc>("MergePDF");
   if (mergePdf == nullptr) return MergeResult::Unavailable;
   return mergePdf(newPath.c_str(), existingPath.c_str(), insertAtBeginning ? 1 : 0) != 0 ? MergeResult::Merged

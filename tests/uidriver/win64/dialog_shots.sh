@@ -7,8 +7,11 @@
 # The normal wine64 tests run without a display (wine64.sh unsets DISPLAY),
 # and one Wine session draws on one display only, so this runs in a copy of
 # the shared prefix, kept in the build folder, one per resolution (Wine reads
-# the resolution from the prefix's registry). Exits 77 (skipped) without
-# xvfb-run or wine64.
+# the resolution from the prefix's registry): the runs of one resolution take
+# turns, those of the other may run beside them. Each starts a virtual
+# display of its own, whose number the X server chooses itself (two
+# xvfb-run -a started together can pick the same one). Exits 77 (skipped)
+# without Xvfb or wine64.
 set -euo pipefail
 
 [ $# -ge 5 ] || { echo "usage: dialog_shots.sh WINE64_SH PROGRAM.exe OUT_FOLDER DPI DLL..." >&2; exit 2; }
@@ -16,8 +19,8 @@ wine64_sh=$1 program=$2 out=$3 dpi=$4
 shift 4
 wine64=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
-if ! command -v xvfb-run >/dev/null || [ ! -x "$wine64" ]; then
-  echo "SKIPPED: needs xvfb-run and wine64 (scripts/setup.sh installs them)" >&2
+if ! command -v Xvfb >/dev/null || [ ! -x "$wine64" ]; then
+  echo "SKIPPED: needs Xvfb and wine64 (scripts/setup.sh installs them)" >&2
   exit 77
 fi
 
@@ -45,9 +48,21 @@ mkdir -p "$out"
 dlls=()
 for dll in "$@"; do dlls+=("$(windows_path "$dll")"); done
 
+# The virtual display: the server writes the number it took once it listens.
+display_file=$(mktemp)
+Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$display_file" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$display_file" ] || { echo "FAILED: Xvfb took no display" >&2; exit 1; }
+
 status=0
-WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" \
-  xvfb-run -a -s "-screen 0 1600x1200x24" \
+DISPLAY=":$(tr -d '\n' <"$display_file")" WINEPREFIX="$prefix" WINEDEBUG=-all \
+  WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" \
   "$wine64" "$program" "$(windows_path "$out")" "${dlls[@]}" || status=$?
 WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
 

@@ -2,6 +2,11 @@
 // wine64: Document Properties (the five fields, their limits, OK and
 // Cancel), Confirmation (each choice) and the Save-As dialog (a typed name
 // with OK, Cancel, and its Document Properties button), in each build given.
+// Each opens while a stand-in for the printing application's window is in
+// front, and must come before it with the keyboard focus. (Wine lets any
+// process take the foreground, so the print host's case, a dialog opening
+// behind the application, is not reproduced: this checks that the dialogs
+// end in front and focused.)
 // A screenshot of each dialog goes to OUT_FOLDER.
 //
 //   document_dialogs_drive.exe OUT_FOLDER DLL...
@@ -85,6 +90,26 @@ std::wstring textOf(HWND window) {
   return text;
 }
 
+// The stand-in for the printing application's window.
+HWND g_application = nullptr;
+
+void putApplicationInFront() {
+  if (g_application == nullptr)
+    g_application = CreateWindowExW(0, L"STATIC", L"Printing application", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    800, 600, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(g_application);
+}
+
+// The dialog of `thread` is in front, and the keyboard is in it.
+void checkInFront(DWORD thread, HWND dialog, const wchar_t* name) {
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  const bool focused = GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != nullptr &&
+                       (gui.hwndFocus == dialog || IsChild(dialog, gui.hwndFocus));
+  check(GetForegroundWindow() == dialog, std::wstring(name) + L" comes before the application's window");
+  check(focused, std::wstring(name) + L" has the keyboard focus");
+}
+
 void shoot(HWND window, const wchar_t* name) {
   // What was typed last is on the screen only once the window has painted it.
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -138,6 +163,7 @@ void documentProperties(HMODULE resources) {
       [&](DWORD thread) {
         HWND dialog = waitFor(thread, [](HWND w) { return isDialog(w, IDC_DOC_KEYWORDS); });
         if (!dialog) return check(false, L"Document Properties never appeared");
+        checkInFront(thread, dialog, L"Document Properties");
         for (const Field& f : fields) {
           HWND edit = findControl(dialog, f.control);
           check(textOf(edit) == f.start, L"field " + std::to_wstring(f.control) + L" shows the record");
@@ -149,7 +175,10 @@ void documentProperties(HMODULE resources) {
         shoot(dialog, L"document_properties");
         press(dialog, IDOK);
       },
-      [&] { ok = korvipdu::showDocumentProperties(nullptr, info, resources); });
+      [&] {
+        putApplicationInFront();
+        ok = korvipdu::showDocumentProperties(nullptr, info, resources);
+      });
   check(ok, L"Document Properties OK gives true");
   check(velmo::readSlot<std::wstring>(info.title) == L"Edited title", L"title taken");
   check(velmo::readSlot<std::wstring>(info.author) == std::wstring(63, L'c'), L"author keeps 63 characters");
@@ -187,13 +216,17 @@ void confirmation(HMODULE resources) {
         [&](DWORD thread) {
           HWND dialog = waitFor(thread, [](HWND w) { return isDialog(w, IDC_CONFIRM_INSERT); });
           if (!dialog) return check(false, L"Confirmation never appeared");
+          checkInFront(thread, dialog, L"Confirmation");
           check(IsDlgButtonChecked(dialog, IDC_CONFIRM_OVERWRITE) == BST_CHECKED, L"Overwrite is preselected");
           check(IsDlgButtonChecked(dialog, IDC_CONFIRM_APPEND) != BST_CHECKED, L"Append is not");
           if (c.shot) shoot(dialog, c.shot);
           if (c.radio) SendMessageW(findControl(dialog, c.radio), BM_CLICK, 0, 0);
           press(dialog, c.button);
         },
-        [&] { result = korvipdu::showConfirmation(nullptr, resources); });
+        [&] {
+          putApplicationInFront();
+          result = korvipdu::showConfirmation(nullptr, resources);
+        });
     check(result == c.result, L"Confirmation choice " + std::to_wstring(c.radio) + L" gives " +
                                   std::to_wstring(c.result) + L", not " + std::to_wstring(result));
   }
@@ -213,6 +246,7 @@ void saveAs(HMODULE resources) {
       [&](DWORD thread) {
         HWND dialog = waitFor(thread, isSaveAs);
         if (!dialog) return check(false, L"Save-As never appeared");
+        checkInFront(thread, dialog, L"Save-As");
         wchar_t suggested[MAX_PATH] = {};
         SendMessageW(dialog, CDM_GETSPEC, MAX_PATH, reinterpret_cast<LPARAM>(suggested));
         check(std::wstring(suggested) == L"Report_ Q1_Q2.final.pdf", L"Save-As suggests the cleaned name, not " +
@@ -222,7 +256,10 @@ void saveAs(HMODULE resources) {
         SendMessageW(dialog, CDM_SETCONTROLTEXT, 0x480 /* edt1 */, reinterpret_cast<LPARAM>(L"out"));
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
       },
-      [&] { answer = korvipdu::showSaveAs(nullptr, path, info, resources); });
+      [&] {
+        putApplicationInFront();
+        answer = korvipdu::showSaveAs(nullptr, path, info, resources);
+      });
   check(answer == Answer::Chosen, L"Save-As OK chooses");
   const std::size_t slash = path.find_last_of(L"\\/");
   check(path.substr(slash == std::wstring::npos ? 0 : slash + 1) == L"out", L"the typed name comes back: " + path);
