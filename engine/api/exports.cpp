@@ -280,6 +280,24 @@ void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths) {
     guard(handle, [&] { handle->document().structure().addAttachments(korvi::splitMultiString(paths)); });
 }
 
+int32_t KORVIAPI KorviLeftOutAttachments(KORVI_HANDLE handle, KORVI_WCHAR* list, int32_t capacity) {
+    if (list && capacity > 0) list[0] = 0;
+    if (!handle) return 0;
+    return guard(nullptr, int32_t{0}, [&] {
+        const auto& leftOut = handle->document().structure().leftOutAttachments();
+        std::size_t at = 0;
+        for (const korvi::LeftOutAttachment& a : leftOut) {
+            // The entry, its terminator and the list's.
+            if (!list || at + a.path.size() + 3 > static_cast<std::size_t>(capacity)) break;
+            list[at++] = static_cast<KORVI_WCHAR>('0' + static_cast<int>(a.problem));
+            for (char16_t c : a.path) list[at++] = static_cast<KORVI_WCHAR>(c);
+            list[at++] = 0;
+            list[at] = 0;
+        }
+        return static_cast<int32_t>(leftOut.size());
+    });
+}
+
 int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request, const ImageClassSettings* color,
                               const ImageClassSettings* gray, const ImageClassSettings* mono) {
     if (!handle || !request) return 0;

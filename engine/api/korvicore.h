@@ -169,6 +169,12 @@ KORVI_EXPORT uint32_t KORVIAPI ColorWorkSpace(const void* fontFile, int32_t face
 
 /* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */
 KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths);
+/* The files TransferImage named that are not attached, as NUL-terminated
+ * UTF-16 strings ended by an empty one: each is one unit that says why ('1'
+ * no such file, '2' not a regular file, '3' it cannot be opened, '4' 2 GiB or
+ * more) followed by the path. Entries past capacity units are left off
+ * whole. Returns how many files are left out, listed or not. */
+KORVI_EXPORT int32_t KORVIAPI KorviLeftOutAttachments(KORVI_HANDLE handle, KORVI_WCHAR* list, int32_t capacity);
 
 /* ---- Images ------------------------------------------------------------- */
 
