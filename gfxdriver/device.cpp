@@ -98,6 +98,9 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         to->documentInfo = from->documentInfo;
         to->jobFile = std::move(from->jobFile);
         to->failureReason = std::move(from->failureReason);
+        to->leftOutAttachments = std::move(from->leftOutAttachments);
+        to->archiveLevel = from->archiveLevel;
+        to->archiveNotes = std::move(from->archiveNotes);
         from->engine = nullptr;
         from->engineOpen = false;
         from->pageOpen = false;

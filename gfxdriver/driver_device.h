@@ -42,6 +42,9 @@ struct DriverDevice {
     // setting changed of the job or why the file claims less.
     std::uint8_t archiveLevel = 0;
     std::string archiveNotes;
+    // The attachments the engine left out, each entry of
+    // ESC_GET_LEFT_OUT_ATTACHMENTS with its NUL, without the list's end.
+    std::u16string leftOutAttachments;
 };
 
 // The device behind a surface the graphics engine hands to a drawing or job

@@ -16,6 +16,7 @@ using velmocommon::DriverDevmode;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_GET_ARCHIVE_NOTES;
 using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
 using velmocommon::ESC_SET_OUTPUT_PATH;
@@ -84,6 +85,23 @@ ULONG getArchiveNotes(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     return 1;
 }
 
+// The entries that fit whole, and the empty string that ends the list.
+ULONG getLeftOutAttachments(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+    if (!pvOut) return 1;
+    const std::size_t units = cjOut / sizeof(char16_t);
+    if (units == 0) return 0;
+    const std::u16string& list = device.leftOutAttachments;
+    std::size_t fits = 0;
+    while (fits < list.size()) {
+        const std::size_t end = list.find(u'\0', fits);
+        if (end == std::u16string::npos || end + 1 >= units) break;
+        fits = end + 1;
+    }
+    std::memcpy(pvOut, list.data(), fits * sizeof(char16_t));
+    static_cast<char16_t*>(pvOut)[fits] = 0;
+    return 1;
+}
+
 }  // namespace
 
 }  // namespace korvipdf
@@ -110,6 +128,8 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
                 return setAppendMode(*device, cjIn, pvIn);
             case ESC_GET_FAILURE_REASON:
                 return getFailureReason(*device, cjOut, pvOut);
+            case ESC_GET_LEFT_OUT_ATTACHMENTS:
+                return getLeftOutAttachments(*device, cjOut, pvOut);
             case ESC_GET_ARCHIVE_NOTES:
                 return getArchiveNotes(*device, cjOut, pvOut);
             default:

@@ -64,6 +64,19 @@ void claimArchiveLevel(DriverDevice& device, const ArchiveChoice& archive) {
     for (const std::string& note : notes) device.archiveNotes += note + "\n";
 }
 
+// The attachments the engine left out, kept for the job's end.
+void keepLeftOutAttachments(DriverDevice& device) {
+    // The pool holds the paths: the list of those left out fits in twice its size.
+    std::u16string leftOut(velmocommon::kStringPoolSize, u'\0');
+    api::leftOutAttachments(device.engine, reinterpret_cast<KORVI_WCHAR*>(leftOut.data()),
+                            static_cast<int32_t>(leftOut.size()));
+    // Each entry and its NUL, up to the empty one that ends the list.
+    std::size_t end = 0;
+    while (end < leftOut.size() && leftOut[end] != 0) end = leftOut.find(u'\0', end) + 1;
+    leftOut.resize(end);
+    device.leftOutAttachments = std::move(leftOut);
+}
+
 void openEngine(DriverDevice& device) {
     const DriverSettings& s = device.settings->settings;
     device.engineOpen = true;
@@ -83,7 +96,9 @@ void openEngine(DriverDevice& device) {
                                       security, archive.objectStreamsOff ? 0 : s.ultraCompression);
     if (!device.engine) return;
     claimArchiveLevel(device, archive);
-    if (!archive.attachmentsLeftOut) api::setAttachments(device.engine, attachmentList(s).c_str());
+    if (archive.attachmentsLeftOut) return;
+    api::setAttachments(device.engine, attachmentList(s).c_str());
+    keepLeftOutAttachments(device);
 }
 
 // Why the engine's document failed, kept for the job's end.
@@ -133,6 +148,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
         device->failureReason.clear();
         device->archiveLevel = 0;
         device->archiveNotes.clear();
+        device->leftOutAttachments.clear();
         return TRUE;
     });
 }

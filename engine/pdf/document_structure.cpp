@@ -44,7 +44,7 @@ void DocumentStructure::writeInfo(const DocInfoBlock& info, const std::string& d
 void DocumentStructure::addAttachments(const std::vector<std::u16string>& paths) {
     if (level_ == ArchiveLevel::A1b || level_ == ArchiveLevel::A2b) return;
     for (const std::u16string& path : paths)
-        if (!path.empty()) attachments_.push_back(path);
+        if (!path.empty()) attachments_.add(path);
 }
 
 void DocumentStructure::setArchiveLevel(ArchiveLevel level) {
@@ -67,7 +67,7 @@ void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std
 void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber, bool claim) {
     OutputStream& out = writer_.stream();
     const bool archival = level_ != ArchiveLevel::None;
-    AttachmentSet attachments(attachments_, level_ == ArchiveLevel::A3b);
+    attachments_.setAssociated(level_ == ArchiveLevel::A3b);
     std::int32_t namesNumber = 0;
     const std::int32_t metadataNumber = archival ? writer_.newObject() : 0;
     writer_.beginObject(catalogNumber_, false);
@@ -76,12 +76,12 @@ void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber, bool claim) {
     // AES-256 came to PDF 1.7 as Adobe's extension level 8.
     if (out.encrypted() && out.encryptionMethod() == EncryptionMethod::Aes256)
         out.printf("/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>\r\n");
-    if (!attachments.empty()) {
+    if (!attachments_.empty()) {
         namesNumber = writer_.newObject();
         out.printf("/PageMode/UseAttachments\r\n/Names %d 0 R\r\n", namesNumber);
         if (level_ == ArchiveLevel::A3b) {
             out.printf("/AF [ ");
-            for (std::int32_t n : attachments.fileSpecNumbers(writer_)) out.printf("%d 0 R ", n);
+            for (std::int32_t n : attachments_.fileSpecNumbers(writer_)) out.printf("%d 0 R ", n);
             out.printf("]\r\n");
         }
     }
@@ -90,7 +90,7 @@ void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber, bool claim) {
     out.printf(">>\r\n");
     writer_.endObject();
     if (archival) writeMetadataStream(writer_, metadataNumber, xmpPacket(claim ? level_ : ArchiveLevel::None, info_, xmpDate_));
-    if (namesNumber != 0) attachments.write(writer_, namesNumber);
+    if (namesNumber != 0) attachments_.write(writer_, namesNumber);
 }
 
 }  // namespace korvi

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/pdf/archive.h"
+#include "engine/pdf/attachments.h"
 #include "engine/pdf/records.h"
 
 #include <cstdint>
@@ -29,10 +30,11 @@ public:
     // metadata repeats the texts, dated `xmpDate` (the same moment).
     void writeInfo(const DocInfoBlock& info, const std::string& date, const std::string& xmpDate);
     const DocInfoBlock& info() const { return info_; }
-    // Files to embed, appended in order; empty paths are skipped. Levels 1
-    // and 2 of PDF/A hold none: they are left out there.
+    // Files to embed, appended in order and opened now; empty paths are
+    // skipped, files that cannot be attached are listed. Levels 1 and 2 of
+    // PDF/A hold none: they are left out there.
     void addAttachments(const std::vector<std::u16string>& paths);
-    const std::vector<std::u16string>& attachments() const { return attachments_; }
+    const std::vector<LeftOutAttachment>& leftOutAttachments() const { return attachments_.leftOut(); }
 
     // The level the catalog's metadata claims; at levels 1 and 2 the
     // attachments are dropped.
@@ -53,7 +55,7 @@ public:
 private:
     DocumentWriter& writer_;
     std::int32_t catalogNumber_ = 0;
-    std::vector<std::u16string> attachments_;
+    AttachmentSet attachments_;
     DocInfoBlock info_{};
     std::string xmpDate_;
     ArchiveLevel level_ = ArchiveLevel::None;

@@ -5,6 +5,7 @@
 #include "merge/archive_claim.h"
 #include "merge/merge.h"
 #include "tests/merge/pdf_fixture.h"
+#include "tests/merge/recording_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -62,33 +63,25 @@ TEST(ArchiveClaim, ReadAsElementsOrAttributesUnderAnyPrefix) {
 
 // A one-page document whose catalog (object 1) names metadata 5 with the
 // packet and an output intent 6 of a profile 7 with `components` colours.
-std::string documentClaiming(const std::string& packet, int components) {
+// `signedForm`: the catalog names a form with a signed field, so that a
+// merge writes an update that holds only the objects it changes.
+std::string documentClaiming(const std::string& packet, int components, bool signedForm = false) {
     PdfBuilder b;
-    b.object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /OutputIntents [6 0 R] >>");
+    b.object(1, std::string("<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /OutputIntents [6 0 R]") +
+                    (signedForm ? " /AcroForm 8 0 R >>" : " >>"));
     b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << >> >>");
     b.stream(4, "", "0 0 m 10 10 l S");
     b.stream(5, "/Type /Metadata /Subtype /XML", packet);
     b.object(6, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (x) /DestOutputProfile 7 0 R >>");
     b.stream(7, "/N " + std::to_string(components), "profile");
-    b.startxref(b.classicXref("/Size 8 /Root 1 0 R"));
+    if (signedForm) {
+        b.object(8, "<< /Fields [9 0 R] /SigFlags 3 >>");
+        b.object(9, "<< /FT /Sig /T (signature) /V << /Type /Sig /Contents <00> >> >>");
+    }
+    b.startxref(b.classicXref(signedForm ? "/Size 10 /Root 1 0 R" : "/Size 8 /Root 1 0 R"));
     return b.text();
 }
-
-class ObjectTexts : public ObjectWriter {
-public:
-    std::map<std::int32_t, std::string> objects;
-    void reserve(std::int32_t) override {}
-    void beginObject(std::int32_t number, bool) override { current_ = number; }
-    void write(std::string_view bytes) override { objects[current_] += bytes; }
-    void endObject() override {}
-    void setTrailer(std::int32_t, std::int32_t) override {}
-    void setMinimumSize(std::int32_t) override {}
-    void setLocator(ObjectLocator*) override {}
-
-private:
-    std::int32_t current_ = 0;
-};
 
 TEST(Merge, KeepsTheExistingClaimOnlyWhereTheNewPagesClaimTheSame) {
     const std::string existing = documentClaiming(packetOf(kOurs), 3);
@@ -107,9 +100,9 @@ TEST(Merge, KeepsTheExistingClaimOnlyWhereTheNewPagesClaimTheSame) {
         PdfReader incoming, old;
         ASSERT_TRUE(incoming.open(fixture::bytesOf(c.newDocument)) && old.open(fixture::bytesOf(existing)));
         Merge merge(incoming, old, false);
-        ObjectTexts out;
+        mergetest::RecordingWriter out;
         ASSERT_TRUE(merge.prepare() && merge.write(out)) << merge.error();
-        const std::string& metadata = out.objects.at(5);
+        const std::string& metadata = out.text(5);
         EXPECT_EQ(metadata.find("<pdfaid:part>2</pdfaid:part>") != std::string::npos, !*c.note) << metadata;
         EXPECT_NE(merge.archiveNote().find(c.note), std::string::npos) << merge.archiveNote();
         EXPECT_EQ(merge.archiveNote().empty(), !*c.note);
@@ -121,6 +114,20 @@ TEST(Merge, KeepsTheExistingClaimOnlyWhereTheNewPagesClaimTheSame) {
                       std::string::npos)
                 << metadata;
         }
+    }
+    // A signed file is updated: its metadata, without the claim, is one of
+    // the objects the update holds, and the rest stay as they were.
+    {
+        PdfReader incoming, old;
+        ASSERT_TRUE(incoming.open(fixture::bytesOf(fixture::simpleDocument(1))) &&
+                    old.open(fixture::bytesOf(documentClaiming(packetOf(kOurs), 3, true))));
+        Merge merge(incoming, old, false);
+        mergetest::RecordingWriter out;
+        ASSERT_TRUE(merge.prepare() && merge.write(out)) << merge.error();
+        ASSERT_EQ(out.objects.count(5), 1u) << "the update lacks the metadata";
+        EXPECT_EQ(out.text(5).find("pdfaid:part"), std::string::npos) << out.text(5);
+        EXPECT_EQ(out.objects.count(6), 0u);
+        EXPECT_NE(merge.archiveNote(), "");
     }
     // An existing file that claims nothing has nothing taken.
     PdfReader incoming, old;
