@@ -181,6 +181,7 @@ static void change_every_page(HWND sheet, Run *run) {
   EXPECT(enabled(page, IDC_COLOR_INTENT) && enabled(page, IDC_COLOR_CMYK_PROFILE) &&
              !enabled(page, IDC_COLOR_RGB_PROFILE),
          L"CMYK: enabling");
+  shoot(sheet, run, L"4_color_cmyk");
 
   page = show_page(sheet, 4);
   EXPECT(!enabled(page, IDC_SEC_PRINT) && !enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY), L"no owner password: gating");
@@ -193,6 +194,7 @@ static void change_every_page(HWND sheet, Run *run) {
   type(page, IDC_SEC_OWNER_PASSWORD, L"secret");
   EXPECT(enabled(page, IDC_SEC_PRINT) && enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY) && enabled(page, IDC_SEC_ENCRYPTION),
          L"owner password: gating");
+  shoot(sheet, run, L"5_security_owner");
   choose(page, IDC_SEC_ENCRYPTION, 1);
   shoot(sheet, run, L"5_security_rc4");
   click(page, IDC_SEC_ALLOW_COPY);
@@ -291,7 +293,7 @@ static LONG field32(const BYTE *record, int offset) {
 
 static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
   static BYTE record[kRecordSize];
-  DocumentHeader header = {sizeof header, 0, NULL, L"VelmoPDF Test", NULL, (PDEVMODEW)record, 0, DM_COPY | DM_PROMPT};
+  DocumentHeader header = {sizeof header, 0, NULL, L"VelmoPDF Pro", NULL, (PDEVMODEW)record, 0, DM_COPY | DM_PROMPT};
 
   /* Change every page, OK: the record comes back with every change. */
   memset(record, 0xEE, sizeof record);
@@ -335,7 +337,7 @@ static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar
 }
 
 static void printer_sheet(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
-  DeviceHeader header = {sizeof header, 0, NULL, L"VelmoPDF Test"};
+  DeviceHeader header = {sizeof header, 0, NULL, L"VelmoPDF Pro"};
   Run run = {0, kDeviceSheet, folder, tag, 0, 0, 0};
   LONG result = show_sheet(entry, (LPARAM)&header, &run);
   EXPECT(result == CPSUI_OK, L"%ls: printer sheet OK gave %ld", tag, result);
@@ -388,7 +390,14 @@ int wmain(int argc, wchar_t **argv) {
       fwprintf(stderr, L"cannot load %ls (%lu)\n", argv[i], GetLastError());
       return 2;
     }
-    const wchar_t *tag = wcsstr(argv[i], L"velmopdu") ? L"german" : L"english";
+    /* Screenshots and messages are named by the DLL (velmoui, velmoui_de), as
+     * the other dialog programs name theirs, so no build overwrites another's. */
+    wchar_t tag[MAX_PATH];
+    const wchar_t *base = wcsrchr(argv[i], L'\\');
+    wcsncpy(tag, base ? base + 1 : argv[i], MAX_PATH - 1);
+    tag[MAX_PATH - 1] = 0;
+    wchar_t *dot = wcsrchr(tag, L'.');
+    if (dot) *dot = 0;
     SheetEntry document = (SheetEntry)(void *)GetProcAddress(dll, "DrvDocumentPropertySheets");
     SheetEntry device = (SheetEntry)(void *)GetProcAddress(dll, "DrvDevicePropertySheets");
     EXPECT(document && device, L"%ls: sheet entry points missing", tag);
