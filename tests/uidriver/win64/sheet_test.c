@@ -132,6 +132,58 @@ static void choose(HWND page, int id, int index) {
 static int enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != 0; }
 static int visible(HWND page, int id) { return IsWindowVisible(GetDlgItem(page, id)) != 0; }
 
+static int items(HWND page, int id) { return (int)SendDlgItemMessageW(page, id, LVM_GETITEMCOUNT, 0, 0); }
+static int find_item(HWND page, int id, const wchar_t *text) {
+  LVFINDINFOW find;
+  memset(&find, 0, sizeof find);
+  find.flags = LVFI_STRING;
+  find.psz = text;
+  return (int)SendDlgItemMessageW(page, id, LVM_FINDITEMW, (WPARAM)-1, (LPARAM)&find);
+}
+static void select_item(HWND page, int id, int index) {
+  LVITEMW state;
+  memset(&state, 0, sizeof state);
+  state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendDlgItemMessageW(page, id, LVM_SETITEMSTATE, (WPARAM)index, (LPARAM)&state);
+}
+/* A click on the left or the right arrow of a horizontal up-down control. */
+static void press_arrow(HWND page, int id, int right) {
+  HWND arrows = GetDlgItem(page, id);
+  RECT r;
+  GetClientRect(arrows, &r);
+  LPARAM at = MAKELPARAM(right ? r.right * 3 / 4 : r.right / 4, r.bottom / 2);
+  SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(arrows, WM_LBUTTONUP, 0, at);
+}
+
+/* The left arrow beside "No Embedding" moves the installed font chosen into
+ * it, the right arrow takes the font chosen there out again (as the guide
+ * tells). The first installed font not in the list is moved. */
+static void move_a_font(HWND page) {
+  wchar_t name[LF_FACESIZE] = L"";
+  int from = -1;
+  for (int i = 0; i < items(page, IDC_FONT_INSTALLED) && from < 0; ++i) {
+    LVITEMW text;
+    memset(&text, 0, sizeof text);
+    text.pszText = name;
+    text.cchTextMax = LF_FACESIZE;
+    SendDlgItemMessageW(page, IDC_FONT_INSTALLED, LVM_GETITEMTEXTW, (WPARAM)i, (LPARAM)&text);
+    if (find_item(page, IDC_FONT_NO_EMBED, name) < 0) from = i;
+  }
+  EXPECT(from >= 0, L"every installed font is in the no-embed list");
+  if (from < 0) return;
+  const int before = items(page, IDC_FONT_NO_EMBED);
+  select_item(page, IDC_FONT_INSTALLED, from);
+  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 0);
+  const int at = find_item(page, IDC_FONT_NO_EMBED, name);
+  EXPECT(at >= 0 && items(page, IDC_FONT_NO_EMBED) == before + 1, L"the left arrow did not move %ls into No Embedding", name);
+  if (at < 0) return;
+  select_item(page, IDC_FONT_NO_EMBED, at);
+  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 1);
+  EXPECT(find_item(page, IDC_FONT_NO_EMBED, name) < 0 && items(page, IDC_FONT_NO_EMBED) == before,
+         L"the right arrow did not take %ls out of No Embedding", name);
+}
+
 static void shoot(HWND sheet, const Run *run, const wchar_t *name) {
   wchar_t path[MAX_PATH];
   Sleep(300);
@@ -171,6 +223,7 @@ static void change_every_page(HWND sheet, Run *run) {
   EXPECT(SendDlgItemMessageW(page, IDC_FONT_NO_EMBED, LVM_GETITEMCOUNT, 0, 0) == 12,
          L"no-embed list: %d names, not the 12 stored",
          (int)SendDlgItemMessageW(page, IDC_FONT_NO_EMBED, LVM_GETITEMCOUNT, 0, 0));
+  move_a_font(page);
   click(page, IDC_FONT_SUBSET);
   EXPECT(!enabled(page, IDC_FONT_SUBSET_THRESHOLD), L"subsetting off: threshold enabled");
 
