@@ -7,8 +7,12 @@
 #
 # EXISTING is made by Ghostscript (text and shapes on every page) and, as a
 # second case, rewritten by qpdf with object streams; NEW is written by our
-# engine, as a print job would. Each tool runs RUNS times; the best wall time
-# and its peak memory are reported.
+# engine, as a print job would. Then forms and protected files against qpdf
+# alone (pdfunite keeps neither): a form of PAGES pages with four filled
+# fields a page merged into another such form (every name taken, so every
+# field renamed), and the Ghostscript file protected by qpdf with an owner
+# password alone (AES-128, and AES-256 of revision 6) taking NEW. Each tool
+# runs RUNS times; the best wall time and its peak memory are reported.
 set -euo pipefail
 build=${1:-build/host}
 pages=${2:-1000}
@@ -17,7 +21,7 @@ velmopdf=$build/cli/velmopdf
 make_pages=$build/bench/bench_make_pages
 source "$(dirname "$0")/require.sh"
 require_built merge_bench "$build" cli/velmopdf:velmopdf bench/bench_make_pages:bench_make_pages
-require_tools merge_bench /usr/bin/time:time qpdf:qpdf pdfunite:poppler-utils ps2pdf:ghostscript
+require_tools merge_bench /usr/bin/time:time qpdf:qpdf pdfunite:poppler-utils ps2pdf:ghostscript python3:python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -50,14 +54,18 @@ measure() {
   echo "$best $rss"
 }
 
-printf "%-28s %-10s %10s %12s\n" "existing file" "tool" "wall (s)" "peak (MiB)"
-for kind in gs objstm; do
-  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
-  read -r vw vm < <(measure "$velmopdf" merge "$work/new.pdf" "$work/target.pdf")
-  read -r qw qm < <(measure qpdf --empty --pages "$work/existing.pdf" "$work/new.pdf" -- "$work/out.pdf")
-  read -r uw um < <(measure pdfunite "$work/existing.pdf" "$work/new.pdf" "$work/out.pdf")
-  label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
-  for row in "velmopdf $vw $vm" "qpdf $qw $qm" "pdfunite $uw $um"; do
+# compare KIND ADDED [pdfunite]: the merges of ADDED into existing.pdf, one row a tool
+compare() {
+  local kind=$1 added=$2 vw vm qw qm uw um row
+  read -r vw vm < <(measure "$velmopdf" merge "$added" "$work/target.pdf")
+  read -r qw qm < <(measure qpdf --empty --pages "$work/existing.pdf" "$added" -- "$work/out.pdf")
+  local rows=("velmopdf $vw $vm" "qpdf $qw $qm")
+  if [ "${3:-}" = pdfunite ]; then
+    read -r uw um < <(measure pdfunite "$work/existing.pdf" "$added" "$work/out.pdf")
+    rows+=("pdfunite $uw $um")
+  fi
+  local label="$kind ($(du -k "$work/existing.pdf" | cut -f1) KiB)"
+  for row in "${rows[@]}"; do
     set -- $row
     printf "%-28s %-10s %10s %12.1f\n" "$label" "$1" "$2" "$(awk "BEGIN{print $3 / 1024}")"
   done
@@ -66,9 +74,28 @@ for kind in gs objstm; do
   else
     echo "  velmopdf ran below the timer's 10 ms"
   fi
+}
+
+printf "%-28s %-10s %10s %12s\n" "existing file" "tool" "wall (s)" "peak (MiB)"
+for kind in gs objstm; do
+  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
+  compare "$kind" "$work/new.pdf" pdfunite
+done
+python3 "$(dirname "$0")/form_pages.py" "$work/form-old.pdf" "$pages" 4 Old
+python3 "$(dirname "$0")/form_pages.py" "$work/form-new.pdf" "$pages" 4 New
+qpdf --encrypt '' owner 128 --use-aes=y -- "$work/existing-gs.pdf" "$work/existing-aes128.pdf"
+qpdf --encrypt '' owner 256 -- "$work/existing-gs.pdf" "$work/existing-aes256.pdf"
+cp "$work/form-old.pdf" "$work/existing.pdf"
+compare form "$work/form-new.pdf"
+for kind in aes128 aes256; do
+  cp "$work/existing-$kind.pdf" "$work/existing.pdf"
+  compare "$kind" "$work/new.pdf"
 done
 echo "NEW: $pages engine pages, $(du -k "$work/new.pdf" | cut -f1) KiB; merged result checked:"
 cp "$work/existing-objstm.pdf" "$work/target.pdf"
 "$velmopdf" merge "$work/new.pdf" "$work/target.pdf"
 echo "  $(qpdf --check "$work/target.pdf" 2>&1 | grep -m1 -E "No syntax|ERROR|WARNING")"
 echo "  pages: $(qpdf --show-npages "$work/target.pdf")"
+cp "$work/form-old.pdf" "$work/target.pdf"
+"$velmopdf" merge "$work/form-new.pdf" "$work/target.pdf"
+echo "  forms: $(qpdf --check "$work/target.pdf" 2>&1 | grep -m1 -E "No syntax|ERROR|WARNING"); fields: $(qpdf --json --json-key=acroform "$work/target.pdf" | grep -c '"fullname"')"

@@ -20,7 +20,9 @@ void usage() {
     for (const std::string& extension : platform::imageFileExtensions())
         formats += (formats.empty() ? "" : " ") + extension.substr(1);
     std::printf(
-        "Usage: velmopdf image [--jpeg-quality N] [--first-page] [--] FILE... -o OUT.pdf\n\n"
+        "Usage: velmopdf image [--jpeg-quality N] [--first-page] FILE... -o OUT.pdf\n"
+        "       velmopdf image [--jpeg-quality N] [--first-page] -o OUT.pdf -- FILE...\n"
+        "                                  (for files whose names begin with '-')\n\n"
         "Writes OUT.pdf with a page for every picture of the image files, in the\n"
         "order given: every page of a TIFF file and every frame of a GIF or WebP\n"
         "animation. Each page has the picture's size at its own resolution (96 dpi\n"
@@ -57,10 +59,12 @@ int runImage(const Args& args) {
     std::vector<WString> images;
     std::string output;
     korvi::ImageFileOptions options;
+    bool outputAfterOptions = false;  // "-o" given after '--', where it is a file name
     OptionScanner scan(args);
     while (scan.next()) {
         const std::string& a = scan.arg();
         if (!scan.isOption()) {
+            outputAfterOptions = outputAfterOptions || (scan.afterOptions() && (a == "-o" || a == "--output"));
             images.push_back(platform::fromUtf8(a));
         } else if (a == "-o" || a == "--output") {
             const auto file = scan.value();
@@ -77,6 +81,8 @@ int runImage(const Args& args) {
             return usageError("image: unknown option '" + a + "' (see 'velmopdf image --help')");
         }
     }
+    if (output.empty() && outputAfterOptions)
+        return usageError("image: after '--' every argument is a file name; give -o OUT.pdf before '--'");
     if (images.empty() || output.empty())
         return usageError("image: give the image files and -o OUT.pdf (see 'velmopdf image --help')");
     // CMYK pictures without a profile of their own take the settings' one.

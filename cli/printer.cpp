@@ -122,8 +122,13 @@ int JobOutput::failed(const std::string& why) const {
     return fail(line);
 }
 
-bool JobOutput::commit() {
-    return replacement_.commit() || fail("cannot write " + output_ + ": " + replacement_.message()) == 0;
+bool JobOutput::commit(std::string* why) {
+    if (replacement_.commit()) return true;
+    if (why)
+        *why = replacement_.message();
+    else
+        fail("cannot write " + output_ + ": " + replacement_.message());
+    return false;
 }
 
 }  // namespace cli

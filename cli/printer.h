@@ -45,8 +45,10 @@ public:
     // The path the job is to write; empty, the cause said on standard error,
     // when nothing can be written there.
     WString begin(const std::string& output);
-    // Puts the complete file in the output's place; false, the cause said.
-    bool commit();
+    // Puts the complete file in the output's place; false, the cause said
+    // (or given in `why`), the output as it was and the complete file still
+    // there until this ends.
+    bool commit(std::string* why = nullptr);
     // Says on standard error that the job failed and why, adding that the
     // temporary folder or the output's disk is full when it is; kExitFailure.
     int failed(const std::string& why) const;

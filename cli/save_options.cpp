@@ -64,7 +64,8 @@ int takeSaveOption(OptionScanner& scan, SaveRequest& request, const char* comman
 int printSaved(hostgdi::PrintJob& job, SaveRequest request, const std::function<bool(std::string& error)>& run) {
     DriverSettings& s = job.devmode.settings;
     if (!request.output.empty()) {
-        if (!setPoolString(s, PoolEntry::OutputFile, platform::fromUtf8(request.output)))
+        // -o names its file from the folder the command runs in.
+        if (!setPoolString(s, PoolEntry::OutputFile, platform::fullPathOf(platform::fromUtf8(request.output))))
             return fail("cannot write " + request.output + ": the path is too long for the printer's settings");
         s.destinationMode = static_cast<std::uint8_t>(velmocommon::DestinationMode::OutputFile);
     }
@@ -73,11 +74,13 @@ int printSaved(hostgdi::PrintJob& job, SaveRequest request, const std::function<
 
     JobOutput jobOutput;
     bool staged = false;
-    korvipdu::HostSaveSystem system(request.properties, [&](const WString& destination) {
-        staged = true;
-        return jobOutput.begin(platform::toUtf8(destination));
-    });
-    korvipdu::SavedJob saved(system, [&] { return !staged || jobOutput.commit(); });
+    korvipdu::Staging staging{[&](const WString& destination) {
+                                  staged = true;
+                                  return jobOutput.begin(platform::toUtf8(destination));
+                              },
+                              [&](std::string& why) { return jobOutput.commit(&why); }};
+    korvipdu::HostSaveSystem system(request.properties, std::move(staging));
+    korvipdu::SavedJob saved(system);
     saved.install(job);
     std::string error;
     const bool printed = run(error);

@@ -25,6 +25,8 @@ const char kUsage[] =
     "Keys are the field names of the settings record, as 'show' lists them\n"
     "(dmPaperSize, colorCompression, outputFolder, noEmbedList, ...). Lists are\n"
     "given as comma-separated names; 'KEY=' empties a string or a list.\n"
+    "outputFolder and outputFile are full paths (from '/'): where a relative\n"
+    "one led would depend on the folder each program prints from.\n"
     "A 'set' with any invalid assignment changes nothing.\n"
     "'show' never prints a password, only whether one is set.\n"
     "'reset' stores the built-in defaults.\n\n"

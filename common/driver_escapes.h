@@ -1,6 +1,7 @@
 // The private escapes by which the user-interface driver reads the graphics
 // driver's settings and hands it the per-job values, with their input sizes,
-// and by which a failed job's caller asks the graphics driver why it failed.
+// by which a failed job's caller asks the graphics driver why it failed, and
+// by which the end of a document learns which attachments were left out.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,19 @@ constexpr std::uint32_t ESC_SET_APPEND_MODE = 0x10004;  // in: the existing-file
 // out: why the device's last job failed, UTF-8 text cut to the buffer and
 // always terminated; empty while no job has failed
 constexpr std::uint32_t ESC_GET_FAILURE_REASON = 0x10005;
+// out: the files the settings name to attach that the job left out, as
+// NUL-terminated UTF-16 strings ended by an empty one, each an
+// AttachmentProblem unit followed by the path (entries past the buffer left
+// off whole); an empty list while none is left out
+constexpr std::uint32_t ESC_GET_LEFT_OUT_ATTACHMENTS = 0x10006;
+
+// Why a file is not attached: the engine's codes ('1' to '4').
+enum class AttachmentProblem : char16_t {
+    Missing = u'1',     // no such file
+    NotAFile = u'2',    // a folder, a device, a pipe
+    Unreadable = u'3',  // it cannot be opened
+    TooLarge = u'4',    // 2 GiB or more
+};
 
 constexpr std::uint32_t kDocInfoBlockSize = 1936;
 constexpr std::uint32_t kOutputPathUnits = 260;

@@ -36,7 +36,8 @@ struct Field {
     DWORD fieldBit = 0;                    // the dmFields bit a public field sets
     PoolEntry entry = PoolEntry::EmbedList;
     std::size_t maxChars = 0;
-    bool perJob = false;  // written by the printer during a job, shown only
+    bool perJob = false;    // written by the printer during a job, shown only
+    bool fullPath = false;  // a path that must not depend on the folder a program runs in
 };
 
 #define PUBLIC_FIELD(member) offsetof(DriverDevmode, dm.member), sizeof(DEVMODEW::member)
@@ -67,6 +68,12 @@ Field poolField(const char* key, Kind kind, PoolEntry entry, bool perJob = false
     f.entry = entry;
     f.maxChars = kPathChars;
     f.perJob = perJob;
+    return f;
+}
+
+Field fullPathField(const char* key, PoolEntry entry) {
+    Field f = poolField(key, Kind::Text, entry);
+    f.fullPath = true;
     return f;
 }
 
@@ -132,8 +139,8 @@ const std::vector<Field>& fields() {
             flag("allowAccessibility", PRIVATE_FIELD(allowAccessibility)),
             number("destinationMode", PRIVATE_FIELD(destinationMode), 0, 2,
                    {"ask with a Save-As dialog", "output folder", "output file"}),
-            poolField("outputFolder", Kind::Text, PoolEntry::OutputFolder),
-            poolField("outputFile", Kind::Text, PoolEntry::OutputFile),
+            fullPathField("outputFolder", PoolEntry::OutputFolder),
+            fullPathField("outputFile", PoolEntry::OutputFile),
             number("existingFileAction", PRIVATE_FIELD(existingFileAction), 0, 3,
                    {"ask", "overwrite", "append", "insert at the beginning"}),
             poolField("destinationPath", Kind::Text, PoolEntry::DestinationPath, true),
@@ -344,6 +351,12 @@ bool setPoolValue(DriverDevmode& dm, const Field& f, std::string_view value, std
         WString text;
         if (!toText(value, f.maxChars, text)) {
             error = std::string(f.key) + " must be at most " + limit + " characters without control characters";
+            return false;
+        }
+        // Stored, a relative path would be taken from whichever folder a program prints from.
+        if (f.fullPath && !text.empty() && !platform::isAbsolutePath(text)) {
+            error = std::string(f.key) + " must be a full path, not '" + std::string(value) +
+                    "': a relative one would depend on the folder each program runs in";
             return false;
         }
         stored = setPoolString(dm.settings, f.entry, text);

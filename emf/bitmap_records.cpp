@@ -46,15 +46,6 @@ std::optional<Dib> bitmapOf(const RecordReader& r, const BitmapRef& ref, bool co
     return dib;
 }
 
-// Pixels the front may make of a bitmap drawn over cx by cy logical units
-// (a copy stretched for a raster operation or turned for a turned world).
-std::uint64_t copyPixels(const hostgdi::DrawingContext& dc, double cx, double cy) {
-    const hostgdi::Matrix m = dc.toDevice();
-    const double area = std::abs(cx * cy * (m.m11 * m.m22 - m.m12 * m.m21));
-    const double most = double(hostgdi::kMaxRenderedPixels);
-    return static_cast<std::uint64_t>(area < most ? area : most);  // not a number: the most
-}
-
 bool withinSource(std::int64_t v) { return v >= -kMaxSourceCoordinate && v <= kMaxSourceCoordinate; }
 
 // The source rectangle at (x, y) of cx by cy pixels (a negative size
@@ -119,7 +110,7 @@ bool playBlt(Playback& p, const RecordReader& r) {
     RECTL from;
     if (!sourceRect(xSrc, ySrc, cxSrc, cySrc, from)) return false;
     const std::optional<Dib> dib = bitmapOf(r, ref, false, p.limits, p.objects.selectedPalette());
-    if (!dib || !p.limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
+    if (!dib) return false;
     switch (type) {
         case EMR_BITBLT: dc.bitBlt(d.x, d.y, d.cx, d.cy, &*dib, xSrc, ySrc, value); break;
         case EMR_STRETCHBLT: dc.stretchBlt(d.x, d.y, d.cx, d.cy, &*dib, from, value); break;
@@ -157,8 +148,7 @@ bool playStretchDIBits(Playback& p, const RecordReader& r) {
     const std::optional<Dib> dib =
         bitmapOf(r, BitmapRef{usage, offInfo, infoSize, offBits, bitsSize}, false, limits, palette, true);
     RECTL from;
-    if (!dib || !dibSource(*dib, xSrc, ySrc, cxSrc, cySrc, from) || !limits.drawPixels(copyPixels(dc, cx, cy)))
-        return false;
+    if (!dib || !dibSource(*dib, xSrc, ySrc, cxSrc, cySrc, from)) return false;
     dc.stretchBlt(x, y, cx, cy, &*dib, from, rop);
     return true;
 }
@@ -199,7 +189,6 @@ bool playMaskBlt(Playback& p, const RecordReader& r) {
         return false;
     std::optional<Dib> source, maskDib;
     if (src.infoSize && !(source = bitmapOf(r, src, false, limits, palette))) return false;
-    if (!limits.drawPixels(copyPixels(dc, d.cx, d.cy))) return false;
     if (mask.infoSize && !(maskDib = bitmapOf(r, mask, false, limits, palette))) return false;
     dc.maskBlt(d.x, d.y, d.cx, d.cy, source ? &*source : nullptr, xSrc, ySrc, maskDib ? &*maskDib : nullptr, xMask,
                yMask, rop);
@@ -225,8 +214,7 @@ bool playPlgBlt(Playback& p, const RecordReader& r) {
         !maskPoint(r, 112, xMask, yMask) || !readRef(r, 120, 124, mask) || !sourceRect(xSrc, ySrc, cxSrc, cySrc, from))
         return false;
     const std::optional<Dib> source = bitmapOf(r, src, false, limits, palette);
-    // A parallelogram is turned into a copy, as large as its bounds.
-    if (!source || !limits.drawPixels(std::uint64_t(hostgdi::kMaxRenderedPixels))) return false;
+    if (!source) return false;
     std::optional<Dib> maskDib;
     if (mask.infoSize && !(maskDib = bitmapOf(r, mask, false, limits, palette))) return false;
     dc.plgBlt(corners, *source, from, maskDib ? &*maskDib : nullptr, xMask, yMask);
@@ -247,7 +235,7 @@ bool createPatternBrush(Playback& p, const RecordReader& r) {
     brush.monochrome = mono && dib->bitCount() == 1;
     brush.style = brush.monochrome ? hostgdi::BS_PATTERN : hostgdi::BS_DIBPATTERNPT;
     brush.pattern = std::make_shared<const Dib>(std::move(*dib));
-    return p.objects.keepBrush(handle, brush, p.limits);
+    return p.objects.keep(handle, brush, p.limits);
 }
 
 constexpr RecordHandler kHandlers[] = {

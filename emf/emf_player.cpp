@@ -64,6 +64,7 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
     dc.setReference(picture.pixelsPerMmX(), picture.pixelsPerMmY(), toSurface);
     const std::size_t failedBefore = dc.failedCalls();
     Playback playback(dc);
+    dc.setRenderBudget(&playback.limits);
     const auto& handlers = handlerTable();
     std::size_t number = 0;
     const Record* playing = nullptr;
@@ -73,6 +74,9 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
         if (r.count++ == 0) r.firstRecord = number;
     });
     for (const Record& record : picture.records(report.truncated)) {
+        // Nothing is drawn, and no state changes, between consecutive
+        // gradients; what their drawing refuses is the last one's.
+        if (record.type != EMR_GRADIENTFILL) dc.drawGradients(playback.gradients);
         ++number;
         const auto handler = record.type < handlers.size() ? handlers[record.type] : nullptr;
         if (!handler) {
@@ -83,17 +87,21 @@ PlayReport play(const Picture& picture, hostgdi::DrawingContext& dc, const Desti
         playing = &record;
         const std::size_t plainTextBefore = dc.textPastFontLimit();
         const bool played = handler(playback, RecordReader(record));
-        const char* limit = playback.limits.take();
+        // A record the front left (part of) out at the render budget counts
+        // as past the limit, as one its handler refused.
+        if (const char* limit = playback.limits.take()) {
+            ++report.pastLimit[limit];
+            continue;
+        }
         if (!played) {
-            if (limit)
-                ++report.pastLimit[limit];
-            else
-                ++report.malformed;
+            ++report.malformed;
             continue;
         }
         if (dc.textPastFontLimit() != plainTextBefore) ++report.pastLimit[kFontsLimit];
         ++report.played;
     }
+    dc.drawGradients(playback.gradients);
+    dc.setRenderBudget(nullptr);
     playing = nullptr;
     dc.resetState();
     dc.observeRefusals(nullptr);

@@ -2,13 +2,8 @@
 // index checked against the record before anything is drawn. False when it
 // is malformed (counts beyond the record, an unknown mode, a vertex index
 // past the vertices) or its shapes would render more pixels than the page
-// has left.
+// has left. The shapes of consecutive records are drawn as one image.
 #include "emf/record_handlers.h"
-
-#include "hostgdi/front/bitmap.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace emf {
 namespace {
@@ -16,20 +11,6 @@ namespace {
 // After the bounds: the vertex count, the shape count and the mode; then
 // the vertices (16 bytes: x, y, red, green, blue, alpha) and the shapes.
 constexpr std::size_t kVerticesAt = 36, kVertexSize = 16;
-
-// Pixels the front renders for one shape: its bounds at the device's
-// resolution, as many as one rendered bitmap may hold at most.
-std::uint64_t shapePixels(const hostgdi::Matrix& m, const std::vector<hostgdi::GradientVertex>& vertices,
-                          const std::array<ULONG, 3>& shape, int indices) {
-    double left = vertices[shape[0]].at.x, right = left, top = vertices[shape[0]].at.y, bottom = top;
-    for (int i = 1; i < indices; ++i) {
-        const hostgdi::PointD& p = vertices[shape[std::size_t(i)]].at;
-        left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-    }
-    const double area = std::abs((right - left) * (bottom - top) * (m.m11 * m.m22 - m.m12 * m.m21));
-    const double most = double(hostgdi::kMaxRenderedPixels);
-    return static_cast<std::uint64_t>(area < most ? area : most);  // not a number: the most
-}
 
 bool gradientFill(Playback& p, const RecordReader& r) {
     std::uint32_t vertexCount, shapeCount, mode;
@@ -60,11 +41,8 @@ bool gradientFill(Playback& p, const RecordReader& r) {
             if (index >= vertexCount) return false;
             shapes[k][std::size_t(i)] = index;
         }
-    std::uint64_t pixels = 0;
-    for (const std::array<ULONG, 3>& shape : shapes) pixels += shapePixels(p.dc.toDevice(), vertices, shape, indices);
-    if (!p.limits.drawPixels(pixels)) return false;
-    p.dc.gradientFill(vertices, shapes, mode);
-    return true;
+    // Drawn with the gradients of the records next to it, as one image.
+    return p.dc.addGradient(p.gradients, vertices, shapes, mode);
 }
 
 constexpr RecordHandler kHandlers[] = {{EMR_GRADIENTFILL, gradientFill}};

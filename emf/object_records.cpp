@@ -12,14 +12,17 @@ namespace {
 using hostgdi::Brush;
 using hostgdi::Pen;
 
+// The entries of a user-styled pen's dash pattern ExtCreatePen takes at most.
+constexpr std::uint32_t kMaxStyleEntries = 16;
+
 bool createPen(Playback& p, const RecordReader& r) {
     std::uint32_t handle, style, color;
     std::int32_t width;
     if (!r.u32(8, handle) || !r.u32(12, style) || !r.i32(16, width) || !r.u32(24, color)) return false;
     // Some producers write the pens of ExtCreatePen here, type, caps and join included.
     const bool geometric = (style & hostgdi::PS_TYPE_MASK) == hostgdi::PS_GEOMETRIC;
-    p.objects.keep(handle, Pen{style, std::abs(double(width)), p.objects.resolve(color), geometric, {}});
-    return true;
+    return p.objects.keep(handle, Pen{style, std::abs(double(width)), p.objects.resolve(color), geometric, {}},
+                          p.limits);
 }
 
 bool extCreatePen(Playback& p, const RecordReader& r) {
@@ -29,7 +32,8 @@ bool extCreatePen(Playback& p, const RecordReader& r) {
         return false;
     Pen pen{style, double(width), p.objects.resolve(color), true, {}};
     if ((style & hostgdi::PS_STYLE_MASK) == hostgdi::PS_USERSTYLE) {
-        if (count > r.size() / 4 || !r.has(52, std::size_t(count) * 4)) return false;
+        // GDI makes no pen of more entries; each would be written with every line drawn.
+        if (count > kMaxStyleEntries || !r.has(52, std::size_t(count) * 4)) return false;
         for (std::uint32_t k = 0; k < count; ++k) {
             std::uint32_t length;
             r.u32(52 + 4 * std::size_t(k), length);
@@ -38,8 +42,7 @@ bool extCreatePen(Playback& p, const RecordReader& r) {
     }
     // A pen of a pattern brush strokes as a null pen until patterns come.
     if (brushStyle != hostgdi::BS_SOLID && brushStyle != hostgdi::BS_HATCHED) pen.style = hostgdi::PS_NULL;
-    p.objects.keep(handle, pen);
-    return true;
+    return p.objects.keep(handle, pen, p.limits);
 }
 
 bool createBrushIndirect(Playback& p, const RecordReader& r) {
@@ -48,7 +51,7 @@ bool createBrushIndirect(Playback& p, const RecordReader& r) {
     if (style != hostgdi::BS_SOLID && style != hostgdi::BS_NULL && style != hostgdi::BS_HATCHED)
         style = hostgdi::BS_NULL;
     if (style == hostgdi::BS_HATCHED && hatch > hostgdi::HS_DITHEREDBKCLR) return false;
-    return p.objects.keepBrush(handle, Brush{style, p.objects.resolve(color), hatch, nullptr, false}, p.limits);
+    return p.objects.keep(handle, Brush{style, p.objects.resolve(color), hatch, nullptr, false}, p.limits);
 }
 
 constexpr RecordHandler kHandlers[] = {

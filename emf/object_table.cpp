@@ -18,6 +18,13 @@ std::uint64_t bitmapBytes(const GdiObject& object) {
     return brush && brush->pattern ? brush->pattern->stride() * std::uint64_t(brush->pattern->height()) : 0;
 }
 
+std::uint64_t paletteBytes(std::size_t entries) { return entries * sizeof(Palette::value_type); }
+
+std::uint64_t paletteBytes(const GdiObject& object) {
+    const Palette* palette = std::get_if<Palette>(&object);
+    return palette ? paletteBytes(palette->size()) : 0;
+}
+
 // GDI's stock objects by index.
 const std::array<std::optional<GdiObject>, 20>& stockObjects() {
     static const auto objects = [] {
@@ -63,23 +70,21 @@ const GdiObject* ObjectTable::find(std::uint32_t handle) const {
     return it != objects_.end() ? &it->second : nullptr;
 }
 
-void ObjectTable::keep(std::uint32_t handle, GdiObject object) {
+bool ObjectTable::keep(std::uint32_t handle, GdiObject object, PlayLimits& limits) {
     erase(handle);
-    brushBytes_ += bitmapBytes(object);
-    objects_.insert_or_assign(handle, std::move(object));
-}
-
-bool ObjectTable::keepBrush(std::uint32_t handle, const Brush& brush, PlayLimits& limits) {
-    erase(handle);
-    const GdiObject object{brush};
+    if (objects_.size() >= kMaxObjects) return limits.passed(kObjectsLimit);
     if (bitmapBytes(object) > kMaxBrushBytes - brushBytes_) return limits.passed(kBrushBytesLimit);
-    keep(handle, object);
+    if (paletteBytes(object) > kMaxPaletteBytes - paletteBytes_) return limits.passed(kPaletteBytesLimit);
+    brushBytes_ += bitmapBytes(object);
+    paletteBytes_ += paletteBytes(object);
+    objects_.insert_or_assign(handle, std::move(object));
     return true;
 }
 
 void ObjectTable::erase(std::uint32_t handle) {
     if (auto it = objects_.find(handle); it != objects_.end()) {
         brushBytes_ -= bitmapBytes(it->second);
+        paletteBytes_ -= paletteBytes(it->second);
         objects_.erase(it);
     }
 }
@@ -103,6 +108,16 @@ std::optional<Brush> ObjectTable::brush(std::uint32_t handle) const {
 Palette* ObjectTable::madePalette(std::uint32_t handle) {
     const auto it = objects_.find(handle);
     return it != objects_.end() && !(handle & kStockObject) ? std::get_if<Palette>(&it->second) : nullptr;
+}
+
+bool ObjectTable::resizePalette(std::uint32_t handle, std::size_t count, PlayLimits& limits) {
+    Palette* palette = madePalette(handle);
+    if (!palette) return false;
+    const std::uint64_t others = paletteBytes_ - paletteBytes(palette->size());
+    if (paletteBytes(count) > kMaxPaletteBytes - others) return limits.passed(kPaletteBytesLimit);
+    palette->resize(count, 0);
+    paletteBytes_ = others + paletteBytes(count);
+    return true;
 }
 
 bool ObjectTable::selectPalette(std::uint32_t handle) {

@@ -25,10 +25,10 @@ public:
     ObjectTable();
 
     // Keeps an object made by a record under `handle`, in place of whatever
-    // the handle held. A pattern brush counts towards kMaxBrushBytes: false
-    // (and `limits` names it) past that.
-    void keep(std::uint32_t handle, GdiObject object);
-    bool keepBrush(std::uint32_t handle, const hostgdi::Brush& brush, PlayLimits& limits);
+    // the handle held. False (and `limits` names the limit; the handle holds
+    // nothing then) past kMaxObjects objects, or for a pattern brush past
+    // kMaxBrushBytes or a palette past kMaxPaletteBytes.
+    bool keep(std::uint32_t handle, GdiObject object, PlayLimits& limits);
     void erase(std::uint32_t handle);
 
     // Selects the pen, brush or font of a handle (or a stock one) into `dc`;
@@ -37,8 +37,11 @@ public:
     // The brush of a handle (or a stock brush), or nothing.
     std::optional<hostgdi::Brush> brush(std::uint32_t handle) const;
 
-    // A palette the picture made, to change; null for any other handle.
+    // A palette the picture made, to change its entries; null for any other handle.
     Palette* madePalette(std::uint32_t handle);
+    // Gives a palette the picture made `count` entries (new ones black);
+    // false for any other handle, or (`limits` naming it) past kMaxPaletteBytes.
+    bool resizePalette(std::uint32_t handle, std::size_t count, PlayLimits& limits);
     // Selects the palette of a handle (DEFAULT_PALETTE included); false when it is none.
     bool selectPalette(std::uint32_t handle);
     // The selected palette's entries: the default palette until another is
@@ -57,7 +60,8 @@ private:
     const GdiObject* find(std::uint32_t handle) const;
 
     std::unordered_map<std::uint32_t, GdiObject> objects_;
-    std::uint64_t brushBytes_ = 0;  // of the pattern brushes in objects_
+    std::uint64_t brushBytes_ = 0;    // of the pattern brushes in objects_
+    std::uint64_t paletteBytes_ = 0;  // of the palettes in objects_
     std::uint32_t selectedPalette_;
     std::vector<std::uint32_t> savedPalettes_;
 };

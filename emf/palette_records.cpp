@@ -34,8 +34,7 @@ bool createPalette(Playback& p, const RecordReader& r) {
     if (!r.u32(8, handle) || !r.i16(14, count) || count == 0 || handle == kDefaultPalette ||
         !readEntries(r, 16, std::uint16_t(count), entries))
         return false;
-    p.objects.keep(handle, std::move(entries));
-    return true;
+    return p.objects.keep(handle, std::move(entries), p.limits);
 }
 
 bool setPaletteEntries(Playback& p, const RecordReader& r) {
@@ -52,11 +51,8 @@ bool setPaletteEntries(Playback& p, const RecordReader& r) {
 
 bool resizePalette(Playback& p, const RecordReader& r) {
     std::uint32_t handle, count;
-    if (!r.u32(8, handle) || !r.u32(12, count) || count == 0 || count > kMaxEntries) return false;
-    Palette* palette = p.objects.madePalette(handle);
-    if (!palette) return false;
-    palette->resize(count, 0);  // new entries are black
-    return true;
+    return r.u32(8, handle) && r.u32(12, count) && count > 0 && count <= kMaxEntries &&
+           p.objects.resizePalette(handle, count, p.limits);
 }
 
 constexpr RecordHandler kHandlers[] = {

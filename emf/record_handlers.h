@@ -20,6 +20,9 @@ struct Playback {
     hostgdi::DrawingContext& dc;
     PlayLimits limits;
     ObjectTable objects;
+    // The shapes of consecutive GRADIENTFILL records, drawn as one image
+    // before the next record of another type.
+    hostgdi::GradientBatch gradients;
 };
 
 struct RecordHandler {

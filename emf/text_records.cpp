@@ -123,8 +123,7 @@ bool createFont(Playback& p, const RecordReader& r) {
         lf.lfFaceName[k + 1] = static_cast<WCHAR>(u >> 16);
     }
     lf.lfFaceName[31] = 0;
-    p.objects.keep(handle, lf);
-    return true;
+    return p.objects.keep(handle, lf, p.limits);
 }
 
 template <bool wide>

@@ -98,6 +98,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         to->documentInfo = from->documentInfo;
         to->jobFile = std::move(from->jobFile);
         to->failureReason = std::move(from->failureReason);
+        to->leftOutAttachments = std::move(from->leftOutAttachments);
         from->engine = nullptr;
         from->engineOpen = false;
         from->pageOpen = false;

@@ -38,6 +38,9 @@ struct DriverDevice {
     std::deque<FontCache> fontCache;  // one entry per PostScript name; entries never move
     JobFile jobFile;                  // where the open engine writes, and its destination
     std::string failureReason;        // why the job's file failed, once it has
+    // The attachments the engine left out, each entry of
+    // ESC_GET_LEFT_OUT_ATTACHMENTS with its NUL, without the list's end.
+    std::u16string leftOutAttachments;
 };
 
 // The device behind a surface the graphics engine hands to a drawing or job

@@ -15,6 +15,7 @@
 using velmocommon::DriverDevmode;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
 using velmocommon::ESC_SET_OUTPUT_PATH;
@@ -68,6 +69,23 @@ ULONG getFailureReason(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     return 1;
 }
 
+// The entries that fit whole, and the empty string that ends the list.
+ULONG getLeftOutAttachments(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+    if (!pvOut) return 1;
+    const std::size_t units = cjOut / sizeof(char16_t);
+    if (units == 0) return 0;
+    const std::u16string& list = device.leftOutAttachments;
+    std::size_t fits = 0;
+    while (fits < list.size()) {
+        const std::size_t end = list.find(u'\0', fits);
+        if (end == std::u16string::npos || end + 1 >= units) break;
+        fits = end + 1;
+    }
+    std::memcpy(pvOut, list.data(), fits * sizeof(char16_t));
+    static_cast<char16_t*>(pvOut)[fits] = 0;
+    return 1;
+}
+
 }  // namespace
 
 }  // namespace korvipdf
@@ -81,7 +99,7 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
     return velmo::guardEntry<ULONG>(0, [&]() -> ULONG {
         ULONG answer = 0;
         if (pictureEscape(iEsc, cjIn, pvIn, cjOut, pvOut, answer)) return answer;
-        if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_GET_FAILURE_REASON) return 0;
+        if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_GET_LEFT_OUT_ATTACHMENTS) return 0;
         DriverDevice* device = deviceOf(pso);
         if (!device || !device->settings) return 0;
         switch (iEsc) {
@@ -93,8 +111,10 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
                 return setOutputPath(*device, cjIn, pvIn);
             case ESC_SET_APPEND_MODE:
                 return setAppendMode(*device, cjIn, pvIn);
-            default:
+            case ESC_GET_FAILURE_REASON:
                 return getFailureReason(*device, cjOut, pvOut);
+            default:
+                return getLeftOutAttachments(*device, cjOut, pvOut);
         }
     });
 }

@@ -58,6 +58,15 @@ void openEngine(DriverDevice& device) {
                                       s.renderingIntent, rgbProfile.c_str(), cmykProfile.c_str(), security,
                                       s.ultraCompression);
     api::setAttachments(device.engine, attachmentList(s).c_str());
+    // The pool holds the paths: the list of those left out fits in twice its size.
+    std::u16string leftOut(velmocommon::kStringPoolSize, u'\0');
+    api::leftOutAttachments(device.engine, reinterpret_cast<KORVI_WCHAR*>(leftOut.data()),
+                            static_cast<int32_t>(leftOut.size()));
+    // Each entry and its NUL, up to the empty one that ends the list.
+    std::size_t end = 0;
+    while (end < leftOut.size() && leftOut[end] != 0) end = leftOut.find(u'\0', end) + 1;
+    leftOut.resize(end);
+    device.leftOutAttachments = std::move(leftOut);
 }
 
 // Why the engine's document failed, kept for the job's end.
@@ -105,6 +114,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
         if (!device) return FALSE;
         device->jobId = dwJobId;
         device->failureReason.clear();
+        device->leftOutAttachments.clear();
         return TRUE;
     });
 }

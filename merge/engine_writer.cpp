@@ -41,6 +41,17 @@ std::unique_ptr<EngineWriter> EngineWriter::create(std::u16string_view path, int
     return std::unique_ptr<EngineWriter>(new EngineWriter(handle));
 }
 
+std::unique_ptr<EngineWriter> EngineWriter::createUpdate(std::u16string_view path, std::span<const std::uint8_t> file,
+                                                         std::int32_t previousSection, bool objectStreams) {
+    DocInfoBlock info{};
+    if (path.empty() || !velmo::fitsSlot(info.writePath, path) || file.size() > UINT32_MAX) return nullptr;
+    velmo::writeSlot(info.writePath, path);
+    KORVI_HANDLE handle = api::openUpdate(&info, file.data(), static_cast<std::uint32_t>(file.size()),
+                                          previousSection, objectStreams ? 1 : 0);
+    if (!handle) return nullptr;
+    return std::unique_ptr<EngineWriter>(new EngineWriter(handle));
+}
+
 std::size_t EngineWriter::maxPathLength() { return std::size(DocInfoBlock{}.writePath) - 1; }
 
 EngineWriter::~EngineWriter() {
@@ -65,6 +76,11 @@ void EngineWriter::write(std::string_view bytes) {
 void EngineWriter::endObject() { api::endObject(handle_); }
 
 void EngineWriter::setTrailer(std::int32_t root, std::int32_t info) { api::setTrailer(handle_, root, info); }
+
+void EngineWriter::keepIdentity(std::int32_t encryption, const std::uint8_t* id32) {
+    api::setFileIdentifier(handle_, id32);
+    if (encryption != 0) api::nameEncryption(handle_, encryption);
+}
 
 void EngineWriter::setMinimumSize(std::int32_t highest) { api::setMinimumSize(handle_, highest); }
 

@@ -6,6 +6,7 @@
 #include "merge/object_writer.h"
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 struct PdfEngine;
@@ -18,6 +19,10 @@ public:
     // its own, no encryption). Null when the engine cannot create it.
     static std::unique_ptr<EngineWriter> create(std::u16string_view path, int versionMinor, std::int32_t streamTag,
                                                 bool objectStreams);
+    // An incremental update of `file` at `path`: its bytes, then the objects
+    // written, then a section chained to the file's at previousSection.
+    static std::unique_ptr<EngineWriter> createUpdate(std::u16string_view path, std::span<const std::uint8_t> file,
+                                                      std::int32_t previousSection, bool objectStreams);
     // The longest path the engine can create a file at (its record's slot).
     static std::size_t maxPathLength();
     // An unfinished writer is abandoned: the engine releases the handle.
@@ -30,6 +35,7 @@ public:
     void write(std::string_view bytes) override;
     void endObject() override;
     void setTrailer(std::int32_t root, std::int32_t info) override;
+    void keepIdentity(std::int32_t encryption, const std::uint8_t* id32) override;
     void setMinimumSize(std::int32_t highest) override;
     void setLocator(ObjectLocator* locator) override;
 

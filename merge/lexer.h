@@ -11,6 +11,11 @@ namespace korvipdc {
 
 using Bytes = std::basic_string_view<std::uint8_t>;
 
+// Bytes [from, to) as text.
+inline std::string_view slice(Bytes bytes, std::size_t from, std::size_t to) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
+}
+
 enum class TokenKind : std::uint8_t {
     End,    // no bytes left
     Error,  // bytes that form no token (an unterminated string, a stray ")")

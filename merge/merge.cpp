@@ -3,6 +3,8 @@
 #include "engine/pdf/pdf_limits.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace korvipdc {
 
@@ -12,10 +14,6 @@ namespace {
 // object of the new document can have: the pages' /Parent points there.
 constexpr std::int32_t kNewNodeKey = 0;
 
-std::string_view slice(Bytes bytes, std::size_t from, std::size_t to) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
-}
-
 Value referenceTo(std::int32_t number) {
     Value v;
     v.kind = Value::Kind::Reference;
@@ -23,10 +21,21 @@ Value referenceTo(std::int32_t number) {
     return v;
 }
 
+// Strings of a protected output, encrypted with the key of the object they are in.
+class ObjectEncoder final : public StringEncoder {
+public:
+    ObjectEncoder(const FileProtection& protection, std::int32_t number) : protection_(protection), number_(number) {}
+    std::string encode(std::string_view bytes) const override { return protection_.encryptString(number_, 0, bytes); }
+
+private:
+    const FileProtection& protection_;
+    std::int32_t number_;
+};
+
 }  // namespace
 
 Merge::Merge(PdfReader& newDoc, PdfReader& existing, bool insertAtBeginning)
-    : new_(newDoc), existing_(existing), insertAtBeginning_(insertAtBeginning) {}
+    : new_(newDoc), existing_(existing), insertAtBeginning_(insertAtBeginning), form_(newDoc, existing) {}
 
 bool Merge::fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
@@ -39,195 +48,84 @@ bool Merge::failExisting() { return fail("the existing document: " + existing_.e
 int Merge::version() const { return std::max(new_.version(), existing_.version()); }
 
 bool Merge::prepare() {
-    // The merge neither decrypts nor encrypts: a copy would be unreadable.
-    if (new_.xref().encrypted()) return fail("the new document is encrypted");
-    if (existing_.xref().encrypted()) return fail("the existing document is encrypted");
     existing_.dropLinearization();
     otherGenerations_ = otherGenerations();
-    for (std::int32_t n : existing_.xref().xrefStreamNumbers()) existing_.xref().markFree(n);
-    std::vector<PageRef> existingPages;
-    if (!existing_.pageTreeRoot(pagesRoot_) || !existing_.pages(existingPages)) return failExisting();
-    existingPageCount_ = existingPages.size();
-    const XrefEntry* rootEntry = existing_.xref().lookup(pagesRoot_);
-    if (rootEntry && rootEntry->type == EntryType::Compressed) dissolved_ = rootEntry->streamNumber;
-    return dissolveRootStream() && collectExistingObjects() && collectNewObjects() && rewritePagesRoot();
+    hasIdentifier_ = readIdentifier();
+    if (existing_.protection() && !keepsProtection()) return false;
+    if (!readPageTree(existing_, existingTree_)) return failExisting();
+    nextNumber_ = existing_.xref().maxNumber() + 1;
+    if (!collectNewObjects()) return false;
+    // A signature covers the file's bytes as they were signed: a signed file
+    // that reads as it stands is updated, keeping them.
+    incremental_ = form_.existingSigned() && !existing_.xref().rebuilt() && !existing_.hadLeadingBytes() &&
+                   !otherGenerations_ && existing_.xref().newestSection() > 0;
+    return planExistingEdits() && collectExistingObjects();
 }
 
-bool Merge::dissolveRootStream() {
-    // The rewritten root cannot stay in its object stream, so that stream is
-    // not copied: its other members become ordinary objects.
-    if (dissolved_ == 0) return true;
-    const ObjectStream* stream = existing_.objectStream(dissolved_);
-    if (!stream) return failExisting();
-    std::unordered_set<std::int32_t> seen;
-    for (const ObjectStream::Member& m : stream->members) {
-        const XrefEntry* e = existing_.xref().lookup(m.number);
-        // A member that a later update redefined or freed is copied from there, or not at all.
-        if (m.number == pagesRoot_ || !e || e->type != EntryType::Compressed || e->streamNumber != dissolved_ ||
-            !seen.insert(m.number).second)
-            continue;
-        Value v;
-        ObjectExtent extent;
-        if (!existing_.readObject(m.number, v, &extent)) return failExisting();
-        dissolvedMembers_.push_back({m.number, slice(extent.bytes, extent.valueStart, extent.end)});
-    }
+bool Merge::readIdentifier() {
+    const Value& id = existing_.xref().id();
+    if (id.kind != Value::Kind::Array || id.items.size() != 2 || id.items[0].text.size() != 16 ||
+        id.items[1].text.size() != 16)
+        return false;
+    std::copy(id.items[0].text.begin(), id.items[0].text.end(), identifier_.begin());
+    std::copy(id.items[1].text.begin(), id.items[1].text.end(), identifier_.begin() + 16);
     return true;
 }
 
-bool Merge::collectExistingObjects() {
-    for (const XrefEntry& e : existing_.xref().entries()) {
-        if (e.number == 0 || e.type == EntryType::Free) continue;
-        Value v;
-        ObjectExtent extent;
-        if (e.type == EntryType::Compressed) {
-            // Stays in its copied object stream (or is dissolved); it must be readable there.
-            if (!existing_.readObject(e.number, v, &extent)) return failExisting();
-            // An object stream is copied as it is: its members cannot have their references rewritten.
-            const std::string_view text = slice(extent.bytes, extent.valueStart, extent.end);
-            if (e.streamNumber != dissolved_ && withGenerationZero(text).data() != text.data())
-                return fail("the existing document: object " + std::to_string(e.number) +
-                            " in an object stream refers to an object of another generation");
-            continue;
-        }
-        if (e.number == pagesRoot_ || e.number == dissolved_) continue;
-        if (!existing_.readObject(e.number, v, &extent)) return failExisting();
-        existingCopies_.push_back({e.number, withGenerationZero(slice(extent.bytes, extent.valueStart, extent.end))});
-    }
-    for (Copy& c : dissolvedMembers_) c.bytes = withGenerationZero(c.bytes);
+bool Merge::keepsProtection() {
+    // The merged file keeps the existing one's keys, which its identifier
+    // and each object's number and generation give.
+    if (!hasIdentifier_)
+        return fail("the existing document is protected, and its identifier is not two strings of 16 bytes");
+    if (otherGenerations_)
+        return fail("the existing document is protected and has objects of a generation other than 0, whose copies "
+                    "would not decrypt");
     return true;
 }
 
-bool Merge::otherGenerations() const {
-    for (const XrefEntry& e : existing_.xref().entries())
-        if (e.type == EntryType::InUse && e.generation != 0) return true;
-    return false;
-}
-
-std::string_view Merge::withGenerationZero(std::string_view text) {
-    if (!otherGenerations_) return text;
-    const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    Lexer lx(bytes);
-    std::string out;
-    std::size_t copied = 0;
-    Token before, last;
-    for (;;) {
-        const Token t = lx.next();
-        if (t.kind == TokenKind::End || t.kind == TokenKind::Error || (t.kind == TokenKind::Keyword && t.text == "stream"))
-            break;
-        if (t.kind == TokenKind::Keyword && t.text == "R" && before.kind == TokenKind::Integer &&
-            last.kind == TokenKind::Integer) {
-            // Copies are written as generation 0: a reference to the generation
-            // in use now names the copy; one to any other generation names no object.
-            const XrefEntry* e = before.integer > 0 && before.integer <= INT32_MAX
-                                     ? existing_.xref().lookup(static_cast<std::int32_t>(before.integer))
-                                     : nullptr;
-            const std::int64_t inUse = !e || e->type == EntryType::Free ? -1
-                                       : e->type == EntryType::Compressed ? 0
-                                                                          : e->generation;
-            if (last.integer != 0 || inUse > 0) {
-                out.append(text.substr(copied, before.start - copied));
-                if (last.integer == inUse) {
-                    appendInteger(out, before.integer);
-                    out += " 0 R";
-                } else {
-                    out += "null";
-                }
-                copied = t.end;
-            }
-        }
-        before = last;
-        last = t;
-    }
-    if (copied == 0) return text;
-    out.append(text.substr(copied));
-    rewritten_.push_back(std::move(out));
-    return rewritten_.back();
+const StringEncoder* Merge::encoderFor(std::int32_t number) {
+    if (!existing_.protection()) return nullptr;
+    encoders_.push_back(std::make_unique<ObjectEncoder>(*existing_.protection(), number));
+    return encoders_.back().get();
 }
 
 bool Merge::collectNewObjects() {
-    if (!new_.pages(newPages_)) return failNew();
-    if (newPages_.empty()) return fail("the new document has no pages");
+    if (!readPageTree(new_, newTree_)) return failNew();
+    if (newTree_.pages.empty()) return fail("the new document has no pages");
     std::unordered_set<std::int32_t> known;
-    for (const PageRef& page : newPages_)
+    for (const PageRef& page : newTree_.pages)
         if (!new_.collectClosure(page, order_, known)) return failNew();
-    const std::int64_t base = existing_.xref().maxNumber();
-    if (base + static_cast<std::int64_t>(order_.size()) + 1 > korvi::kMaxObjectNumber)
+    if (!form_.prepare(order_, known)) return new_.error().empty() ? failExisting() : failNew();
+    // Room for the objects, a page for each place in the tree and the new node.
+    if (static_cast<std::int64_t>(nextNumber_) + static_cast<std::int64_t>(order_.size() + newTree_.pages.size()) + 2 >
+        korvi::kMaxObjectNumber)
         return fail("the merged document would have too many objects");
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        renumber_[order_[i]] = static_cast<std::int32_t>(base + 1 + static_cast<std::int64_t>(i));
-    newNode_ = static_cast<std::int32_t>(base + static_cast<std::int64_t>(order_.size()) + 1);
-    renumber_[kNewNodeKey] = newNode_;
-    for (const PageRef& page : newPages_) pageOf_[page.number] = &page;
-    return true;
-}
-
-bool Merge::rewritePagesRoot() {
-    Value root;
-    ObjectExtent extent;
-    if (!existing_.readObject(pagesRoot_, root, &extent)) return failExisting();
-    rootHasRotate_ = root.find("Rotate") != nullptr;
-    rootHasCropBox_ = root.find("CropBox") != nullptr;
-    const std::string cannot = "the existing document: its page tree root cannot be rewritten";
-    Lexer lx(extent.bytes, extent.valueStart);
-    if (lx.next().kind != TokenKind::DictOpen) return fail(cannot);
-    lx.skipWhitespace();
-    std::size_t p = lx.position();  // source bytes before p are written already (or left out)
-    std::string out = "<<\r\n";
-    std::string node = " ";
-    appendInteger(node, newNode_);
-    node += " 0 R";
-    bool kids = false, count = false;
-    for (;;) {
-        const Token key = lx.next();
-        if (key.kind == TokenKind::DictClose) break;
-        Value value;
-        if (key.kind != TokenKind::Name) return fail(cannot);
-        lx.skipWhitespace();
-        const std::size_t valueStart = lx.position();
-        if (!parseValue(lx, value)) return fail(cannot);
-        if (key.text == "Kids") {
-            if (value.kind != Value::Kind::Array || kids) return fail(cannot);
-            const std::size_t close = lx.position() - 1;  // the "]"
-            if (insertAtBeginning_) {
-                Lexer first(extent.bytes, valueStart + 1);
-                first.skipWhitespace();
-                const std::size_t q = first.position();
-                out += slice(extent.bytes, p, q);
-                out += node + " ";
-                out += slice(extent.bytes, q, close);
-                out += " ]";
-            } else {
-                out += slice(extent.bytes, p, close);
-                out += node + " ]";
-            }
-            kids = true;
-        } else if (key.text == "Count") {
-            std::int64_t n = 0;
-            if (count) return fail(cannot);
-            if (!existing_.resolveInteger(value, n)) return failExisting();
-            if (n < 0 || n > korvi::kMaxObjectNumber) return fail(cannot);
-            out += "/Count ";
-            appendInteger(out, n + static_cast<std::int64_t>(newPages_.size()));
-            out += "\r\n";
-            count = true;
+    for (std::int32_t n : order_) renumber_[n] = takeNumber();
+    pageNumbers_.resize(newTree_.pages.size());
+    for (std::size_t i = 0; i < newTree_.pages.size(); ++i) {
+        const PageRef& page = newTree_.pages[i];
+        // A page written into its node's /Kids, or listed a second time,
+        // becomes an object of its own.
+        if (page.number != 0 && pageOf_.emplace(page.number, &page).second) {
+            pageNumbers_[i] = renumber_.at(page.number);
         } else {
-            out += slice(extent.bytes, p, lx.position());
+            pageNumbers_[i] = takeNumber();
+            extraPages_.push_back(i);
         }
-        p = lx.position();
     }
-    if (!kids || !count) return fail(cannot);
-    rootText_ = std::string(withGenerationZero(out + ">>\r\n"));
+    newNode_ = takeNumber();
+    renumber_[kNewNodeKey] = newNode_;
     return true;
 }
 
 std::string Merge::newNodeText() const {
     std::string out = "<<\r\n/Type /Pages\r\n/Kids [";
-    for (const PageRef& page : newPages_) {
-        appendReference(out, page.number, renumber_);
-        out += " ";
+    for (std::int32_t n : pageNumbers_) {
+        appendInteger(out, n);
+        out += " 0 R ";
     }
     out += "]\r\n/Count ";
-    appendInteger(out, static_cast<std::int64_t>(newPages_.size()));
+    appendInteger(out, static_cast<std::int64_t>(pageNumbers_.size()));
     out += "\r\n/Parent ";
     appendInteger(out, pagesRoot_);
     out += " 0 R\r\n>>\r\n";
@@ -235,11 +133,22 @@ std::string Merge::newNodeText() const {
 }
 
 bool Merge::adjustPage(Value& page, const PageRef& ref) {
-    bool parent = false;
+    bool parent = false, type = false;
     for (DictEntry& e : page.entries) {
-        if (e.key != "Parent") continue;
-        e.value = referenceTo(kNewNodeKey);
-        parent = true;
+        if (e.key == "Parent") {
+            e.value = referenceTo(kNewNodeKey);
+            parent = true;
+        } else if (e.key == "Type") {
+            e.value.kind = Value::Kind::Name;
+            e.value.text = "Page";
+            type = true;
+        }
+    }
+    if (!type) {
+        Value name;
+        name.kind = Value::Kind::Name;
+        name.text = "Page";
+        page.entries.insert(page.entries.begin(), {"Type", name});
     }
     if (!parent) page.entries.push_back({"Parent", referenceTo(kNewNodeKey)});
     // Attributes the page took from its old ancestors go onto the page itself.
@@ -263,13 +172,34 @@ bool Merge::adjustPage(Value& page, const PageRef& ref) {
     return true;
 }
 
-bool Merge::newObjectText(std::int32_t oldNumber, std::string& text, ObjectExtent& extent) {
+bool Merge::newObjectText(std::int32_t oldNumber, const PageRef* page, std::int32_t number, std::string& text,
+                          ObjectExtent& extent) {
     Value value;
-    if (!new_.readObject(oldNumber, value, &extent)) return failNew();
-    auto page = pageOf_.find(oldNumber);
-    if (page != pageOf_.end() && !adjustPage(value, *page->second)) return false;
-    if (!appendValue(text, value, renumber_))
-        return fail("the new document: object " + std::to_string(oldNumber) + " refers to an object that is missing");
+    const bool read = page && page->number == 0 ? new_.readPage(*page, value)
+                                                : new_.readObject(page ? page->number : oldNumber, value, &extent);
+    if (!read) return failNew();
+    if (page && (!value.isDictionary() || !adjustPage(value, *page))) return false;
+    if (oldNumber != 0) form_.adjust(oldNumber, value);
+    if (extent.hasStream) {
+        // The data as the merged file holds it: decrypted from the new
+        // document's keys, encrypted with the existing one's.
+        Bytes data = extent.bytes.substr(extent.stream.dataStart, extent.stream.length);
+        streamData_.assign(data.begin(), data.end());
+        if (new_.protection())
+            streamData_ = new_.protection()->decryptStream(oldNumber, extent.generation, value, data);
+        if (existing_.protection())
+            streamData_ = existing_.protection()->encryptStream(
+                number, 0, value, Bytes(streamData_.data(), streamData_.size()));
+        // The length the data has (a stated one may have been wrong).
+        Value length;
+        length.kind = Value::Kind::Integer;
+        length.integer = static_cast<std::int64_t>(streamData_.size());
+        bool set = false;
+        for (DictEntry& e : value.entries)
+            if (e.key == "Length") e.value = length, set = true;
+        if (!set) value.entries.push_back({"Length", length});
+    }
+    appendValue(text, value, renumber_, encoderFor(number));
     return true;
 }
 
@@ -282,8 +212,9 @@ ObjectPlace Merge::locate(std::int32_t number) {
 
 bool Merge::write(ObjectWriter& out) {
     out.setTrailer(existing_.xref().root(), existing_.xref().info());
-    out.reserve(newNode_);
-    auto copy = [&](const Copy& c) {
+    if (existing_.protection() || (incremental_ && hasIdentifier_)) out.keepIdentity(encryptionNumber_, identifier_.data());
+    out.reserve(nextNumber_ - 1);
+    for (const Copy& c : existingCopies_) {
         out.beginObject(c.number, false);
         out.write(c.bytes);
         // "endobj" must not run into a number or keyword at the end of the value.
@@ -291,40 +222,66 @@ bool Merge::write(ObjectWriter& out) {
             !Lexer::isDelimiter(static_cast<std::uint8_t>(c.bytes.back())))
             out.write("\r\n");
         out.endObject();
-    };
-    for (const Copy& c : dissolvedMembers_) {
-        copy(c);
-        existing_.xref().markUncompressed(c.number);
+        // A member of a dissolved object stream is an object of its own now.
+        const XrefEntry* e = existing_.xref().lookup(c.number);
+        if (e && e->type == EntryType::Compressed) existing_.xref().markUncompressed(c.number);
     }
-    for (const Copy& c : existingCopies_) copy(c);
-
+    for (const auto& [number, text] : addedObjects_) {
+        out.beginObject(number, false);
+        out.write(text);
+        out.endObject();
+    }
+    if (pagesRootPage_ != 0) {
+        std::string root = "<<\r\n/Type /Pages\r\n/Kids [";
+        for (std::int32_t kid : insertAtBeginning_ ? std::array{newNode_, pagesRootPage_}
+                                                   : std::array{pagesRootPage_, newNode_}) {
+            appendInteger(root, kid);
+            root += " 0 R ";
+        }
+        root += "]\r\n/Count ";
+        appendInteger(root, static_cast<std::int64_t>(pageCount()));
+        root += "\r\n>>\r\n";
+        out.beginObject(pagesRoot_, false);
+        out.write(root);
+        out.endObject();
+    }
     out.beginObject(newNode_, false);
     out.write(newNodeText());
     out.endObject();
-    out.beginObject(pagesRoot_, false);
-    out.write(rootText_);
-    out.endObject();
+    if (formNumber_ != 0) {
+        out.beginObject(formNumber_, false);
+        out.write(form_.text(renumber_, [this](const Value& v) { return existingText(v, formNumber_); },
+                             encoderFor(formNumber_)));
+        out.endObject();
+    }
 
     std::string text;
-    for (std::int32_t n : order_) {
+    auto writeNew = [&](std::int32_t number, std::int32_t oldNumber, const PageRef* page) {
         text.clear();
         ObjectExtent extent;
-        if (!newObjectText(n, text, extent)) return false;
-        out.beginObject(renumber_.at(n), objectStreams() && extent.compressed);
+        if (!newObjectText(oldNumber, page, number, text, extent)) return false;
+        // The engine's object streams are not encrypted: a protected file's new objects stay outside them.
+        out.beginObject(number, objectStreams() && extent.compressed && !existing_.protection());
         if (extent.hasStream) {
             text += "stream\r\n";
             out.write(text);
-            out.write(slice(extent.bytes, extent.stream.dataStart, extent.stream.dataStart + extent.stream.length));
+            out.write(std::string_view(reinterpret_cast<const char*>(streamData_.data()), streamData_.size()));
             out.write("\r\nendstream\r\n\r\n");
         } else {
             text += "\r\n";
             out.write(text);
         }
         out.endObject();
+        return true;
+    };
+    for (std::int32_t n : order_) {
+        auto page = pageOf_.find(n);
+        if (!writeNew(renumber_.at(n), n, page != pageOf_.end() ? page->second : nullptr)) return false;
     }
-    if (dissolved_ != 0) existing_.xref().markUncompressed(pagesRoot_);
-    out.setMinimumSize(newNode_);
-    if (objectStreams()) out.setLocator(this);
+    for (std::size_t i : extraPages_)
+        if (!writeNew(pageNumbers_[i], 0, &newTree_.pages[i])) return false;
+    out.setMinimumSize(nextNumber_ - 1);
+    if (objectStreams() && !incremental_) out.setLocator(this);
     return true;
 }
 

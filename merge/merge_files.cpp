@@ -2,6 +2,7 @@
 
 #include "merge/engine_writer.h"
 #include "merge/merge.h"
+#include "merge/page_tree.h"
 #include "platform/clock.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
@@ -24,13 +25,14 @@ std::string loadFile(WStringView path, std::vector<std::uint8_t>& out) {
     return {};
 }
 
-// The merged file must read as a PDF with every page before it replaces anything.
+// The merged file must read as a PDF with every page, and need no repair,
+// before it replaces anything.
 bool readsBack(WStringView path, std::size_t pageCount) {
     std::vector<std::uint8_t> bytes;
     PdfReader reader;
-    std::vector<PageRef> pages;
-    return loadFile(path, bytes).empty() && reader.open(std::move(bytes)) && reader.pages(pages) &&
-           pages.size() == pageCount;
+    PageTree tree;
+    return loadFile(path, bytes).empty() && reader.open(std::move(bytes)) && !reader.xref().rebuilt() &&
+           readPageTree(reader, tree) && tree.pages.size() == pageCount;
 }
 
 std::int32_t streamTag() {
@@ -40,7 +42,9 @@ std::int32_t streamTag() {
 
 }  // namespace
 
-MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
+namespace {
+
+MergeOutcome merged(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
     auto failure = [](std::string message) { return MergeOutcome{false, std::move(message)}; };
     std::vector<std::uint8_t> newBytes, existingBytes;
     if (std::string why = loadFile(newPath, newBytes); !why.empty())
@@ -65,7 +69,9 @@ MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool inse
     {
         const std::u16string path(temporary.begin(), temporary.end());
         std::unique_ptr<EngineWriter> writer =
-            EngineWriter::create(path, merge.version(), streamTag(), merge.objectStreams());
+            merge.incremental()
+                ? EngineWriter::createUpdate(path, existing.image(), merge.previousSection(), merge.objectStreams())
+                : EngineWriter::create(path, merge.version(), streamTag(), merge.objectStreams());
         if (!writer) return failure("the engine cannot create the merged file");
         if (!merge.write(*writer)) return failure(merge.error());
         if (!writer->finish()) return failure("the merged file could not be written completely");
@@ -73,6 +79,19 @@ MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool inse
     if (!readsBack(temporary, merge.pageCount())) return failure("the merged file does not read back correctly");
     if (!output.commit()) return failure("the existing document: " + output.message());
     return MergeOutcome{true, {}};
+}
+
+}  // namespace
+
+MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
+    // What the work throws ends it like any failure: the temporary file goes, the existing one stays.
+    try {
+        return merged(newPath, existingPath, insertAtBeginning);
+    } catch (const std::bad_alloc&) {
+        return MergeOutcome{false, "there is not enough memory for the merge"};
+    } catch (const std::exception& e) {
+        return MergeOutcome{false, std::string("the merge failed: ") + e.what()};
+    }
 }
 
 }  // namespace korvipdc

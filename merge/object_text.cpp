@@ -26,27 +26,31 @@ bool appendReference(std::string& out, std::int32_t oldNumber, const Renumbering
     return true;
 }
 
-bool appendValue(std::string& out, const Value& value, const Renumbering& renumber) {
+void appendValue(std::string& out, const Value& value, const Renumbering& renumber, const StringEncoder* encoder) {
     switch (value.kind) {
-        case Value::Kind::Null: out += "null"; return true;
-        case Value::Kind::Boolean: out += value.boolean ? "true" : "false"; return true;
-        case Value::Kind::Integer: appendInteger(out, value.integer); return true;
-        case Value::Kind::Real: out += value.text; return true;
+        case Value::Kind::Null: out += "null"; return;
+        case Value::Kind::Boolean: out += value.boolean ? "true" : "false"; return;
+        case Value::Kind::Integer: appendInteger(out, value.integer); return;
+        case Value::Kind::Real: out += value.text; return;
         case Value::Kind::Name:
             out.push_back('/');
             out += value.text;
-            return true;
-        case Value::Kind::String: appendLiteralString(out, value.text); return true;
-        case Value::Kind::Reference: return appendReference(out, value.number, renumber);
+            return;
+        case Value::Kind::String: appendLiteralString(out, encoder ? encoder->encode(value.text) : value.text); return;
+        case Value::Kind::Reference:
+            // A reference to an object the document does not have means null.
+            if (!appendReference(out, value.number, renumber)) out += "null";
+            return;
         case Value::Kind::Array:
             out.push_back('[');
             for (const Value& item : value.items) {
-                if (!appendValue(out, item, renumber)) return false;
+                appendValue(out, item, renumber, encoder);
                 out.push_back(' ');
             }
             out.push_back(']');
-            return true;
-        case Value::Kind::Dictionary:
+            return;
+        case Value::Kind::Dictionary: {
+            const bool signature = encoder && isSignature(value);
             out += "<<\r\n";
             for (const DictEntry& e : value.entries) {
                 if (e.key == "Parent" && e.value.kind == Value::Kind::Reference && !renumber.count(e.value.number))
@@ -54,12 +58,12 @@ bool appendValue(std::string& out, const Value& value, const Renumbering& renumb
                 out.push_back('/');
                 out += e.key;
                 out.push_back(' ');
-                if (!appendValue(out, e.value, renumber)) return false;
+                appendValue(out, e.value, renumber, signature && e.key == "Contents" ? nullptr : encoder);
             }
             out += "\r\n>>";
-            return true;
+            return;
+        }
     }
-    return false;
 }
 
 }  // namespace korvipdc

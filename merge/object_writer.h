@@ -35,6 +35,10 @@ public:
     virtual void endObject() = 0;
     // The trailer's /Root and /Info (0: none).
     virtual void setTrailer(std::int32_t root, std::int32_t info) = 0;
+    // The trailer's /ID, 32 bytes, as the existing file has it, and, for
+    // objects that come encrypted already with the keys it gives, the
+    // encryption dictionary (an object the caller writes; 0: none).
+    virtual void keepIdentity(std::int32_t encryption, const std::uint8_t* id32) = 0;
     // The cross-reference section lists at least the numbers up to `highest`.
     virtual void setMinimumSize(std::int32_t highest) = 0;
     // Consulted for every number when the cross-reference stream is written;

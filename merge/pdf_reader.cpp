@@ -1,6 +1,7 @@
 #include "merge/pdf_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace korvipdc {
 
@@ -21,23 +22,66 @@ bool PdfReader::fail(std::string message) {
     return false;
 }
 
+bool PdfReader::findHeader() {
+    // Other readers look for the header in the first kilobyte; what comes
+    // before it is not part of the document, and offsets count from it.
+    const std::string_view magic = "%PDF-";
+    const std::size_t at = findText(image(), magic, 0, std::min<std::size_t>(image_.size(), 1024 + magic.size()));
+    if (at == Bytes::npos) {
+        version_ = 4;
+        return false;
+    }
+    leadingBytes_ = at > 0;
+    image_.erase(image_.begin(), image_.begin() + static_cast<std::ptrdiff_t>(at));
+    auto byte = [&](std::size_t i) { return i < image_.size() ? static_cast<int>(image_[i]) : -1; };
+    auto digit = [&](std::size_t i) { return byte(i) >= '0' && byte(i) <= '9'; };
+    const std::size_t major = magic.size();
+    // "%PDF-1.x"; a version 2 document (or an unknown one) is read as it is;
+    // its header version is 1.7 for what writes it again, the highest a 1.x header names.
+    if (!digit(major) || byte(major + 1) != '.' || !digit(major + 2))
+        version_ = 4;
+    else
+        version_ = image_[major] == '1' ? image_[major + 2] - '0' : 7;
+    return true;
+}
+
 bool PdfReader::open(std::vector<std::uint8_t> bytes) {
     image_ = std::move(bytes);
-    // "%PDF-1.x" or "%PDF-2.0": a version 2 document is read as it is; its
-    // header version is 1.7 for what writes it again, the highest a 1.x header names.
-    const std::string_view magic = "%PDF-";
-    auto digit = [&](std::size_t at) { return at < image_.size() && image_[at] >= '0' && image_[at] <= '9'; };
-    const std::size_t major = magic.size();
-    if (image_.size() < major + 3 || !std::equal(magic.begin(), magic.end(), image_.begin()) || !digit(major) ||
-        image_[major + 1] != '.' || !digit(major + 2))
-        return fail("not a PDF file: it does not begin with %PDF-");
-    if (image_[major] != '1' && image_[major] != '2')
-        return fail("PDF version " + std::string(1, static_cast<char>(image_[major])) + "." +
-                    std::string(1, static_cast<char>(image_[major + 2])) + " is not supported");
-    version_ = image_[major] == '1' ? image_[major + 2] - '0' : 7;
+    const bool header = findHeader();
     std::string error;
-    if (!xref_.read(image(), error)) return fail(error);
-    return true;
+    if (!xref_.read(image(), error))
+        return fail(header ? error : "not a PDF file: it has no %PDF- header, and no object is found in it");
+    std::string wrong;
+    if (!xref_.rebuilt() && !xref_.entriesLeadToObjects(image(), wrong)) xref_.rebuild(image(), wrong);
+    if (!xref_.rebuilt() && !catalogReadable()) {
+        error_.clear();
+        xref_.rebuild(image(), xref_.root() == 0 ? "no trailer names a catalog"
+                                                 : "the catalog the trailer names (object " +
+                                                       std::to_string(xref_.root()) + ") cannot be read");
+    }
+    error_.clear();
+    return !xref_.encrypted() || openProtection();
+}
+
+bool PdfReader::openProtection() {
+    Value dictionary = xref_.encrypt();
+    if (dictionary.kind == Value::Kind::Reference) {
+        encryptionNumber_ = dictionary.number;
+        if (!readObject(encryptionNumber_, dictionary)) return false;
+    }
+    std::string error;
+    protection_ = FileProtection::open(dictionary, xref_.id(), error);
+    return protection_ ? true : fail(error);
+}
+
+bool PdfReader::catalogReadable() {
+    Value v;
+    return xref_.root() != 0 && readObject(xref_.root(), v) && v.isDictionary();
+}
+
+bool PdfReader::exists(std::int32_t number) const {
+    const XrefEntry* e = xref_.lookup(number);
+    return e && e->type != EntryType::Free;
 }
 
 bool PdfReader::locate(std::int32_t number, ObjectExtent& extent) {
@@ -47,11 +91,18 @@ bool PdfReader::locate(std::int32_t number, ObjectExtent& extent) {
     if (entry->type == EntryType::Compressed) {
         const ObjectStream* stream = objectStream(entry->streamNumber);
         if (!stream) return false;
-        if (entry->index < 0 || static_cast<std::size_t>(entry->index) >= stream->members.size() ||
-            stream->members[static_cast<std::size_t>(entry->index)].number != number)
-            return fail(objectText(number) + " is not where the cross-reference places it");
+        const auto& members = stream->members;
+        std::size_t i = static_cast<std::size_t>(entry->index);
+        // A wrong index is forgiven when the stream holds the number elsewhere.
+        if (entry->index < 0 || i >= members.size() || members[i].number != number)
+            i = static_cast<std::size_t>(std::find_if(members.begin(), members.end(),
+                                                      [&](const ObjectStream::Member& m) { return m.number == number; }) -
+                                         members.begin());
+        if (i >= members.size())
+            return fail(objectText(number) + " is not in object stream " + std::to_string(entry->streamNumber) +
+                        ", where the cross-reference places it");
         extent.bytes = stream->bytes();
-        extent.valueStart = stream->members[static_cast<std::size_t>(entry->index)].offset;
+        extent.valueStart = members[i].offset;
         extent.compressed = true;
         return true;
     }
@@ -59,35 +110,41 @@ bool PdfReader::locate(std::int32_t number, ObjectExtent& extent) {
     std::int32_t found = 0, generation = 0;
     if (static_cast<std::size_t>(entry->offset) >= image_.size() || !parseObjectHeader(lx, found, generation) ||
         found != number)
-        return fail(objectText(number) + " is not where the cross-reference places it");
+        return fail(objectText(number) + " is not where the cross-reference places it (offset " +
+                    std::to_string(entry->offset) + ")");
     lx.skipWhitespace();
     extent.bytes = image();
     extent.valueStart = lx.position();
+    extent.generation = generation;
     return true;
 }
 
-bool PdfReader::resolveLength(const Value& value, std::int64_t& out, bool mayBeCompressed) {
-    if (value.kind == Value::Kind::Integer) {
-        out = value.integer;
-        return true;
-    }
-    if (value.kind != Value::Kind::Reference) return fail("a length or count is not a number");
+std::optional<std::int64_t> PdfReader::length(const Value& value, bool mayBeCompressed) {
+    if (value.kind == Value::Kind::Integer) return value.integer;
+    if (value.kind != Value::Kind::Reference) return std::nullopt;
     const XrefEntry* entry = xref_.lookup(value.number);
-    if (!mayBeCompressed && entry && entry->type == EntryType::Compressed)
-        return fail("the length of an object stream lies in an object stream");
+    if (!entry || entry->type == EntryType::Free || (!mayBeCompressed && entry->type == EntryType::Compressed))
+        return std::nullopt;
     // Read as a plain value: a length object is never a stream, so this
     // cannot recurse into another length.
+    const std::string kept = error_;
     ObjectExtent extent;
-    if (!locate(value.number, extent)) return false;
+    const bool found = locate(value.number, extent);
+    error_ = kept;
+    if (!found) return std::nullopt;
     Lexer lx(extent.bytes, extent.valueStart);
     Value number;
-    if (!parseValue(lx, number) || number.kind != Value::Kind::Integer)
-        return fail(objectText(value.number) + " is not a number");
-    out = number.integer;
-    return true;
+    if (!parseValue(lx, number) || number.kind != Value::Kind::Integer) return std::nullopt;
+    return number.integer;
 }
 
-bool PdfReader::resolveInteger(const Value& value, std::int64_t& out) { return resolveLength(value, out, true); }
+bool PdfReader::resolveInteger(const Value& value, std::int64_t& out) {
+    const std::optional<std::int64_t> n = length(value, true);
+    if (!n) return fail(value.kind == Value::Kind::Reference ? objectText(value.number) + " is not a number"
+                                                              : std::string("a count is not a number"));
+    out = *n;
+    return true;
+}
 
 const ObjectStream* PdfReader::objectStream(std::int32_t number) {
     auto cached = objectStreams_.find(number);
@@ -103,24 +160,35 @@ const ObjectStream* PdfReader::objectStream(std::int32_t number) {
     Lexer lx(extent.bytes, extent.valueStart);
     Value dict;
     std::int32_t count = 0, first = 0;
-    std::int64_t length = 0;
+    // Its /Type is not checked: /N and /First say what it is.
     if (!parseValue(lx, dict) || !dict.isDictionary() || !dict.find("N") || !dict.find("First") ||
-        !dict.find("Length") || !dict.find("N")->asInt32(count) || !dict.find("First")->asInt32(first) ||
-        (dict.find("Type") && !dict.find("Type")->isName("ObjStm"))) {
-        fail(what + " cannot be read");
+        !dict.find("N")->asInt32(count) || !dict.find("First")->asInt32(first)) {
+        fail(what + " has no dictionary with /N and /First");
         return nullptr;
     }
-    if (!resolveLength(*dict.find("Length"), length, false)) return nullptr;
     StreamSpan span;
     auto stream = std::make_unique<ObjectStream>();
     stream->number = number;
-    if (!readStreamSpan(lx, length, span) ||
-        !decodeStream(dict, image().substr(span.dataStart, span.length), kMaxDecodedBytes - decodedBytes_,
-                      stream->data) ||
-        !readObjectStreamIndex(count, first, *stream)) {
-        fail(what + " cannot be read");
+    const Value* stated = dict.find("Length");
+    if (!readStreamSpan(lx, stated ? length(*stated, false) : std::nullopt, span)) {
+        fail(what + " has no endstream");
         return nullptr;
     }
+    Bytes raw = image().substr(span.dataStart, span.length);
+    std::vector<std::uint8_t> plain;
+    if (protection_) {
+        plain = protection_->decryptStream(number, extent.generation, dict, raw);
+        raw = Bytes(plain.data(), plain.size());
+    }
+    if (!decodeStream(dict, raw, kMaxDecodedBytes - decodedBytes_, stream->data)) {
+        fail("the data of " + what + " cannot be decoded");
+        return nullptr;
+    }
+    if (!readObjectStreamIndex(count, first, *stream)) {
+        fail(what + " does not list its " + std::to_string(count) + " members before /First");
+        return nullptr;
+    }
+    irregularStreams_ = irregularStreams_ || span.irregular;
     decodedBytes_ += stream->data.size();
     return (objectStreams_[number] = std::move(stream)).get();
 }
@@ -128,23 +196,35 @@ const ObjectStream* PdfReader::objectStream(std::int32_t number) {
 bool PdfReader::readIndirect(std::int32_t number, Value& value, ObjectExtent& extent, bool lengthMayBeCompressed) {
     if (!locate(number, extent)) return false;
     Lexer lx(extent.bytes, extent.valueStart);
-    if (!parseValue(lx, value)) return fail(objectText(number) + " cannot be read");
+    if (!parseValue(lx, value)) {
+        // An object with no value at all is null, as other readers take it.
+        Lexer empty(extent.bytes, extent.valueStart);
+        if (!extent.compressed && empty.keyword("endobj")) {
+            value = Value{};
+            extent.end = extent.valueStart;
+            return true;
+        }
+        return fail(objectText(number) + " cannot be read: its value breaks off at " +
+                    (extent.compressed ? "byte " + std::to_string(lx.position()) + " of its object stream"
+                                       : "offset " + std::to_string(lx.position())));
+    }
     if (extent.compressed) {
         extent.end = lx.position();
         return true;
     }
+    // Strings inside object streams are not encrypted apart; nor is the encryption dictionary.
+    if (protection_ && number != encryptionNumber_) protection_->decryptStrings(number, extent.generation, value);
     if (value.isDictionary() && lx.peek().kind == TokenKind::Keyword && lx.peek().text == "stream") {
-        const Value* length = value.find("Length");
-        std::int64_t n = 0;
-        if (!length) return fail(objectText(number) + " is a stream without a length");
-        if (!resolveLength(*length, n, lengthMayBeCompressed)) return false;
-        if (!readStreamSpan(lx, n, extent.stream))
-            return fail("the stream of " + objectText(number) + " does not have the length it states");
+        // A length that is missing, no number or wrong is recovered from "endstream".
+        const Value* stated = value.find("Length");
+        if (!readStreamSpan(lx, stated ? length(*stated, lengthMayBeCompressed) : std::nullopt, extent.stream))
+            return fail("the stream of " + objectText(number) + " has no endstream");
+        irregularStreams_ = irregularStreams_ || extent.stream.irregular;
         extent.hasStream = true;
     }
     lx.skipWhitespace();
     extent.end = lx.position();
-    if (!lx.keyword("endobj")) return fail(objectText(number) + " does not end with endobj");
+    // A missing "endobj" is forgiven: the value ended where it should.
     return true;
 }
 
@@ -153,58 +233,55 @@ bool PdfReader::readObject(std::int32_t number, Value& value, ObjectExtent* exte
     return readIndirect(number, value, extent ? *extent : local, true);
 }
 
-bool PdfReader::pageTreeRoot(std::int32_t& out) {
+bool PdfReader::catalog(Value& out) {
     const std::int32_t root = xref_.root();
-    if (root == 0) return fail("the file names no catalog");
-    Value catalog;
-    if (!readObject(root, catalog)) return false;
-    const Value* type = catalog.find("Type");
-    const Value* pages = catalog.find("Pages");
-    if (!catalog.isDictionary() || (type && !type->isName("Catalog")) || !pages ||
-        pages->kind != Value::Kind::Reference)
-        return fail("the catalog has no page tree");
+    if (root == 0) return fail("no trailer names a catalog, and scanning the file finds none");
+    if (!readObject(root, out)) return false;
+    if (!out.isDictionary()) return fail("the catalog (" + objectText(root) + ") is not a dictionary");
+    return true;
+}
+
+bool PdfReader::pageTreeRoot(std::int32_t& out) {
+    Value cat;
+    if (!catalog(cat)) return false;
+    // Its /Type is not checked: a misspelt one does not hide a page tree.
+    const Value* pages = cat.find("Pages");
+    if (!pages || pages->kind != Value::Kind::Reference)
+        return fail("the catalog (" + objectText(xref_.root()) + ") has no /Pages reference");
     out = pages->number;
     return true;
 }
 
-bool PdfReader::pages(std::vector<PageRef>& out) {
-    out.clear();
-    PageRef root;
-    if (!pageTreeRoot(root.number)) return false;
-    std::vector<PageRef> pending{root};
-    std::unordered_set<std::int32_t> visited;
-    while (!pending.empty()) {
-        PageRef node = pending.back();
-        pending.pop_back();
-        if (!visited.insert(node.number).second)
-            return fail("the page tree reaches " + objectText(node.number) + " twice");
-        Value dict;
-        if (!readObject(node.number, dict)) return false;
-        if (!dict.isDictionary()) return fail(objectText(node.number) + " in the page tree is not a dictionary");
-        const Value* type = dict.find("Type");
-        if (!type || !type->isName("Pages")) {
-            out.push_back(node);
-            continue;
-        }
-        for (int k = 0; k < kInheritedKeyCount; ++k)
-            if (dict.find(kInheritedKeyNames[static_cast<std::size_t>(k)]))
-                node.inheritedFrom[static_cast<std::size_t>(k)] = node.number;
-        const Value* kids = dict.find("Kids");
-        Value indirectKids;
-        if (kids && kids->kind == Value::Kind::Reference) {
-            if (!readObject(kids->number, indirectKids)) return false;
-            kids = &indirectKids;
-        }
-        if (!kids || kids->kind != Value::Kind::Array)
-            return fail("page tree node " + std::to_string(node.number) + " has no /Kids");
-        // Last kid first onto the stack, so pages come out in document order.
-        for (auto kid = kids->items.rbegin(); kid != kids->items.rend(); ++kid) {
-            if (kid->kind != Value::Kind::Reference)
-                return fail("page tree node " + std::to_string(node.number) + " has a kid that is no reference");
-            PageRef child = node;
-            child.number = kid->number;
-            pending.push_back(child);
-        }
+bool PdfReader::readPage(const PageRef& page, Value& value) {
+    if (page.number != 0) return readObject(page.number, value);
+    Value node;
+    if (!readObject(page.parent, node)) return false;
+    const Value* kids = node.find("Kids");
+    Value indirect;
+    if (kids && kids->kind == Value::Kind::Reference && readObject(kids->number, indirect)) kids = &indirect;
+    if (!kids || kids->kind != Value::Kind::Array || static_cast<std::size_t>(page.kid) >= kids->items.size())
+        return fail("page tree node " + std::to_string(page.parent) + " has changed");
+    value = kids->items[static_cast<std::size_t>(page.kid)];
+    return true;
+}
+
+bool PdfReader::collectReached(const Value& from, std::vector<std::int32_t>& order,
+                               std::unordered_set<std::int32_t>& known) {
+    std::vector<std::int32_t> pending;
+    collectReferences(from, pending);
+    return collectFrom(pending, order, known);
+}
+
+bool PdfReader::collectFrom(std::vector<std::int32_t>& pending, std::vector<std::int32_t>& order,
+                            std::unordered_set<std::int32_t>& known) {
+    // The list grows while it is walked: discovery order, each number once.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const std::int32_t n = pending[i];
+        if (!exists(n) || !known.insert(n).second) continue;
+        order.push_back(n);
+        Value v;
+        if (!readObject(n, v)) return false;
+        collectReferences(v, pending);
     }
     return true;
 }
@@ -212,9 +289,8 @@ bool PdfReader::pages(std::vector<PageRef>& out) {
 bool PdfReader::collectClosure(const PageRef& page, std::vector<std::int32_t>& order,
                                std::unordered_set<std::int32_t>& known) {
     Value dict;
-    if (!readObject(page.number, dict)) return false;
-    const Value* type = dict.find("Type");
-    if (!dict.isDictionary() || !type || !type->isName("Page")) return fail(objectText(page.number) + " is not a page");
+    if (!readPage(page, dict)) return false;
+    if (!dict.isDictionary()) return fail("page " + objectText(page.number) + " is not a dictionary");
     std::vector<std::int32_t> pending;
     collectReferences(dict, pending);
     for (std::size_t k = 0; k < kInheritedKeyNames.size(); ++k) {
@@ -223,16 +299,8 @@ bool PdfReader::collectClosure(const PageRef& page, std::vector<std::int32_t>& o
         if (!readObject(page.inheritedFrom[k], node)) return false;
         if (const Value* inherited = node.find(kInheritedKeyNames[k])) collectReferences(*inherited, pending);
     }
-    // The list grows while it is walked: discovery order, each number once.
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const std::int32_t n = pending[i];
-        if (!known.insert(n).second) continue;
-        order.push_back(n);
-        Value v;
-        if (!readObject(n, v)) return false;
-        collectReferences(v, pending);
-    }
-    if (known.insert(page.number).second) order.push_back(page.number);
+    if (!collectFrom(pending, order, known)) return false;
+    if (page.number != 0 && known.insert(page.number).second) order.push_back(page.number);
     return true;
 }
 

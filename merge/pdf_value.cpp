@@ -6,7 +6,8 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 
-bool parseAt(Lexer& lexer, Value& out, int depth);
+// A value whose first token has been read already.
+bool parseFrom(Lexer& lexer, const Token& t, Value& out, int depth);
 
 // After an integer: "generation R" makes it a reference; otherwise nothing is consumed.
 bool tryReference(Lexer& lexer, std::int64_t number, Value& out) {
@@ -23,34 +24,46 @@ bool tryReference(Lexer& lexer, std::int64_t number, Value& out) {
     return false;
 }
 
+// Containers forgive what other readers forgive: one left open at the end of
+// the data closes there, a key without a value is null, and a value where a
+// key belongs is dropped.
 bool parseArray(Lexer& lexer, Value& out, int depth) {
     out.kind = Value::Kind::Array;
     for (;;) {
-        Token t = lexer.peek();
-        if (t.kind == TokenKind::ArrayClose) {
-            lexer.next();
-            return true;
-        }
+        const Token t = lexer.next();
+        if (t.kind == TokenKind::ArrayClose) return true;
+        if (t.kind == TokenKind::End) return true;
         out.items.emplace_back();
-        if (!parseAt(lexer, out.items.back(), depth + 1)) return false;
+        if (!parseFrom(lexer, t, out.items.back(), depth + 1)) return false;
     }
 }
 
 bool parseDictionary(Lexer& lexer, Value& out, int depth) {
     out.kind = Value::Kind::Dictionary;
     for (;;) {
-        Token t = lexer.next();
-        if (t.kind == TokenKind::DictClose) return true;
-        if (t.kind != TokenKind::Name) return false;
-        out.entries.push_back(DictEntry{std::string(t.text), Value{}});
-        if (!parseAt(lexer, out.entries.back().value, depth + 1)) return false;
+        const Token key = lexer.next();
+        if (key.kind == TokenKind::DictClose || key.kind == TokenKind::End) return true;
+        if (key.kind != TokenKind::Name) {
+            Value stray;
+            if (!parseFrom(lexer, key, stray, depth + 1)) return false;
+            continue;
+        }
+        out.entries.push_back(DictEntry{std::string(key.text), Value{}});
+        const Token value = lexer.next();
+        if (value.kind == TokenKind::DictClose || value.kind == TokenKind::End) return true;
+        if (!parseFrom(lexer, value, out.entries.back().value, depth + 1)) return false;
     }
 }
 
-bool parseAt(Lexer& lexer, Value& out, int depth) {
+// Words that end or frame an object: met inside a value they mean the value is broken.
+bool structural(std::string_view word) {
+    return word == "obj" || word == "endobj" || word == "stream" || word == "endstream" || word == "xref" ||
+           word == "trailer" || word == "startxref";
+}
+
+bool parseFrom(Lexer& lexer, const Token& t, Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     out = Value{};
-    Token t = lexer.next();
     switch (t.kind) {
         case TokenKind::Integer:
             if (tryReference(lexer, t.integer, out)) return true;
@@ -79,7 +92,11 @@ bool parseAt(Lexer& lexer, Value& out, int depth) {
                 out.boolean = t.text == "true";
                 return true;
             }
-            return false;
+            if (structural(t.text)) return false;
+            // Any other word (a stray "R", a misspelt keyword) reads as text, as other readers take it.
+            out.kind = Value::Kind::String;
+            out.text = std::string(t.text);
+            return true;
         default: return false;
     }
 }
@@ -98,7 +115,15 @@ bool Value::asInt32(std::int32_t& out) const {
     return true;
 }
 
-bool parseValue(Lexer& lexer, Value& out) { return parseAt(lexer, out, 0); }
+bool parseValue(Lexer& lexer, Value& out) {
+    const Token first = lexer.next();
+    return parseFrom(lexer, first, out, 0);
+}
+
+bool isSignature(const Value& dictionary) {
+    const Value* type = dictionary.find("Type");
+    return dictionary.isDictionary() && ((type && type->isName("Sig")) || dictionary.find("ByteRange"));
+}
 
 bool parseObjectHeader(Lexer& lexer, std::int32_t& number, std::int32_t& generation) {
     const std::size_t saved = lexer.position();

@@ -39,6 +39,9 @@ struct DictEntry {
     Value value;
 };
 
+// A signature dictionary, whose /Contents no encryption touches.
+bool isSignature(const Value& dictionary);
+
 // Parses one value at the lexer's position. Arrays and dictionaries nested
 // deeper than a fixed limit fail, so hostile input cannot exhaust the stack.
 bool parseValue(Lexer& lexer, Value& out);

@@ -4,14 +4,54 @@
 
 namespace korvipdc {
 
-bool readStreamSpan(Lexer& lexer, std::int64_t length, StreamSpan& out) {
-    if (!lexer.keyword("stream") || !lexer.streamLineEnd()) return false;
-    const std::size_t start = lexer.position();
-    if (length < 0 || static_cast<std::uint64_t>(length) > lexer.bytes().size() - start) return false;
-    lexer.seek(start + static_cast<std::size_t>(length));
-    if (!lexer.keyword("endstream")) return false;
-    out.dataStart = start;
-    out.length = static_cast<std::size_t>(length);
+bool readStreamSpan(Lexer& lexer, std::optional<std::int64_t> length, StreamSpan& out) {
+    if (!lexer.keyword("stream")) return false;
+    const Bytes bytes = lexer.bytes();
+    const std::size_t keywordEnd = lexer.position();
+    std::size_t p = keywordEnd;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\t')) ++p;
+    lexer.seek(p);
+    const bool lineEnd = lexer.streamLineEnd();
+    const bool lone = lineEnd && bytes[lexer.position() - 1] == '\r';
+    // Without a line end the data starts right after the keyword.
+    const std::size_t start = lineEnd ? lexer.position() : keywordEnd;
+    out = StreamSpan{start, 0, !lineEnd || lone || p != keywordEnd};
+    const bool fits = length && *length >= 0 && static_cast<std::uint64_t>(*length) <= bytes.size() - start;
+    if (fits) {
+        lexer.seek(start + static_cast<std::size_t>(*length));
+        out.length = static_cast<std::size_t>(*length);
+        if (lexer.keyword("endstream")) return true;
+        // Only the keyword is missing (or misspelt): the length holds.
+        const std::size_t after = lexer.position();
+        if (lexer.keyword("endobj")) {
+            lexer.seek(after);
+            out.irregular = true;
+            return true;
+        }
+    }
+    // The next "endstream", unless the object ends first: then its keyword
+    // is damaged, and the stated length (else the object's end) holds.
+    const std::size_t end = findText(bytes, "endstream", start, bytes.size());
+    const std::size_t objectEnd = findText(bytes, "endobj", start, end == Bytes::npos ? bytes.size() : end);
+    out.irregular = true;
+    auto beforeLineEnd = [&](std::size_t at) {
+        std::size_t dataEnd = at;
+        if (dataEnd > start && bytes[dataEnd - 1] == '\n') --dataEnd;
+        if (dataEnd > start && bytes[dataEnd - 1] == '\r') --dataEnd;
+        return dataEnd - start;
+    };
+    if (end != Bytes::npos && objectEnd == Bytes::npos) {
+        out.length = beforeLineEnd(end);
+        lexer.seek(end + 9);
+    } else if (fits) {
+        out.length = static_cast<std::size_t>(*length);
+        lexer.seek(start + out.length);
+    } else if (objectEnd != Bytes::npos) {
+        out.length = beforeLineEnd(objectEnd);
+        lexer.seek(objectEnd);
+    } else {
+        return false;
+    }
     return true;
 }
 
@@ -57,7 +97,8 @@ bool decodeStream(const Value& dictionary, Bytes raw, std::size_t limit, std::ve
         return true;
     }
     PredictorParams params;
-    if (!filter->isName("FlateDecode") || !readParams(parms, params)) return false;
+    // "Fl" is the abbreviation of inline images, which some producers use anywhere.
+    if (!(filter->isName("FlateDecode") || filter->isName("Fl")) || !readParams(parms, params)) return false;
     return inflateBytes(raw, limit, out) && undoPredictor(params, out);
 }
 

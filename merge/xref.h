@@ -1,6 +1,7 @@
 // The cross-reference information of one PDF file: classic tables, cross-
-// reference streams, hybrid files, incremental updates, and a reconstruction
-// by scanning when the file has no usable "startxref".
+// reference streams, hybrid files, incremental updates, and a table rebuilt
+// by scanning the file for its objects when the stated information is
+// missing or cannot be read as it stands.
 #pragma once
 
 #include "merge/lexer.h"
@@ -25,10 +26,17 @@ struct XrefEntry {
 
 class XrefTable {
 public:
-    // Reads the sections from "startxref" through every /Prev. False with a
-    // message when the information is damaged; a missing or unusable
-    // "startxref" is not damage but leads to the reconstruction.
+    // Reads the sections from "startxref" through every /Prev; when that
+    // fails, rebuilds the table by scanning (rebuilt() then says why). False
+    // with a message only when the scan finds no object either.
     bool read(Bytes image, std::string& error);
+    // Rebuilds the table by scanning the file, for a table that reads but
+    // does not lead to the objects. False when no object is found.
+    bool rebuild(Bytes image, std::string reason);
+
+    // Whether every entry in use leads to the header of its object; else the
+    // first that does not, for the reason of a rebuild.
+    bool entriesLeadToObjects(Bytes image, std::string& firstWrong) const;
 
     // The newest definition of a number (a newer free entry hides an older
     // one in use), or null when no section lists the number.
@@ -43,34 +51,43 @@ public:
     // /Root and /Info of the newest trailer that has them; 0 when none has.
     std::int32_t root() const { return root_; }
     std::int32_t info() const { return info_; }
-    // Some trailer has an /Encrypt entry.
-    bool encrypted() const { return encrypted_; }
+    // The newest trailer's /Encrypt (a reference or a dictionary; null when
+    // the file is not encrypted) and /ID (an array, or null).
+    const Value& encrypt() const { return encrypt_; }
+    const Value& id() const { return id_; }
+    bool encrypted() const { return encrypt_.kind != Value::Kind::Null; }
     // The file lists objects in object streams, so a faithful copy needs a
     // cross-reference stream.
     bool usesXrefStreams() const { return usesXrefStreams_; }
-    bool reconstructed() const { return reconstructed_; }
+    // The table was rebuilt by scanning; why, in words for the user.
+    bool rebuilt() const { return !rebuildReason_.empty(); }
+    const std::string& rebuildReason() const { return rebuildReason_; }
+    // Where the newest section lies (0 for a rebuilt table), and whether it
+    // is a cross-reference stream: what an incremental update chains to.
+    std::int32_t newestSection() const { return newestSection_; }
+    bool newestIsStream() const { return newestIsStream_; }
     // The highest number in any entry of any section, free ones included.
     std::int32_t maxNumber() const { return maxNumber_; }
-    const std::vector<std::int32_t>& xrefStreamNumbers() const { return xrefStreamNumbers_; }
 
 private:
     struct Section;
     bool readChain(Bytes image, std::size_t start, std::string& error);
-    bool readClassic(Bytes image, std::size_t offset, Section& section);
-    bool readStream(Bytes image, std::size_t offset, Section& section);
+    bool readClassic(Bytes image, std::size_t offset, Section& section, std::string& error);
+    bool readStream(Bytes image, std::size_t offset, Section& section, std::string& error);
     void applyTrailer(const Value& trailer);
-    void reconstruct(Bytes image);
     void finish(std::vector<XrefEntry>&& newestFirst);
     XrefEntry* find(std::int32_t number);
 
     std::vector<XrefEntry> entries_;
-    std::vector<std::int32_t> xrefStreamNumbers_;
     std::int32_t root_ = 0;
     std::int32_t info_ = 0;
     std::int32_t maxNumber_ = 0;
-    bool encrypted_ = false;
+    Value encrypt_;
+    Value id_;
     bool usesXrefStreams_ = false;
-    bool reconstructed_ = false;
+    std::int32_t newestSection_ = 0;
+    bool newestIsStream_ = false;
+    std::string rebuildReason_;
 };
 
 }  // namespace korvipdc

@@ -13,35 +13,7 @@ namespace {
 const std::string_view kTemporaryMark = ".~velmo";
 const std::string_view kTemporaryEnd = ".tmp";
 const std::string_view kLockEnd = ".~velmo.lock";
-// The longest file name the file systems take: 255 bytes of UTF-8 on POSIX
-// systems, 255 UTF-16 units on Windows.
-constexpr std::size_t kLongestName = 255;
-
-std::size_t nameLength(WStringView name) {
-#ifdef _WIN32
-    return name.size();
-#else
-    return toUtf8(name).size();
-#endif
-}
-
 void append(WString& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
-
-// `name` followed by `end`, the name cut short (never inside a character, one
-// unit at least) where the whole would pass the file system's limit on a name
-// or, after `folderUnits` of folder, `longestPath` units (0: no such limit).
-WString nameWithEnd(WStringView name, WStringView end, std::size_t folderUnits = 0, std::size_t longestPath = 0) {
-    WString stem(name);
-    const auto fits = [&] {
-        return nameLength(stem + WString(end)) <= kLongestName &&
-               (longestPath == 0 || folderUnits + stem.size() + end.size() <= longestPath);
-    };
-    while (stem.size() > 1 && !fits()) {
-        stem.pop_back();
-        if (stem.size() > 1 && stem.back() >= 0xD800 && stem.back() < 0xDC00) stem.pop_back();
-    }
-    return stem + WString(end);
-}
 
 void appendNumber(WString& out, std::uint32_t value, int base) {
     WString digits;
@@ -116,7 +88,7 @@ WString lockName(WStringView destinationName) {
     // for each other.
     WString end;
     append(end, kLockEnd);
-    return nameWithEnd(destinationName, end);
+    return fittedName(destinationName, end);
 }
 
 FileReplacement::~FileReplacement() { abandon(); }
@@ -126,13 +98,16 @@ bool FileReplacement::fail(ReplaceError error, int systemError) {
         error_ = error;
         systemError_ = systemError;
     }
-    abandon();
+    if (committing_)
+        unlock();
+    else
+        abandon();
     return false;
 }
 
 WString FileReplacement::temporaryPath(std::uint32_t processId, std::uint32_t random) const {
     const WString folder = folderOf(target_);
-    return folder + nameWithEnd(fileNameOf(target_), temporaryName(WStringView(), processId, random), folder.size(),
+    return folder + fittedName(fileNameOf(target_), temporaryName(WStringView(), processId, random), folder.size(),
                                 options_.longestTemporaryPath);
 }
 
@@ -140,7 +115,9 @@ bool FileReplacement::begin(WStringView destination, const ReplaceOptions& optio
     abandon();
     options_ = options;
     error_ = ReplaceError::None;
-    target_ = resolveLinks(destination);
+    const std::optional<WString> resolved = resolveLinks(destination);
+    if (!resolved) return fail(ReplaceError::UntrustedLink, 0);
+    target_ = *resolved;
     if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
     const WString name = fileNameOf(target_);
     WStringView ownDestination;
@@ -164,10 +141,14 @@ bool FileReplacement::commit() {
         temporary_.clear();
         return true;
     }
-    if (!locked() && !lock()) return false;
-    // The destination may have become something else while the file was written.
-    if (fileKind(target_) == FileKind::Other) return fail(ReplaceError::NotRegular, 0);
-    if (!keepAttributesAndRename()) return false;
+    // The temporary is complete: what fails from here leaves it for the caller.
+    committing_ = true;
+    const bool placed = (locked() || lock()) &&
+                        // The destination may have become something else while the file was written.
+                        (fileKind(target_) != FileKind::Other || fail(ReplaceError::NotRegular, 0)) &&
+                        keepAttributesAndRename();
+    committing_ = false;
+    if (!placed) return false;
     temporary_.clear();
     unlock();
     return true;
@@ -189,6 +170,8 @@ std::string FileReplacement::message() const {
         case ReplaceError::CannotLock:
         case ReplaceError::CannotCreate: return "no file can be created in its folder" + why;
         case ReplaceError::CannotReplace: return "the complete file could not take its place" + why;
+        case ReplaceError::UntrustedLink:
+            return "it is a link that another user made in a folder others may write, and it is not followed";
     }
     return {};
 }

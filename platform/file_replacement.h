@@ -36,6 +36,7 @@ enum class ReplaceError : std::uint8_t {
     CannotLock,     // the lock beside the destination could not be created
     CannotCreate,   // no temporary file could be created beside the destination
     CannotReplace,  // the complete file could not be put in the destination's place
+    UntrustedLink,  // a link on the way that another user made in a folder others may write
 };
 
 struct ReplaceOptions {
@@ -65,7 +66,8 @@ public:
     const WString& target() const { return target_; }
     const WString& temporary() const { return temporary_; }
     // Puts the written temporary in the target's place. False with error() set;
-    // the temporary is then removed and the target is as it was.
+    // the target is then as it was and the complete temporary stays, for the
+    // caller to keep under another name (or abandon()).
     bool commit();
     // Removes the temporary and releases the lock (the destructor does it too).
     void abandon();
@@ -91,7 +93,8 @@ private:
     WString temporary_;
     ReplaceError error_ = ReplaceError::None;
     int systemError_ = 0;
-    bool inPlace_ = false;  // the target is another replacement's temporary
+    bool inPlace_ = false;    // the target is another replacement's temporary
+    bool committing_ = false;  // a failure keeps the written temporary
 #ifdef _WIN32
     void* lock_ = nullptr;  // the lock file, opened without sharing
 #else

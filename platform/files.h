@@ -6,6 +6,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -60,6 +61,22 @@ WString tempFolder();
 WString folderOf(WStringView path);
 // The last component of a path (directory and drive removed).
 WString fileNameOf(WStringView path);
+// The path from the root: a relative one taken from the working folder (and
+// on Windows the drive's), as a command line means it; the path itself when
+// it is one already or the working folder cannot be had.
+WString fullPathOf(WStringView path);
+// The longest file name the file systems take: 255 bytes of UTF-8 on POSIX
+// systems, 255 UTF-16 units on Windows; and a name's length as they count it.
+constexpr std::size_t kLongestName = 255;
+std::size_t nameLength(WStringView name);
+// `name` followed by `end`, the name cut short (never inside a character, one
+// unit at least) where the whole would pass kLongestName or, after
+// `folderUnits` of folder, `longestPath` units (0: no such limit).
+WString fittedName(WStringView name, WStringView end, std::size_t folderUnits = 0, std::size_t longestPath = 0);
+// Whether the path names its file wherever a program runs: from the root
+// ("/..." on POSIX systems; "C:\\...", "C:/..." or a network path "\\\\server\\..." on
+// Windows), not from the working folder.
+bool isAbsolutePath(WStringView path);
 // Never throws, since destructors remove their files with it: false also when
 // no memory is left to convert the path (the file then stays).
 bool deleteFile(WStringView path) noexcept;
@@ -73,8 +90,12 @@ enum class FileKind : std::uint8_t {
 // What is at the path, symbolic links followed.
 FileKind fileKind(WStringView path);
 // The path with symbolic links followed to the file they name (which need
-// not exist); the path itself when it is no link.
-WString resolveLinks(WStringView path);
+// not exist); the path itself when it is no link. Nothing when a link on the
+// way lies in a folder others may write and neither the user nor the
+// folder's owner made it: whoever may write there could send the user's file
+// anywhere the user may write (the kernel's rule for world-writable sticky
+// folders, applied to any folder others may write).
+std::optional<WString> resolveLinks(WStringView path);
 // The error of the last failed call: errno, or GetLastError on win32.
 int lastSystemError();
 // The system's text for an error number (errno, or GetLastError on win32).

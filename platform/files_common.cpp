@@ -16,10 +16,17 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-static std::size_t lastSeparator(WStringView path) {
-    static const WCHAR separators[] = {'/', '\\', 0};
-    return path.find_last_of(separators);
-}
+// Windows separates with either slash and may begin a path with a drive
+// ("C:report.txt"); elsewhere a backslash or a colon is part of a name.
+#ifdef _WIN32
+constexpr WCHAR kSeparators[] = {'/', '\\', 0};
+constexpr bool kDrivePrefix = true;
+#else
+constexpr WCHAR kSeparators[] = {'/', 0};
+constexpr bool kDrivePrefix = false;
+#endif
+
+static std::size_t lastSeparator(WStringView path) { return path.find_last_of(kSeparators); }
 
 WString folderOf(WStringView path) {
     std::size_t s = lastSeparator(path);
@@ -30,10 +37,39 @@ WString fileNameOf(WStringView path) {
     std::size_t s = lastSeparator(path);
     if (s == WStringView::npos) {
         // A drive prefix such as "C:" has no separator after it.
-        std::size_t c = path.find(WCHAR(':'));
+        std::size_t c = kDrivePrefix ? path.find(WCHAR(':')) : WStringView::npos;
         return WString(c == WStringView::npos ? path : path.substr(c + 1));
     }
     return WString(path.substr(s + 1));
+}
+
+std::size_t nameLength(WStringView name) {
+#ifdef _WIN32
+    return name.size();
+#else
+    return toUtf8(name).size();
+#endif
+}
+
+WString fittedName(WStringView name, WStringView end, std::size_t folderUnits, std::size_t longestPath) {
+    WString stem(name);
+    const auto fits = [&] {
+        return nameLength(stem + WString(end)) <= kLongestName &&
+               (longestPath == 0 || folderUnits + stem.size() + end.size() <= longestPath);
+    };
+    while (stem.size() > 1 && !fits()) {
+        stem.pop_back();
+        if (stem.size() > 1 && stem.back() >= 0xD800 && stem.back() < 0xDC00) stem.pop_back();
+    }
+    return stem + WString(end);
+}
+
+bool isAbsolutePath(WStringView path) {
+    const auto separator = [](WCHAR c) { return c == '/' || (kDrivePrefix && c == '\\'); };
+    if (!kDrivePrefix) return !path.empty() && path[0] == '/';
+    const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (letter && path[1] == ':' && separator(path[2])) return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);  // a network path
 }
 
 // A byte that is not part of valid UTF-8 (a file name in another encoding)

@@ -68,12 +68,17 @@ std::uint32_t processFileOwner(WStringView name, WStringView stem) {
     return tmp && pid <= UINT32_MAX ? static_cast<std::uint32_t>(pid) : 0;
 }
 
-void removeEndedProcessFiles(WStringView folder, WStringView stem) {
+bool removeEndedProcessFiles(WStringView folder, WStringView stem, std::size_t most) {
     const std::uint32_t self = detail::currentProcessId();
+    std::size_t removed = 0;
     for (const WString& name : detail::folderEntries(folder)) {
         const std::uint32_t owner = processFileOwner(name, stem);
-        if (owner != 0 && owner != self && !detail::processRunning(owner)) deleteFile(WString(folder) + name);
+        if (owner == 0 || owner == self || detail::processRunning(owner)) continue;
+        if (removed == most) return false;
+        deleteFile(WString(folder) + name);
+        ++removed;
     }
+    return true;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/wintypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@ WString createUniqueFile(WStringView folder, WStringView stem);
 // id and "-" before its digits, so that a later process can tell whose it is.
 WString createProcessFile(WStringView folder, WStringView stem);
 // Removes the files createProcessFile made in `folder` with `stem` for
-// processes that have ended (killed before they could remove them).
-void removeEndedProcessFiles(WStringView folder, WStringView stem);
+// processes that have ended (killed before they could remove them), at most
+// `most` of them; false when that many were removed and more may be left.
+bool removeEndedProcessFiles(WStringView folder, WStringView stem, std::size_t most = SIZE_MAX);
 // The process id that a name `stem`<pid>-<digits>.tmp carries; 0 for any other name.
 std::uint32_t processFileOwner(WStringView fileName, WStringView stem);
 

@@ -132,6 +132,10 @@ inline uint32_t findFontTable(const void* fontFile, int32_t faceIndex, uint32_t 
 
 // The files to attach, a list of strings ended by an empty one (TransferImage).
 inline void setAttachments(KORVI_HANDLE h, const KORVI_WCHAR* paths) { TransferImage(h, paths); }
+// The files of setAttachments left out, each with why (KorviLeftOutAttachments).
+inline int32_t leftOutAttachments(KORVI_HANDLE h, KORVI_WCHAR* list, int32_t capacity) {
+    return KorviLeftOutAttachments(h, list, capacity);
+}
 
 // ---- Images ---------------------------------------------------------------
 

@@ -85,6 +85,14 @@ KORVI_HANDLE KORVIAPI InitializePDFFile(const DocInfoBlock* info, int32_t fullDo
     });
 }
 
+KORVI_HANDLE KORVIAPI KorviUpdatePDFFile(const DocInfoBlock* info, const unsigned char* file, uint32_t size,
+                                         int32_t previousXref, int32_t useObjectStreams) {
+    if (!file) return nullptr;
+    return guard(nullptr, KORVI_HANDLE{}, [&] {
+        return PdfEngine::createUpdate(info, std::span<const std::uint8_t>(file, size), previousXref, useObjectStreams);
+    });
+}
+
 // The handle is gone once finish has run, so the guard must not touch it.
 void KORVIAPI FreePaintHandler(KORVI_HANDLE handle) {
     guard(nullptr, [&] { PdfEngine::finish(handle); });
@@ -272,6 +280,24 @@ void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths) {
     guard(handle, [&] { handle->document().structure().addAttachments(korvi::splitMultiString(paths)); });
 }
 
+int32_t KORVIAPI KorviLeftOutAttachments(KORVI_HANDLE handle, KORVI_WCHAR* list, int32_t capacity) {
+    if (list && capacity > 0) list[0] = 0;
+    if (!handle) return 0;
+    return guard(nullptr, int32_t{0}, [&] {
+        const auto& leftOut = handle->document().structure().leftOutAttachments();
+        std::size_t at = 0;
+        for (const korvi::LeftOutAttachment& a : leftOut) {
+            // The entry, its terminator and the list's.
+            if (!list || at + a.path.size() + 3 > static_cast<std::size_t>(capacity)) break;
+            list[at++] = static_cast<KORVI_WCHAR>('0' + static_cast<int>(a.problem));
+            for (char16_t c : a.path) list[at++] = static_cast<KORVI_WCHAR>(c);
+            list[at++] = 0;
+            list[at] = 0;
+        }
+        return static_cast<int32_t>(leftOut.size());
+    });
+}
+
 int32_t KORVIAPI EndCustomDraw(KORVI_HANDLE handle, const ImageRequest* request, const ImageClassSettings* color,
                               const ImageClassSettings* gray, const ImageClassSettings* mono) {
     if (!handle || !request) return 0;
@@ -385,6 +411,10 @@ void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* locatorData, 
 
 void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize) {
     if (handle) handle->document().writer().setMinimumSize(minimumSize);
+}
+
+void KORVIAPI KorviNameEncryption(KORVI_HANDLE handle, int32_t objectNumber) {
+    if (handle) handle->document().writer().setEncryptionNumber(objectNumber);
 }
 
 void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,

@@ -169,6 +169,12 @@ KORVI_EXPORT uint32_t KORVIAPI ColorWorkSpace(const void* fontFile, int32_t face
 
 /* Paths of files to embed: NUL-terminated UTF-16 strings ended by an empty one. */
 KORVI_EXPORT void KORVIAPI TransferImage(KORVI_HANDLE handle, const KORVI_WCHAR* paths);
+/* The files TransferImage named that are not attached, as NUL-terminated
+ * UTF-16 strings ended by an empty one: each is one unit that says why ('1'
+ * no such file, '2' not a regular file, '3' it cannot be opened, '4' 2 GiB or
+ * more) followed by the path. Entries past capacity units are left off
+ * whole. Returns how many files are left out, listed or not. */
+KORVI_EXPORT int32_t KORVIAPI KorviLeftOutAttachments(KORVI_HANDLE handle, KORVI_WCHAR* list, int32_t capacity);
 
 /* ---- Images ------------------------------------------------------------- */
 
@@ -236,6 +242,18 @@ KORVI_EXPORT void KORVIAPI InterpretReachInformation(KORVI_HANDLE handle, void* 
                                                      KorviObjectLocator locator);
 /* The cross-reference stream covers at least minimumSize objects. */
 KORVI_EXPORT void KORVIAPI GetColor(KORVI_HANDLE handle, int32_t minimumSize);
+/* A handle that writes an incremental update of a PDF file to info's write
+ * path: the file's `size` bytes first, then what the object-writer
+ * primitives write, then a cross-reference section (a stream with
+ * useObjectStreams) that lists only those objects and names the file's own,
+ * at previousXref, as /Prev. No header, information dictionary or catalog of
+ * the engine's own. Null when the file cannot be created. */
+KORVI_EXPORT KORVI_HANDLE KORVIAPI KorviUpdatePDFFile(const DocInfoBlock* info, const unsigned char* file,
+                                                      uint32_t size, int32_t previousXref, int32_t useObjectStreams);
+/* For objects written encrypted already (a merge keeps the existing file's
+ * protection): the trailer names the caller's encryption dictionary, object
+ * objectNumber. Ignored while the engine encrypts itself. */
+KORVI_EXPORT void KORVIAPI KorviNameEncryption(KORVI_HANDLE handle, int32_t objectNumber);
 /* Turns encryption on with the file key of the password, owner key and permissions. */
 KORVI_EXPORT void KORVIAPI FlushToMem(KORVI_HANDLE handle, const char* userPassword, const unsigned char* ownerKey32,
                                       int32_t permissions, const unsigned char* id);

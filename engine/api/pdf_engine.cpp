@@ -35,6 +35,22 @@ PdfEngine* PdfEngine::create(const DocInfoBlock* info, std::int32_t fullDocument
     return engine.release();
 }
 
+PdfEngine* PdfEngine::createUpdate(const DocInfoBlock* info, std::span<const std::uint8_t> file,
+                                   std::int32_t previousXref, std::int32_t useObjectStreams) {
+    if (!info || file.empty() || previousXref <= 0) return nullptr;
+    korvi::DocumentOptions options;
+    options.path = velmo::readSlot<std::u16string>(info->writePath);
+    options.fullDocument = false;
+    options.useObjectStreams = useObjectStreams != 0;
+    options.updated = file;
+    options.previousXref = previousXref;
+    auto document = korvi::Document::create(options);
+    if (!document) return nullptr;
+    auto engine = std::make_unique<PdfEngine>();
+    engine->document_ = std::move(document);
+    return engine.release();
+}
+
 bool PdfEngine::finish(PdfEngine* engine, std::string* reason) {
     if (!engine) return false;
     std::unique_ptr<PdfEngine> owned(engine);

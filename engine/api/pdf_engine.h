@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct PdfEngine {
     static PdfEngine* create(const DocInfoBlock* info, std::int32_t fullDocument, std::int32_t versionMinor,
                              std::int32_t streamTag, korvi::ColorSettings colour, const SecurityRecord* security,
                              std::int32_t useObjectStreams);
+    // A handle that writes an incremental update of the file whose bytes are
+    // given (KorviUpdatePDFFile). Null when info is null or the file cannot
+    // be created.
+    static PdfEngine* createUpdate(const DocInfoBlock* info, std::span<const std::uint8_t> file,
+                                   std::int32_t previousXref, std::int32_t useObjectStreams);
     // Ends an open page, finishes the document, closes the file and frees
     // the engine. True when every byte reached the file and it closed cleanly;
     // otherwise why, in `reason` when given.

@@ -9,6 +9,11 @@
 
 namespace korvi::api {
 
+// A handle writing an incremental update of the file `file` (KorviUpdatePDFFile).
+inline KORVI_HANDLE openUpdate(const DocInfoBlock* info, const unsigned char* file, uint32_t size,
+                               int32_t previousXref, int32_t useObjectStreams) {
+    return KorviUpdatePDFFile(info, file, size, previousXref, useObjectStreams);
+}
 // Starts object `number`, in an object stream when allowed (GDIPlusHook).
 inline void beginObject(KORVI_HANDLE h, int32_t number, int32_t allowInObjectStream) {
     GDIPlusHook(h, number, allowInObjectStream);
@@ -33,6 +38,8 @@ inline void setObjectLocator(KORVI_HANDLE h, void* data, KorviObjectLocator loca
 }
 // The cross-reference stream covers at least `size` objects (GetColor).
 inline void setMinimumSize(KORVI_HANDLE h, int32_t size) { GetColor(h, size); }
+// The trailer names the caller's encryption dictionary (KorviNameEncryption).
+inline void nameEncryption(KORVI_HANDLE h, int32_t number) { KorviNameEncryption(h, number); }
 // Turns encryption on with the key of these passwords and permissions (FlushToMem).
 inline void setFileKey(KORVI_HANDLE h, const char* userPassword, const unsigned char* ownerKey32, int32_t permissions,
                        const unsigned char* id) {

@@ -20,12 +20,20 @@ std::unique_ptr<Document> Document::create(const DocumentOptions& options) {
     doc->file_ = std::move(file);
     doc->fullDocument_ = options.fullDocument;
     doc->stream_ = std::make_unique<OutputStream>(*doc->file_, options.streamTag);
-    int versionMinor = options.versionMinor % 10;
-    if (SecurityHandler::wanted(options.security))
-        versionMinor = std::max(versionMinor, SecurityHandler::minimumVersionMinor(SecurityHandler::method(*options.security)));
-    doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", versionMinor);
+    const std::span<const std::uint8_t> updated = options.updated;
+    if (updated.empty()) {
+        int versionMinor = options.versionMinor % 10;
+        if (SecurityHandler::wanted(options.security))
+            versionMinor =
+                std::max(versionMinor, SecurityHandler::minimumVersionMinor(SecurityHandler::method(*options.security)));
+        doc->stream_->printf("%%PDF-1.%d\r%%\342\343\317\323\r\n", versionMinor);
+    } else {
+        doc->stream_->write(updated.data(), updated.size());
+        if (updated.back() != '\n' && updated.back() != '\r') doc->stream_->write("\r\n");
+    }
     doc->writer_ = std::make_unique<DocumentWriter>(*doc->stream_, options.path, options.security,
                                                     options.useObjectStreams);
+    if (!updated.empty()) doc->writer_->setUpdate(options.previousXref);
     // Numbering order: catalog, page tree, colour spaces, information.
     doc->structure_ = std::make_unique<DocumentStructure>(*doc->writer_, options.fullDocument);
     doc->resources_ = std::make_unique<DocumentResources>(*doc->writer_);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,12 +31,19 @@ struct DocumentOptions {
     bool useObjectStreams = false;
     const SecurityRecord* security = nullptr;  // read during create only
     ColorSettings colour;
+    // An incremental update of this file (read during create only): its bytes
+    // come first, in place of the header, and the cross-reference section
+    // lists only the objects written now, chained to the file's at
+    // previousXref. Without fullDocument.
+    std::span<const std::uint8_t> updated;
+    std::int32_t previousXref = 0;
 };
 
 class Document {
 public:
-    // Creates the file and writes the header; with fullDocument also the
-    // information dictionary. Null when the file cannot be created.
+    // Creates the file and writes the header (or the file it updates); with
+    // fullDocument also the information dictionary. Null when the file cannot
+    // be created.
     static std::unique_ptr<Document> create(const DocumentOptions& options);
     ~Document();
     Document(const Document&) = delete;

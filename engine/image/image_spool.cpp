@@ -31,25 +31,43 @@ std::atomic<std::uint64_t> heldInMemory{0};
 }  // namespace
 
 void ImageSpool::removeAbandoned() {
-    static const bool cleaned = (platform::removeEndedProcessFiles(platform::tempFolder(), spoolStem()), true);
-    (void)cleaned;
+    // Until a document finds none left to remove (or one that ran out of
+    // memory listing them leaves it to the next).
+    static std::atomic<bool> mayBeLeft{true};
+    if (!mayBeLeft.exchange(false)) return;
+    bool all = false;
+    try {
+        all = platform::removeEndedProcessFiles(platform::tempFolder(), spoolStem(), kMostRemovedAtOnce);
+    } catch (...) {
+        mayBeLeft = true;
+        throw;
+    }
+    if (!all) mayBeLeft = true;
 }
 
-ImageSpool::ImageSpool() {
-    removeAbandoned();
+ImageSpool::ImageSpool() = default;
+
+void ImageSpool::moveToFile() {
     WString path = platform::createProcessFile(platform::tempFolder(), spoolStem());
     if (path.empty()) {
         systemError_ = platform::lastSystemError();
+        noFile_ = true;
         return;
     }
     auto file = std::make_unique<File>();
     file->path = std::move(path);
     file->file = platform::File::createAlways(file->path);
-    if (file->file.isOpen())
-        file_ = std::move(file);
-    else
+    if (!file->file.isOpen()) {
+        // The File destructor removes the empty name again; memory it is.
         systemError_ = platform::lastSystemError();
-    // else: the File destructor removes the empty name again; memory it is.
+        noFile_ = true;
+        return;
+    }
+    file_ = std::move(file);
+    std::vector<std::uint8_t> held;
+    held.swap(memory_);
+    heldInMemory -= held.size();
+    writeToFile(held.data(), held.size());
 }
 
 ImageSpool::~ImageSpool() { releaseMemory(); }
@@ -92,10 +110,23 @@ void ImageSpool::rawWrite(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     size_ += n;
     digest_.add(p, n);
+    if (!file_ && !noFile_ && !failed_) {
+        const bool small = memory_.size() + n <= kHeldWhole;
+        if (small && heldInMemory.fetch_add(n) + n <= kMostHeldSmall) {
+            memory_.insert(memory_.end(), p, p + n);
+            return;
+        }
+        if (small) heldInMemory -= n;
+        moveToFile();
+    }
     if (!file_) {
         holdInMemory(p, n);
         return;
     }
+    writeToFile(p, n);
+}
+
+void ImageSpool::writeToFile(const std::uint8_t* p, std::size_t n) {
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     while (n > 0) {
         const std::size_t part = std::min(n, kBlockSize - buffered_);
@@ -149,6 +180,7 @@ bool ImageSpool::finish() {
     // Kept images wait for the end of the document without a buffer, and
     // closed: a document of thousands of pictures must not hold a file handle each.
     buffer_.reset();
+    if (!file_) memory_.shrink_to_fit();
     if (file_ && file_->file.isOpen() && !file_->file.close()) lose(platform::lastSystemError());
     // The file keeps 32-bit positions.
     if (size_ > 0x7FFFFFFFu && file_) failed_ = true;

@@ -1,11 +1,13 @@
-// Where the coded data of one image waits until the end of the document: a
-// temporary file of its own, named so that no other image or job can get the
-// same one and with the process's id (a later process removes the spools of
-// one that was killed), closed once written, deleted with the spool. When no
-// such file can be created the data is held in memory instead, up to
-// kMostHeldInMemory for all spools of the process together; past that, or
-// when the file fails later, the spool reports the data lost, with the cause,
-// and the document must not refer to it as if it were whole.
+// Where the coded data of one image waits until the end of the document. A
+// small image's data (up to kHeldWhole) stays in memory, within kMostHeldSmall
+// for all spools of the process together; larger data, or data past that,
+// goes to a temporary file of its own, named so that no other image or job
+// can get the same one and with the process's id (a later process removes
+// the spools of one that was killed), closed once written, deleted with the
+// spool. When no such file can be created the data is held in memory
+// instead, up to kMostHeldInMemory for all spools of the process together;
+// past that, or when the file fails later, the spool reports the data lost,
+// with the cause, and the document must not refer to it as if it were whole.
 #pragma once
 
 #include "engine/pdf/content_key.h"
@@ -27,14 +29,28 @@ class ImageSpool final : public RewritableSink {
 public:
     using BlockSink = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
     static constexpr std::size_t kBlockSize = 1 << 20;
+    // The coded data of an image that stays in memory: a file for each of
+    // the many small images of a page (gradients, icons, the pieces of a
+    // pattern) costs more than their data, and a killed job would leave
+    // thousands behind.
+    static constexpr std::size_t kHeldWhole = kBlockSize;
+    // Small images' data the spools of a process hold in memory at once;
+    // past it their data goes to files too.
+    static constexpr std::uint64_t kMostHeldSmall = std::uint64_t{64} << 20;
     // Image data the spools of a process hold in memory when the temporary
     // folder takes no file (missing, not writable, out of room or the process
-    // out of file handles): the pictures of a few hundred pages, while a
-    // document of thousands cannot make the process grow without bound.
+    // out of file handles), the small images' included: the pictures of a
+    // few hundred pages, while a document of thousands cannot make the
+    // process grow without bound.
     static constexpr std::uint64_t kMostHeldInMemory = std::uint64_t{128} << 20;
+    // Spools of ended processes one document removes: a folder left full by
+    // a killed job slows no job down by more than this many deletions; the
+    // next document goes on.
+    static constexpr std::size_t kMostRemovedAtOnce = 1000;
 
     // The spools of a job killed before its end are left behind: the first
-    // document (or spool) of a later process removes them, once.
+    // document of a later process removes them (kMostRemovedAtOnce at a
+    // time, until none are left).
     static void removeAbandoned();
 
     ImageSpool();
@@ -71,6 +87,10 @@ private:
     bool openForReading(platform::File& file);
     bool readBlock(platform::File& file, std::uint64_t offset, std::uint8_t* out, std::size_t n);
     void writeBuffer();
+    void writeToFile(const std::uint8_t* bytes, std::size_t n);
+    // Moves the data to a file of its own; without one it stays in memory
+    // for good (noFile_).
+    void moveToFile();
     // Keeps `n` bytes in memory, within kMostHeldInMemory.
     void holdInMemory(const std::uint8_t* bytes, std::size_t n);
     void releaseMemory();
@@ -78,6 +98,7 @@ private:
 
     struct File;
     std::unique_ptr<File> file_;  // null: in memory
+    bool noFile_ = false;         // no file could be made: memory for good
     std::unique_ptr<std::uint8_t[]> buffer_;  // while data is being written to the file
     std::size_t buffered_ = 0;
     std::uint64_t size_ = 0;

@@ -11,11 +11,10 @@ namespace korvi {
 
 namespace {
 
-// Appends unless an entry with the same key is listed.
-template <typename T, typename Key>
-void addOnce(std::vector<T*>& list, T& item, Key key) {
-    if (std::none_of(list.begin(), list.end(), [&](const T* e) { return key(*e) == key(item); }))
-        list.push_back(&item);
+// Appends unless an entry with the same number is listed.
+template <typename T>
+void addOnce(std::vector<T*>& list, std::unordered_set<std::int32_t>& listed, T& item, std::int32_t number) {
+    if (listed.insert(number).second) list.push_back(&item);
 }
 
 }  // namespace
@@ -45,16 +44,12 @@ void PageContent::restore() {
     --saveDepth_;
 }
 
-void PageContent::useFont(FontResource& font) {
-    addOnce(fonts_, font, [](const FontResource& f) { return f.objectNumber(); });
-}
+void PageContent::useFont(FontResource& font) { addOnce(fonts_, fontNumbers_, font, font.objectNumber()); }
 
-void PageContent::useImage(ImageResource& image) {
-    addOnce(images_, image, [](const ImageResource& i) { return i.objectNumber(); });
-}
+void PageContent::useImage(ImageResource& image) { addOnce(images_, imageNumbers_, image, image.objectNumber()); }
 
 void PageContent::usePattern(PatternResource& pattern) {
-    addOnce(patterns_, pattern, [](const PatternResource& p) { return p.patternNumber(); });
+    addOnce(patterns_, patternNumbers_, pattern, pattern.patternNumber());
 }
 
 void PageContent::end(const ColorManager& colour) {

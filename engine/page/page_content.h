@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace korvi {
@@ -66,6 +67,9 @@ private:
     std::vector<FontResource*> fonts_;
     std::vector<ImageResource*> images_;
     std::vector<PatternResource*> patterns_;
+    // The numbers listed, so that a page of thousands of images finds each
+    // use without walking the list.
+    std::unordered_set<std::int32_t> fontNumbers_, imageNumbers_, patternNumbers_;
 };
 
 }  // namespace korvi

@@ -23,13 +23,25 @@ struct AttachmentSet::Attachment {
     std::int32_t embeddedNumber = 0;
 };
 
-AttachmentSet::AttachmentSet(const std::vector<std::u16string>& paths) {
-    for (const std::u16string& path : paths) {
-        auto a = std::make_unique<Attachment>();
-        a->path = path;
-        a->file = platform::File::openRead(WString(path.begin(), path.end()));
-        if (a->file.isOpen() && a->file.size() >= 0) files_.push_back(std::move(a));
+AttachmentSet::AttachmentSet() = default;
+
+void AttachmentSet::add(const std::u16string& path) {
+    const WString name(path.begin(), path.end());
+    switch (platform::fileKind(name)) {
+        case platform::FileKind::Missing: leftOut_.push_back({path, AttachmentProblem::Missing}); return;
+        case platform::FileKind::Other: leftOut_.push_back({path, AttachmentProblem::NotAFile}); return;
+        case platform::FileKind::Regular: break;
     }
+    auto a = std::make_unique<Attachment>();
+    a->path = path;
+    a->file = platform::File::openRead(name);
+    // Sizes are 32-bit: a size past that reads as none.
+    if (!a->file.isOpen())
+        leftOut_.push_back({path, AttachmentProblem::Unreadable});
+    else if (a->file.size() < 0)
+        leftOut_.push_back({path, AttachmentProblem::TooLarge});
+    else
+        files_.push_back(std::move(a));
 }
 
 AttachmentSet::~AttachmentSet() = default;

@@ -1,5 +1,6 @@
 // Files embedded in the document: the name tree, one file specification and
-// one compressed embedded-file stream per file that can be read.
+// one compressed embedded-file stream per file that can be read; the others
+// are listed with why, for the job to tell the user.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,31 @@ namespace korvi {
 
 class DocumentWriter;
 
+// Why a file named to be attached is left out.
+enum class AttachmentProblem : std::uint8_t {
+    Missing = 1,     // no such file
+    NotAFile = 2,    // a folder, a device, a pipe
+    Unreadable = 3,  // it cannot be opened
+    TooLarge = 4,    // 2 GiB or more: no file of this engine holds it
+};
+
+struct LeftOutAttachment {
+    std::u16string path;
+    AttachmentProblem problem;
+};
+
 class AttachmentSet {
 public:
-    // Opens every file of the list; one that cannot be opened is left out.
-    explicit AttachmentSet(const std::vector<std::u16string>& paths);
+    AttachmentSet();
     ~AttachmentSet();
     AttachmentSet(const AttachmentSet&) = delete;
     AttachmentSet& operator=(const AttachmentSet&) = delete;
 
+    // Opens the file, kept open until it is written (its size then is the
+    // size it has now); one that cannot be attached is left out and listed.
+    void add(const std::u16string& path);
     bool empty() const;
+    const std::vector<LeftOutAttachment>& leftOut() const { return leftOut_; }
     // The name dictionary as object namesNumber, then the file
     // specifications, then each embedded file with its length object. The
     // files are streamed, never held whole in memory.
@@ -28,6 +45,7 @@ public:
 private:
     struct Attachment;
     std::vector<std::unique_ptr<Attachment>> files_;
+    std::vector<LeftOutAttachment> leftOut_;
 };
 
 // "Untitled Object 1" ... in list order, sorted as a name tree needs them:

@@ -41,7 +41,7 @@ void DocumentStructure::writeInfo(const DocInfoBlock& info, const std::string& d
 
 void DocumentStructure::addAttachments(const std::vector<std::u16string>& paths) {
     for (const std::u16string& path : paths)
-        if (!path.empty()) attachments_.push_back(path);
+        if (!path.empty()) attachments_.add(path);
 }
 
 void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std::int32_t>& kids) {
@@ -58,7 +58,6 @@ void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std
 
 void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber) {
     OutputStream& out = writer_.stream();
-    AttachmentSet attachments(attachments_);
     std::int32_t namesNumber = 0;
     writer_.beginObject(catalogNumber_, false);
     out.printf("<<\r\n/Pages %d 0 R", pageTreeNumber);
@@ -66,13 +65,13 @@ void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber) {
     // AES-256 came to PDF 1.7 as Adobe's extension level 8.
     if (out.encrypted() && out.encryptionMethod() == EncryptionMethod::Aes256)
         out.printf("/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>\r\n");
-    if (!attachments.empty()) {
+    if (!attachments_.empty()) {
         namesNumber = writer_.newObject();
         out.printf("/PageMode/UseAttachments\r\n/Names %d 0 R\r\n", namesNumber);
     }
     out.printf(">>\r\n");
     writer_.endObject();
-    if (namesNumber != 0) attachments.write(writer_, namesNumber);
+    if (namesNumber != 0) attachments_.write(writer_, namesNumber);
 }
 
 }  // namespace korvi

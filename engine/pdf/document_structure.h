@@ -2,6 +2,7 @@
 // the flat page tree, the catalog and the attachments.
 #pragma once
 
+#include "engine/pdf/attachments.h"
 #include "engine/pdf/records.h"
 
 #include <cstdint>
@@ -26,9 +27,10 @@ public:
     // literal) for both /ModDate and /CreationDate, with the texts of the
     // block that are not empty (its write path is not part of it).
     void writeInfo(const DocInfoBlock& info, const std::string& date);
-    // Files to embed, appended in order; empty paths are skipped.
+    // Files to embed, appended in order and opened now; empty paths are
+    // skipped, files that cannot be attached are listed.
     void addAttachments(const std::vector<std::u16string>& paths);
-    const std::vector<std::u16string>& attachments() const { return attachments_; }
+    const std::vector<LeftOutAttachment>& leftOutAttachments() const { return attachments_.leftOut(); }
 
     // The page tree root as object `number` with the page objects as kids;
     // written even without pages, so that the catalog's /Pages names an object.
@@ -39,7 +41,7 @@ public:
 private:
     DocumentWriter& writer_;
     std::int32_t catalogNumber_ = 0;
-    std::vector<std::u16string> attachments_;
+    AttachmentSet attachments_;
 };
 
 }  // namespace korvi

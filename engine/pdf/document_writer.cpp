@@ -93,6 +93,7 @@ void DocumentWriter::finishDocument(std::optional<std::int32_t> root) {
     TrailerFields trailer;
     trailer.root = root;
     trailer.info = infoNumber_;
+    trailer.encrypt = encryptionNumber_;
     if (security_) {
         trailer.encrypt = newObject();
         security_->writeEncryptionDictionary(*this, trailer.encrypt);

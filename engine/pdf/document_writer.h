@@ -80,6 +80,16 @@ public:
     std::int32_t minimumSize() const { return minimumSize_; }
     void setInfoNumber(std::int32_t n) { infoNumber_ = n; }
     std::int32_t infoNumber() const { return infoNumber_; }
+    // A file whose objects come encrypted already (a merge keeps the
+    // existing file's protection): the trailer names its encryption
+    // dictionary, object n, which the caller writes. Ignored while the
+    // writer encrypts itself.
+    void setEncryptionNumber(std::int32_t n) { encryptionNumber_ = n; }
+    // The file is an incremental update: its section lists the objects
+    // written now alone and names the one before at previousXref.
+    void setUpdate(std::int32_t previousXref) { previousXref_ = previousXref; }
+    bool updating() const { return previousXref_ > 0; }
+    std::int32_t previousXref() const { return previousXref_; }
 
 private:
     OutputStream& stream_;
@@ -94,6 +104,8 @@ private:
     ObjectLocator locator_;
     std::int32_t minimumSize_ = 0;
     std::int32_t infoNumber_ = 0;
+    std::int32_t encryptionNumber_ = 0;
+    std::int32_t previousXref_ = 0;
 };
 
 }  // namespace korvi

@@ -8,6 +8,7 @@
 // turned picture is turned into a bitmap of the device's axes.
 #include "hostgdi/front/bitmap.h"
 #include "hostgdi/front/coded_bitmap.h"
+#include "hostgdi/front/covered_bitmap.h"
 #include "hostgdi/front/drawing_context.h"
 #include "hostgdi/front/pen_and_brush.h"
 
@@ -54,25 +55,26 @@ unsigned nearerIndex(std::uint32_t c, const std::vector<std::uint32_t>& colours)
     return distance(second) < distance(first) ? 1 : 0;
 }
 
-// The source stretched (and mirrored) to w by h pixels, 24 bits (a 1-bit
-// source stays 1-bit with its two colours, so that a scan stays black and
-// white). Made smaller, each pixel takes the source pixels it covers as the
-// stretch mode says, as GDI does: BLACKONWHITE ANDs them (dark lines kept on
-// a light ground), WHITEONBLACK ORs them, HALFTONE averages them,
-// COLORONCOLOR takes the one under its centre (as every mode does when the
-// copy is larger).
-Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX, bool mirrorY, int mode) {
+// The part `window` of the source stretched (and mirrored) to w by h
+// pixels, 24 bits (a 1-bit source stays 1-bit with its two colours, so that
+// a scan stays black and white). Made smaller, each pixel takes the source
+// pixels it covers as the stretch mode says, as GDI does: BLACKONWHITE ANDs
+// them (dark lines kept on a light ground), WHITEONBLACK ORs them, HALFTONE
+// averages them, COLORONCOLOR takes the one under its centre (as every mode
+// does when the copy is larger).
+Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, const RECTL& window, bool mirrorX, bool mirrorY,
+              int mode) {
     const bool oneBit = source.bitCount() == 1;
-    Dib out = Dib::blank(w, h, oneBit ? 1 : 24, true);
+    Dib out = Dib::blank(window.right - window.left, window.bottom - window.top, oneBit ? 1 : 24, true);
     if (oneBit) out.setColours(source.colours());
     const LONG sw = from.right - from.left, sh = from.bottom - from.top;
     const bool combine = mode != COLORONCOLOR;
     const auto clampX = [&](LONG x) { return std::clamp<LONG>(x, 0, source.width() - 1); };
     const auto clampY = [&](LONG y) { return std::clamp<LONG>(y, 0, source.height() - 1); };
-    for (LONG y = 0; y < h; ++y) {
+    for (LONG y = window.top; y < window.bottom; ++y) {
         const Span rows = spanOf(from.top, sh, h, mirrorY ? h - 1 - y : y, combine);
-        unsigned char* row = out.mutableRow(y);
-        for (LONG x = 0; x < w; ++x) {
+        unsigned char* row = out.mutableRow(y - window.top);
+        for (LONG x = window.left; x < window.right; ++x) {
             const Span columns = spanOf(from.left, sw, w, mirrorX ? w - 1 - x : x, combine);
             std::uint32_t c = mode == BLACKONWHITE ? 0xFFFFFF : 0;
             std::uint64_t sum[3] = {0, 0, 0}, count = 0;
@@ -88,45 +90,12 @@ Dib stretched(const Dib& source, const RECTL& from, LONG w, LONG h, bool mirrorX
                 c = 0;
                 for (int k = 0; k < 3; ++k) c |= std::uint32_t((sum[k] + count / 2) / count) << (8 * k);
             }
+            const LONG at = x - window.left;
             if (oneBit)
-                row[x / 8] |= static_cast<unsigned char>(nearerIndex(c, out.colours()) << (7 - x % 8));
+                row[at / 8] |= static_cast<unsigned char>(nearerIndex(c, out.colours()) << (7 - at % 8));
             else
-                row[3 * x] = (c >> 16) & 0xFF, row[3 * x + 1] = (c >> 8) & 0xFF, row[3 * x + 2] = c & 0xFF;
+                row[3 * at] = (c >> 16) & 0xFF, row[3 * at + 1] = (c >> 8) & 0xFF, row[3 * at + 2] = c & 0xFF;
         }
-    }
-    return out;
-}
-
-// The device rectangles covered by the source pixels `keep` accepts, drawn
-// from `from` onto `target`: runs of each row, rows that round to nothing
-// left out, so the rectangles never overlap.
-template <typename Keep>
-std::vector<RECTL> keptRects(const RECTL& target, const RECTL& from, Keep keep) {
-    std::vector<RECTL> out;
-    const double sx = double(target.right - target.left) / (from.right - from.left);
-    const double sy = double(target.bottom - target.top) / (from.bottom - from.top);
-    const auto edgeX = [&](LONG x) { return static_cast<LONG>(std::lround(target.left + (x - from.left) * sx)); };
-    const auto edgeY = [&](LONG y) { return static_cast<LONG>(std::lround(target.top + (y - from.top) * sy)); };
-    for (LONG y = from.top; y < from.bottom; ++y) {
-        LONG top = edgeY(y), bottom = edgeY(y + 1);
-        if (top > bottom) std::swap(top, bottom);
-        if (top == bottom) continue;
-        const std::size_t rowStart = out.size();
-        for (LONG x = from.left; x < from.right;) {
-            if (!keep(x, y)) {
-                ++x;
-                continue;
-            }
-            LONG end = x + 1;
-            while (end < from.right && keep(end, y)) ++end;
-            LONG left = edgeX(x), right = edgeX(end);
-            if (left > right) std::swap(left, right);
-            if (left < right) out.push_back(RECTL{left, top, right, bottom});
-            x = end;
-        }
-        // Mirrored rows run right to left: keep each row's spans in order.
-        std::sort(out.begin() + static_cast<std::ptrdiff_t>(rowStart), out.end(),
-                  [](const RECTL& a, const RECTL& b) { return a.left < b.left; });
     }
     return out;
 }
@@ -198,7 +167,9 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
     const bool scaled = !(box.right - box.left == from.right - from.left &&
                           box.bottom - box.top == from.bottom - from.top && target.left <= target.right &&
                           target.top <= target.bottom);
-    const std::int64_t pixels = std::int64_t(box.right - box.left) * (box.bottom - box.top);
+    // A stretched copy is made only of the part that can show.
+    const RECTL part = visiblePart(box);
+    const std::int64_t pixels = emptyArea(part) ? 0 : std::int64_t(part.right - part.left) * (part.bottom - part.top);
     const bool copied = !scaled || rop3 == kSrcCopy || pixels > kMaxRenderedPixels;
     // A JPEG or PNG source reaches the driver as it is when the driver takes
     // it and the call copies it; a stretched copy for a raster operation, or
@@ -219,9 +190,11 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
             if (!ok) refused("DrvStretchBlt");
             return ok;
         }
-        const Dib copy = stretched(*source, from, box.right - box.left, box.bottom - box.top,
+        if (pixels == 0 || !mayRender(double(pixels))) return true;
+        const RECTL window{part.left - box.left, part.top - box.top, part.right - box.left, part.bottom - box.top};
+        const Dib copy = stretched(*source, from, box.right - box.left, box.bottom - box.top, window,
                                    target.left > target.right, target.top > target.bottom, state_.stretchMode);
-        return transfer(box, &copy, RECTL{0, 0, copy.width(), copy.height()}, rop3, clip);
+        return transfer(part, &copy, RECTL{0, 0, copy.width(), copy.height()}, rop3, clip);
     }
     std::unique_ptr<DibSurface> surface = withSource ? std::make_unique<DibSurface>(*source) : nullptr;
     std::unique_ptr<DriverBrush> brush;
@@ -242,16 +215,19 @@ bool DrawingContext::transfer(const RECTL& target, const Dib* source, const RECT
 bool DrawingContext::drawKept(const RECTL& target, const Dib& source, const RECTL& from,
                               const std::vector<RECTL>& kept) {
     std::vector<RECTL> visible;
+    const RectList clipRects = state_.clip ? state_.clip->rects() : RectList{};
     if (!state_.clip) {
         visible = kept;
+    } else if (clipRects.size() == 1) {
+        for (const RECTL& k : kept) {
+            const RECTL& c = clipRects.front();
+            const RECTL i{std::max(k.left, c.left), std::max(k.top, c.top), std::min(k.right, c.right),
+                          std::min(k.bottom, c.bottom)};
+            if (!emptyArea(i)) visible.push_back(i);
+        }
     } else {
-        const RectList clip = state_.clip->rects();
-        for (const RECTL& k : kept)
-            for (const RECTL& c : clip) {
-                const RECTL i{std::max(k.left, c.left), std::max(k.top, c.top), std::min(k.right, c.right),
-                              std::min(k.bottom, c.bottom)};
-                if (!emptyArea(i)) visible.push_back(i);
-            }
+        // Band by band, not each kept rectangle against each of the clip's.
+        visible = Region::fromRects(kept).combine(*state_.clip, RegionOp::And).rects();
     }
     if (visible.empty()) return true;
     HostClip clip;
@@ -359,11 +335,14 @@ bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECT
     const double f = std::min(1.0, std::sqrt(double(kMaxRenderedPixels) / area));
     const LONG tw = std::max<LONG>(1, static_cast<LONG>((box.right - box.left) * f)),
                th = std::max<LONG>(1, static_cast<LONG>((box.bottom - box.top) * f));
+    if (!mayRender(double(tw) * th)) return true;
     // The source pixel under a pixel of the turned bitmap, or none.
+    const double stepX = double(box.right - box.left) / tw, stepY = double(box.bottom - box.top) / th;
+    const double inverse = 1 / det;
     const auto sourceAt = [&](LONG tx, LONG ty, LONG& sx, LONG& sy) {
-        const double px = box.left + (tx + 0.5) * (box.right - box.left) / tw - d[0].x;
-        const double py = box.top + (ty + 0.5) * (box.bottom - box.top) / th - d[0].y;
-        const double u = (px * vy - py * vx) / det, v = (ux * py - uy * px) / det;
+        const double px = box.left + (tx + 0.5) * stepX - d[0].x;
+        const double py = box.top + (ty + 0.5) * stepY - d[0].y;
+        const double u = (px * vy - py * vx) * inverse, v = (ux * py - uy * px) * inverse;
         if (u < 0 || v < 0 || u >= 1 || v >= 1) return false;
         sx = from.left + static_cast<LONG>(u * sw), sy = from.top + static_cast<LONG>(v * sh);
         if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height()) return false;
@@ -371,22 +350,41 @@ bool DrawingContext::drawTurned(const PointD d[3], const Dib& source, const RECT
         const LONG mx = xMask + sx - from.left, my = yMask + sy - from.top;
         return mx >= 0 && my >= 0 && mx < mask->width() && my < mask->height() && (mask->pixel(mx, my) & 0xFFFFFF);
     };
-    Dib turned = Dib::blank(tw, th, 24, true);
+    // Along a row u and v change linearly: only the columns between where
+    // both enter [0, 1) and where either leaves it (and one more each side,
+    // for rounding) can lie inside.
+    const auto columns = [&](LONG ty, LONG& first, LONG& end) {
+        const double py = box.top + (ty + 0.5) * stepY - d[0].y, px = box.left + 0.5 * stepX - d[0].x;
+        double lo = 0, hi = tw;
+        const auto within = [&](double at, double slope) {  // at + slope * tx in [0, 1)
+            if (slope == 0) {
+                if (!(at >= 0 && at < 1)) hi = lo;
+                return;
+            }
+            const double a = -at / slope, b = (1 - at) / slope;
+            lo = std::max(lo, std::floor(std::min(a, b)) - 1), hi = std::min(hi, std::ceil(std::max(a, b)) + 1);
+        };
+        within((px * vy - py * vx) * inverse, stepX * vy * inverse);
+        within((ux * py - uy * px) * inverse, -uy * stepX * inverse);
+        // Not a number compares false: the whole row.
+        first = lo > 0 ? static_cast<LONG>(std::min(lo, double(tw))) : 0;
+        end = hi < tw ? static_cast<LONG>(std::max(hi, double(first))) : tw;
+    };
+    CoveredBitmap turned(tw, th);
     for (LONG ty = 0; ty < th; ++ty) {
-        unsigned char* row = turned.mutableRow(ty);
-        for (LONG tx = 0; tx < tw; ++tx) {
+        unsigned char* row = turned.row(ty);
+        LONG first, end;
+        columns(ty, first, end);
+        for (LONG tx = first; tx < end; ++tx) {
             LONG sx, sy;
             if (!sourceAt(tx, ty, sx, sy)) continue;
             const std::uint32_t c = source.pixel(sx, sy);
             row[3 * tx] = (c >> 16) & 0xFF, row[3 * tx + 1] = (c >> 8) & 0xFF, row[3 * tx + 2] = c & 0xFF;
+            turned.setMark(tx, ty, 1);
         }
     }
-    const RECTL all{0, 0, tw, th};
-    const auto kept = keptRects(box, all, [&](LONG tx, LONG ty) {
-        LONG sx, sy;
-        return sourceAt(tx, ty, sx, sy);
-    });
-    return drawKept(box, turned, all, kept);
+    const auto kept = turned.markedRects(box);
+    return drawKept(box, turned.extendEdges(), RECTL{0, 0, tw, th}, kept);
 }
 
 bool DrawingContext::plgBlt(const PointD corners[3], const Dib& source, const RECTL& from, const Dib* mask,
@@ -428,6 +426,7 @@ bool DrawingContext::alphaBlend(double x, double y, double w, double h, const Di
     // carries alpha) scaled by the constant alpha, plus white where it lets
     // the paper through; pixels that let all of it through are left out.
     const LONG sw = src.right - src.left, sh = src.bottom - src.top;
+    if (!mayRender(double(sw) * sh)) return true;
     Dib blended = Dib::blank(sw, sh, 24, true);
     std::vector<bool> opaque(static_cast<std::size_t>(sw) * sh);
     const bool perPixel = blend.sourceAlpha && source.bitCount() == 32;

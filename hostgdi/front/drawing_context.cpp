@@ -40,6 +40,14 @@ void DrawingContext::resetState() {
     updateClipObject();
 }
 
+bool DrawingContext::mayRender(double pixels) const {
+    if (!renderBudget_) return true;
+    // Not a number, or more than any page: the most.
+    const double most = 0x1p62;
+    return renderBudget_->render(pixels >= 0 && pixels < most ? static_cast<std::uint64_t>(pixels)
+                                                              : static_cast<std::uint64_t>(most));
+}
+
 // ---- Transforms ----------------------------------------------------------
 
 bool DrawingContext::setWorldTransform(const Matrix& m) {

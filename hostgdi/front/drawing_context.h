@@ -12,6 +12,7 @@
 #include "hostgdi/front/region.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,36 @@ constexpr std::size_t kMaxSaveDepth = 1024;
 // Documents use a few dozen; a picture asking for thousands of names would
 // otherwise hold gigabytes.
 constexpr std::size_t kMostFonts = 256;
+
+// Work the front does itself, in pixels: the bitmaps it renders for the
+// driver (gradients; turned, stretched and blended copies) and the pixels of
+// each gradient shape it computes. It asks before the work; a caller that
+// bounds what a page may cost gives one, and what it refuses is left out.
+class RenderBudget {
+public:
+    virtual bool render(std::uint64_t pixels) = 0;
+
+protected:
+    ~RenderBudget() = default;
+};
+
+// GradientFill shapes gathered from one or more calls, in device
+// coordinates, which DrawingContext::drawGradients renders as one bitmap: a
+// gradient of many shapes is one image, not one a shape.
+class GradientBatch {
+public:
+    bool empty() const { return shapes_.empty(); }
+
+private:
+    friend class DrawingContext;
+    struct Shape {
+        std::uint32_t corner[3];  // into vertices_; rectangles use two
+        UINT mode;
+    };
+    std::vector<GradientVertex> vertices_;
+    std::vector<Shape> shapes_;
+    RECTL box_{0, 0, 0, 0};  // the visible parts of the shapes' bounds, united
+};
 
 class DrawingContext {
 public:
@@ -173,13 +204,25 @@ public:
                         COLORREF transparent);
 
     // GradientFill (gradient_front.cpp), as the graphics engine draws it for
-    // a driver that does not hook gradients: each shape rendered into a
+    // a driver that does not hook gradients: the shapes rendered into one
     // bitmap at the device's resolution and drawn through the driver's bitmap
-    // calls, clipped to the shape. Rectangles take their first two indices,
+    // calls, clipped to the shapes. Rectangles take their first two indices,
     // triangles all three; a shape with an index past the vertices is left
     // out (false).
     bool gradientFill(const std::vector<GradientVertex>& vertices, const std::vector<std::array<ULONG, 3>>& shapes,
                       UINT mode);
+    // The same in two steps, so that consecutive calls make one image: the
+    // shapes through the current transform added to `batch` (false, nothing
+    // added, when the render budget refuses them), and the batch drawn under
+    // the current clip and emptied. The caller draws it before anything else
+    // is drawn or the clip changes.
+    bool addGradient(GradientBatch& batch, const std::vector<GradientVertex>& vertices,
+                     const std::vector<std::array<ULONG, 3>>& shapes, UINT mode);
+    bool drawGradients(GradientBatch& batch);
+
+    // What the front may render itself; null (the default): no bound. The
+    // budget must outlive its use.
+    void setRenderBudget(RenderBudget* budget) { renderBudget_ = budget; }
 
     // Driver calls that answered FALSE (GDI would draw those itself), and
     // the front's own steps that failed in place of one (a font that cannot
@@ -274,9 +317,8 @@ private:
     bool drawKept(const RECTL& target, const Dib& source, const RECTL& from, const std::vector<RECTL>& kept);
     bool drawTurned(const PointD device[3], const Dib& source, const RECTL& from, const Dib* mask, LONG xMask,
                     LONG yMask);
-    // Gradients (gradient_front.cpp).
-    bool gradientRect(const GradientVertex& a, const GradientVertex& b, bool vertical);
-    bool gradientTriangle(const GradientVertex v[3]);
+    // Whether the render budget takes `pixels` more.
+    bool mayRender(double pixels) const;
 
     PrinterDC& dc_;
     State state_;
@@ -295,6 +337,7 @@ private:
     std::size_t failedCalls_ = 0;
     RefusalObserver refusalObserver_;
     std::size_t textPastFontLimit_ = 0;
+    RenderBudget* renderBudget_ = nullptr;
     std::shared_ptr<TextFonts> fonts_;
 };
 

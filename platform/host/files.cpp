@@ -128,12 +128,30 @@ FileKind fileKind(WStringView path) {
     return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-WString resolveLinks(WStringView path) {
+namespace {
+
+// Whether the link `path` (whose own status is `link`) may be followed: made
+// by the user, or in a folder no one else may write, or by that folder's owner.
+bool trustedLink(const std::string& path, const struct stat& link) {
+    const uid_t me = ::geteuid();
+    if (link.st_uid == me) return true;
+    const std::string folder = toUtf8(folderOf(fromUtf8(path)));
+    struct stat held {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &held) != 0) return false;
+    const bool othersMayWrite =
+        (held.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (held.st_uid != me && (held.st_mode & S_IWUSR) != 0);
+    return !othersMayWrite || link.st_uid == held.st_uid;
+}
+
+}  // namespace
+
+std::optional<WString> resolveLinks(WStringView path) {
     std::string p = toUtf8(path);
     // As many links as the system itself follows; a longer chain is a loop.
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (!trustedLink(p, st)) return std::nullopt;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
         const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
@@ -143,6 +161,15 @@ WString resolveLinks(WStringView path) {
         p = target;
     }
     return fromUtf8(p);
+}
+
+WString fullPathOf(WStringView path) {
+    if (path.empty() || isAbsolutePath(path)) return WString(path);
+    std::string folder(PATH_MAX, '\0');
+    if (!::getcwd(folder.data(), folder.size())) return WString(path);
+    folder.resize(std::strlen(folder.c_str()));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return fromUtf8(folder) + WString(path);
 }
 
 int lastSystemError() { return errno; }

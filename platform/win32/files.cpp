@@ -92,7 +92,17 @@ FileKind fileKind(WStringView path) {
     return type == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
 }
 
-WString resolveLinks(WStringView path) {
+WString fullPathOf(WStringView path) {
+    const WString p(path);
+    if (p.empty() || isAbsolutePath(p)) return p;
+    const DWORD n = ::GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return p;
+    std::vector<WCHAR> buffer(n);
+    const DWORD written = ::GetFullPathNameW(p.c_str(), n, buffer.data(), nullptr);
+    return written == 0 || written >= n ? p : WString(buffer.data(), written);
+}
+
+std::optional<WString> resolveLinks(WStringView path) {
     const WString p(path);
     HANDLE h = ::CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -88,6 +88,20 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     EXPECT_FALSE(has(testsupport::run("ls -a " + quote(dir.path())).output, ".tmp"));
 }
 
+// '--' ends the options: a file whose name begins with '-' follows it, and
+// the output is named before it.
+TEST_F(VelmopdfImage, FilesNamedLikeOptionsFollowTheEndOfOptions) {
+    testsupport::writeFile(dir.file("-x.png"), testsupport::readFile(image("x.png", 40, 40)));
+    const std::string out = dir.file("out.pdf");
+    const std::string inFolder = "cd " + quote(dir.path()) + " && ";
+    const auto r = velmopdf("-o " + quote(out) + " -- -x.png", inFolder);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testsupport::run("pdfinfo " + quote(out) + " | grep -c '^Title: *-x$'").output, "1\n");
+    const auto late = velmopdf("-- -x.png -o late.pdf", inFolder);
+    EXPECT_EQ(late.exitCode, 2);
+    EXPECT_TRUE(has(late.output, "give -o OUT.pdf before '--'")) << late.output;
+}
+
 // Damage the decoder mends is converted and said in a warning that names
 // the file: here a marker in the middle of a JPEG's coded data (the data
 // ends early), decoded to be coded again.

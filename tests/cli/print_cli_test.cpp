@@ -309,9 +309,18 @@ TEST_F(VelmopdfPrint, AFailedJobLeavesTheOutputAsItWas) {
     EXPECT_EQ(testsupport::run("ls -A " + quote(folder)).output, "keep.pdf\n");
 }
 
-// A picture of `count` distinct bitmaps of two by two pixels.
-std::string distinctPictures(std::size_t count) {
+// A picture of `count` distinct bitmaps of two by two pixels, after a
+// picture of `large` by `large` pixels when `large` is nonzero.
+std::string distinctPictures(std::size_t count, std::uint32_t large = 0) {
     emftest::EmfBuilder emf;
+    if (large) {
+        const std::uint32_t stride = (3 * large + 3) / 4 * 4;
+        std::vector<std::uint32_t> w{0, 0, 0, 0, 0, 0, 0, 0, large, large, 80, 40, 120, stride * large, 0, 0xCC0020,
+                                     large, large, 40, large, large, 1 | 24u << 16, 0, 0, 0, 0, 0, 0};
+        std::uint32_t noise = 12345;
+        for (std::uint32_t k = 0; k < stride * large / 4; ++k) w.push_back(noise = noise * 1664525u + 1013904223u);
+        emf.addWords(emftest::kStretchDIBits, w);
+    }
     for (std::uint32_t k = 0; k < count; ++k) {
         std::vector<std::uint32_t> w{0, 0, 0, 0, 10 * (k % 80), 10 * (k / 80), 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 8, 8,
                                      40, 2, 2, 1 | 24u << 16, 0, 0, 0, 0, 0, 0};
@@ -323,33 +332,39 @@ std::string distinctPictures(std::size_t count) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Each image waits for the end of the document in a spool of its own: closed
-// once written, so thousands of them need no more file handles than one; and
-// named with the process's id, so that the spools of a killed job are removed
-// by the next.
-TEST_F(VelmopdfPrint, ThousandsOfPicturesNeedFewFileHandlesAndLeaveNoSpools) {
+// Small images wait for the end of the document in memory, so thousands of
+// them need no file at all. A large one waits in a spool file of its own,
+// named with the process's id, so that the spools of a killed job are
+// removed by the next.
+TEST_F(VelmopdfPrint, ThousandsOfPicturesNeedNoFilesAndKilledJobsLeaveNoSpools) {
     testsupport::writeFile(scratch.file("many.emf"), distinctPictures(2000));
     const std::string tmp = scratch.file("tmp");
     ASSERT_EQ(testsupport::run("mkdir " + quote(tmp)).exitCode, 0);
-    const std::string self = "TMPDIR=" + quote(tmp) + " VELMOPDF_HOME=" + quote(scratch.file("store")) + " " +
-                             quote(testsupport::buildDir() + "/cli/velmopdf") + " print ";
+    const std::string env = "TMPDIR=" + quote(tmp) + " VELMOPDF_HOME=" + quote(scratch.file("store")) + " ";
+    const std::string command = env + quote(testsupport::buildDir() + "/cli/velmopdf");
     const std::string out = scratch.file("many.pdf");
-    const auto r = testsupport::run("ulimit -n 256 && " + self + quote(scratch.file("many.emf")) + " -o " + quote(out));
+    const auto r = testsupport::run("ulimit -n 64 && " + command + " print " + quote(scratch.file("many.emf")) +
+                                    " -o " + quote(out));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     if (testsupport::haveTool("pdfimages")) {
         EXPECT_EQ(testsupport::run("pdfimages -list " + quote(out) + " | tail -n +3 | wc -l").output, "2000\n");
     }
     EXPECT_EQ(testsupport::run("ls -A " + quote(tmp)).output, "");
 
-    // Killed while its spools wait, then another job.
-    const auto killed = testsupport::run(
-        "(" + self + quote(scratch.file("many.emf")) + " -o " + quote(scratch.file("killed.pdf")) +
-        " & pid=$!; for i in $(seq 1 400); do ls " + quote(tmp) +
-        " | grep -q velmopdf-img && break; sleep 0.01; done; kill -9 $pid; wait $pid; ls " + quote(tmp) +
-        " | grep -c velmopdf-img)");
-    EXPECT_NE(killed.output, "0\n") << "no spool was seen before the kill";
-    ASSERT_EQ(testsupport::run(self + quote(picture("gdi_fills.emf")) + " -o " + quote(out)).exitCode, 0);
-    EXPECT_EQ(testsupport::run("ls -A " + quote(tmp) + " | grep -c velmopdf-img").output, "0\n");
+    // Killed while a large picture's samples, kept as they are, wait in a
+    // spool; then another job.
+    ASSERT_EQ(testsupport::run(command + " settings set colorCompression=0 colorDownsampleMethod=0").exitCode, 0);
+    testsupport::writeFile(scratch.file("large.emf"), distinctPictures(0, 700));
+    // The spool waits for the end of the document: pages after it keep the job running.
+    std::string pages = quote(scratch.file("large.emf"));
+    for (int k = 0; k < 40; ++k) pages += " " + quote(scratch.file("many.emf"));
+    testsupport::run("(" + command + " print " + pages + " -o " +
+                     quote(scratch.file("killed.pdf")) + " & pid=$!; for i in $(seq 1 400); do ls " + quote(tmp) +
+                     " | grep -q velmopdf-img && break; sleep 0.01; done; kill -9 $pid; wait $pid) >/dev/null 2>&1");
+    const std::string spools = "ls -A " + quote(tmp) + " | grep -c velmopdf-img";
+    EXPECT_EQ(testsupport::run(spools).output, "1\n") << "one spool seen before the kill";
+    ASSERT_EQ(testsupport::run(command + " print " + quote(picture("gdi_fills.emf")) + " -o " + quote(out)).exitCode, 0);
+    EXPECT_EQ(testsupport::run(spools).output, "0\n");
 }
 
 using testsupport::Raster;

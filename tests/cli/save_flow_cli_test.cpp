@@ -89,6 +89,22 @@ TEST_F(SaveFlow, ARefusedMergeKeepsTheExistingFileAndTheNewPagesBesideIt) {
     EXPECT_EQ(readFile(target), "not a PDF at all");
 }
 
+// A protected file that needs a password cannot take the pages: it stays as
+// it was, the new pages are kept beside it, and the line says why.
+TEST_F(SaveFlow, AFileThatNeedsAPasswordKeepsTheNewPagesBesideIt) {
+    if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
+    const std::string plain = scratch.file("plain.pdf"), target = scratch.file("locked.pdf");
+    ASSERT_EQ(velmopdf("print " + quote(picture("gdi_text.emf")) + " -o " + quote(plain)).exitCode, 0);
+    ASSERT_EQ(testsupport::run("qpdf --encrypt user owner 256 -- " + quote(plain) + " " + quote(target)).exitCode, 0);
+    const std::string before = readFile(target);
+    const auto r = velmopdf("print " + quote(picture("gdi_text.emf")) + " -o " + quote(target) + " --if-exists append");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "the existing document: it needs a password to be opened")) << r.output;
+    EXPECT_TRUE(has(r.output, "the new pages are kept in " + scratch.file("locked (new pages).pdf"))) << r.output;
+    EXPECT_TRUE(readFile(target) == before);
+    EXPECT_EQ(pages(scratch.file("locked (new pages).pdf")), 1);
+}
+
 TEST_F(SaveFlow, TwoPrintsAppendingToOneFileAtOnceLoseNothing) {
     if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf needed";
     const std::string target = scratch.file("log.pdf");
@@ -144,6 +160,112 @@ TEST_F(SaveFlow, TheStoredDestinationApplies) {
     EXPECT_TRUE(has(testsupport::run("pdfinfo " + quote(folder + "/gdi_text.pdf")).output, "Pages:           2"));
     ASSERT_EQ(velmopdf("print " + quote(picture("gdi_text.emf")) + " --if-exists overwrite").exitCode, 0);
     EXPECT_TRUE(has(testsupport::run("pdfinfo " + quote(folder + "/gdi_text.pdf")).output, "Pages:           1"));
+}
+
+// The document's name is the picture's file name; in the output folder it
+// is cleaned, shortened to fit, and never refused. A relative folder is
+// refused when stored.
+TEST_F(SaveFlow, DocumentNamesFindTheirFileInTheOutputFolder) {
+    const std::string folder = scratch.file("out");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(folder) + " " + quote(scratch.file("in"))).exitCode, 0);
+    const auto relative = velmopdf("settings set destinationMode=1 outputFolder=../../x");
+    EXPECT_EQ(relative.exitCode, 2);
+    EXPECT_TRUE(has(relative.output, "outputFolder must be a full path")) << relative.output;
+    // A command line's relative -o is taken from the folder the command runs in.
+    const auto here = testsupport::run("cd " + quote(scratch.file("in")) + " && " + command("print") +
+                                       quote(picture("gdi_fills.emf")) + " -o here.pdf </dev/null");
+    EXPECT_EQ(here.exitCode, 0) << here.output;
+    EXPECT_EQ(pages(scratch.file("in/here.pdf")), 1);
+    ASSERT_EQ(testsupport::run("rm " + quote(scratch.file("in/here.pdf"))).exitCode, 0);
+    ASSERT_EQ(velmopdf("settings set destinationMode=1 outputFolder=" + quote(folder)).exitCode, 0);
+    const std::string longName(236, 'm');
+    const struct {
+        const char* what;
+        std::string input;   // the picture's name
+        std::string begins;  // what the PDF's name begins and ends with
+        std::string ends;
+    } cases[] = {
+        // A backslash is part of a name here, not a separator.
+        {"a backslash in the name", "a\\b.emf", "a_b.pdf", "a_b.pdf"},
+        {"240 characters", longName + ".emf", std::string(200, 'm'), ".pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = scratch.file("in/" + c.input);
+        ASSERT_EQ(testsupport::run("cp " + quote(picture("gdi_fills.emf")) + " " + quote(input)).exitCode, 0);
+        const auto r = velmopdf("print " + quote(input));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string made = testsupport::run("ls " + quote(folder)).output;
+        ASSERT_FALSE(made.empty());
+        const std::string name = made.substr(0, made.size() - 1);
+        EXPECT_EQ(name.rfind(c.begins, 0), 0u) << name;
+        EXPECT_EQ(name.compare(name.size() - c.ends.size(), c.ends.size(), c.ends), 0) << name;
+        EXPECT_LE(folder.size() + 1 + name.size(), 259u) << name;
+        EXPECT_EQ(pages(folder + "/" + name), 1);
+        ASSERT_EQ(testsupport::run("rm " + quote(folder + "/" + name)).exitCode, 0);
+    }
+}
+
+// An output folder others may write: a link another user (uid 4242) put
+// there under the document's name is not followed, and nothing is written
+// where it points; the printing user's own link is followed, as in any folder.
+TEST_F(SaveFlow, LinksOthersPutInASharedOutputFolderAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "placing a link as a second user needs root";
+    const std::string shared = scratch.file("shared"), victim = scratch.file("victim.pdf");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(shared) + " && chmod 1777 " + quote(shared)).exitCode, 0);
+    ASSERT_EQ(velmopdf("settings set destinationMode=1 existingFileAction=1 outputFolder=" + quote(shared)).exitCode, 0);
+    const std::string link = shared + "/gdi_fills.pdf";
+    const struct {
+        const char* what;
+        bool victimExists;
+        const char* linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link to an existing file", true, "4242", false},
+        {"another user's dangling link", false, "4242", false},
+        {"the user's own link", true, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::run("rm -f " + quote(victim) + " " + quote(link));
+        if (c.victimExists) testsupport::writeFile(victim, "the victim's");
+        std::string place = "ln -s " + quote(victim) + " " + quote(link);
+        if (*c.linkOwner) place += " && chown -h " + std::string(c.linkOwner) + " " + quote(link);
+        ASSERT_EQ(testsupport::run(place).exitCode, 0);
+        const auto r = velmopdf("print " + quote(picture("gdi_fills.emf")));
+        if (c.followed) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(pages(victim), 1);
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_TRUE(has(r.output, "cannot write " + link + ": it is a link that another user made in a folder "
+                                      "others may write, and it is not followed"))
+                << r.output;
+            if (c.victimExists) {
+                EXPECT_EQ(readFile(victim), "the victim's");
+            } else {
+                EXPECT_EQ(::access(victim.c_str(), F_OK), -1) << "nothing is made where it points";
+            }
+        }
+    }
+}
+
+// Attachments that cannot be attached are said, one line each; the
+// document is written with the others.
+TEST_F(SaveFlow, AttachmentsThatCannotBeAttachedAreToldAndTheDocumentPrints) {
+    const std::string kept = scratch.file("kept.txt"), missing = scratch.file("missing.txt"), folder = scratch.file("in");
+    testsupport::writeFile(kept, "kept");
+    ASSERT_EQ(testsupport::run("mkdir " + quote(folder)).exitCode, 0);
+    ASSERT_EQ(velmopdf("settings set attachments=" + quote(kept + "," + missing + "," + folder)).exitCode, 0);
+    const std::string out = scratch.file("out.pdf");
+    const auto r = velmopdf("print " + quote(picture("gdi_fills.emf")) + " -o " + quote(out));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "velmopdf: " + missing + " is not attached to " + out + ": there is no such file\n" +
+                            "velmopdf: " + folder + " is not attached to " + out + ": it is not a regular file\n");
+    EXPECT_EQ(pages(out), 1);
+    if (testsupport::haveTool("qpdf")) {
+        EXPECT_EQ(testsupport::run("qpdf --list-attachments " + quote(out) + " | grep -c Untitled").output, "1\n");
+    }
 }
 
 TEST_F(SaveFlow, TheFinishedFileIsOpenedWithTheDesktopOpener) {

@@ -2,6 +2,8 @@
 #include "common/string_pool.h"
 #include "pool_fixture.h"
 
+#include "tests/support/tool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ using velmocommon::settableKeys;
 using namespace pooltest;
 
 namespace {
+
 
 std::string shown(const DriverDevmode& dm, const std::string& key) {
     for (const SettingText& s : describeSettings(dm))
@@ -61,14 +64,18 @@ TEST(SettingsText, AcceptedAssignments) {
          [](const DriverDevmode& dm) {
              EXPECT_EQ(std::string(dm.settings.ownerPassword), "12345678901234567890123456789012");
          }},
-        {"outputFolder=/home/me/PDF files",
+        {testsupport::fullPath("outputFolder=C:\\Users\\me\\PDF files", "outputFolder=/home/me/PDF files"),
          [](const DriverDevmode& dm) {
-             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFolder), WString(UTF16("/home/me/PDF files")));
+             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFolder),
+                       WString(testsupport::fullPath(UTF16("C:\\Users\\me\\PDF files"), UTF16("/home/me/PDF files"))));
          }},
-        {"outputFile=/tmp/Bericht \xC3\xBC.pdf",
+        {testsupport::fullPath("outputFile=\\\\server\\pdf\\Bericht \xC3\xBC.pdf", "outputFile=/tmp/Bericht \xC3\xBC.pdf"),
          [](const DriverDevmode& dm) {
-             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFile), WString(UTF16("/tmp/Bericht \u00FC.pdf")));
+             EXPECT_EQ(poolString(dm.settings, PoolEntry::OutputFile),
+                       WString(testsupport::fullPath(UTF16("\\\\server\\pdf\\Bericht \u00FC.pdf"), UTF16("/tmp/Bericht \u00FC.pdf"))));
          }},
+        {"outputFolder=",
+         [](const DriverDevmode& dm) { EXPECT_TRUE(poolString(dm.settings, PoolEntry::OutputFolder).empty()); }},
         {"rgbProfile=Adobe RGB (1998)",
          [](const DriverDevmode& dm) {
              EXPECT_EQ(poolAnsiString(dm.settings, PoolEntry::RgbProfile), "Adobe RGB (1998)");
@@ -122,6 +129,10 @@ TEST(SettingsText, RefusedAssignmentsLeaveTheRecord) {
         {"ownerPassword=p\xC3\xA4ss", "ASCII"},
         {"cmykProfile=Caf\xC3\xA9", "ASCII"},
         {longFolder.c_str(), "259"},
+        // Taken from the folder a program runs in, they would land wherever it prints from.
+        {"outputFolder=../../x", "must be a full path"},
+        {"outputFolder=PDF", "must be a full path"},
+        {"outputFile=out.pdf", "must be a full path"},
         {longName.c_str(), "259"},
         {"embedList=Arial,,Tahoma", "every name"},
         {longList.c_str(), "does not fit"},

@@ -123,6 +123,51 @@ TEST_F(EmfGradientsPalettes, GradientsAreDrawnAsImagesClippedToTheirShapes) {
         EXPECT_TRUE(near(page.at(p.x, p.y), p.colour)) << p.where << ": " << std::hex << page.at(p.x, p.y);
 }
 
+TEST_F(EmfGradientsPalettes, AGradientIsOneImageHoweverManyShapesAndRecordsItHas) {
+    // A mesh of 10 by 10 cells over 0..500 by 0..500, two triangles a cell.
+    std::vector<std::vector<std::uint32_t>> corners;
+    std::vector<std::uint32_t> triangles;
+    for (std::uint32_t y = 0; y <= 10; ++y)
+        for (std::uint32_t x = 0; x <= 10; ++x) corners.push_back(vertex(50 * x, 50 * y, x * 25 | (y * 25) << 8));
+    for (std::uint32_t y = 0; y < 10; ++y)
+        for (std::uint32_t x = 0; x < 10; ++x) {
+            const std::uint32_t a = 11 * y + x;
+            triangles.insert(triangles.end(), {a, a + 1, a + 11, a + 1, a + 12, a + 11});
+        }
+    const auto rect = [](std::int32_t left) {
+        return gradient(0, {vertex(left, 600, 0xFF), vertex(left + 100, 700, 0xFF0000)}, {0, 1}, 1);
+    };
+    using Records = std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>;
+    const struct {
+        const char* name;
+        Records records;
+        int images;
+    } cases[] = {
+        {"two hundred triangles of one record", {{kGradientFill, gradient(2, corners, triangles, 200)}}, 1},
+        {"consecutive records", {{kGradientFill, rect(0)}, {kGradientFill, rect(200)}, {kGradientFill, rect(400)}}, 1},
+        {"records with a clip set between them",
+         {{kGradientFill, rect(0)}, {emftest::kIntersectClip, {0, 0, 900, 800}}, {kGradientFill, rect(200)}}, 2},
+        {"records with a shape drawn between them, which stays between them",
+         {{kGradientFill, rect(0)}, {emftest::kRectangle, {0, 0, 900, 800}}, {kGradientFill, rect(200)}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder emf;
+        for (const auto& [type, words] : c.records) emf.addWords(type, words);
+        std::string content;
+        const emf::PlayReport report = play(emf, &content);
+        EXPECT_EQ(report.malformed + report.skippedTotal() + report.pastLimitTotal(), 0u);
+        std::size_t images = 0;
+        for (std::size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) ++images;
+        EXPECT_EQ(images, std::size_t(c.images)) << content;
+        const std::size_t shape = content.find("\nB*\n");  // the rectangle stroked and filled
+        if (c.records.size() > 1 && c.records[1].first == emftest::kRectangle) {
+            EXPECT_LT(content.find(" Do"), shape);
+            EXPECT_GT(content.rfind(" Do"), shape);
+        }
+    }
+}
+
 TEST_F(EmfGradientsPalettes, PaletteIndicesTakeTheSelectedPalettesColours) {
     if (!testsupport::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm needed";
     // An 8-bit DIB of 2 by 1 pixels (indices 0 and 1) whose table holds palette indices 1 and 0.

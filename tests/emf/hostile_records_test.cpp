@@ -22,7 +22,8 @@ using emftest::EmfBuilder;
 
 constexpr std::uint32_t kStretchBlt = 77, kSetDIBitsToDevice = 80, kMaskBlt = 78, kPlgBlt = 79,
                         kModifyWorldTransform = 36, kOffsetClipRgn = 26, kPaintRgn = 74, kPolygon16 = 86,
-                        kSetPixel = 15;
+                        kSetPixel = 15, kGradientFill = 118, kCreatePalette = 49, kResizePalette = 51,
+                        kExtCreatePen = 95;
 
 std::uint32_t u(std::int64_t v) { return static_cast<std::uint32_t>(v); }
 
@@ -116,6 +117,48 @@ double largestNumber(const std::string& content) {
         if (end == token.c_str() + token.size()) most = std::max(most, std::abs(v));
     }
     return most;
+}
+
+// A world transform x' = x + y: what is one unit wide and spans the frame's
+// height covers the page's width on the device.
+EmfBuilder sheared() {
+    EmfBuilder emf;
+    emf.add(emftest::kSetWorldTransform, {EmfBuilder::f(1), 0, EmfBuilder::f(1), EmfBuilder::f(1), 0, 0});
+    return emf;
+}
+
+// GRADIENTFILL of the vertices (x, y pairs) and the same shape `times` times.
+std::vector<std::uint32_t> gradient(std::uint32_t mode, const std::vector<std::int32_t>& points,
+                                    const std::vector<std::uint32_t>& shape, std::size_t times) {
+    std::vector<std::uint32_t> w{0, 0, 0, 0, u(points.size() / 2), u(times), mode};
+    for (std::size_t k = 0; k + 1 < points.size(); k += 2) w.insert(w.end(), {u(points[k]), u(points[k + 1]), 0xFF00, 0});
+    for (std::size_t k = 0; k < times; ++k) w.insert(w.end(), shape.begin(), shape.end());
+    return w;
+}
+
+// `times` palettes of one entry, each resized to the most entries a palette has.
+EmfBuilder largePalettes(std::size_t times) {
+    EmfBuilder emf;
+    for (std::uint32_t k = 1; k <= times; ++k)
+        emf.add(kCreatePalette, {k, 0x300 | 1 << 16, 0xFF}).add(kResizePalette, {k, 0xFFFF});
+    return emf;
+}
+
+// Pens under `times` distinct handles.
+EmfBuilder pens(std::size_t times) {
+    EmfBuilder emf;
+    for (std::uint32_t k = 1; k <= times; ++k) emf.add(emftest::kCreatePen, {k, 0, 1, 0, 0xFF});
+    return emf;
+}
+
+// EXTCREATEPEN of a user style with `entries` dash lengths, and a line drawn with it.
+EmfBuilder styledPen(std::uint32_t entries) {
+    std::vector<std::uint32_t> w{1, 0, 0, 0, 0, 0x10000 | 7, 10, 0, 0xFF, 0, entries};
+    w.insert(w.end(), entries, 5);
+    EmfBuilder emf;
+    emf.addWords(kExtCreatePen, w).add(emftest::kSelectObject, {1}).add(emftest::kMoveTo, {10, 10});
+    emf.add(emftest::kLineTo, {200, 10});
+    return emf;
 }
 
 EmfBuilder repeated(std::uint32_t type, std::size_t times) {
@@ -223,6 +266,24 @@ TEST_F(HostileRecords, AreCountedAndThePageStillPrints) {
          0, emf::kClipWorkLimit, 1},
         {"saved states past the depth", repeated(emftest::kSaveDC, hostgdi::kMaxSaveDepth + 5), 0,
          emf::kSaveDepthLimit, 5},
+        // 64 of the largest palettes fill the palette memory.
+        {"palettes resized to 65,535 entries", largePalettes(70), 0, emf::kPaletteBytesLimit, 6},
+        {"objects past the handles a picture has", pens(emf::kMaxObjects + 3), 0, emf::kObjectsLimit, 3},
+        {"a pen of 16 dash lengths, the most GDI makes", styledPen(16), 0, nullptr, 0},
+        // The pen and the selection of it.
+        {"a pen of 17 dash lengths", styledPen(17), 2, nullptr, 0},
+        // Each shape is a unit wide, its device box the page: 3000 pass the page's pixels.
+        {"sheared gradient rectangles", sheared().addWords(kGradientFill, gradient(0, {0, 0, 1, 800}, {0, 1}, 3000)),
+         0, emf::kPagePixelsLimit, 1},
+        {"sheared gradient triangles",
+         sheared().addWords(kGradientFill, gradient(2, {0, 0, 1, 0, 0, 800}, {0, 1, 2}, 3000)), 0,
+         emf::kPagePixelsLimit, 1},
+        {"thin gradient rectangles turned along the page's diagonal",
+         EmfBuilder()
+             .add(emftest::kSetWorldTransform, {EmfBuilder::f(0.7071f), EmfBuilder::f(0.7071f), EmfBuilder::f(-0.7071f),
+                                                EmfBuilder::f(0.7071f), EmfBuilder::f(100), 0})
+             .addWords(kGradientFill, gradient(0, {0, 0, 1100, 1}, {0, 1}, 3000)),
+         0, emf::kPagePixelsLimit, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 namespace api = korvi::api;
@@ -32,7 +33,9 @@ void drawImage(KORVI_HANDLE h) {
     ImageClassSettings flate{};
     flate.compression = 1;
     if (api::beginImage(h, &request, &flate, &flate, &flate) != 1) return;
-    const std::vector<unsigned char> row(40 * 3, 0x80);
+    // Not on the heap: only the engine's allocations may fail.
+    std::array<unsigned char, 40 * 3> row;
+    row.fill(0x80);
     for (int y = 0; y < 30; ++y) api::addImageRow(h, row.data(), static_cast<int32_t>(row.size()));
     const ImagePlacement place{40, 0, 0, 30, 10, 50};
     api::placeImage(h, &place);
@@ -78,6 +81,9 @@ void expectOutcome(const std::string& path, bool failed, int result, const std::
 // hung; now the stream and the document fail at once, with the reason.
 TEST(AllocationFailure, EveryAllocationOfADocumentMayFail) {
     ScratchDir dir;
+    // An empty temporary folder: what the first document lists of it (the
+    // spools of ended jobs) is the same on every machine.
+    testsupport::TemporaryFolder temporary(dir.path());
     const std::string path = dir.file("sweep.pdf");
     const std::u16string attached = attachment(dir);
     std::string reason;

@@ -156,6 +156,74 @@ std::tuple<int, std::uint32_t, int> entryOf(const XrefStream& x, int n) {
     return {p[0], field, field3};
 }
 
+// Numbers between objects are listed as free entries while the gap is short;
+// a long gap is left out, so a table follows the objects and not the highest
+// number (a merged file keeps another producer's numbers).
+TEST(Xref, LongGapsStartAnotherSubsection) {
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "cross-reference stream" : "classic table");
+        Document d(objectStreams);
+        for (int n : {1, 2, 65, 130, 8000000}) writeObject(d, n, "null\r\n");
+        const std::string file = d.finish();
+        if (!objectStreams) {
+            const std::size_t x = file.rfind("\nxref\r\n") + 1;
+            EXPECT_EQ(file.substr(x, 12), "xref\r\n0 66\r\n");  // 3 to 64: a gap of 62, listed free
+            EXPECT_NE(file.find("\n130 1\r\n", x), std::string::npos);
+            EXPECT_NE(file.find("\n8000000 1\r\n", x), std::string::npos);
+            EXPECT_NE(file.find("/Size 8000001\r\n", x), std::string::npos);
+            EXPECT_LT(file.size() - x, 1800u);
+        } else {
+            const XrefStream x = readXrefStream(file);
+            EXPECT_NE(x.dictionary.find("/Size 8000002\r\n/Index [0 66 130 1 8000000 2 ]\r\n"), std::string::npos)
+                << x.dictionary;
+            EXPECT_EQ(x.entries.size(), (66u + 1 + 2) * (1 + x.width + x.width3));
+            EXPECT_EQ(std::get<0>(entryOf(x, 65)), 1);
+            EXPECT_EQ(std::get<0>(entryOf(x, 66)), 1);  // the row of 130
+            EXPECT_EQ(std::get<0>(entryOf(x, 67)), 1);  // 8000000
+        }
+    }
+}
+
+// A merge keeps the existing file's protection: its objects arrive encrypted,
+// and the trailer names the encryption dictionary the merge copied.
+TEST(Xref, TrailerNamesTheCallersEncryptionDictionary) {
+    for (bool objectStreams : {false, true}) {
+        Document d(objectStreams);
+        writeObject(d, 1, "<< /Filter /Standard >>\r\n");
+        d.writer.setEncryptionNumber(1);
+        const std::string file = d.finish();
+        const std::string trailer = file.substr(file.rfind(objectStreams ? "/Type /XRef" : "trailer"));
+        EXPECT_NE(trailer.find("/Encrypt 1 0 R\r\n"), std::string::npos) << trailer;
+        EXPECT_EQ(file.find("/Filter /Standard"), file.rfind("/Filter /Standard")) << "written once, by the caller";
+    }
+}
+
+// An incremental update lists the objects written now and nothing else (a
+// free entry would delete an object of the file it updates), names the
+// section before it, and its /Size covers every number of that file.
+TEST(Xref, AnUpdateListsOnlyWhatItWrites) {
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "cross-reference stream" : "classic table");
+        Document d(objectStreams);
+        d.writer.setUpdate(1234);
+        d.writer.reserve(20);
+        d.writer.setMinimumSize(20);
+        for (int n : {5, 7}) writeObject(d, n, "null\r\n");
+        const std::string file = d.finish();
+        if (!objectStreams) {
+            const std::string x = file.substr(file.rfind("\nxref\r\n") + 1);
+            EXPECT_EQ(x.substr(0, x.find("trailer")),
+                      "xref\r\n0 1\r\n0000000000 65535 f \n5 1\r\n" + korvi::classicEntry(d.writer.entry(5).offset, true) +
+                          "7 1\r\n" + korvi::classicEntry(d.writer.entry(7).offset, true));
+            EXPECT_NE(x.find("/Size 21\r\n/Prev 1234\r\n"), std::string::npos) << x;
+        } else {
+            const XrefStream x = readXrefStream(file);
+            EXPECT_NE(x.dictionary.find("/Size 22\r\n/Prev 1234\r\n/Index [0 1 5 1 7 1 ]"), std::string::npos)
+                << x.dictionary;
+        }
+    }
+}
+
 TEST(XrefStream, ObjectAtTheWidthBoundaries) {
     for (auto [offset, width] : {std::pair{255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {16777215, 3}, {16777216, 4}}) {
         Document d(true);

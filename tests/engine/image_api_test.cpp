@@ -407,17 +407,19 @@ TEST(ImageMemory, AnImageTooWideIsWrittenNarrower) {
 
 TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
     testsupport::ScratchDir dir;
-    Request request(9, 5, 8, {}, true);
-    const auto rows = packedRows(9, 5, 8, [](int x, int y) { return x * 20 + y; });
+    // Grey samples kept as they are, more than a spool holds in memory by choice.
+    const int side = 1100;
+    Request request(side, side, 8, {}, true);
+    const auto rows = packedRows(side, side, 8, [](int x, int y) { return x * 20 + y; });
     Written w;
     {
-        imagetest::MissingTemporaryFolder missing(dir.path() + "/no/such/folder");
-        w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 1); });
+        testsupport::TemporaryFolder missing(dir.path() + "/no/such/folder");
+        w = onePage(dir, "memory", [&](KORVI_HANDLE h) { sendImage(h, request, rows, 0); });
     }
     EXPECT_EQ(w.finished, 1);
     const imagetest::Raster r = imagetest::popplerImage(dir, w.path);
-    ASSERT_EQ(r.width, 9);
-    EXPECT_EQ(r.pixels[std::size_t(r.channels * (2 * 9 + 3))], 3 * 20 + 2);
+    ASSERT_EQ(r.width, side);
+    EXPECT_EQ(r.pixels[std::size_t(r.channels * (2 * side + 3))], (3 * 20 + 2) & 0xFF);
 }
 
 // Memory stands in for the temporary folder only so far: past the bound the
@@ -425,7 +427,7 @@ TEST(ImageFaults, AnUnwritableTemporaryFolderKeepsTheDataInMemory) {
 TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
     testsupport::ScratchDir dir;
     const std::string folder = dir.path() + "/no/such/folder";
-    imagetest::MissingTemporaryFolder missing(folder);
+    testsupport::TemporaryFolder missing(folder);
     KORVI_HANDLE h = apitest::open(dir.file("big.pdf"));
     ASSERT_NE(h, nullptr);
     api::beginPage(h, 300, 300);
@@ -456,22 +458,23 @@ TEST(ImageFaults, MemoryInPlaceOfTheTemporaryFolderIsBounded) {
 TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     testsupport::ScratchDir dir;
     testsupport::ScratchDir temporary;
-    const char* saved = std::getenv("TMPDIR");
-    const std::string old = saved ? saved : "";
-    testsupport::setEnv("TMPDIR", temporary.path().c_str());
+    std::optional<testsupport::TemporaryFolder> inFolder(std::in_place, temporary.path());
     auto files = [&] {
         return run("ls -A " + quote(temporary.path()) + " | wc -l").output;
     };
-    const auto rows = packedRows(66, 66, 24, [](int x, int y) { return x * 1000 + y; });
-    // Two documents at once, three images each (one a repeat): a file per
-    // kept image while they are open, none afterwards.
+    // Samples kept as they are: 600 by 600 pixels pass what a spool holds in
+    // memory, 66 by 66 do not.
+    const auto image = [](int side, int k) { return packedRows(side, side, 24, [k](int x, int y) { return x * 1000 + y + k; }); };
+    // Two documents at once, each with two large images and a repeat of one
+    // of them, and two small ones: a file per kept large image while they
+    // are open, none afterwards.
     KORVI_HANDLE a = apitest::open(dir.file("a.pdf"));
     KORVI_HANDLE b = apitest::open(dir.file("b.pdf"));
     for (KORVI_HANDLE h : {a, b}) {
         api::beginPage(h, 200, 200);
-        for (int k = 0; k < 3; ++k) {
-            Request request(66, 66, 24);
-            sendImage(h, request, k == 2 ? rows : packedRows(66, 66, 24, [k](int x, int) { return x + k; }), 1);
+        for (const auto& [side, k] : {std::pair{600, 0}, {600, 1}, {600, 0}, {66, 0}, {66, 1}}) {
+            Request request(side, side, 24);
+            sendImage(h, request, image(side, k), 0);
         }
         api::endPage(h);
     }
@@ -479,11 +482,11 @@ TEST(ImageFaults, TemporaryFilesAreTheJobsOwnAndGoWithTheDocument) {
     EXPECT_TRUE(apitest::finished(a));
     EXPECT_TRUE(apitest::finished(b));
     const std::string after = files();
-    testsupport::setEnv("TMPDIR", saved ? old.c_str() : nullptr);
-    EXPECT_EQ(std::stoi(during), 6);
+    inFolder.reset();
+    EXPECT_EQ(std::stoi(during), 4);
     EXPECT_EQ(std::stoi(after), 0);
     for (const char* name : {"a.pdf", "b.pdf"}) {
-        EXPECT_EQ(count(testsupport::readFile(dir.file(name)), "/Subtype/Image"), 3) << name;
+        EXPECT_EQ(count(testsupport::readFile(dir.file(name)), "/Subtype/Image"), 4) << name;
         EXPECT_EQ(run("qpdf --check " + quote(dir.file(name))).exitCode, 0) << name;
     }
 }

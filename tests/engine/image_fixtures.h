@@ -123,24 +123,6 @@ inline std::string decodedImageSamples(const std::string& pdfPath, const std::st
         .output;
 }
 
-// A temporary folder that does not exist, for the life of the object.
-class MissingTemporaryFolder {
-public:
-    explicit MissingTemporaryFolder(const std::string& path) {
-        // TMPDIR names the temporary folder on the host, TMP and TEMP on Windows.
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            testsupport::setEnv(name, path.c_str());
-        }
-    }
-    ~MissingTemporaryFolder() {
-        for (const auto& [name, value] : saved_) testsupport::setEnv(name, value ? value->c_str() : nullptr);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 inline double psnr(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size() || a.empty()) return 0.0;

@@ -1,16 +1,105 @@
-// The image spool: bytes rewritten after they were delivered reach the data
-// wherever they wait (the file, the block not yet written, memory), and a
-// rewrite of bytes never delivered marks the data lost.
+// Where images' coded data waits: small data in memory (within a bound for
+// the process), larger data in a file of the job's own, and memory in place
+// of a folder that takes no file; bytes rewritten after they were delivered
+// reach the data wherever they wait (the file, the block not yet written,
+// memory), and a rewrite of bytes never delivered marks the data lost.
 #include "engine/image/image_spool.h"
 #include "tests/engine/image_fixtures.h"
+#include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 using imagetest::Bytes;
+using korvi::ImageSpool;
+
+std::size_t spoolFiles(const std::string& folder) {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        n += entry.path().filename().string().rfind("velmopdf-img", 0) == 0;
+    return n;
+}
+
+std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t seed) {
+    std::vector<std::uint8_t> out(n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>(k * 31 + seed);
+    return out;
+}
+
+std::vector<std::uint8_t> readBack(ImageSpool& spool) {
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(spool.read([&](const std::uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); }));
+    return out;
+}
+
+TEST(ImageSpool, SmallDataWaitsInMemoryLargerInAFileOfItsOwn) {
+    testsupport::ScratchDir dir;
+    testsupport::TemporaryFolder folder(dir.path());
+    const struct {
+        const char* name;
+        std::size_t size;
+        std::size_t files;
+    } cases[] = {
+        {"a small image", 1000, 0},
+        {"as much as memory holds for one", ImageSpool::kHeldWhole, 0},
+        {"a byte more", ImageSpool::kHeldWhole + 1, 1},
+        {"many blocks", 3 * ImageSpool::kBlockSize + 17, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> data = bytes(c.size, 7);
+        {
+            ImageSpool spool;
+            // Written in pieces, as a coder writes.
+            for (std::size_t at = 0; at < data.size(); at += 4096)
+                spool.rawWrite(data.data() + at, std::min<std::size_t>(4096, data.size() - at));
+            ASSERT_TRUE(spool.finish());
+            EXPECT_EQ(spool.inMemory(), c.files == 0);
+            EXPECT_EQ(spoolFiles(dir.path()), c.files);
+            EXPECT_EQ(readBack(spool), data);
+        }
+        EXPECT_EQ(spoolFiles(dir.path()), 0u) << "the spool's file goes with it";
+    }
+}
+
+TEST(ImageSpool, SmallImagesOfTheProcessTakeFilesPastTheirMemory) {
+    testsupport::ScratchDir dir;
+    testsupport::TemporaryFolder folder(dir.path());
+    const std::size_t fit = ImageSpool::kMostHeldSmall / ImageSpool::kHeldWhole;
+    std::vector<std::unique_ptr<ImageSpool>> spools;
+    const std::vector<std::uint8_t> data = bytes(ImageSpool::kHeldWhole, 3);
+    for (std::size_t k = 0; k < fit + 2; ++k) {
+        spools.push_back(std::make_unique<ImageSpool>());
+        spools.back()->rawWrite(data.data(), data.size());
+        ASSERT_TRUE(spools.back()->finish());
+    }
+    EXPECT_EQ(spoolFiles(dir.path()), 2u);
+    EXPECT_FALSE(spools.back()->inMemory());
+    EXPECT_EQ(readBack(*spools.back()), data);
+    // Memory given back is there for the next.
+    spools.erase(spools.begin());
+    ImageSpool next;
+    next.rawWrite(data.data(), data.size());
+    EXPECT_TRUE(next.inMemory());
+}
+
+TEST(ImageSpool, MemoryStandsInForAFolderThatTakesNoFile) {
+    testsupport::ScratchDir dir;
+    testsupport::TemporaryFolder folder(dir.path() + "/no/such/folder");
+    const std::vector<std::uint8_t> data = bytes(2 * ImageSpool::kBlockSize, 5);
+    ImageSpool spool;
+    spool.rawWrite(data.data(), data.size());
+    ASSERT_TRUE(spool.finish());
+    EXPECT_TRUE(spool.inMemory());
+    EXPECT_EQ(readBack(spool), data);
+}
 
 struct RewriteCase {
     const char* name;
@@ -26,10 +115,11 @@ class SpoolRewrites : public ::testing::TestWithParam<std::tuple<RewriteCase, bo
 TEST_P(SpoolRewrites, ReachTheDataWhereverItWaits) {
     const auto& [c, inMemory] = GetParam();
     testsupport::ScratchDir dir;
-    std::unique_ptr<imagetest::MissingTemporaryFolder> missing;
-    if (inMemory) missing = std::make_unique<imagetest::MissingTemporaryFolder>(dir.file("no/such/folder"));
+    // Without a folder that takes a file, memory stands in for it; with one,
+    // data past what memory holds for an image is in the file.
+    std::optional<testsupport::TemporaryFolder> missing;
+    if (inMemory) missing.emplace(dir.file("no/such/folder"));
     korvi::ImageSpool spool;
-    ASSERT_EQ(spool.inMemory(), inMemory);
 
     Bytes expected(c.written);
     for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = std::uint8_t(i * 7 + i / 251);
@@ -43,6 +133,7 @@ TEST_P(SpoolRewrites, ReachTheDataWhereverItWaits) {
     expected.insert(expected.end(), {'e', 'n', 'd'});
 
     ASSERT_TRUE(spool.finish());
+    EXPECT_EQ(spool.inMemory(), inMemory);
     Bytes back;
     ASSERT_TRUE(spool.read([&](const std::uint8_t* p, std::size_t n) { back.insert(back.end(), p, p + n); }));
     EXPECT_TRUE(back == expected) << "the data read back differs";
@@ -50,7 +141,7 @@ TEST_P(SpoolRewrites, ReachTheDataWhereverItWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, SpoolRewrites,
-    ::testing::Combine(::testing::Values(RewriteCase{"StillBuffered", 100, 10, 8},
+    ::testing::Combine(::testing::Values(RewriteCase{"StillBuffered", kBlock + 200, kBlock + 10, 8},
                                          RewriteCase{"InTheFile", 3 * kBlock + 5, 0, 8},
                                          RewriteCase{"AcrossTheFileAndTheBuffer", kBlock + 100, kBlock - 4, 8},
                                          RewriteCase{"TheLastBytes", 2 * kBlock + 17, 2 * kBlock + 9, 8}),

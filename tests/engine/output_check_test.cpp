@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace api = korvi::api;
 
@@ -222,6 +224,59 @@ TEST_F(OutputCheck, AttachmentsAreListedAndGiveTheirBytes) {
                   "figures\r\n(draft)\n");
         EXPECT_EQ(run("qpdf --show-attachment=" + quote("Untitled Object 2") + " " + quote(path)).output, binary);
     }
+}
+
+// What cannot be attached is left out, the document still written, and
+// listed with why, in the order given, for the job to say so.
+TEST_F(OutputCheck, AttachmentsThatCannotBeAttachedAreListedWithWhy) {
+    testsupport::writeFile(dir.file("kept.txt"), "kept");
+    ASSERT_EQ(run("mkdir " + quote(dir.file("folder"))).exitCode, 0);
+    struct Case {
+        std::string path;
+        char why;  // 0: attached
+    };
+    std::vector<Case> cases = {
+        {dir.file("kept.txt"), 0},
+        {dir.file("missing.txt"), '1'},
+        {dir.file("folder"), '2'},
+    };
+#ifndef _WIN32
+    // A pipe is never read (nothing would ever end it), and a file of 3 GiB
+    // (sparse: no disk taken) passes the 2 GiB a file of ours can hold.
+    ASSERT_EQ(run("mkfifo " + quote(dir.file("pipe")) + " && truncate -s 3G " + quote(dir.file("huge.bin"))).exitCode,
+              0);
+    cases.push_back({dir.file("pipe"), '2'});
+    cases.push_back({dir.file("huge.bin"), '4'});
+#endif
+    testsupport::Utf16String list;
+    for (const Case& c : cases) list += testsupport::utf16(c.path) + KORVI_WCHAR(0);
+    std::vector<KORVI_WCHAR> leftOut(4096, KORVI_WCHAR(0x7777));
+    int32_t count = -1;
+    const std::string path = dir.file("att.pdf");
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) {
+        api::setAttachments(h, list.c_str());
+        count = api::leftOutAttachments(h, leftOut.data(), static_cast<int32_t>(leftOut.size()));
+    }));
+    testsupport::Utf16String expected;
+    for (const Case& c : cases)
+        if (c.why) expected += KORVI_WCHAR(c.why) + testsupport::utf16(c.path) + KORVI_WCHAR(0);
+    expected += KORVI_WCHAR(0);
+    EXPECT_EQ(count, static_cast<int32_t>(cases.size() - 1));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), leftOut.begin()));
+    EXPECT_EQ(run("qpdf --show-attachment=" + quote("Untitled Object 1") + " " + quote(path)).output, "kept");
+    EXPECT_EQ(run("qpdf --list-attachments " + quote(path) + " | grep -c Untitled").output, "1\n");
+
+    // Entries past the room given are left off whole; the list stays ended.
+    const std::size_t room = 2 + testsupport::utf16(cases[1].path).size() + 1 + 2;
+    std::vector<KORVI_WCHAR> little(room, KORVI_WCHAR(0x7777));
+    ASSERT_TRUE(apitest::writeSample(path, {}, 1, [&](KORVI_HANDLE h) {
+        api::setAttachments(h, list.c_str());
+        count = api::leftOutAttachments(h, little.data(), static_cast<int32_t>(little.size()));
+    }));
+    EXPECT_EQ(count, static_cast<int32_t>(cases.size() - 1));
+    const testsupport::Utf16String first = KORVI_WCHAR('1') + testsupport::utf16(cases[1].path) + KORVI_WCHAR(0);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), little.begin()));
+    EXPECT_EQ(little[first.size()], KORVI_WCHAR(0));
 }
 
 TEST_F(OutputCheck, TenAttachmentsFormAValidNameTree) {

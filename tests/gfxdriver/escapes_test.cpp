@@ -7,6 +7,7 @@
 
 using velmocommon::DriverDevmode;
 using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
@@ -80,7 +81,7 @@ TEST_F(Escapes, WrongInputLeavesTheRecordUnchanged) {
         {"append mode of 2 bytes", ESC_SET_APPEND_MODE, 2, big.data()},
         {"append mode without input", ESC_SET_APPEND_MODE, 1, nullptr},
         {"code below the range", 0x10000, 1, big.data()},
-        {"code above the range", ESC_GET_FAILURE_REASON + 1, 1, big.data()},
+        {"code above the range", ESC_GET_LEFT_OUT_ATTACHMENTS + 1, 1, big.data()},
         {"support query", QUERYESCSUPPORT, 4, "\x01\x00\x01\x00"},
     };
     const DriverDevmode before = settingsOf(*dc);
@@ -106,6 +107,34 @@ TEST_F(Escapes, FailureReasonIsCutToTheBufferAndTerminated) {
     EXPECT_STREQ(out.data(), "a write");
     EXPECT_EQ(out[8], 'x');
     EXPECT_EQ(dc->extEscape(ESC_GET_FAILURE_REASON, 0, nullptr, 0, out.data()), 0);
+}
+
+// The entries that fit whole, and the list always ended.
+TEST_F(Escapes, LeftOutAttachmentsAreHandedOnWholeEntriesAtATime) {
+    const std::u16string entries = std::u16string(u"1/a/missing.txt") + u'\0' + u"2/a/folder" + u'\0';
+    deviceOf(*dc).leftOutAttachments = entries;
+    const struct {
+        const char* name;
+        int bytes;
+        std::u16string expected;
+    } cases[] = {
+        {"all of them", 64, entries + u'\0'},
+        {"room for the first", 2 * 17, entries.substr(0, 16) + u'\0'},
+        {"room for the first but the list's end", 2 * 16, std::u16string(1, u'\0')},
+        {"room for the end alone", 2, std::u16string(1, u'\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char16_t> out(40, u'x');
+        ASSERT_EQ(dc->extEscape(ESC_GET_LEFT_OUT_ATTACHMENTS, 0, nullptr, c.bytes, out.data()), 1);
+        EXPECT_EQ(std::u16string(out.data(), c.expected.size()), c.expected);
+        EXPECT_EQ(out[std::size_t(c.bytes / 2)], u'x') << "nothing past the room given";
+    }
+    std::vector<char16_t> out(4, u'x');
+    EXPECT_EQ(dc->extEscape(ESC_GET_LEFT_OUT_ATTACHMENTS, 0, nullptr, 1, out.data()), 0);
+    deviceOf(*dc).leftOutAttachments.clear();
+    ASSERT_EQ(dc->extEscape(ESC_GET_LEFT_OUT_ATTACHMENTS, 0, nullptr, 8, out.data()), 1);
+    EXPECT_EQ(out[0], u'\0');
 }
 
 TEST_F(Escapes, EscapesWithoutADeviceAreNotHandled) {

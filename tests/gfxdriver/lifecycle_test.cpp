@@ -122,6 +122,39 @@ TEST_F(Lifecycle, ResetBetweenPagesStillWritesOneFile) {
               (std::vector<std::string>{"595.27559 841.88976", "841.88976 595.27559"}));
 }
 
+// The files the engine could not attach are kept with the device, across a
+// reset, for the end of the document to ask; the next job starts without them.
+TEST_F(Lifecycle, AttachmentsLeftOutAreKeptForTheEndOfTheDocument) {
+    testsupport::ScratchDir dir;
+    testsupport::writeFile(dir.file("kept.txt"), "kept");
+    const WString missing = platform::fromUtf8(dir.file("missing.txt"));
+    DriverDevmode dm = gfxtest::paperDevmode(9);
+    ASSERT_TRUE(velmocommon::setPoolList(dm.settings, velmocommon::PoolEntry::Attachments,
+                                         {platform::fromUtf8(dir.file("kept.txt")), missing}));
+    auto dc = createDC(dm);
+    ASSERT_TRUE(dc);
+    handOver(*dc, "attached.pdf");
+    // The entries, each with its NUL, up to the empty one that ends the list.
+    const auto leftOut = [&] {
+        std::vector<char16_t> out(512, u'x');
+        EXPECT_EQ(dc->extEscape(velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS, 0, nullptr, 1024, out.data()), 1);
+        std::u16string list;
+        for (std::size_t k = 0; k < out.size() && out[k] != 0; k = list.size()) list += out.data() + k, list += u'\0';
+        return list;
+    };
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    std::string error;
+    ASSERT_TRUE(dc->reset(&dm.dm, error)) << error;
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_GT(dc->endDoc(), 0);
+    EXPECT_EQ(leftOut(), u'1' + std::u16string(missing.begin(), missing.end()) + u'\0');
+    ASSERT_GT(dc->startDoc(u"next"), 0);
+    EXPECT_EQ(leftOut(), u"");
+}
+
 TEST_F(Lifecycle, StartDocKeepsTheJobIdentifier) {
     auto dc = createDC(gfxtest::defaultDevmode());
     ASSERT_TRUE(dc);

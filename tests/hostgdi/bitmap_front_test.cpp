@@ -6,7 +6,10 @@
 #include "hostgdi/front/bitmap.h"
 #include "hostgdi/front/drawing_context.h"
 
+#include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +154,88 @@ TEST_F(BitmapFront, StretchModeDecidesWhatAShrunkCopyTakesOfTheSourcePixels) {
         const std::uint32_t got = renderPage().at(50, 50);
         for (int s = 0; s < 24; s += 8)
             EXPECT_LE(std::abs(int((got >> s) & 0xFF) - int((c.expected >> s) & 0xFF)), 8) << std::hex << got;
+    }
+}
+
+// Counts what the front asks to render, and refuses it all when told to.
+struct CountingBudget final : hostgdi::RenderBudget {
+    bool refuse = false;
+    std::uint64_t asked = 0;
+    bool render(std::uint64_t pixels) override {
+        asked += pixels;
+        return !refuse;
+    }
+};
+
+TEST_F(BitmapFront, WhatTheFrontRendersItselfIsChargedByTheDevicePixelsItMakes) {
+    // One device pixel a logical unit; x' = x + y shears a shape one unit
+    // wide and 700 high across the 720-point page.
+    const hostgdi::Matrix shear{1, 0, 1, 1, 0, 0};
+    const Dib rgb = source(24), argb = source(32);
+    const RECTL all{0, 0, 2, 2};
+    const auto vertex = [](double x, double y) { return hostgdi::GradientVertex{{x, y}, 0xFF00, 0, 0}; };
+    const std::vector<hostgdi::GradientVertex> sliver = {vertex(0, 0), vertex(1, 0), vertex(0, 700)};
+    const std::vector<std::array<ULONG, 3>> oneTriangle(1, {0, 1, 2}), manyTriangles(20, {0, 1, 2});
+    constexpr double kShearedBox = 701.0 * 700;  // the device box of each sheared shape
+    const struct {
+        const char* name;
+        std::function<void(DrawingContext&)> draw;
+        double pixels;  // what it is charged
+    } cases[] = {
+        {"a picture sheared across the page: its box, not its area of 700",
+         [&](DrawingContext& dc) {
+             dc.setWorldTransform(shear);
+             dc.stretchBlt(0, 0, 1, 700, &rgb, all, kSrcCopy);
+         },
+         kShearedBox},
+        {"a thin turned parallelogram",
+         [&](DrawingContext& dc) {
+             const hostgdi::PointD corners[3] = {{10, 10}, {700, 700}, {9, 11}};
+             dc.plgBlt(corners, rgb, all, nullptr, 0, 0);
+         },
+         691.0 * 690},
+        {"a sheared gradient rectangle: its pixels and its bitmap's",
+         [&](DrawingContext& dc) {
+             dc.setWorldTransform(shear);
+             dc.gradientFill({vertex(0, 0), vertex(1, 700)}, {{0, 1, 0}}, hostgdi::GRADIENT_FILL_RECT_H);
+         },
+         2 * kShearedBox},
+        {"a sheared triangle", [&](DrawingContext& dc) {
+             dc.setWorldTransform(shear);
+             dc.gradientFill(sliver, oneTriangle, hostgdi::GRADIENT_FILL_TRIANGLE);
+         },
+         2 * kShearedBox},
+        {"twenty sheared triangles in one call: each one's pixels, one bitmap",
+         [&](DrawingContext& dc) {
+             dc.setWorldTransform(shear);
+             dc.gradientFill(sliver, manyTriangles, hostgdi::GRADIENT_FILL_TRIANGLE);
+         },
+         21 * kShearedBox},
+        {"a copy stretched for a raster operation: only the part the clip shows",
+         [&](DrawingContext& dc) {
+             dc.intersectClipRect(0, 0, 10, 10);
+             dc.stretchBlt(0, 0, 700, 700, &rgb, all, kSrcPaint);
+         },
+         100},
+        {"a blend: the source's pixels", [&](DrawingContext& dc) {
+             dc.alphaBlend(0, 0, 700, 700, argb, all, hostgdi::Blend{128, false});
+         },
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool refuse : {false, true}) {
+            CountingBudget budget;
+            budget.refuse = refuse;
+            const std::string content = drawPage([&](hostgdi::PrinterDC& printer, SURFOBJ*) {
+                DrawingContext dc(printer);
+                dc.setRenderBudget(&budget);
+                c.draw(dc);
+            });
+            EXPECT_NEAR(double(budget.asked), c.pixels, c.pixels * 0.01);
+            // Refused, nothing of it reaches the page.
+            EXPECT_EQ(content.find(" Do") == std::string::npos, refuse) << content;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "merge/lexer.h"
+#include "merge/object_text.h"
 #include "merge/pdf_value.h"
 
 #include <gtest/gtest.h>
@@ -118,9 +119,7 @@ Value parse(const std::string& text, bool& ok) {
 
 TEST(ParseValue, ReferencesNeedGenerationAndR) {
     bool ok = false;
-    Value v = parse("[1 0 R 2 0 3 -1 R 4 0 R]", ok);
-    ASSERT_FALSE(ok);  // "-1 R": a bare R is no value
-    v = parse("[1 0 R 2 0 3 4 0 R 5]", ok);
+    Value v = parse("[1 0 R 2 0 3 4 0 R 5]", ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(v.items.size(), 6u);
     EXPECT_EQ(v.items[0].kind, Value::Kind::Reference);
@@ -129,6 +128,12 @@ TEST(ParseValue, ReferencesNeedGenerationAndR) {
     EXPECT_EQ(v.items[4].kind, Value::Kind::Reference);
     EXPECT_EQ(v.items[4].number, 4);
     EXPECT_EQ(v.items[5].integer, 5);
+    // "-1 R" is no reference: a negative number, then a stray word.
+    v = parse("[3 -1 R]", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(v.items.size(), 3u);
+    EXPECT_EQ(v.items[1].integer, -1);
+    EXPECT_EQ(v.items[2].kind, Value::Kind::String);
 }
 
 TEST(ParseValue, DictionariesKeepOrderAndNesting) {
@@ -146,11 +151,34 @@ TEST(ParseValue, DictionariesKeepOrderAndNesting) {
     EXPECT_EQ(v.find("Missing"), nullptr);
 }
 
-TEST(ParseValue, RejectsMalformedValues) {
-    for (const std::string s : {"<< 1 2 >>", "<< /A >>", "[1 2", "<< /A 1", "foo", "]", "(open", "<< /A 1 >"}) {
-        bool ok = true;
-        parse(s, ok);
-        EXPECT_FALSE(ok) << s;
+// Slips other readers forgive read as they do; what leaves no value fails.
+TEST(ParseValue, ForgivesSlipsAndRejectsWhatIsBroken) {
+    struct Case {
+        const char* text;
+        const char* reads;  // the value written again, or null when it must fail
+    };
+    const Case cases[] = {
+        {"<< /A 1 2 /B 3 >>", "<<\r\n/A 1/B 3\r\n>>"},         // a value where a key belongs is dropped
+        {"<< /X 1 0 R 0 R /Y 2 >>", "<<\r\n/X null/Y 2\r\n>>"},  // a stray "0 R" after a reference
+        {"<< /A >>", "<<\r\n/A null\r\n>>"},                   // a key without a value
+        {"<< /A /B /C 1 >>", "<<\r\n/A /B/C 1\r\n>>"},
+        {"[1 2", "[1 2 ]"},                                   // left open at the end of the data
+        {"<< /A [1", "<<\r\n/A [1 ]\r\n>>"},
+        {"[true fals]", "[true (fals) ]"},                    // an unknown word reads as text
+        {"]", nullptr},
+        {"(open", nullptr},
+        {"<< /A 1 >", nullptr},
+        {"[1 endobj", nullptr},                               // a word that frames objects
+        {"<< /A stream", nullptr},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const Value v = parse(c.text, ok);
+        EXPECT_EQ(ok, c.reads != nullptr) << c.text;
+        if (!ok || !c.reads) continue;
+        std::string out;
+        appendValue(out, v, {});
+        EXPECT_EQ(out, c.reads) << c.text;
     }
     // Deep nesting fails instead of exhausting the stack.
     bool ok = true;

@@ -3,6 +3,7 @@
 // test time; every merge is checked by qpdf and rendered by poppler.
 #include "engine/api/drawing_calls.h"
 #include "merge/korvipdc.h"
+#include "tests/merge/merge_call.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -209,10 +210,7 @@ const std::vector<std::string>& renderedSource(const std::string& path) {
     return it->second;
 }
 
-int mergeFiles(const std::string& newPath, const std::string& existingPath, bool insert) {
-    const testsupport::Utf16String n = testsupport::utf16(newPath), e = testsupport::utf16(existingPath);
-    return MergePDF(n.c_str(), e.c_str(), insert ? 1 : 0);
-}
+using mergetest::mergePdf;
 
 void checkEveryPair(bool insert) {
     const Inputs& inputs = Inputs::get();
@@ -225,7 +223,7 @@ void checkEveryPair(bool insert) {
             // (without inode numbers every two files look like one).
             fs::remove(target);
             fs::copy_file(existing.path, target);
-            ASSERT_EQ(mergeFiles(added.path, target, insert), 1);
+            ASSERT_EQ(mergePdf(added.path, target, insert), 1);
             const testsupport::ToolResult check = run("qpdf --check " + quote(target));
             EXPECT_EQ(check.exitCode, 0) << check.output;
             const std::vector<std::string>& before = renderedSource(existing.path);
@@ -252,7 +250,7 @@ TEST(MergeFiles, MergedFileKeepsTheExistingCatalogAndInformation) {
     const std::string target = work.file("target.pdf");
     fs::copy_file(inputs.path("gs14"), target);
     const std::string before = run("qpdf --show-object=trailer " + quote(target)).output;
-    ASSERT_EQ(mergeFiles(inputs.path("engine"), target, false), 1);
+    ASSERT_EQ(mergePdf(inputs.path("engine"), target, false), 1);
     const std::string after = run("qpdf --show-object=trailer " + quote(target)).output;
     std::smatch a, b;
     const std::regex ref(R"(/Root (\d+ 0 R).*)"), info(R"(/Info (\d+ 0 R))"), id(R"(/ID \[ *<([0-9a-f]+)>)");
@@ -264,36 +262,13 @@ TEST(MergeFiles, MergedFileKeepsTheExistingCatalogAndInformation) {
     EXPECT_NE(a[1], b[1]) << "a merged file gets a new identifier";
 }
 
-// Inputs the merge must refuse: MergePDF returns 0 and the existing file
-// keeps every byte; nothing is left in its folder.
+// Inputs the merge must refuse (damaged ones are in merge_cases_test):
+// MergePDF returns 0 and the existing file keeps every byte; nothing is left
+// in its folder.
 TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
     const Inputs& inputs = Inputs::get();
     testsupport::ScratchDir work;
     const std::string good = readFile(inputs.path("gs14"));
-    auto damaged = [&](const std::string& what, const std::string& with) {
-        std::string t = good;
-        const std::size_t at = t.find(what);
-        EXPECT_NE(at, std::string::npos) << what;
-        return at == std::string::npos ? t : t.replace(at, what.size(), with);
-    };
-    // A stream length object one off, in the same number of digits.
-    std::string wrongLength = good;
-    std::smatch m;
-    if (std::regex_search(good, m, std::regex(R"(/Length (\d+) 0 R)"))) {
-        const std::regex lengthObject("\n" + m[1].str() + R"( 0 obj\s*(\d+))");
-        if (std::regex_search(good, m, lengthObject)) {
-            const std::size_t last = static_cast<std::size_t>(m.position(1) + m.length(1) - 1);
-            wrongLength[last] = wrongLength[last] == '9' ? '8' : static_cast<char>(wrongLength[last] + 1);
-        }
-    }
-    EXPECT_NE(wrongLength, good);
-    // The first entry in use points one byte off.
-    std::string wrongOffset = good;
-    if (std::regex_search(good, m, std::regex(R"(\d{10} 00000 n)"))) {
-        const std::size_t last = static_cast<std::size_t>(m.position(0) + 9);
-        wrongOffset[last] = wrongOffset[last] == '9' ? '8' : static_cast<char>(wrongOffset[last] + 1);
-    }
-    EXPECT_NE(wrongOffset, good);
     const std::string encrypted = work.file("encrypted.pdf");
     runOk("qpdf --encrypt user owner 256 -- " + quote(inputs.path("gs14")) + " " + quote(encrypted));
     const std::string encryptedRc4 = work.file("encrypted-rc4.pdf");
@@ -304,12 +279,6 @@ TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
         std::string bytes;
     };
     const std::vector<Bad> bad = {
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"truncated before the trailer", good.substr(0, good.rfind("trailer") - 1)},
-        {"damaged cross-reference entry", wrongOffset},
-        {"damaged cross-reference section", damaged("xref\n0 ", "xref\n? ")},
-        {"wrong length", wrongLength},
-        {"missing object", damaged(" 0 obj", " 0 obX")},
         {"encrypted (AES)", readFile(encrypted)},
         {"encrypted (RC4)", readFile(encryptedRc4)},
         {"not a PDF", "this is a letter, not a PDF\n"},
@@ -324,7 +293,7 @@ TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
             writeFile(badFile, b.bytes);
             const std::string existingBytes = badIsNew ? good : b.bytes;
             writeFile(target, existingBytes);
-            EXPECT_EQ(mergeFiles(badIsNew ? badFile : goodNew, target, false), 0);
+            EXPECT_EQ(mergePdf(badIsNew ? badFile : goodNew, target, false), 0);
             EXPECT_TRUE(readFile(target) == existingBytes);
             EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 4)
                 << "no temporary file is left";
@@ -332,8 +301,8 @@ TEST(MergeFiles, BadInputsLeaveTheExistingFileUntouched) {
     }
     const std::string target = work.file("target.pdf");
     writeFile(target, good);
-    EXPECT_EQ(mergeFiles(work.file("does-not-exist.pdf"), target, false), 0);
-    EXPECT_EQ(mergeFiles(goodNew, work.file("does-not-exist.pdf"), false), 0);
+    EXPECT_EQ(mergePdf(work.file("does-not-exist.pdf"), target, false), 0);
+    EXPECT_EQ(mergePdf(goodNew, work.file("does-not-exist.pdf"), false), 0);
     EXPECT_FALSE(fs::exists(work.file("does-not-exist.pdf")));
     EXPECT_EQ(MergePDF(nullptr, nullptr, 0), 0);
 }
@@ -366,7 +335,7 @@ TEST(MergeFiles, ConcurrentMergesIntoOneFolderDoNotCollide) {
     std::vector<int> results(kMerges, -1);
     std::vector<std::thread> threads;
     for (int i = 0; i < kMerges; ++i)
-        threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = mergeFiles(inputs.path("engine"), work.file(std::to_string(i) + ".pdf"), i % 2); });
+        threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = mergePdf(inputs.path("engine"), work.file(std::to_string(i) + ".pdf"), i % 2); });
     for (std::thread& t : threads) t.join();
     for (int i = 0; i < kMerges; ++i) {
         EXPECT_EQ(results[static_cast<std::size_t>(i)], 1) << i;
@@ -384,7 +353,7 @@ TEST(MergeFiles, NamesOutsideTheAnsiCodePage) {
     const std::string added = folder + "/neu \xE2\x82\xAC \xCE\xA9.pdf", target = folder + "/\xD0\x90\xD0\xB1\xD0\xB2.pdf";
     fs::copy_file(inputs.path("gs15"), testsupport::utf8Path(added));
     fs::copy_file(inputs.path("gs14"), testsupport::utf8Path(target));
-    ASSERT_EQ(mergeFiles(added, target, false), 1);
+    ASSERT_EQ(mergePdf(added, target, false), 1);
     EXPECT_EQ(run("qpdf --show-npages " + quote(target)).output, "3\n");
 }
 

@@ -21,7 +21,8 @@ public:
     };
     std::map<std::int32_t, Object> objects;
     std::vector<std::int32_t> order;
-    std::int32_t reserved = 0, root = 0, info = 0, minimumSize = 0;
+    std::int32_t reserved = 0, root = 0, info = 0, minimumSize = 0, encryption = 0;
+    std::vector<std::uint8_t> identifier;
     ObjectLocator* locator = nullptr;
 
     void reserve(std::int32_t highest) override { reserved = std::max(reserved, highest); }
@@ -36,6 +37,10 @@ public:
     void write(std::string_view bytes) override { objects[current_].bytes += bytes; }
     void endObject() override { current_ = 0; }
     void setTrailer(std::int32_t r, std::int32_t i) override { root = r, info = i; }
+    void keepIdentity(std::int32_t e, const std::uint8_t* id32) override {
+        encryption = e;
+        identifier.assign(id32, id32 + 32);
+    }
     void setMinimumSize(std::int32_t n) override { minimumSize = n; }
     void setLocator(ObjectLocator* l) override { locator = l; }
 
@@ -79,7 +84,7 @@ TEST(Merge, AppendRenumbersAboveTheExistingObjectsAndHangsANewNode) {
     ASSERT_TRUE(m.written) << m.merge->error();
     // New pages 3 and 5 with contents 4 and 6, in discovery order: 4 3 6 5 -> 11 12 13 14.
     EXPECT_EQ(m.out.text(15), "<<\r\n/Type /Pages\r\n/Kids [12 0 R 14 0 R ]\r\n/Count 2\r\n/Parent 2 0 R\r\n>>\r\n");
-    EXPECT_EQ(m.out.text(2), "<<\r\n/Type /Pages /Kids [3 0 R 15 0 R ]/Count 3\r\n>>\r\n");
+    EXPECT_EQ(m.out.text(2), "<< /Type /Pages /Kids [3 0 R 15 0 R ] /Count 3 >>\r\n");
     EXPECT_EQ(m.out.text(12),
               "<<\r\n/Type /Page/Parent 15 0 R/MediaBox [0 0 200 100 ]/Contents 11 0 R/Resources <<\r\n\r\n>>\r\n>>\r\n");
     EXPECT_EQ(m.out.text(11), "<<\r\n/Length 15\r\n>>stream\r\n0 0 m 10 10 l S\r\nendstream\r\n\r\n");
@@ -99,7 +104,7 @@ TEST(Merge, AppendRenumbersAboveTheExistingObjectsAndHangsANewNode) {
 TEST(Merge, InsertPutsTheNewNodeFirst) {
     Merged m(fixture::simpleDocument(1), existingDocument(), true);
     ASSERT_TRUE(m.written) << m.merge->error();
-    EXPECT_EQ(m.out.text(2), "<<\r\n/Type /Pages /Kids [ 13 0 R 3 0 R ]/Count 2\r\n>>\r\n");
+    EXPECT_EQ(m.out.text(2), "<< /Type /Pages /Kids [ 13 0 R 3 0 R ] /Count 2 >>\r\n");
 }
 
 TEST(Merge, KidsWithWhitespaceAndKeysAfterThem) {
@@ -111,8 +116,8 @@ TEST(Merge, KidsWithWhitespaceAndKeysAfterThem) {
     for (bool insert : {false, true}) {
         Merged m(fixture::simpleDocument(1), b.text(), insert);
         ASSERT_TRUE(m.written) << m.merge->error();
-        EXPECT_EQ(m.out.text(2), insert ? "<<\r\n/Count 2\r\n /Kids [   6 0 R 3 0 R   ] /Type /Pages /Rotate 0>>\r\n"
-                                        : "<<\r\n/Count 2\r\n /Kids [  3 0 R   6 0 R ] /Type /Pages /Rotate 0>>\r\n");
+        EXPECT_EQ(m.out.text(2), insert ? "<< /Count 2 /Kids [   6 0 R 3 0 R   ] /Type /Pages /Rotate 0 >>\r\n"
+                                        : "<< /Count 2 /Kids [  3 0 R   6 0 R ] /Type /Pages /Rotate 0 >>\r\n");
         // The existing root rotates its pages; the new one must keep its own orientation.
         EXPECT_NE(m.out.text(5).find("/Rotate 0"), std::string::npos) << m.out.text(5);
     }
@@ -191,7 +196,7 @@ TEST(Merge, RootInAnObjectStreamDissolvesThatStream) {
     EXPECT_EQ(m.out.text(6), "<< /Type /Page /Parent 2 0 R /Seven 7 0 R >>");
     EXPECT_EQ(m.out.objects.count(21), 1u);  // copied unchanged, members and all
     // Highest listed number 21: new objects 6 -> 22, 5 -> 23; node 24.
-    EXPECT_EQ(m.out.text(2), "<<\r\n/Type /Pages /Kids [6 0 R 24 0 R ]/Count 2\r\n>>\r\n");
+    EXPECT_EQ(m.out.text(2), "<< /Type /Pages /Kids [6 0 R 24 0 R ] /Count 2 >>\r\n");
     EXPECT_TRUE(m.out.objects.at(23).allowInObjectStream);   // compressed in the new document
     EXPECT_FALSE(m.out.objects.at(22).allowInObjectStream);  // a stream never is
     EXPECT_FALSE(m.out.objects.at(24).allowInObjectStream);
@@ -223,14 +228,7 @@ TEST(Merge, RefusesWhatItCannotMergeSoundly) {
     };
     const std::string simple = fixture::simpleDocument(1);
     const Case cases[] = {
-        {"new encrypted", replaced(simple, "/Root 1 0 R", "/Root 1 0 R /Encrypt 9 0 R"), good, "new document is encrypted"},
-        {"existing encrypted", simple, replaced(good, "/Root 1 0 R", "/Root 1 0 R /Encrypt << >>"),
-         "existing document is encrypted"},
-        {"root without count", simple, replaced(good, "/Count 1", "/Cnt 1"), "cannot be rewritten"},
-        {"root with indirect kids", simple, replaced(good, "/Kids [3 0 R]", "/Kids 10 0 R "), "page tree"},
         {"new without pages", replaced(simple, "/Kids [3 0 R ]", "/Kids [      ]"), good, "no pages"},
-        {"new refers to a missing object", replaced(simple, "/Resources << >>", "/Resources 9 0 R"), good,
-         "object 9 is missing"},
         {"existing object unreadable", simple, replaced(good, "(old)", "(old"), "object 9"},
     };
     for (const Case& c : cases) {
@@ -267,7 +265,7 @@ TEST(Merge, OtherGenerationsOfTheExistingFile) {
     Merged m(fixture::simpleDocument(1), text, false);
     ASSERT_TRUE(m.written) << m.merge->error();
     EXPECT_EQ(m.out.text(10), "[3 0 R null 4 0 R null null 99 0 R 1 0 R]\n");
-    EXPECT_EQ(m.out.text(2), "<<\r\n/Type /Pages /Kids [3 0 R 13 0 R ]/Count 2\r\n /Old null>>\r\n");
+    EXPECT_EQ(m.out.text(2), "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 /Old null >>\r\n");
     // The string and the stream's data keep their bytes.
     EXPECT_NE(m.out.text(4).find("(4 1 R)"), std::string::npos);
     EXPECT_NE(m.out.text(4).find("% 3 1 R"), std::string::npos);
@@ -275,6 +273,115 @@ TEST(Merge, OtherGenerationsOfTheExistingFile) {
     Merged plain(fixture::simpleDocument(1), existingDocument(), false);
     ASSERT_TRUE(plain.written);
     EXPECT_EQ(plain.out.text(3), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::string replacedIn(std::string text, const std::string& what, const std::string& with) {
+    const std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+// The existing objects that must change are written again with only the
+// entries that change edited; every other byte is the source's.
+TEST(Merge, EditsOnlyWhatTheMergedTreeNeeds) {
+    struct Case {
+        const char* name;
+        std::string existing;
+        std::map<std::int32_t, std::string> expect;  // object texts of the merged file
+    };
+    PdfBuilder nested;
+    nested.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    nested.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 0 >>");
+    nested.object(3, "<< /Type /Pagez /Parent 2 0 R /Kids [4 0 R << /Type /Page /Parent 3 0 R >>] /Count 7 >>");
+    nested.object(4, "<< /Type /Font /Parent 3 0 R >>");
+    nested.startxref(nested.classicXref("/Size 5 /Root 1 0 R"));
+    const Case cases[] = {
+        {"a root whose /Count is 0 with one page", replacedIn(existingDocument(), "/Count 1", "/Count 0"),
+         {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 >>\r\n"}}},
+        {"a root without /Count", replacedIn(existingDocument(), "/Count 1", ""),
+         {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ]  /Count 2 >>\r\n"}}},
+        {"a root whose /Kids is an object", replacedIn(existingDocument(), "/Kids [3 0 R]", "/Kids 10 0 R") +
+                                                "10 0 obj [3 0 R] endobj\n",
+         {{2, "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 >>\r\n"}}},
+        // Nodes and pages of the wrong count or type, and a page written into
+        // its node's /Kids, which becomes object 8.
+        {"a tree of wrong counts and types", nested.text(),
+         {{2, "<< /Type /Pages /Kids [3 0 R 7 0 R ] /Count 3 >>\r\n"},
+          {3, "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R 8 0 R ] /Count 2 >>\r\n"},
+          {4, "<< /Type /Page /Parent 3 0 R >>\r\n"},
+          {8, "<<\r\n/Type /Page/Parent 3 0 R\r\n>>\r\n"}}},
+        // The catalog names a page of a tree: the tree's root is the root.
+        {"a catalog that names a page", replacedIn(existingDocument(), "/Pages 2 0 R", "/Pages 3 0 R"),
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>\r\n"},
+          {2, "<< /Type /Pages /Kids [3 0 R 13 0 R ] /Count 2 >>\r\n"}}},
+        // ...a page of no tree: a new root (14) holds it and the new node.
+        {"a root that is a page", replacedIn(replacedIn(existingDocument(), "/Pages 2 0 R", "/Pages 3 0 R"), "/Parent 2 0 R ", ""),
+         {{1, "<< /Type /Catalog /Pages 14 0 R >>\r\n"},
+          {3, "<< /Type /Page /MediaBox [0 0 300 300] /Contents 4 0 R /Parent 14 0 R >>\r\n"},
+          {14, "<<\r\n/Type /Pages\r\n/Kids [3 0 R 13 0 R ]\r\n/Count 2\r\n>>\r\n"}}},
+        // A page listed twice: its second place takes a copy of its own (14).
+        {"a page listed twice", replacedIn(replacedIn(existingDocument(), "/Kids [3 0 R]", "/Kids [3 0 R 3 0 R]"),
+                                           "/Count 1", "/Count 2"),
+         {{2, "<< /Type /Pages /Kids [ 3 0 R 14 0 R 13 0 R ] /Count 3 >>\r\n"},
+          {14, "<<\r\n/Type /Page/Parent 2 0 R/MediaBox [0 0 300 300 ]/Contents 4 0 R\r\n>>\r\n"}}},
+        // A stream whose /Length lies is framed anew with the length its data has.
+        {"a stream whose length lies", replacedIn(existingDocument(), "/Length 26", "/Length 62"),
+         {{4, "<<  /Length 26 >>\r\nstream\r\n1 0 0 RG 0 0 m 300 300 l S\r\nendstream\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        Merged m(fixture::simpleDocument(1), c.existing, false);
+        ASSERT_TRUE(m.written) << c.name << ": " << m.merge->error();
+        for (const auto& [number, text] : c.expect) {
+            ASSERT_EQ(m.out.objects.count(number), 1u) << c.name << ": object " << number;
+            EXPECT_EQ(m.out.text(number), text) << c.name << ": object " << number;
+        }
+    }
+}
+
+// New pages written into their node's /Kids, or listed twice, become
+// objects of their own; streams are written with the length their data has;
+// references to objects the new document lacks are null.
+TEST(Merge, NewPagesAsTheTreeListsThem) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R << /Type /Page /Contents 4 0 R >> 3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Pagez /Parent 2 0 R /Contents 4 0 R /Thumb 40 0 R >>");
+    b.object(4, "<< /Length 99 >>\nstream\nq Q\nendstream");
+    b.startxref(b.classicXref("/Size 5 /Root 1 0 R"));
+    Merged m(b.text(), existingDocument(), false);
+    ASSERT_TRUE(m.written) << m.merge->error();
+    // 4 -> 11, 3 -> 12; the direct page 13 and the second place of 3 as 14; node 15.
+    EXPECT_EQ(m.out.text(15), "<<\r\n/Type /Pages\r\n/Kids [12 0 R 13 0 R 14 0 R ]\r\n/Count 3\r\n/Parent 2 0 R\r\n>>\r\n");
+    EXPECT_EQ(m.out.text(11), "<<\r\n/Length 3\r\n>>stream\r\nq Q\r\nendstream\r\n\r\n");
+    EXPECT_EQ(m.out.text(12), "<<\r\n/Type /Page/Parent 15 0 R/Contents 11 0 R/Thumb null\r\n>>\r\n");
+    EXPECT_EQ(m.out.text(13), "<<\r\n/Type /Page/Contents 11 0 R/Parent 15 0 R\r\n>>\r\n");
+    EXPECT_EQ(m.out.text(14), m.out.text(12));
+    EXPECT_EQ(m.out.text(2), "<< /Type /Pages /Kids [3 0 R 15 0 R ] /Count 4 >>\r\n");
+    EXPECT_EQ(m.merge->pageCount(), 4u);
+}
+
+// An update that gives the number of an old cross-reference stream to
+// another object: that object is copied, the old stream is not.
+TEST(Merge, ReusedNumberOfAnOldCrossReferenceStream) {
+    PdfBuilder b("%PDF-1.5\n");
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 9 0 R >> >> >>");
+    const auto off = [&](int n) { return static_cast<std::uint32_t>(b.offsetOf(n)); };
+    const std::size_t first =
+        b.xrefStream(9, {{0, 0, 255}, {1, off(1), 0}, {1, off(2), 0}, {1, off(3), 0}}, {1, 4, 1}, "0 4", "/Size 10 /Root 1 0 R");
+    b.startxref(first);
+    b.object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.startxref(b.xrefStream(10, {{1, off(9), 0}, {1, 0, 0}}, {1, 4, 1}, "9 2",
+                             "/Size 11 /Root 1 0 R /Prev " + std::to_string(first)));
+    Merged m(fixture::simpleDocument(1), b.text(), false);
+    ASSERT_TRUE(m.written) << m.merge->error();
+    EXPECT_EQ(m.out.text(9), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n");
+    EXPECT_EQ(m.out.objects.count(10), 0u);
 }
 
 }  // namespace

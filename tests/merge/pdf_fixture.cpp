@@ -117,6 +117,56 @@ std::string simpleDocument(int pages) {
     return b.text();
 }
 
+std::string textDocument(const std::vector<std::string>& labels, const std::string& header) {
+    PdfBuilder b(header);
+    std::string kids;
+    for (std::size_t i = 0; i < labels.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(labels.size()) + " >>");
+    b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const int page = 4 + 2 * static_cast<int>(i);
+        b.object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents " + std::to_string(page + 1) +
+                           " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.stream(page + 1, "", "BT /F1 18 Tf 20 100 Td (" + labels[i] + ") Tj ET");
+    }
+    b.startxref(b.classicXref("/Size " + std::to_string(4 + 2 * labels.size()) + " /Root 1 0 R"));
+    return b.text();
+}
+
+std::string formDocument(const std::string& label, const std::vector<FormField>& fields,
+                         const std::string& formEntries, const std::string& da, const std::string& font) {
+    PdfBuilder b;
+    std::string refs;
+    for (std::size_t i = 0; i < fields.size(); ++i) refs += std::to_string(7 + 2 * i) + " 0 R ";
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>");
+    b.object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /" + font + " /Encoding /WinAnsiEncoding >>");
+    b.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << /Font << /F1 3 0 R "
+                ">> >> /Annots [" + refs + "] >>");
+    b.stream(5, "", "BT /F1 18 Tf 20 260 Td (" + label + ") Tj ET");
+    b.object(6, "<< /Fields [" + refs + "] /DR << /Font << /Helv 3 0 R >> >> /DA (" + da + ") " + formEntries + " >>");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FormField& f = fields[i];
+        const int n = 7 + 2 * static_cast<int>(i);
+        const std::string rect = "[20 " + std::to_string(200 - 40 * static_cast<int>(i)) + " 280 " +
+                                 std::to_string(230 - 40 * static_cast<int>(i)) + "]";
+        if (f.kind == "Sig") {
+            b.object(n, "<< /FT /Sig /T (" + f.name + ") /V " + std::to_string(n + 1) +
+                            " 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /F 132 /P 4 0 R " + f.own + " >>");
+            b.object(n + 1, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
+                            "/Contents <3082000aa0030201> /M (D:20240101000000Z) >>");
+            continue;
+        }
+        b.object(n, "<< /FT /" + f.kind + " /T (" + f.name + ") /V (" + f.value + ") /Type /Annot /Subtype /Widget /Rect " +
+                        rect + " /F 4 /P 4 0 R /AP << /N " + std::to_string(n + 1) + " 0 R >> " + f.own + " >>");
+        b.stream(n + 1, "/Type /XObject /Subtype /Form /BBox [0 0 260 30] /Resources << /Font << /Helv 3 0 R >> >>",
+                 "/Tx BMC BT /Helv 12 Tf 2 10 Td (" + f.value + ") Tj ET EMC");
+    }
+    b.startxref(b.classicXref("/Size " + std::to_string(7 + 2 * fields.size()) + " /Root 1 0 R"));
+    return b.text();
+}
+
 std::string updatedDocument() {
     PdfBuilder b;
     b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -68,6 +68,29 @@ ObjStm objectStream(const std::vector<std::pair<int, std::string>>& members);
 // nothing but is valid.
 std::string simpleDocument(int pages);
 
+// A classic file with one page per label, each showing its label in
+// Helvetica: catalog 1, page tree root 2, font 3, then each page and its
+// content stream (4 and 5 for the first page, 6 and 7 ...).
+std::string textDocument(const std::vector<std::string>& labels, const std::string& header = "%PDF-1.4\n");
+
+// A one-page document with an interactive form: each field a text field
+// whose widget shows its value through an appearance stream (so that
+// pdftotext finds it). Catalog 1, page tree 2, the form's font /Helv 3
+// (Helvetica, or `font`), page 4 with its content 5 showing `label`, the
+// form 6 with `formEntries` (/NeedAppearances true, say) after its /Fields,
+// /DR and /DA; field i is object 7 + 2i, its appearance 8 + 2i. A field
+// with kind "Sig" is a signature field whose value is object 7 + 2i + 1 (a
+// signature dictionary) instead of an appearance.
+struct FormField {
+    std::string name;
+    std::string value;
+    std::string own;  // more entries of its own (/DA, /Q)
+    std::string kind = "Tx";
+};
+std::string formDocument(const std::string& label, const std::vector<FormField>& fields,
+                         const std::string& formEntries = "", const std::string& da = "/Helv 0 Tf 0 g",
+                         const std::string& font = "Helvetica");
+
 // A base file and one incremental update that redefines object 3 (a page
 // that gains /New), frees object 4 (in the update, generation 1) and adds 7.
 std::string updatedDocument();

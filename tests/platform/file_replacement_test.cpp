@@ -98,6 +98,88 @@ TEST(FileReplacement, FollowsLinks) {
     EXPECT_EQ(readFile(dir.file("sub/new.pdf")), "made");
 }
 
+// In a folder others may write, a link is followed only when the user or
+// the folder's owner made it: whoever else may write there could otherwise
+// send the user's file anywhere the user may write. A second user (uid
+// 4242) owns what the cases say another made; placing it needs root.
+TEST(FileReplacement, LinksOthersMadeInFoldersOthersMayWriteAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "placing files as a second user needs root";
+    constexpr uid_t kOther = 4242;
+    const uid_t me = ::geteuid();
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool dangling;
+        bool followed;
+    } cases[] = {
+        {"another's link in a shared sticky folder", 01777, me, kOther, false, false},
+        {"another's dangling link there", 01777, me, kOther, true, false},
+        {"another's link in a folder its group may write", 0775, me, kOther, false, false},
+        {"the user's own link in a shared folder", 01777, me, me, false, true},
+        {"the folder owner's link in a shared folder", 01777, kOther, kOther, false, true},
+        {"a link in a folder only the user writes", 0755, me, kOther, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string shared = dir.file("shared"), victim = dir.file("victim.pdf");
+        fs::create_directory(shared);
+        if (!c.dangling) writeFile(victim, "the victim's");
+        const std::string link = shared + "/report.pdf";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        platform::FileReplacement r;
+        const bool begun = r.begin(wide(link));
+        EXPECT_EQ(begun, c.followed) << r.message();
+        if (begun) {
+            writeFile(platform::toUtf8(r.temporary()), "printed");
+            ASSERT_TRUE(r.commit()) << r.message();
+            EXPECT_EQ(readFile(victim), "printed");
+        } else {
+            EXPECT_EQ(r.error(), platform::ReplaceError::UntrustedLink);
+            EXPECT_EQ(r.message(), "it is a link that another user made in a folder others may write, and it is not followed");
+            EXPECT_EQ(fs::exists(victim), !c.dangling) << "nothing made where it points";
+            if (!c.dangling) {
+                EXPECT_EQ(readFile(victim), "the victim's");
+            }
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    // A chain passing through such a link is not followed either.
+    ScratchDir dir;
+    fs::create_directory(dir.file("shared"));
+    writeFile(dir.file("victim.pdf"), "the victim's");
+    fs::create_symlink(dir.file("victim.pdf"), dir.file("shared/theirs.pdf"));
+    ASSERT_EQ(::lchown(dir.file("shared/theirs.pdf").c_str(), kOther, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    fs::create_symlink(dir.file("shared/theirs.pdf"), dir.file("mine.pdf"));
+    platform::FileReplacement r;
+    EXPECT_FALSE(r.begin(wide(dir.file("mine.pdf"))));
+    EXPECT_EQ(r.error(), platform::ReplaceError::UntrustedLink);
+}
+
+// A complete temporary that cannot take the destination's place (here the
+// destination became a folder meanwhile) stays for the caller to keep; the
+// destination is as it was, and abandon() removes the temporary.
+TEST(FileReplacement, AFailedCommitKeepsTheCompleteTemporary) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.pdf");
+    platform::FileReplacement r;
+    ASSERT_TRUE(r.begin(wide(path)));
+    const std::string temporary = platform::toUtf8(r.temporary());
+    writeFile(temporary, "complete");
+    fs::create_directory(path);
+    EXPECT_FALSE(r.commit());
+    EXPECT_EQ(r.error(), platform::ReplaceError::NotRegular);
+    EXPECT_EQ(readFile(temporary), "complete");
+    EXPECT_TRUE(fs::is_directory(path));
+    r.abandon();
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
 // What is not a regular file is refused at once; nothing is left behind.
 TEST(FileReplacement, RefusesWhatIsNotARegularFile) {
     ScratchDir dir;

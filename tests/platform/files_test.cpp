@@ -68,4 +68,22 @@ TEST(ProcessFiles, ThoseOfEndedProcessesAreRemoved) {
     for (const char* other : others) EXPECT_TRUE(platform::fileExists(path(dir, other))) << other;
 }
 
+// So that a folder left full by a killed job slows no later one down: so
+// many at a time, and whether more may be left.
+TEST(ProcessFiles, SoManyAreRemovedAtATime) {
+    ScratchDir dir;
+    const WString folder = platform::fromUtf8(dir.file(""));
+    const WString stem = platform::fromUtf8("job-");
+    for (int k = 0; k < 5; ++k) testsupport::writeFile(dir.file("job-2147483600-012345678900000" + std::to_string(k) + ".tmp"), "");
+    const auto left = [&] {
+        std::size_t n = 0;
+        for (const WString& name : platform::detail::folderEntries(folder)) n += platform::processFileOwner(name, stem) != 0;
+        return n;
+    };
+    EXPECT_FALSE(platform::removeEndedProcessFiles(folder, stem, 3));
+    EXPECT_EQ(left(), 2u);
+    EXPECT_TRUE(platform::removeEndedProcessFiles(folder, stem, 3));
+    EXPECT_EQ(left(), 0u);
+}
+
 }  // namespace

@@ -7,22 +7,52 @@ namespace {
 
 WString w(const WCHAR* s) { return WString(s); }
 
+// Path syntax is the platform's own.
+#ifdef _WIN32
+constexpr bool windows = true;
+#else
+constexpr bool windows = false;
+#endif
+
+// Windows separates with both slashes and knows drives; elsewhere a
+// backslash or a colon is part of a file's name ("a\\b.emf" is one file).
 TEST(Paths, FolderAndFileName) {
     struct Case {
         const WCHAR* path;
-        const WCHAR* folder;
+        const WCHAR* folder;  // on Windows, then elsewhere
         const WCHAR* name;
+        const WCHAR* folderElsewhere;
+        const WCHAR* nameElsewhere;
     } cases[] = {
-        {UTF16("C:\\data\\report.txt"), UTF16("C:\\data\\"), UTF16("report.txt")},
-        {UTF16("/tmp/a/b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf")},
-        {UTF16("C:report.txt"), UTF16(""), UTF16("report.txt")},
-        {UTF16("plain"), UTF16(""), UTF16("plain")},
-        {UTF16("dir/"), UTF16("dir/"), UTF16("")},
+        {UTF16("C:\\data\\report.txt"), UTF16("C:\\data\\"), UTF16("report.txt"), UTF16(""),
+         UTF16("C:\\data\\report.txt")},
+        {UTF16("/tmp/a/b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf"), UTF16("/tmp/a/"), UTF16("b.pdf")},
+        {UTF16("/tmp/a\\b.emf"), UTF16("/tmp/a\\"), UTF16("b.emf"), UTF16("/tmp/"), UTF16("a\\b.emf")},
+        {UTF16("C:report.txt"), UTF16(""), UTF16("report.txt"), UTF16(""), UTF16("C:report.txt")},
+        {UTF16("plain"), UTF16(""), UTF16("plain"), UTF16(""), UTF16("plain")},
+        {UTF16("dir/"), UTF16("dir/"), UTF16(""), UTF16("dir/"), UTF16("")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::folderOf(c.path), w(c.folder));
-        EXPECT_EQ(platform::fileNameOf(c.path), w(c.name));
+        EXPECT_EQ(platform::folderOf(c.path), w(windows ? c.folder : c.folderElsewhere));
+        EXPECT_EQ(platform::fileNameOf(c.path), w(windows ? c.name : c.nameElsewhere));
     }
+}
+
+// A path from the root names one file wherever a program runs; the others
+// depend on the working folder (or, on Windows, a drive's).
+TEST(Paths, AbsolutePaths) {
+    const struct {
+        const WCHAR* path;
+        bool onWindows, elsewhere;
+    } cases[] = {
+        {UTF16("/home/ann/PDF"), false, true},  // on Windows: the current drive's root
+        {UTF16("C:\\PDF"), true, false},          {UTF16("c:/PDF"), true, false},
+        {UTF16("\\\\server\\share"), true, false}, {UTF16("C:PDF"), false, false},
+        {UTF16("../../x"), false, false},        {UTF16("PDF"), false, false},
+        {UTF16(""), false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::isAbsolutePath(c.path), windows ? c.onWindows : c.elsewhere) << platform::toUtf8(c.path);
 }
 
 TEST(Paths, Utf8RoundTrip) {

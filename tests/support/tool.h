@@ -3,8 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -45,8 +49,42 @@ std::string hex(const Bytes& bytes) {
     return hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 std::string fromHex(const std::string& digits);
+// `windows` on Windows, `posix` elsewhere: a full path of this platform, as
+// stored output folders and files must be.
+template <typename Text>
+constexpr Text fullPath(Text windows, Text posix) {
+#ifdef _WIN32
+    (void)posix;
+    return windows;
+#else
+    (void)windows;
+    return posix;
+#endif
+}
+
 // Sets the environment variable, or removes it when `value` is null.
 void setEnv(const char* name, const char* value);
+
+// The temporary folder (TMPDIR on the host, TMP and TEMP on Windows) set to
+// `path` while it lives, then set back.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& path) {
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            setEnv(name, path.c_str());
+        }
+    }
+    ~TemporaryFolder() {
+        for (const auto& [name, value] : saved_) setEnv(name, value ? value->c_str() : nullptr);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // A fresh folder that is removed with everything in it at the end of the test.
 class ScratchDir {

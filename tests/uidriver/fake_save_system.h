@@ -35,6 +35,7 @@ public:
     std::uint8_t confirmChoice = 1;
     bool interactive = true;
     MergeResult mergeResult = MergeResult::Merged;
+    bool placeFails = false;          // a file written beside its destination cannot take its place
     std::uint32_t refusedEscape = 0;  // an escape the driver refuses
     std::string userTitle;            // what the Document Properties dialog sets as title, if anything
     std::vector<std::string> log;
@@ -70,17 +71,31 @@ public:
             log.push_back("write " + narrow(velmo::readSlot<WString>(docInfo.writePath)));
             return 1;
         }
+        case velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS: {
+            const std::u16string list = leftOut + u'\0';
+            if (outSize < list.size() * 2) return 0;
+            std::memcpy(out, list.data(), list.size() * 2);
+            return 1;
+        }
         default:
             return 0;
         }
     }
     DocInfoBlock docInfo{};  // the last ESC_SET_DOCINFO
+    std::u16string leftOut;  // the driver's entries of attachments left out, each with its NUL
 
     WString userName() override { return UTF16("ann"); }
     WString applicationName() override { return UTF16("Report Writer"); }
     WString producerText() override { return {}; }
     void presetProperties(DocInfoBlock&) override {}
     WString fileToWrite(const WString& destination) override { return destination; }
+    bool putInPlace(const WString& written, const WString& destination) override {
+        log.push_back("place " + narrow(written) + " -> " + narrow(destination));
+        if (placeFails) return false;
+        files.erase(narrow(written));
+        files.insert(narrow(destination));
+        return true;
+    }
 
     Answer chooseFile(WString& path, DocInfoBlock& info) override {
         log.push_back("save-as " + narrow(path));
@@ -98,10 +113,17 @@ public:
         return confirmAnswer;
     }
     void tell(Notice notice, const WString& path, const WString& other) override {
-        static const char* const names[] = {"open-failed", "no-folder", "folder-missing", "no-file",
-                                            "too-long", "merge-failed", "merge-unavailable"};
+        static const char* const names[] = {"open-failed",       "no-folder", "folder-missing", "no-file",
+                                            "too-long",          "merge-failed", "merge-unavailable", "relative",
+                                            "replace-failed"};
         log.push_back(std::string("tell ") + names[static_cast<int>(notice)] + " " + narrow(path) +
                       (other.empty() ? "" : " " + narrow(other)));
+    }
+    void tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) override {
+        std::string line = "left-out " + narrow(destination);
+        for (const LeftOutAttachment& a : attachments)
+            line += " " + std::string(1, static_cast<char>(a.problem)) + ":" + narrow(a.path);
+        log.push_back(line);
     }
     bool exists(const WString& path) override { return files.count(narrow(path)) || folders.count(narrow(path)); }
     bool isFolder(const WString& path) override { return folders.count(narrow(path)) != 0; }
@@ -110,6 +132,10 @@ public:
     }
     WString temporaryFolder() override { return UTF16("C:\\Temp\\"); }
     WCHAR separator() override { return UTF16('\\'); }
+    // A drive's root or a POSIX root: the tests name both.
+    bool isFullPath(const WString& path) override {
+        return (path.size() >= 3 && path[1] == ':' && path[2] == '\\') || (!path.empty() && path[0] == '/');
+    }
     bool removeFile(const WString& path) override {
         log.push_back("remove " + narrow(path));
         return files.erase(narrow(path)) != 0;

@@ -13,6 +13,8 @@
 #include "uidriver/pages/sheet_record.h"
 #include "uidriver/res/resource_ids.h"
 
+#include "tests/support/tool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -506,6 +508,7 @@ TEST(SecurityPage, ApplyStoresPasswordsAsTypedOrRefuses) {
     EXPECT_TRUE(securityApply(s, dm.settings).ok());
 }
 
+
 TEST(OutputPage, EnablingAndApply) {
     DriverDevmode dm = defaults();
     OutputControls c = outputInit(dm.settings);
@@ -515,7 +518,7 @@ TEST(OutputPage, EnablingAndApply) {
     EXPECT_TRUE(outputEnabling(c).file);
     EXPECT_FALSE(outputEnabling(c).folder);
 
-    c.file = w("C:\\out\\report.pdf");
+    c.file = w(testsupport::fullPath("C:\\out\\report.pdf", "/out/report.pdf"));
     c.existingFileAction = 3;
     c.attachments = {w("C:\\a.txt"), w("C:\\a.txt")};
     ASSERT_TRUE(outputApply(c, dm.settings).ok());
@@ -531,9 +534,20 @@ TEST(OutputPage, ApplyRefusesAMissingDestination) {
         int mode;
         const char *folder, *file;
         std::uint32_t refusal;
-    } cases[] = {{1, "", "C:\\x.pdf", IDS_REFUSE_FOLDER}, {1, "  ", "", IDS_REFUSE_FOLDER},
-                 {2, "C:\\out", "", IDS_REFUSE_FILE},     {0, "", "", 0},
-                 {1, "C:\\out", "", 0},                   {2, "", "C:\\x.pdf", 0}};
+    } cases[] = {
+        {1, "", testsupport::fullPath("C:\\x.pdf", "/x.pdf"), IDS_REFUSE_FOLDER},
+        {1, "  ", "", IDS_REFUSE_FOLDER},
+        {2, testsupport::fullPath("C:\\out", "/out"), "", IDS_REFUSE_FILE},
+        {0, "", "", 0},
+        {1, testsupport::fullPath("C:\\out", "/out"), "", 0},
+        {2, "", testsupport::fullPath("C:\\x.pdf", "/x.pdf"), 0},
+        // A relative path would depend on the folder each program prints from.
+        {1, "..\\..\\out", "", IDS_REFUSE_RELATIVE_FOLDER},
+        {1, "../../out", "", IDS_REFUSE_RELATIVE_FOLDER},
+        {2, "", "x.pdf", IDS_REFUSE_RELATIVE_FILE},
+        // Not used in this mode: kept as it is.
+        {0, "out", "x.pdf", 0},
+    };
     for (const auto& c : cases) {
         DriverDevmode dm = defaults();
         OutputControls o = outputInit(dm.settings);

@@ -72,7 +72,6 @@ void setMode(FakeSaveSystem& f, std::uint8_t mode, const std::string& folder = {
 }
 
 const std::string kDoc = "Report: Q1/Q2.final.doc";
-const std::string kLong(250, 'n');
 
 TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
     const StartCase cases[] = {
@@ -98,10 +97,15 @@ TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
           "notify-start C:\\a.pdf"}},
         {"missing folder without anyone to ask", [](FakeSaveSystem& f) { setMode(f, 1, "/gone"); f.interactive = false; },
          "x", StartResult::Failed, {"tell folder-missing /gone"}},
-        {"folder and name past 259 characters", [](FakeSaveSystem& f) {
-             setMode(f, 1, "C:\\Out"); f.folders = {"C:\\Out"}; f.saveAs = {{Answer::Cancelled, ""}}; },
-         kLong, StartResult::Cancelled,
-         {"tell too-long C:\\Out\\" + kLong + ".pdf", "save-as " + kLong + ".pdf"}},
+        // Where every program's working folder would send it: the user is asked instead.
+        {"relative folder stored before they were refused",
+         [](FakeSaveSystem& f) { setMode(f, 1, "..\\..\\x"); f.saveAs = {{Answer::Chosen, "C:\\a.pdf"}}; }, "x",
+         StartResult::Started,
+         {"tell relative ..\\..\\x", "save-as x.pdf", "destination C:\\a.pdf", "action 0", "write C:\\a.pdf",
+          "notify-start C:\\a.pdf"}},
+        {"relative file without anyone to ask",
+         [](FakeSaveSystem& f) { setMode(f, 2, {}, "out.pdf"); f.interactive = false; }, "x", StartResult::Failed,
+         {"tell relative out.pdf"}},
         {"fixed file", [](FakeSaveSystem& f) { setMode(f, 2, {}, "C:\\fixed.pdf"); }, kDoc, StartResult::Started,
          {"destination C:\\fixed.pdf", "action 0", "write C:\\fixed.pdf", "notify-start C:\\fixed.pdf"}},
         {"no fixed file", [](FakeSaveSystem& f) { setMode(f, 2); f.saveAs = {{Answer::Chosen, "C:\\a.pdf"}}; }, "x",
@@ -119,8 +123,8 @@ TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
          StartResult::Started,
          {"save-as x.pdf", "tell too-long " + std::string(256, 'p') + ".pdf", "save-as x.pdf", "destination b.pdf",
           "action 0", "write b.pdf", "notify-start b.pdf"}},
-        {"Save-As suggestion is shortened to fit", [](FakeSaveSystem& f) { f.saveAs = {{Answer::Cancelled, ""}}; },
-         std::string(300, 'q'), StartResult::Cancelled, {"save-as " + std::string(255, 'q') + ".pdf"}},
+        {"Save-As suggestion is shortened to a file's longest name", [](FakeSaveSystem& f) { f.saveAs = {{Answer::Cancelled, ""}}; },
+         std::string(300, 'q'), StartResult::Cancelled, {"save-as " + std::string(251, 'q') + ".pdf"}},
         {"locked file: message, then Save-As", [](FakeSaveSystem& f) {
              setMode(f, 2, {}, "C:\\busy.pdf"); f.files = {"C:\\busy.pdf"}; f.locked = f.files;
              f.saveAs = {{Answer::Chosen, "C:\\free.pdf"}}; }, "x", StartResult::Started,
@@ -173,6 +177,48 @@ TEST(SaveFlowStart, DecidesTheDestinationTheActionAndTheFileToWrite) {
         const std::optional<WString> name = c.documentName ? std::optional<WString>(wide(*c.documentName)) : std::nullopt;
         EXPECT_EQ(startDocument(fake, 7, name).outcome, c.result) << c.what;
         EXPECT_EQ(fake.log, c.log) << c.what;
+    }
+}
+
+// A document name that does not fit the folder's path field (259
+// characters) or a file's name (255) is shortened, never refused: as much of
+// it as fits, "~" and the digest of the whole name, ".pdf". Names that begin
+// alike stay apart; one name is always the same file.
+TEST(SaveFlowStart, LongDocumentNamesAreShortenedToFitAndStayApart) {
+    const std::string documents = "C:\\Users\\ann\\Documents\\PDF";  // 26 characters
+    const struct {
+        const char* what;
+        std::string folder, name;
+        std::string file;  // empty: none fits, the user is asked
+    } cases[] = {
+        {"240 characters into a long folder", documents, std::string(240, 'm'),
+         documents + "\\" + std::string(259 - 27 - 13, 'm') + "~e56e8575.pdf"},
+        {"300 characters", "C:\\Out", std::string(300, 'p'), "C:\\Out\\" + std::string(239, 'p') + "~f6289af5.pdf"},
+        {"300 characters that differ in the last", "C:\\Out", std::string(299, 'p') + "q",
+         "C:\\Out\\" + std::string(239, 'p') + "~f5289962.pdf"},
+        {"251 characters: a file's longest name with .pdf", "C:\\", std::string(251, 'a'),
+         "C:\\" + std::string(251, 'a') + ".pdf"},
+        {"a folder no name fits", "C:\\" + std::string(252, 'f'), "x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int time = 0; time < 2; ++time) {
+            FakeSaveSystem fake;
+            setMode(fake, 1, c.folder);
+            fake.folders = {c.folder};
+            fake.saveAs = {{Answer::Cancelled, ""}};
+            const StartResult result = startDocument(fake, 7, wide(c.name)).outcome;
+            if (c.file.empty()) {
+                EXPECT_EQ(result, StartResult::Cancelled);
+                ASSERT_FALSE(fake.log.empty());
+                EXPECT_EQ(fake.log.front().rfind("tell too-long ", 0), 0u) << fake.log.front();
+                continue;
+            }
+            EXPECT_EQ(result, StartResult::Started);
+            EXPECT_EQ(fake.log, (Log{"destination " + c.file, "action 0", "write " + c.file, "notify-start " + c.file}));
+            EXPECT_LE(c.file.size(), kMaxPathLength);
+            EXPECT_LE(c.file.size() - c.file.rfind('\\') - 1, 255u);
+        }
     }
 }
 
@@ -236,6 +282,42 @@ TEST(SaveFlowEnd, MergesKeepsTheNewPagesWhenItCannotAndOpens) {
         EXPECT_EQ(fake.log, c.log) << c.what;
         EXPECT_EQ(fake.files, c.filesAfter) << c.what;
     }
+}
+
+// A new or overwritten file the host writes beside its destination takes
+// its place at the end; when it cannot, the new pages are kept beside it
+// under a name that replaces nothing, and the user is told where.
+TEST(SaveFlowEnd, AFileWrittenBesideItsDestinationTakesItsPlaceOrIsKept) {
+    const std::string dest = "C:\\Out\\report.pdf", staged = "C:\\Out\\report.pdf.~velmo1-a.tmp";
+    const std::string kept = "C:\\Out\\report (new pages).pdf";
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "cannot take its place" : "takes its place");
+        FakeSaveSystem fake;
+        fake.files = {dest, staged};
+        fake.placeFails = fails;
+        EXPECT_TRUE(endDocument(fake, WritePlan{StartResult::Started, wide(dest), wide(staged), WriteMode::Overwrite, true}));
+        const Log told = fails ? Log{"place " + staged + " -> " + dest, "move " + staged + " -> " + kept,
+                                     "tell replace-failed " + dest + " " + kept, "notify-end", }
+                               : Log{"place " + staged + " -> " + dest, "notify-end", "open " + dest};
+        EXPECT_EQ(fake.log, told);
+        EXPECT_EQ(fake.files, fails ? (std::set<std::string>{dest, kept}) : (std::set<std::string>{dest}));
+    }
+}
+
+// The attachments the driver left out are told, each with why, before the
+// file is opened; an entry of a kind the flow does not know is passed over.
+TEST(SaveFlowEnd, AttachmentsLeftOutAreToldWithWhy) {
+    FakeSaveSystem fake;
+    const std::string dest = "C:\\Out\\report.pdf";
+    const WritePlan job{StartResult::Started, wide(dest), wide(dest), WriteMode::NewFile, true};
+    fake.files = {dest};
+    fake.leftOut = std::u16string(u"1C:\\gone.txt") + u'\0' + u"9C:\\odd" + u'\0' + u"4C:\\huge.bin" + u'\0';
+    EXPECT_TRUE(endDocument(fake, job));
+    EXPECT_EQ(fake.log, (Log{"left-out " + dest + " 1:C:\\gone.txt 4:C:\\huge.bin", "notify-end", "open " + dest}));
+
+    FakeSaveSystem none;
+    EXPECT_TRUE(endDocument(none, job));
+    EXPECT_EQ(none.log, (Log{"notify-end", "open " + dest}));
 }
 
 TEST(SaveFlowEnd, KeptPagesStayInTheTemporaryFolderWhenNoNameBesideFits) {

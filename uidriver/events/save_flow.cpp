@@ -2,14 +2,17 @@
 
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
+#include "platform/files.h"
 #include "platform/fixed_string.h"
 #include "uidriver/events/document_name.h"
 
 #include <string>
 #include <vector>
 
+using velmocommon::AttachmentProblem;
 using velmocommon::DriverDevmode;
 using velmocommon::DriverSettings;
+using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
@@ -33,10 +36,31 @@ bool endsWithSeparator(SaveSystem& system, const WString& folder) {
 }
 
 // The suggestion of the Save-As dialog: the cleaned name and ".pdf", the
-// name shortened to fit the dialog's path field (it is only a proposal).
-WString suggestedName(const WString& cleaned) {
-    const std::size_t room = kMaxPathLength - (std::size(kPdf) - 1);
-    return cleaned.substr(0, room) + kPdf;
+// name shortened to what a file's name may be (it is only a proposal).
+WString suggestedName(const WString& cleaned) { return platform::fittedName(cleaned, kPdf, 0, kMaxPathLength); }
+
+// FNV-1a of the name's units.
+std::uint32_t digestOf(const WString& name) {
+    std::uint32_t h = 2166136261u;
+    for (WCHAR c : name) h = (h ^ static_cast<std::uint32_t>(c)) * 16777619u;
+    return h;
+}
+
+// The document's file in `folderPart` (which ends with a separator): the
+// cleaned name and ".pdf". A name that does not fit (the path field, or what
+// a file's name may be) keeps as much of itself as fits, then "~" and eight
+// hexadecimal digits of the whole name's digest: two long names that begin
+// alike stay two files, and one name is always the same file, to which the
+// existing-file action applies as to any other.
+WString documentFile(const WString& folderPart, const WString& cleaned) {
+    const WString whole = cleaned + kPdf;
+    if (platform::nameLength(whole) <= platform::kLongestName && folderPart.size() + whole.size() <= kMaxPathLength)
+        return folderPart + whole;
+    WString end = UTF16("~");
+    const std::uint32_t digest = digestOf(cleaned);
+    for (int shift = 28; shift >= 0; shift -= 4) end += static_cast<WCHAR>("0123456789abcdef"[(digest >> shift) & 15]);
+    end += kPdf;
+    return folderPart + platform::fittedName(cleaned, end, folderPart.size(), kMaxPathLength);
 }
 
 // Whether `path` fits the path fields of the hand-over; a path that does not
@@ -65,24 +89,27 @@ Destination askForFile(SaveSystem& system, const WString& cleaned, DocInfoBlock&
 // The path of the output folder or the fixed file; empty after telling the
 // user why there is none.
 WString configuredPath(SaveSystem& system, DestinationMode mode, const DriverSettings& s, const WString& cleaned) {
-    if (mode == DestinationMode::OutputFile) {
-        const WString file = poolString(s, PoolEntry::OutputFile);
-        if (file.empty()) system.tell(Notice::NoOutputFile, file, {});
-        return file;
-    }
-    const WString folder = poolString(s, PoolEntry::OutputFolder);
-    // An empty folder would write into the application's working folder.
-    if (folder.empty()) {
-        system.tell(Notice::NoOutputFolder, folder, {});
+    // An empty or relative folder or file would be taken from the
+    // application's working folder (the settings refuse both now; a record
+    // stored before may hold one).
+    const bool file = mode == DestinationMode::OutputFile;
+    const WString stored = poolString(s, file ? PoolEntry::OutputFile : PoolEntry::OutputFolder);
+    if (stored.empty()) {
+        system.tell(file ? Notice::NoOutputFile : Notice::NoOutputFolder, stored, {});
         return {};
     }
-    if (!system.isFolder(folder)) {
-        system.tell(Notice::FolderMissing, folder, {});
+    if (!system.isFullPath(stored)) {
+        system.tell(Notice::RelativePath, stored, {});
         return {};
     }
-    WString path = folder;
-    if (!endsWithSeparator(system, folder)) path += system.separator();
-    return path + cleaned + kPdf;
+    if (file) return stored;
+    if (!system.isFolder(stored)) {
+        system.tell(Notice::FolderMissing, stored, {});
+        return {};
+    }
+    WString folderPart = stored;
+    if (!endsWithSeparator(system, stored)) folderPart += system.separator();
+    return documentFile(folderPart, cleaned);
 }
 
 // Whether a path can be the destination: it fits, and a file already there
@@ -156,6 +183,26 @@ WString keepNewPages(SaveSystem& system, const WString& newPath, const WString& 
         if (!system.exists(kept) && system.moveToNewName(newPath, kept)) return kept;
     }
     return newPath;  // it stays in the temporary folder
+}
+
+// The attachments the driver says the job left out, from the entries of
+// ESC_GET_LEFT_OUT_ATTACHMENTS (one that names no problem it knows is passed over).
+std::vector<LeftOutAttachment> leftOutAttachments(DriverEscapes& driver) {
+    // The paths come from the settings' 4096 bytes of text, with one unit more each.
+    std::vector<char16_t> list(4096, u'\0');
+    std::vector<LeftOutAttachment> out;
+    if (driver.escape(ESC_GET_LEFT_OUT_ATTACHMENTS, nullptr, 0, list.data(),
+                      static_cast<std::uint32_t>(list.size() * sizeof(char16_t))) <= 0)
+        return out;
+    list.back() = u'\0';
+    for (std::size_t at = 0; at < list.size() && list[at] != u'\0';) {
+        const std::u16string entry(list.data() + at);
+        at += entry.size() + 1;
+        const auto problem = static_cast<AttachmentProblem>(entry[0]);
+        if (entry.size() < 2 || problem < AttachmentProblem::Missing || problem > AttachmentProblem::TooLarge) continue;
+        out.push_back({WString(entry.begin() + 1, entry.end()), problem});
+    }
+    return out;
 }
 
 }  // namespace
@@ -281,7 +328,13 @@ bool endDocument(SaveSystem& system, const WritePlan& job) {
                             destination, kept);
             }
         }
+    } else if (!merging && !writePath.empty() && writePath != destination && !system.putInPlace(writePath, destination)) {
+        // A file written beside its destination that cannot take its place is kept, and said where.
+        finished = false;
+        system.tell(Notice::ReplaceFailed, destination, keepNewPages(system, writePath, destination));
     }
+    if (const std::vector<LeftOutAttachment> leftOut = leftOutAttachments(system); !leftOut.empty())
+        system.tellLeftOut(destination, leftOut);
     system.notifyEnd();
     if (job.openAfterCreate && finished) system.openFile(destination);
     return true;

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "common/driver_devmode.h"
+#include "common/driver_escapes.h"
 #include "engine/pdf/records.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace korvipdu {
 
@@ -29,9 +31,17 @@ enum class Notice {
     PathTooLong,       // `path` does not fit the 259 characters of a path field
     MergeFailed,       // the merge into `path` failed; the new pages are in `other`
     MergeUnavailable,  // no merge library: the new pages are in `other`
+    RelativePath,      // the stored output folder or file `path` is no full path
+    ReplaceFailed,     // the file written for `path` could not take its place; the new pages are in `other`
 };
 
 enum class MergeResult { Merged, Failed, Unavailable };
+
+// A file the settings name to attach that the document was written without.
+struct LeftOutAttachment {
+    WString path;
+    velmocommon::AttachmentProblem problem;
+};
 
 // The graphics driver's private escapes on the job's device context.
 class DriverEscapes {
@@ -57,6 +67,10 @@ public:
     // file that takes its place only when the whole job succeeded. Empty,
     // after telling why, when nothing can be written there.
     virtual WString fileToWrite(const WString& destination) = 0;
+    // Puts the finished file of fileToWrite in the destination's place (when
+    // it is another file); false, the destination as it was and `written`
+    // still there, when it cannot.
+    virtual bool putInPlace(const WString& written, const WString& destination) = 0;
 
     // The Save-As question. `path` comes in with the suggested name and goes
     // out with the chosen path; the document properties may be edited on the
@@ -68,6 +82,8 @@ public:
     // insert at the beginning.
     virtual Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) = 0;
     virtual void tell(Notice notice, const WString& path, const WString& other) = 0;
+    // The attachments `destination` was written without, each with why.
+    virtual void tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) = 0;
 
     virtual bool exists(const WString& path) = 0;
     virtual bool isFolder(const WString& path) = 0;
@@ -78,6 +94,8 @@ public:
     virtual WString temporaryFolder() = 0;
     // The separator of a path's parts.
     virtual WCHAR separator() = 0;
+    // Whether `path` names its file wherever a program runs (from the root).
+    virtual bool isFullPath(const WString& path) = 0;
     virtual bool removeFile(const WString& path) = 0;
     // Moves a file to a new name; false when `to` exists (nothing replaced).
     virtual bool moveToNewName(const WString& from, const WString& to) = 0;

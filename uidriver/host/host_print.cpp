@@ -9,8 +9,7 @@ namespace korvipdu {
 // The temporary merge file is named by the job: the host's job numbers
 // restart in each process, so the process id stands in for them, unique
 // among the jobs that print at the same time.
-SavedJob::SavedJob(HostSaveSystem& system, std::function<bool()> commitStaged)
-    : system_(system), commitStaged_(std::move(commitStaged)), jobId_(static_cast<std::uint32_t>(::getpid())) {}
+SavedJob::SavedJob(HostSaveSystem& system) : system_(system), jobId_(static_cast<std::uint32_t>(::getpid())) {}
 
 void SavedJob::install(hostgdi::PrintJob& job) {
     job.startDocument = [this, name = job.documentName](hostgdi::PrinterDC& dc, DWORD, std::string& why) {
@@ -32,10 +31,6 @@ void SavedJob::install(hostgdi::PrintJob& job) {
         return false;
     };
     job.endDocument = [this](hostgdi::PrinterDC& dc, std::string& why) {
-        if (!commitStaged_()) {
-            told_ = true;
-            return false;
-        }
         system_.attach(&dc);
         const bool ended = endDocument(system_, plan_);
         system_.attach(nullptr);
@@ -45,7 +40,8 @@ void SavedJob::install(hostgdi::PrintJob& job) {
 }
 
 PrintOutcome SavedJob::outcome(bool printed, std::string& error) {
-    // A merge that failed has been told, and the new pages kept.
+    // A merge that failed, or a file that could not take the output's place,
+    // has been told, and the new pages kept.
     if (printed) return system_.unfinished() ? PrintOutcome::Failed : PrintOutcome::Printed;
     platform::deleteFile(temporaryMergeFile(system_, jobId_));
     if (!system_.refusal().empty()) return PrintOutcome::Refused;

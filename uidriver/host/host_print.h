@@ -21,9 +21,7 @@ enum class PrintOutcome {
 
 class SavedJob {
 public:
-    // `commitStaged` puts the file written beside a new or overwritten
-    // output in its place once the driver has finished it.
-    SavedJob(HostSaveSystem& system, std::function<bool()> commitStaged);
+    explicit SavedJob(HostSaveSystem& system);
 
     // Makes the job run the start and end of the document, as GDI calls them.
     void install(hostgdi::PrintJob& job);
@@ -33,7 +31,6 @@ public:
 
 private:
     HostSaveSystem& system_;
-    std::function<bool()> commitStaged_;
     std::uint32_t jobId_;
     WritePlan plan_;  // what the start of the document decided
     bool cancelled_ = false;

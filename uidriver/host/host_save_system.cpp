@@ -70,9 +70,8 @@ std::string onPath(const char* name) {
 
 }  // namespace
 
-HostSaveSystem::HostSaveSystem(HostSaveOptions options, std::function<WString(const WString&)> stage,
-                               std::FILE* input, std::FILE* output)
-    : options_(std::move(options)), stage_(std::move(stage)), input_(input), output_(output) {}
+HostSaveSystem::HostSaveSystem(HostSaveOptions options, Staging staging, std::FILE* input, std::FILE* output)
+    : options_(std::move(options)), staging_(std::move(staging)), input_(input), output_(output) {}
 
 int HostSaveSystem::escape(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
                            std::uint32_t outSize) {
@@ -101,10 +100,12 @@ void HostSaveSystem::presetProperties(DocInfoBlock& info) {
 }
 
 WString HostSaveSystem::fileToWrite(const WString& destination) {
-    WString path = stage_(destination);
-    if (path.empty()) told_ = true;  // the stage says why
+    WString path = staging_.begin(destination);
+    if (path.empty()) told_ = true;  // the staging says why
     return path;
 }
+
+bool HostSaveSystem::putInPlace(const WString&, const WString&) { return staging_.place(placeError_); }
 
 bool HostSaveSystem::interactive() const { return ::isatty(::fileno(input_)) != 0; }
 
@@ -169,13 +170,36 @@ void HostSaveSystem::tell(Notice notice, const WString& path, const WString& oth
         line = "cannot add the new pages to " + p + (mergeError_.empty() ? "" : ": " + mergeError_) +
                "; it is unchanged, and the new pages are kept in " + o;
         break;
+    case Notice::ReplaceFailed:
+        line = "cannot write " + p + (placeError_.empty() ? "" : ": " + placeError_) +
+               "; it is as it was, and the new pages are kept in " + o;
+        break;
+    case Notice::RelativePath:
+        line = "the stored output folder or file " + p + " is not a full path, so it would depend on the folder "
+               "velmopdf runs in: set a full one with 'velmopdf settings set', or give -o FILE.pdf";
+        break;
     case Notice::MergeUnavailable:
         line = "the merge library is missing, so the new pages are not added to " + p + ", which is unchanged; they are kept in " + o;
         break;
     }
     std::fprintf(output_, "velmopdf: %s\n", line.c_str());
     told_ = true;
-    unfinished_ = unfinished_ || notice == Notice::MergeFailed || notice == Notice::MergeUnavailable;
+    unfinished_ = unfinished_ || notice == Notice::MergeFailed || notice == Notice::MergeUnavailable ||
+                  notice == Notice::ReplaceFailed;
+}
+
+void HostSaveSystem::tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) {
+    for (const LeftOutAttachment& a : attachments) {
+        const char* why = "it cannot be read";
+        switch (a.problem) {
+        case velmocommon::AttachmentProblem::Missing: why = "there is no such file"; break;
+        case velmocommon::AttachmentProblem::NotAFile: why = "it is not a regular file"; break;
+        case velmocommon::AttachmentProblem::Unreadable: break;
+        case velmocommon::AttachmentProblem::TooLarge: why = "it is 2 GiB or larger"; break;
+        }
+        std::fprintf(output_, "velmopdf: %s is not attached to %s: %s\n", utf8(a.path).c_str(), utf8(destination).c_str(),
+                     why);
+    }
 }
 
 bool HostSaveSystem::exists(const WString& path) {

@@ -1,6 +1,7 @@
 #include "uidriver/pages/output_page.h"
 
 #include "common/string_pool.h"
+#include "platform/files.h"
 #include "uidriver/res/resource_ids.h"
 
 #include <algorithm>
@@ -37,6 +38,10 @@ OutputEnabling outputEnabling(const OutputControls& c) { return {c.destinationMo
 PageResult outputApply(const OutputControls& c, DriverSettings& s) {
     if (c.destinationMode == 1 && blank(c.folder)) return PageResult::refused(IDS_REFUSE_FOLDER);
     if (c.destinationMode == 2 && blank(c.file)) return PageResult::refused(IDS_REFUSE_FILE);
+    // Stored, a relative path would be taken from whichever folder a program prints from.
+    if (c.destinationMode == 1 && !platform::isAbsolutePath(c.folder))
+        return PageResult::refused(IDS_REFUSE_RELATIVE_FOLDER);
+    if (c.destinationMode == 2 && !platform::isAbsolutePath(c.file)) return PageResult::refused(IDS_REFUSE_RELATIVE_FILE);
     DriverSettings next = s;
     next.destinationMode = static_cast<std::uint8_t>(c.destinationMode == 1 || c.destinationMode == 2 ? c.destinationMode : 0);
     next.existingFileAction = static_cast<std::uint8_t>(c.existingFileAction >= 0 && c.existingFileAction <= 3 ? c.existingFileAction : 0);

@@ -26,7 +26,8 @@ struct OutputEnabling {
 OutputEnabling outputEnabling(const OutputControls& c);
 
 // Writes the controls into `s`. The folder (mode 1) or the file (mode 2)
-// must be named; refused too when the attachments do not fit the record.
+// must be named, by a full path; refused too when the attachments do not
+// fit the record.
 PageResult outputApply(const OutputControls& c, velmocommon::DriverSettings& s);
 
 }  // namespace korvipdu::pages

@@ -201,5 +201,19 @@
 /* The Document Security page's encryption methods. */
 #define IDS_ENCRYPTION_AES256 55
 #define IDS_ENCRYPTION_RC4 56
+/* The Output Options page's refusals of a relative folder or file, and the
+   save flow's message for one stored before they were refused. */
+#define IDS_REFUSE_RELATIVE_FOLDER 60
+#define IDS_REFUSE_RELATIVE_FILE 61
+#define IDS_RELATIVE_PATH 62
+/* The end of a document: the attachments left out (%1 the PDF file), and
+   why, one line each. */
+#define IDS_ATTACHMENTS_LEFT_OUT 63
+#define IDS_ATTACHMENT_MISSING 64
+#define IDS_ATTACHMENT_NOT_A_FILE 65
+#define IDS_ATTACHMENT_UNREADABLE 66
+#define IDS_ATTACHMENT_TOO_LARGE 67
+/* The end of a document: %1 could not be replaced, the new pages are in %2. */
+#define IDS_REPLACE_FAILED 68
 
 #endif

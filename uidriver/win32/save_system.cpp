@@ -98,15 +98,38 @@ void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& 
     case Notice::PathTooLong:
       MessageBoxW(owner_, formatText(IDS_PATH_TOO_LONG, path, {}).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
       return;
+    case Notice::RelativePath:
+      MessageBoxW(owner_, formatText(IDS_RELATIVE_PATH, path, {}).c_str(), product, MB_OK | MB_ICONWARNING | kFront);
+      return;
     case Notice::MergeFailed:
     case Notice::MergeUnavailable:
+    case Notice::ReplaceFailed: {
+      const UINT text = notice == Notice::MergeFailed        ? IDS_MERGE_FAILED
+                        : notice == Notice::MergeUnavailable ? IDS_MERGE_UNAVAILABLE
+                                                             : IDS_REPLACE_FAILED;
       // The end of the document has no window of its own to belong to.
-      MessageBoxW(nullptr,
-                  formatText(notice == Notice::MergeFailed ? IDS_MERGE_FAILED : IDS_MERGE_UNAVAILABLE, path, other)
-                      .c_str(),
-                  product, MB_OK | MB_ICONERROR | kFront);
+      MessageBoxW(nullptr, formatText(text, path, other).c_str(), product, MB_OK | MB_ICONERROR | kFront);
       return;
+    }
   }
+}
+
+// One message: the file, then each attachment left out with why, a line each.
+void WindowsSaveSystem::tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) {
+  std::wstring text = formatText(IDS_ATTACHMENTS_LEFT_OUT, destination, {});
+  for (const LeftOutAttachment& a : attachments) {
+    UINT why = IDS_ATTACHMENT_UNREADABLE;
+    switch (a.problem) {
+      case velmocommon::AttachmentProblem::Missing: why = IDS_ATTACHMENT_MISSING; break;
+      case velmocommon::AttachmentProblem::NotAFile: why = IDS_ATTACHMENT_NOT_A_FILE; break;
+      case velmocommon::AttachmentProblem::Unreadable: break;
+      case velmocommon::AttachmentProblem::TooLarge: why = IDS_ATTACHMENT_TOO_LARGE; break;
+    }
+    text += L"\n" + a.path + L" (" + loadText(why) + L")";
+  }
+  ManifestScope scope;
+  // The end of the document has no window of its own to belong to.
+  MessageBoxW(nullptr, text.c_str(), L"VelmoPDF Pro", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 bool WindowsSaveSystem::exists(const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

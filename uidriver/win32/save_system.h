@@ -5,6 +5,7 @@
 // companion window (string 31) is told by WM_COPYDATA.
 #pragma once
 
+#include "platform/files.h"
 #include "uidriver/events/save_system.h"
 
 #include <windows.h>
@@ -21,15 +22,19 @@ class WindowsSaveSystem : public SaveSystem {
   WString producerText() override;
   void presetProperties(DocInfoBlock&) override {}
   WString fileToWrite(const WString& destination) override { return destination; }
+  // The engine writes the destination itself.
+  bool putInPlace(const WString&, const WString&) override { return true; }
   Answer chooseFile(WString& path, DocInfoBlock& info) override;
   bool canChooseFile() override { return true; }
   Answer chooseExistingFileAction(const WString& path, velmocommon::ExistingFileAction& action) override;
   void tell(Notice notice, const WString& path, const WString& other) override;
+  void tellLeftOut(const WString& destination, const std::vector<LeftOutAttachment>& attachments) override;
   bool exists(const WString& path) override;
   bool isFolder(const WString& path) override;
   bool openExclusively(const WString& path) override;
   WString temporaryFolder() override;
   WCHAR separator() override { return L'\\'; }
+  bool isFullPath(const WString& path) override { return platform::isAbsolutePath(path); }
   bool removeFile(const WString& path) override;
   bool moveToNewName(const WString& from, const WString& to) override;
   MergeResult merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) override;

@@ -1,6 +1,8 @@
 // Writes the fuzzer's seed files: small documents of every structure the
 // reader knows (classic, cross-reference stream with predictor, object
-// streams, incremental update, linearization dictionary, hybrid).
+// streams, incremental update, linearization dictionary, hybrid), damage it
+// repairs, page trees it walks, and forms it merges. run_fuzz.sh adds
+// protected ones made by qpdf.
 #include "tests/merge/pdf_fixture.h"
 
 #include <cstdio>
@@ -48,11 +50,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    const std::string simple = fixture::simpleDocument(2);
+    auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+        const std::size_t at = text.find(what);
+        return at == std::string::npos ? text : text.replace(at, what.size(), with);
+    };
+    const std::string form = fixture::formDocument(
+        "Form", {{"name", "Alice", "/DA (/Helv 9 Tf 0 g) /Q 1"}, {"sig", "", "", "Sig"}}, "/NeedAppearances true /SigFlags 3");
     const std::pair<const char*, std::string> seeds[] = {
         {"classic.pdf", fixture::simpleDocument(3)},
         {"objstm.pdf", withObjectStreams()},
         {"update.pdf", updated()},
-        {"reconstruct.pdf", fixture::simpleDocument(1).substr(0, fixture::simpleDocument(1).find("startxref"))},
+        {"reconstruct.pdf", simple.substr(0, simple.find("startxref"))},
+        {"wrong-offset.pdf", replaced(simple, "0000000009 00000 n", "0000000019 00000 n")},
+        {"wrong-length.pdf", replaced(simple, "/Length 15", "/Length 51")},
+        {"prev-loop.pdf", replaced(simple, "/Size 7", "/Size 7 /Prev " + std::to_string(simple.find("xref")))},
+        {"leading-bytes.pdf", "junk\r\n" + simple},
+        {"page-tree.pdf", replaced(replaced(simple, "/Kids [3 0 R 5 0 R ]", "/Kids [3 0 R << /Type /Page >> 3 0 R 5 0 R ]"),
+                                   "/Count 2", "/Count 0")},
+        {"form.pdf", form},
+        {"form-fonts.pdf", fixture::formDocument("Other", {{"name", "Bob", ""}}, "", "/Helv 0 Tf 0 g", "Times-Roman")},
     };
     for (const auto& [name, text] : seeds) {
         std::ofstream out(folder + "/" + name, std::ios::binary);

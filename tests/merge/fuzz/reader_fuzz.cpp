@@ -18,6 +18,7 @@ public:
     void write(std::string_view bytes) override { written_ += bytes.size(); }
     void endObject() override {}
     void setTrailer(std::int32_t, std::int32_t) override {}
+    void keepIdentity(std::int32_t, const std::uint8_t*) override {}
     void setMinimumSize(std::int32_t highest) override { highest_ = std::max(highest_, highest); }
     void setLocator(ObjectLocator* locator) override { locator_ = locator; }
     void finish() {
@@ -37,11 +38,11 @@ void readEverything(PdfReader& reader) {
         ObjectExtent extent;
         reader.readObject(e.number, v, &extent);
     }
-    std::vector<PageRef> pages;
-    if (!reader.pages(pages)) return;
+    PageTree tree;
+    if (!readPageTree(reader, tree)) return;
     std::vector<std::int32_t> order;
     std::unordered_set<std::int32_t> known;
-    for (const PageRef& p : pages)
+    for (const PageRef& p : tree.pages)
         if (!reader.collectClosure(p, order, known)) return;
 }
 

@@ -3,7 +3,9 @@
 # length limit): source rectangles, start scans and mask corners near 2^31,
 # source transforms past 32 bits, a pen of width INT_MIN, path points scaled
 # past 32 bits, clips moved by INT_MAX, run-length pictures asking for
-# gigabytes, many region rectangles and saved states:
+# gigabytes, many region rectangles and saved states, gradients and pictures
+# sheared across the page, palettes resized to their most entries, pens of
+# too many dash lengths, and runs of gradient records under one clip:
 #   python3 make_hostile.py   (in this folder)
 import struct
 
@@ -75,3 +77,30 @@ rects = [v for k in range(400) for v in (k % 2, 2 * k, 100, 2 * k + 1)]
 emf('regions', [r(74, 0, 0, 100, 100, 32 + 16 * 400, 32, 1, 400, 16 * 400, 0, 0, 100, 800, *rects),
                 r(75, 32 + 16 * 400, 1, 32, 1, 400, 16 * 400, 0, 0, 100, 800, *rects)])
 emf('saves', [r(33)] * 1100 + [r(34, -1), r(43, 10, 10, 100, 100)])
+
+
+def vertex(x, y, rgb):
+    return [x, y, (rgb & 0xFF) << 8 | ((rgb >> 8) & 0xFF) << 24, ((rgb >> 16) & 0xFF) << 8]
+
+
+def gradient(mode, points, shape, times):
+    words = [0, 0, 0, 0, len(points), times, mode]
+    for x, y, rgb in points:
+        words += vertex(x, y, rgb)
+    return r(118, *(words + shape * times))
+
+
+SHEAR = r(35, f(1), 0, f(0.7), f(1), 0, 0)
+emf('sheared', [SHEAR, gradient(0, [(0, 0, 0xFF), (1, 800, 0xFF0000)], [0, 1], 200),
+                gradient(2, [(0, 0, 0xFF), (1, 0, 0xFF00), (0, 800, 0xFF0000)], [0, 1, 2], 200),
+                stretch_dibits(0, 0, 2, 2), r(36, f(0.7), f(0.7), f(-0.7), f(0.7), 0, 0, 2),
+                gradient(0, [(0, 0, 0xFF), (900, 1, 0xFF0000)], [0, 1], 50)])
+emf('palettes', [x for k in range(1, 9) for x in (r(49, k, 0x300 | 1 << 16, 0xFF), r(51, k, 0xFFFF))] +
+                [r(48, 3), r(39, 20, 0, 0x01000002, 0), r(37, 20), r(43, 10, 10, 200, 200)])
+emf('pens', [r(95, 1, 0, 0, 0, 0, 0x10000 | 7, 10, 0, 0xFF, 0, 17, *([5] * 17)),
+             r(95, 2, 0, 0, 0, 0, 0x10000 | 7, 10, 0, 0xFF, 0, 16, *([5] * 16)), r(37, 1), r(37, 2),
+             r(27, 10, 10), r(54, 300, 300)] + [r(38, k, 0, 1, 0, k) for k in range(3, 200)])
+emf('gradient_runs', [gradient(2, [(21 * (k % 10), 29 * (k // 10), k * 0x10203), (21 * (k % 10) + 21, 29 * (k // 10), 0xFF00),
+                                   (21 * (k % 10), 29 * (k // 10) + 29, 0xFF0000)], [0, 1, 2], 1) for k in range(60)] +
+                     [r(30, 0, 0, 150, 150)] +
+                     [gradient(1, [(0, 300, 0xFF), (400, 500, 0xFF00FF)], [0, 1], 1)] * 3)
