@@ -156,9 +156,11 @@ static void press_arrow(HWND page, int id, int right) {
   SendMessageW(arrows, WM_LBUTTONUP, 0, at);
 }
 
-/* The left arrow beside "No Embedding" moves the installed font chosen into
- * it, the right arrow takes the font chosen there out again (as the guide
- * tells). The first installed font not in the list is moved. */
+/* The arrow beside "No Embedding" that points to it moves the installed font
+ * chosen into it, the one that points back takes the font chosen there out
+ * again (as the guide tells: the up-down's default range runs from 100 down
+ * to 0, so its right arrow is the negative step). The first installed font
+ * not in the list is moved. */
 static void move_a_font(HWND page) {
   wchar_t name[LF_FACESIZE] = L"";
   int from = -1;
@@ -174,14 +176,14 @@ static void move_a_font(HWND page) {
   if (from < 0) return;
   const int before = items(page, IDC_FONT_NO_EMBED);
   select_item(page, IDC_FONT_INSTALLED, from);
-  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 0);
+  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 1);
   const int at = find_item(page, IDC_FONT_NO_EMBED, name);
-  EXPECT(at >= 0 && items(page, IDC_FONT_NO_EMBED) == before + 1, L"the left arrow did not move %ls into No Embedding", name);
+  EXPECT(at >= 0 && items(page, IDC_FONT_NO_EMBED) == before + 1, L"the right arrow did not move %ls into No Embedding", name);
   if (at < 0) return;
   select_item(page, IDC_FONT_NO_EMBED, at);
-  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 1);
+  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 0);
   EXPECT(find_item(page, IDC_FONT_NO_EMBED, name) < 0 && items(page, IDC_FONT_NO_EMBED) == before,
-         L"the right arrow did not take %ls out of No Embedding", name);
+         L"the left arrow did not take %ls out of No Embedding", name);
 }
 
 static void shoot(HWND sheet, const Run *run, const wchar_t *name) {
