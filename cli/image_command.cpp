@@ -20,8 +20,8 @@ void usage() {
     for (const std::string& extension : platform::imageFileExtensions())
         formats += (formats.empty() ? "" : " ") + extension.substr(1);
     std::printf(
-        "Usage: velmopdf image [--jpeg-quality N] [--first-page] FILE... -o OUT.pdf\n"
-        "       velmopdf image [--jpeg-quality N] [--first-page] -o OUT.pdf -- FILE...\n"
+        "Usage: velmopdf image [--jpeg-quality N] [--first-page] [--pdfa 1b|2b|3b] FILE... -o OUT.pdf\n"
+        "       velmopdf image [--jpeg-quality N] [--first-page] [--pdfa 1b|2b|3b] -o OUT.pdf -- FILE...\n"
         "                                  (for files whose names begin with '-')\n\n"
         "Writes OUT.pdf with a page for every picture of the image files, in the\n"
         "order given: every page of a TIFF file and every frame of a GIF or WebP\n"
@@ -35,7 +35,10 @@ void usage() {
         "  --jpeg-quality N   code every picture again as colour JPEG at quality N\n"
         "                     (1 to 100), JPEG files included; pictures of 64 pixels\n"
         "                     or less one way losslessly (as the image-file export does)\n"
-        "  --first-page       only the first picture of each file\n\n"
+        "  --first-page       only the first picture of each file\n"
+        "  --pdfa LEVEL       the file claims PDF/A-1b, -2b or -3b (1b, 2b or 3b): it\n"
+        "                     carries metadata and an sRGB output intent, PDF/A-1b is\n"
+        "                     PDF 1.4; a picture the level cannot hold fails the command\n\n"
         "Title is the first file's name, Author your login name. OUT.pdf is replaced\n"
         "only by the complete document: when a file cannot be read, it stays as it was.\n"
         "What a file's damage made the decoder mend is reported as a warning.\n\n"
@@ -66,6 +69,14 @@ int runImage(const Args& args) {
         if (!scan.isOption()) {
             outputAfterOptions = outputAfterOptions || (scan.afterOptions() && (a == "-o" || a == "--output"));
             images.push_back(platform::fromUtf8(a));
+        } else if (a == "--pdfa") {
+            const auto level = scan.value();
+            const std::string known[] = {"1b", "2b", "3b"};
+            int found = 0;
+            for (int k = 0; k < 3; ++k)
+                if (level && *level == known[k]) found = k + 1;
+            if (!found) return usageError("image: --pdfa takes 1b, 2b or 3b");
+            options.archive = static_cast<korvi::ArchiveLevel>(found);
         } else if (a == "-o" || a == "--output") {
             const auto file = scan.value();
             if (!file) return usageError("image: " + a + " needs a file name");

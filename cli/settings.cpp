@@ -1,6 +1,7 @@
 // velmopdf settings: the printer's stored settings, shown and changed by the
 // field names of the settings record.
 #include "cli/commands.h"
+#include "common/archive_choice.h"
 #include "common/driver_devmode.h"
 #include "cli/printer.h"
 #include "common/settings_fields.h"
@@ -27,7 +28,8 @@ const char kUsage[] =
     "given as comma-separated names; 'KEY=' empties a string or a list.\n"
     "outputFolder and outputFile are full paths (from '/'): where a relative\n"
     "one led would depend on the folder each program prints from.\n"
-    "A 'set' with any invalid assignment changes nothing.\n"
+    "A 'set' with any invalid assignment changes nothing, and so does one that\n"
+    "leaves both a password and a PDF/A level (pdfaConformance) on.\n"
     "'show' never prints a password, only whether one is set.\n"
     "'reset' stores the built-in defaults.\n\n"
     "The settings are kept under $VELMOPDF_HOME, else $XDG_DATA_HOME/velmopdf,\n"
@@ -49,6 +51,10 @@ int set(Printer& printer, const Args& assignments) {
     if (!printer.load(dm, true)) return 1;
     for (const std::string& a : assignments)
         if (a != "--" && !applySetting(dm, a, error)) return usageError(error);
+    // As the property sheet: a record holding both is refused whole.
+    if (velmocommon::archiveContradicts(dm.settings))
+        return usageError("a password and a PDF/A level cannot both be on, as PDF/A allows no encryption "
+                          "(set pdfaConformance=0, or useUserPassword=0 and useOwnerPassword=0)");
     if (!printer.store(dm)) return fail("cannot store the settings of \"VelmoPDF Pro\"");
     return 0;
 }

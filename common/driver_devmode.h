@@ -39,6 +39,15 @@ enum class ExistingFileAction : std::uint8_t {
     Insert = 3,  // the new pages before the existing ones
 };
 
+// The archival level a job's file claims (pdfaConformance): ISO 19005 part 1,
+// 2 or 3 at conformance level B, or none.
+enum class PdfaConformance : std::uint8_t {
+    None = 0,
+    A1b = 1,
+    A2b = 2,
+    A3b = 3,
+};
+
 // The private part. Reserved bytes are zero in every record the drivers build.
 struct DriverSettings {
     std::uint8_t initialized;  // non-zero in every record the drivers build
@@ -79,7 +88,8 @@ struct DriverSettings {
 
     std::uint8_t colorSpace;       // 0 device RGB, 1 sRGB, 2 convert to sRGB, 3 convert to CMYK
     std::uint8_t renderingIntent;  // 0 perceptual, 1 saturation, 2 absolute, 3 relative
-    std::uint8_t reserved9[2];
+    std::uint8_t pdfaConformance;  // a PdfaConformance
+    std::uint8_t reserved9;
     std::uint32_t rgbProfileOffset;   // 8-bit profile descriptions
     std::uint32_t cmykProfileOffset;
 
@@ -150,6 +160,7 @@ static_assert(offsetof(DriverSettings, embedListOffset) == 76);
 static_assert(offsetof(DriverSettings, noEmbedListOffset) == 80);
 static_assert(offsetof(DriverSettings, colorSpace) == 84);
 static_assert(offsetof(DriverSettings, renderingIntent) == 85);
+static_assert(offsetof(DriverSettings, pdfaConformance) == 86);
 static_assert(offsetof(DriverSettings, rgbProfileOffset) == 88);
 static_assert(offsetof(DriverSettings, cmykProfileOffset) == 92);
 static_assert(offsetof(DriverSettings, useUserPassword) == 96);

@@ -1,7 +1,8 @@
 // The private escapes by which the user-interface driver reads the graphics
 // driver's settings and hands it the per-job values, with their input sizes,
 // by which a failed job's caller asks the graphics driver why it failed, and
-// by which the end of a document learns which attachments were left out.
+// by which the end of a document learns which attachments were left out and
+// what the PDF/A setting did to the job.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@ constexpr std::uint32_t ESC_GET_FAILURE_REASON = 0x10005;
 // AttachmentProblem unit followed by the path (entries past the buffer left
 // off whole); an empty list while none is left out
 constexpr std::uint32_t ESC_GET_LEFT_OUT_ATTACHMENTS = 0x10006;
+// out: what the PDF/A setting changed of the device's last job, or why its
+// file claims no PDF/A level: UTF-8 lines, each ended by a line feed, cut to
+// the buffer at a line's end and always terminated; empty when there is nothing to say
+constexpr std::uint32_t ESC_GET_ARCHIVE_NOTES = 0x10007;
 
 // Why a file is not attached: the engine's codes ('1' to '4').
 enum class AttachmentProblem : char16_t {

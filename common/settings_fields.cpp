@@ -123,6 +123,8 @@ const std::vector<Field>& fields() {
                     "convert to CMYK"}),
             number("renderingIntent", PRIVATE_FIELD(renderingIntent), 0, 3,
                    {"perceptual", "saturation", "absolute colorimetric", "relative colorimetric"}),
+            number("pdfaConformance", PRIVATE_FIELD(pdfaConformance), 0, 3,
+                   {"none", "PDF/A-1b", "PDF/A-2b", "PDF/A-3b"}),
             poolField("rgbProfile", Kind::AnsiText, PoolEntry::RgbProfile),
             poolField("cmykProfile", Kind::AnsiText, PoolEntry::CmykProfile),
             flag("useUserPassword", PRIVATE_FIELD(useUserPassword)),

@@ -99,6 +99,8 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         to->jobFile = std::move(from->jobFile);
         to->failureReason = std::move(from->failureReason);
         to->leftOutAttachments = std::move(from->leftOutAttachments);
+        to->archiveLevel = from->archiveLevel;
+        to->archiveNotes = std::move(from->archiveNotes);
         from->engine = nullptr;
         from->engineOpen = false;
         from->pageOpen = false;

@@ -48,9 +48,10 @@ private:
 RECTL pathDrawBounds(PATHOBJ* path);
 // Writes the clip region; true when it wrote one.
 bool emitClip(DriverDevice& device, CLIPOBJ* clip, const RECTL* drawBounds);
-// Writes the path; false on a malformed path (a Bézier record whose points do
-// not make whole curves).
-bool emitPath(DriverDevice& device, PATHOBJ* path);
+// Writes the path, its points moved by `origin` (device units: a glyph's
+// outline is relative to its origin); false on a malformed path (a Bézier
+// record whose points do not make whole curves).
+bool emitPath(DriverDevice& device, PATHOBJ* path, POINTL origin = {0, 0});
 
 // The line style of the line attributes (their miter limit raised to 1 when
 // below), with the storage its dash array points into.

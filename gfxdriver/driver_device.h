@@ -38,6 +38,10 @@ struct DriverDevice {
     std::deque<FontCache> fontCache;  // one entry per PostScript name; entries never move
     JobFile jobFile;                  // where the open engine writes, and its destination
     std::string failureReason;        // why the job's file failed, once it has
+    // The PDF/A level the job's file claims, and the lines that say what the
+    // setting changed of the job or why the file claims less.
+    std::uint8_t archiveLevel = 0;
+    std::string archiveNotes;
     // The attachments the engine left out, each entry of
     // ESC_GET_LEFT_OUT_ATTACHMENTS with its NUL, without the list's end.
     std::u16string leftOutAttachments;

@@ -14,6 +14,7 @@
 
 using velmocommon::DriverDevmode;
 using velmocommon::ESC_GET_SETTINGS;
+using velmocommon::ESC_GET_ARCHIVE_NOTES;
 using velmocommon::ESC_GET_FAILURE_REASON;
 using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_SET_APPEND_MODE;
@@ -69,6 +70,21 @@ ULONG getFailureReason(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     return 1;
 }
 
+// The notes as far as whole lines fit, always terminated.
+ULONG getArchiveNotes(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+    if (!pvOut) return 1;
+    if (cjOut == 0) return 0;
+    const std::string& notes = device.archiveNotes;
+    std::size_t n = notes.size();
+    if (n > cjOut - 1) {
+        const std::size_t end = notes.rfind('\n', cjOut - 2);
+        n = end == std::string::npos ? 0 : end + 1;
+    }
+    std::memcpy(pvOut, notes.data(), n);
+    static_cast<char*>(pvOut)[n] = '\0';
+    return 1;
+}
+
 // The entries that fit whole, and the empty string that ends the list.
 ULONG getLeftOutAttachments(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     if (!pvOut) return 1;
@@ -99,7 +115,6 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
     return velmo::guardEntry<ULONG>(0, [&]() -> ULONG {
         ULONG answer = 0;
         if (pictureEscape(iEsc, cjIn, pvIn, cjOut, pvOut, answer)) return answer;
-        if (iEsc < ESC_GET_SETTINGS || iEsc > ESC_GET_LEFT_OUT_ATTACHMENTS) return 0;
         DriverDevice* device = deviceOf(pso);
         if (!device || !device->settings) return 0;
         switch (iEsc) {
@@ -113,8 +128,12 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
                 return setAppendMode(*device, cjIn, pvIn);
             case ESC_GET_FAILURE_REASON:
                 return getFailureReason(*device, cjOut, pvOut);
-            default:
+            case ESC_GET_LEFT_OUT_ATTACHMENTS:
                 return getLeftOutAttachments(*device, cjOut, pvOut);
+            case ESC_GET_ARCHIVE_NOTES:
+                return getArchiveNotes(*device, cjOut, pvOut);
+            default:
+                return 0;
         }
     });
 }

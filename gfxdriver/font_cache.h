@@ -45,6 +45,9 @@ struct FontCache {
     bool embedKnown = false;
     std::u16string embedFamily;
     bool embedded = false;
+    // An archive file cannot hold the face (its licence forbids embedding):
+    // its glyphs are drawn as filled outlines.
+    bool outlinesOnly = false;
     std::vector<Realization> realizations;  // most recent last
 };
 

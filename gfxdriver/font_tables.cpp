@@ -270,6 +270,12 @@ std::int16_t Advances::width(std::uint16_t glyph) const {
     return static_cast<std::int16_t>(std::min(32767.0, std::floor(advance * 1000.0 / unitsPerEm_ + 0.5)));
 }
 
+bool embeddingForbidden(const std::optional<Table>& os2) {
+    constexpr std::uint16_t kUsage = 0x000F, kRestricted = 0x0002, kBitmapOnly = 0x0200;
+    const auto fsType = os2 ? os2->u16(8) : std::nullopt;
+    return fsType && ((*fsType & kUsage) == kRestricted || (*fsType & kBitmapOnly));
+}
+
 }  // namespace fonttables
 
 }  // namespace korvipdf

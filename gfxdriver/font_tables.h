@@ -93,6 +93,11 @@ private:
     bool fixedPitch_ = false;
 };
 
+// Whether the font's licence forbids embedding it ('OS/2' fsType: restricted
+// licence embedding without a looser permission, or bitmap embedding only).
+// A font without the table, or with a short one, does not forbid it.
+bool embeddingForbidden(const std::optional<Table>& os2);
+
 // numberOfHMetrics of 'hhea' (byte 34); nothing when the table is short.
 std::optional<std::uint16_t> horizontalMetricCount(const Table& hhea);
 

@@ -1,6 +1,7 @@
 // The road of one print job: the engine handle is created at the first page,
 // each page is begun and ended, and the file is finished at the end of the
 // document. A job whose file cannot be created or written fails.
+#include "common/archive_choice.h"
 #include "common/driver_devmode.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
@@ -10,7 +11,12 @@
 #include <algorithm>
 #include <cstring>
 
+using velmocommon::ArchiveChoice;
 using velmocommon::DriverSettings;
+using velmocommon::PdfaConformance;
+using velmocommon::archiveChoice;
+using velmocommon::archiveNotes;
+using velmocommon::pdfaName;
 using velmocommon::PoolEntry;
 using velmocommon::kSecurityBlockOffset;
 using velmocommon::kSecurityBlockSize;
@@ -35,10 +41,40 @@ std::basic_string<KORVI_WCHAR> attachmentList(const DriverSettings& s) {
     return list;
 }
 
-// PDF 1.5 for object streams and JPEG 2000 images, 1.4 otherwise.
-int versionMinor(const DriverSettings& s) {
+// PDF 1.5 for object streams and JPEG 2000 images, 1.4 otherwise; PDF/A-1
+// is PDF 1.4, whatever the settings ask.
+int versionMinor(const DriverSettings& s, const ArchiveChoice& archive) {
     constexpr std::uint8_t kJpeg2000 = 3;
+    if (archive.claimed == PdfaConformance::A1b) return 4;
     return s.ultraCompression != 0 || s.colorCompression == kJpeg2000 || s.grayCompression == kJpeg2000 ? 5 : 4;
+}
+
+// Claims the level the settings choose; what that changed, or why the
+// file claims less, goes into the device's notes.
+void claimArchiveLevel(DriverDevice& device, const ArchiveChoice& archive) {
+    std::vector<std::string> notes = archiveNotes(archive);
+    if (archive.claimed != PdfaConformance::None) {
+        char reason[256] = {};
+        const auto level = static_cast<std::int32_t>(archive.claimed);
+        if (api::claimArchiveLevel(device.engine, level, reason, sizeof reason))
+            device.archiveLevel = static_cast<std::uint8_t>(level);
+        else
+            notes.insert(notes.begin(), std::string("the file is not ") + pdfaName(archive.claimed) + ": " + reason);
+    }
+    for (const std::string& note : notes) device.archiveNotes += note + "\n";
+}
+
+// The attachments the engine left out, kept for the job's end.
+void keepLeftOutAttachments(DriverDevice& device) {
+    // The pool holds the paths: the list of those left out fits in twice its size.
+    std::u16string leftOut(velmocommon::kStringPoolSize, u'\0');
+    api::leftOutAttachments(device.engine, reinterpret_cast<KORVI_WCHAR*>(leftOut.data()),
+                            static_cast<int32_t>(leftOut.size()));
+    // Each entry and its NUL, up to the empty one that ends the list.
+    std::size_t end = 0;
+    while (end < leftOut.size() && leftOut[end] != 0) end = leftOut.find(u'\0', end) + 1;
+    leftOut.resize(end);
+    device.leftOutAttachments = std::move(leftOut);
 }
 
 void openEngine(DriverDevice& device) {
@@ -54,19 +90,15 @@ void openEngine(DriverDevice& device) {
     const std::string cmykProfile = poolAnsiString(s, PoolEntry::CmykProfile);
     const auto* security = reinterpret_cast<const SecurityRecord*>(
         reinterpret_cast<const unsigned char*>(&s) + kSecurityBlockOffset);
-    device.engine = api::openDocument(&info, 1, versionMinor(s), static_cast<int32_t>(device.jobId), s.colorSpace,
-                                      s.renderingIntent, rgbProfile.c_str(), cmykProfile.c_str(), security,
-                                      s.ultraCompression);
+    const ArchiveChoice archive = archiveChoice(s);
+    device.engine = api::openDocument(&info, 1, versionMinor(s, archive), static_cast<int32_t>(device.jobId),
+                                      s.colorSpace, s.renderingIntent, rgbProfile.c_str(), cmykProfile.c_str(),
+                                      security, archive.objectStreamsOff ? 0 : s.ultraCompression);
+    if (!device.engine) return;
+    claimArchiveLevel(device, archive);
+    if (archive.attachmentsLeftOut) return;
     api::setAttachments(device.engine, attachmentList(s).c_str());
-    // The pool holds the paths: the list of those left out fits in twice its size.
-    std::u16string leftOut(velmocommon::kStringPoolSize, u'\0');
-    api::leftOutAttachments(device.engine, reinterpret_cast<KORVI_WCHAR*>(leftOut.data()),
-                            static_cast<int32_t>(leftOut.size()));
-    // Each entry and its NUL, up to the empty one that ends the list.
-    std::size_t end = 0;
-    while (end < leftOut.size() && leftOut[end] != 0) end = leftOut.find(u'\0', end) + 1;
-    leftOut.resize(end);
-    device.leftOutAttachments = std::move(leftOut);
+    keepLeftOutAttachments(device);
 }
 
 // Why the engine's document failed, kept for the job's end.
@@ -114,6 +146,8 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
         if (!device) return FALSE;
         device->jobId = dwJobId;
         device->failureReason.clear();
+        device->archiveLevel = 0;
+        device->archiveNotes.clear();
         device->leftOutAttachments.clear();
         return TRUE;
     });

@@ -73,9 +73,17 @@ bool emitClip(DriverDevice& device, CLIPOBJ* clip, const RECTL* drawBounds) {
     }
 }
 
-bool emitPath(DriverDevice& device, PATHOBJ* path) {
+bool emitPath(DriverDevice& device, PATHOBJ* path, POINTL origin) {
     if (!path) return false;
-    const DeviceToPoints to(device);
+    const DeviceToPoints points(device);
+    // Points in points, moved by the origin; lengths as they are.
+    struct Moved {
+        const DeviceToPoints& to;
+        POINTL origin;
+        double x(FIX v) const { return to.atDevice(origin.x + v / 16.0); }
+        double y(FIX v) const { return to.atDevice(origin.y + v / 16.0); }
+        double length(FIX v) const { return to.length(v); }
+    } to{points, origin};
     KORVI_HANDLE h = device.engine;
     PATHOBJ_vEnumStart(path);
     PATHDATA record{};
@@ -87,10 +95,10 @@ bool emitPath(DriverDevice& device, PATHOBJ* path) {
         ULONG next = 0;
         if (record.flags & PD_BEGINSUBPATH) {
             if (isRectangle(record)) {
-                api::rectangle(h, to.x(p[0].x), to.x(p[0].y), to.length(p[2].x - p[0].x), to.length(p[2].y - p[0].y));
+                api::rectangle(h, to.x(p[0].x), to.y(p[0].y), to.length(p[2].x - p[0].x), to.length(p[2].y - p[0].y));
                 next = record.count;
             } else {
-                api::moveTo(h, to.x(p[0].x), to.x(p[0].y));
+                api::moveTo(h, to.x(p[0].x), to.y(p[0].y));
                 next = 1;
             }
         }
@@ -98,10 +106,10 @@ bool emitPath(DriverDevice& device, PATHOBJ* path) {
         if (record.flags & PD_BEZIERS) {
             if (remaining % 3 != 0) return false;
             for (ULONG k = next; k < record.count; k += 3)
-                api::curveTo(h, to.x(p[k].x), to.x(p[k].y), to.x(p[k + 1].x), to.x(p[k + 1].y), to.x(p[k + 2].x),
-                           to.x(p[k + 2].y));
+                api::curveTo(h, to.x(p[k].x), to.y(p[k].y), to.x(p[k + 1].x), to.y(p[k + 1].y), to.x(p[k + 2].x),
+                           to.y(p[k + 2].y));
         } else {
-            for (ULONG k = next; k < record.count; ++k) api::lineTo(h, to.x(p[k].x), to.x(p[k].y));
+            for (ULONG k = next; k < record.count; ++k) api::lineTo(h, to.x(p[k].x), to.y(p[k].y));
         }
         if ((record.flags & PD_ENDSUBPATH) && (record.flags & PD_CLOSEFIGURE)) api::closeSubpath(h);
     }

@@ -394,6 +394,30 @@ bool placeGlyphs(KORVI_HANDLE h, FONTOBJ* pfo, const IFIMETRICS& ifi, const Devi
     return api::showGlyphs(h, &transform, entries.data(), static_cast<int32_t>(entries.size()), 0) != 0;
 }
 
+// A face an archive file cannot embed: each glyph's outline from the
+// graphics engine, at its position, filled in the text's colour as one path.
+// The text still shows, but it is no longer text (it cannot be searched or
+// copied). False when the engine gives a glyph no outline.
+bool fillOutlines(DriverDevice& device, STROBJ* pstro, FONTOBJ* pfo, std::uint32_t colour) {
+    Glyphs glyphs;
+    if (!stringGlyphs(pstro, true, glyphs)) return false;
+    KORVI_HANDLE h = device.engine;
+    bool drawn = false;
+    for (std::size_t k = 0; k < glyphs.positions.size(); ++k) {
+        HGLYPH handle = glyphs.handles[k];
+        GLYPHDATA* glyph = nullptr;
+        if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &handle, reinterpret_cast<PVOID*>(&glyph)) != 1 || !glyph ||
+            !glyph->gdf.ppo)
+            return false;
+        if (!emitPath(device, glyph->gdf.ppo, glyphs.positions[k])) return false;
+        drawn = true;
+    }
+    if (!drawn) return true;
+    api::setFillColour(h, colour);
+    api::fillPath(h, 2);
+    return true;
+}
+
 // The opaque rectangle behind the text, painted with its brush.
 bool paintOpaqueBox(DriverDevice& device, const DeviceToPoints& to, const RECTL& r, BRUSHOBJ* pboOpaque) {
     api::rectangle(device.engine, to.atDevice(r.left), to.atDevice(r.top),
@@ -431,7 +455,15 @@ bool textOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
         if (!entry.embedKnown || entry.embedFamily != font.family) {
             entry.embedKnown = true;
             entry.embedFamily = font.family;
-            entry.embedded = textcalls::embedDecision(settings, font.family);
+            // An archive file embeds every font it can: the lists do not apply.
+            entry.outlinesOnly = device->archiveLevel != 0 &&
+                                 fonttables::embeddingForbidden(
+                                     FontFile(font.view, font.size, static_cast<std::int32_t>(pfo->iFace)).table("OS/2"));
+            entry.embedded = device->archiveLevel != 0 || textcalls::embedDecision(settings, font.family);
+        }
+        if (entry.outlinesOnly) {
+            const std::uint32_t colour = pboFore && pboFore->iSolidColor != kNoSolidColor ? pboFore->iSolidColor : 0;
+            return fillOutlines(*device, pstro, pfo, colour);
         }
         const int embed = mapped.needsUnicode ? 1 : entry.embedded;
         if (!api::selectFont(h, &request, embed, settings.subsetFonts, settings.subsetThreshold)) return false;

@@ -1,9 +1,12 @@
 #include "merge/merge.h"
 
+#include "merge/archive_claim.h"
+
 #include "engine/pdf/pdf_limits.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 
 namespace korvipdc {
@@ -59,7 +62,38 @@ bool Merge::prepare() {
     // that reads as it stands is updated, keeping them.
     incremental_ = form_.existingSigned() && !existing_.xref().rebuilt() && !existing_.hadLeadingBytes() &&
                    !otherGenerations_ && existing_.xref().newestSection() > 0;
-    return planExistingEdits() && collectExistingObjects();
+    if (!planExistingEdits() || !collectExistingObjects()) return false;
+    settleArchiveClaim();
+    return true;
+}
+
+void Merge::settleArchiveClaim() {
+    // PDF/A allows no encryption: a protected file claims nothing that holds
+    // (and its metadata could not be written again in the clear).
+    if (existing_.protection()) return;
+    const ArchiveClaim existing = readArchiveClaim(existing_);
+    if (existing.part == 0) return;
+    const ArchiveClaim incoming = readArchiveClaim(new_);
+    if (claimSurvives(existing, incoming)) return;
+    // "PDF/A-2b", as the levels are named.
+    const auto name = [](const ArchiveClaim& c) {
+        std::string letter = c.conformance;
+        for (char& ch : letter) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return "PDF/A-" + std::to_string(c.part) + letter;
+    };
+    archiveNote_ = "the merged file claims no PDF/A level: the existing file is " + name(existing) + ", the new pages " +
+                   (incoming.part == 0 ? std::string("are not PDF/A")
+                    : incoming.part == existing.part && incoming.conformance == existing.conformance
+                        ? "are for an output intent of other colours"
+                        : "are " + name(incoming));
+    rewritten_.push_back(metadataObjectText(withoutClaim(existing.packet)));
+    const auto copy = std::find_if(existingCopies_.begin(), existingCopies_.end(),
+                                   [&](const Copy& c) { return c.number == existing.metadataNumber; });
+    // An update holds only what changes: the metadata becomes one of those.
+    if (copy != existingCopies_.end())
+        copy->bytes = rewritten_.back();
+    else if (incremental_)
+        existingCopies_.push_back({existing.metadataNumber, rewritten_.back()});
 }
 
 bool Merge::readIdentifier() {

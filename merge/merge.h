@@ -55,6 +55,9 @@ public:
     bool write(ObjectWriter& out);
 
     const std::string& error() const { return error_; }
+    // Why the merged file claims no PDF/A level although the existing file
+    // claims one ("" when it keeps its claim, or had none).
+    const std::string& archiveNote() const { return archiveNote_; }
 
 private:
     // Objects the existing file keeps in its object streams stay there: the
@@ -71,6 +74,9 @@ private:
     bool existingCopy(const XrefEntry& entry);
     bool collectNewObjects();
     bool editPagesRoot();
+    // The existing file's metadata loses its PDF/A claim unless the new
+    // document claims the same level.
+    void settleArchiveClaim();
     void planDirectKids();
     // The /Kids of a node whose kids include pages written into it, each
     // such page now an object; `newNode` ("" or " N 0 R") goes first or last.
@@ -141,6 +147,7 @@ private:
     std::deque<std::unique_ptr<StringEncoder>> encoders_;
 
     std::string error_;
+    std::string archiveNote_;
 };
 
 }  // namespace korvipdc

@@ -45,7 +45,7 @@ std::int32_t streamTag() {
 namespace {
 
 MergeOutcome merged(WStringView newPath, WStringView existingPath, bool insertAtBeginning) {
-    auto failure = [](std::string message) { return MergeOutcome{false, std::move(message)}; };
+    auto failure = [](std::string message) { return MergeOutcome{false, std::move(message), {}}; };
     std::vector<std::uint8_t> newBytes, existingBytes;
     if (std::string why = loadFile(newPath, newBytes); !why.empty())
         return failure("the new document: " + why);
@@ -78,7 +78,7 @@ MergeOutcome merged(WStringView newPath, WStringView existingPath, bool insertAt
     }
     if (!readsBack(temporary, merge.pageCount())) return failure("the merged file does not read back correctly");
     if (!output.commit()) return failure("the existing document: " + output.message());
-    return MergeOutcome{true, {}};
+    return MergeOutcome{true, {}, merge.archiveNote()};
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ MergeOutcome mergeFiles(WStringView newPath, WStringView existingPath, bool inse
     try {
         return merged(newPath, existingPath, insertAtBeginning);
     } catch (const std::bad_alloc&) {
-        return MergeOutcome{false, "there is not enough memory for the merge"};
+        return MergeOutcome{false, "there is not enough memory for the merge", {}};
     } catch (const std::exception& e) {
-        return MergeOutcome{false, std::string("the merge failed: ") + e.what()};
+        return MergeOutcome{false, std::string("the merge failed: ") + e.what(), {}};
     }
 }
 

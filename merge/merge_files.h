@@ -12,6 +12,8 @@ namespace korvipdc {
 struct MergeOutcome {
     bool ok = false;
     std::string error;  // one sentence for the user when not ok
+    // When ok: why the merged file claims no PDF/A level although the existing one claims one ("" otherwise).
+    std::string archiveNote;
 };
 
 // Reads both files, writes the merged document into a new file in the

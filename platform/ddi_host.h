@@ -253,6 +253,20 @@ struct STROBJ {
     LPWSTR pwszOrg;
 };
 
+// A glyph of FONTOBJ_cGetGlyphs: with FO_PATHOBJ its outline, in device
+// space (28.4) relative to the glyph's origin. The fields after hg are not read.
+struct GLYPHBITS;
+union GLYPHDEF {
+    GLYPHBITS* pgb;
+    PATHOBJ* ppo;
+};
+struct GLYPHDATA {
+    GLYPHDEF gdf;
+    HGLYPH hg;
+};
+constexpr ULONG FO_HGLYPHS = 0;
+constexpr ULONG FO_PATHOBJ = 2;
+
 // FONTOBJ.flFontType
 constexpr FLONG FO_TYPE_TRUETYPE = 0x4;
 constexpr FLONG FO_SIM_BOLD = 0x2000;
@@ -512,6 +526,9 @@ HOSTGDI_SERVICE ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 HOSTGDI_SERVICE PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);
 HOSTGDI_SERVICE IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
 HOSTGDI_SERVICE XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+// One glyph's data in *ppvGlyph (a GLYPHDATA, valid until the next call for
+// the font); 1, or 0 for a mode other than FO_PATHOBJ or a glyph without one.
+HOSTGDI_SERVICE ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 HOSTGDI_SERVICE void STROBJ_vEnumStart(STROBJ* pstro);
 HOSTGDI_SERVICE BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
 HOSTGDI_SERVICE void EngUnicodeToMultiByteN(char* multiByte, ULONG maxBytes, ULONG* bytesWritten, WCHAR* unicode,

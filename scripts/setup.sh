@@ -70,6 +70,9 @@ packages=(
   "${bench_packages[@]}"
   # the independent check of the keys of protected files (hashlib with its AES)
   python3-cryptography
+  # the outside validator of PDF/A-1b files (Apache PDFBox's Preflight) and
+  # the Java runtime it runs on (tests/archive)
+  libpdfbox2-java libactivation-java libjaxb-api-java default-jre-headless
   # win32 deliverables (MinGW-w64, zlib for it), the setup package (NSIS) and
   # the 7-Zip that lists what the package holds
   g++-mingw-w64-i686 libz-mingw-w64-dev nsis p7zip-full

@@ -35,6 +35,11 @@ inline int32_t failureReason(KORVI_HANDLE h, char* reason, int32_t capacity) {
     return KorviFailureReason(h, reason, capacity);
 }
 
+// Claims PDF/A level 1, 2 or 3 before the first page: 1, or 0 with why (KorviClaimArchiveLevel).
+inline int32_t claimArchiveLevel(KORVI_HANDLE h, int32_t level, char* reason, int32_t capacity) {
+    return KorviClaimArchiveLevel(h, level, reason, capacity);
+}
+
 // ---- Pages ----------------------------------------------------------------
 
 // Starts a page of width by height points (BeginNewPage).

@@ -122,6 +122,17 @@ int32_t KORVIAPI KorviFailureReason(KORVI_HANDLE handle, char* reason, int32_t c
     });
 }
 
+int32_t KORVIAPI KorviClaimArchiveLevel(KORVI_HANDLE handle, int32_t level, char* reason, int32_t capacity) {
+    copyReason({}, reason, capacity);
+    if (!handle) return 0;
+    return guard(handle, int32_t{0}, [&] {
+        const std::string why =
+            handle->document().claimArchiveLevel(static_cast<korvi::ArchiveLevel>(level >= 0 && level <= 3 ? level : 255));
+        copyReason(why, reason, capacity);
+        return why.empty() ? 1 : 0;
+    });
+}
+
 int32_t KORVIAPI BeginNewPage(KORVI_HANDLE handle, double width, double height) {
     if (!handle) return 0;
     return guard(handle, int32_t{0}, [&] {
@@ -249,6 +260,11 @@ int32_t KORVIAPI TransferEx(KORVI_HANDLE handle, const TextTransform* transform,
         korvi::PdfFont* font = korvi::currentFont(handle->document());
         if (!page || !font) return 1;
         for (int32_t k = 0; k < count; ++k) entries[k].y = page->height() - entries[k].y;
+        korvi::Document& document = handle->document();
+        // PDF/A-2 and -3 show no .notdef glyph: a character the font lacks.
+        if (document.archiveLevel() == korvi::ArchiveLevel::A2b || document.archiveLevel() == korvi::ArchiveLevel::A3b)
+            for (int32_t k = 0; k < count; ++k)
+                if (entries[k].glyph == 0) document.breakArchiveLevel("text shows a character its font has no glyph for");
         korvi::writeTextRun(page->stream(), *font, *transform, entries, static_cast<std::size_t>(count),
                             korvi::RunStyle{outline != 0, handle->fontBold != 0, handle->fontItalic != 0});
         return 1;

@@ -57,6 +57,16 @@ KORVI_EXPORT int32_t KORVIAPI KorviFinishDocument(KORVI_HANDLE handle, char* rea
  * 0 (reason empty) while it has not. */
 KORVI_EXPORT int32_t KORVIAPI KorviFailureReason(KORVI_HANDLE handle, char* reason, int32_t capacity);
 
+/* Makes the document claim PDF/A-1b, -2b or -3b (level 1, 2 or 3): XMP
+ * metadata, an output intent, every font embedded, and at level 3 the
+ * attachments as associated files (levels 1 and 2 leave them out, level 1
+ * writes JPEG 2000 images as JPEG). Called after InitializePDFFile and before
+ * the first page. 1 when the file will claim the level; 0 when it cannot,
+ * with why copied into reason as above (a password protects it, level 1 with
+ * object streams or a header past PDF 1.4, ...): the file then claims none. */
+KORVI_EXPORT int32_t KORVIAPI KorviClaimArchiveLevel(KORVI_HANDLE handle, int32_t level, char* reason,
+                                                     int32_t capacity);
+
 /* ---- Pages -------------------------------------------------------------- */
 
 /* Starts a page of width by height points and opens its content stream. */
@@ -151,8 +161,9 @@ KORVI_EXPORT int32_t KORVIAPI OpenFolderEx(void* owner, KORVI_WCHAR* path);
  * 0 for a null request. */
 KORVI_EXPORT int32_t KORVIAPI GInterpret(KORVI_HANDLE handle, const FontRequest* request, int32_t embed,
                                          int32_t subset, int32_t subsetThresholdPercent);
-/* One text object of `count` glyphs with the current font. Each entry's y is
- * replaced in place by the page height minus y. */
+/* One text object of `count` glyphs with the current font, after the run's
+ * transform as "cm": the caller's "q" ... "Q" around the run ends it. Each
+ * entry's y is replaced in place by the page height minus y. */
 KORVI_EXPORT int32_t KORVIAPI TransferEx(KORVI_HANDLE handle, const TextTransform* transform,
                                          GlyphPlacement* entries, int32_t count, int32_t outline);
 /* The current font is embedded from a copy of these font-file bytes. */

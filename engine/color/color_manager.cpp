@@ -86,6 +86,7 @@ ColorManager::ColorManager(DocumentWriter& writer, const ColorSettings& settings
       intent_(settings.renderingIntent),
       rgbDescription_(cut(settings.rgbProfileName.c_str())),
       cmykDescription_(cut(settings.cmykProfileName.c_str())),
+      settingsRgbDescription_(rgbDescription_),
       engine_(std::make_unique<Engine>()) {
     if (mode_ == ColorMode::DeviceRgb) return;
 
@@ -346,9 +347,68 @@ void ColorManager::writeObjects(DocumentWriter& writer) const {
         return;
     }
     writer.beginObject(colourSpaceObject_, true);
-    stream.printf("[/ICCBased %d 0 R]", profileObject_);
+    stream.printf("[/ICCBased %d 0 R]\r\n", profileObject_);
     writer.endObject();
     writeProfile(writer, profileObject_, embedded_, components());
+}
+
+const ColorManager::IntentProfile& ColorManager::intentProfile() const {
+    if (intentProfile_) return *intentProfile_;
+    intentProfile_ = std::make_unique<IntentProfile>();
+    IntentProfile& p = *intentProfile_;
+    if (mode_ == ColorMode::ConvertCmyk) {
+        // Without the profile the colours are device CMYK, which no RGB intent describes.
+        if (converting()) {
+            p.bytes = embedded_;
+            p.description = cmykDescription_;
+            p.components = 4;
+        }
+        return p;
+    }
+    platform::ColorProfile profile = findProfile(settingsRgbDescription_);
+    if (!isSpace(profile, platform::ProfileSpace::Rgb)) profile = platform::ColorProfile::standardRgb();
+    if (!profile.bytes(p.bytes) || !profile.description(p.description)) p.bytes.clear();
+    return p;
+}
+
+namespace {
+
+// PDF 1.4 knows colour profiles up to version 2 of the ICC format.
+bool version4(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t kVersionByte = 8;
+    return bytes.size() > kVersionByte && bytes[kVersionByte] > 2;
+}
+
+}  // namespace
+
+bool ColorManager::imagesNameLaterProfiles() const {
+    return std::any_of(imageProfiles_.begin(), imageProfiles_.end(),
+                       [](const ImageProfile& p) { return version4(p.bytes); });
+}
+
+std::string ColorManager::archiveRefusal(int part) const {
+    const IntentProfile& intent = intentProfile();
+    if (intent.bytes.empty())
+        return mode_ == ColorMode::ConvertCmyk ? "the CMYK profile \"" + cmykDescription_ + "\" is not installed"
+                                               : "no RGB profile can be read for its output intent";
+    if (part == 1 && version4(intent.bytes))
+        return "PDF/A-1 takes colour profiles of ICC version 2, and \"" + intent.description + "\" is version 4";
+    if (part == 1 && version4(embedded_))
+        return "PDF/A-1 takes colour profiles of ICC version 2, and the colour space's profile is version 4";
+    return {};
+}
+
+std::int32_t ColorManager::writeIntentProfile(DocumentWriter& writer) const {
+    const IntentProfile& intent = intentProfile();
+    if (profileObject_ != 0 && intent.bytes == embedded_) return profileObject_;
+    const std::int32_t number = writer.newObject();
+    writer.beginObject(number, false);
+    const std::int32_t length = writer.newObject();
+    writer.stream().printf("<</Length %d 0 R/Filter/FlateDecode/N %d>>stream\r\n", length, intent.components);
+    StreamBody body(writer, number, length, FilterMode::Flate);
+    writer.stream().write(intent.bytes.data(), intent.bytes.size());
+    body.end();
+    return number;
 }
 
 }  // namespace korvi

@@ -114,6 +114,26 @@ public:
     // The profile bytes that will be embedded (empty in device RGB).
     const std::vector<std::uint8_t>& embeddedProfile() const { return embedded_; }
 
+    // The profile a PDF/A output intent names: the RGB profile of the
+    // settings (sRGB when it is not installed), or in the CMYK mode the CMYK
+    // profile the colours are converted to. Found when first asked; empty
+    // bytes in the CMYK mode without its profile, when no output intent can
+    // describe the colours.
+    struct IntentProfile {
+        std::vector<std::uint8_t> bytes;
+        std::string description;
+        int components = 3;
+    };
+    const IntentProfile& intentProfile() const;
+    // Why the colours cannot claim `part` of PDF/A (1, 2 or 3), "" when they can.
+    std::string archiveRefusal(int part) const;
+    // Whether a profile of the images' own is of an ICC version past 2, which
+    // PDF 1.4 (and so PDF/A-1) does not know.
+    bool imagesNameLaterProfiles() const;
+    // The output intent's profile stream, when it is not the embedded
+    // profile itself; its object number either way.
+    std::int32_t writeIntentProfile(DocumentWriter& writer) const;
+
 private:
     ColorComponents compute(std::uint32_t colour) const;
     void writeColour(OutputStream& out, std::uint32_t colour, bool stroke) const;
@@ -125,6 +145,8 @@ private:
     std::int32_t profileObject_ = 0;
     std::string rgbDescription_;
     std::string cmykDescription_;
+    std::string settingsRgbDescription_;  // before the screen's replaces it
+    mutable std::unique_ptr<IntentProfile> intentProfile_;
     std::vector<std::uint8_t> embedded_;
     struct ImageProfile {
         std::vector<std::uint8_t> bytes;

@@ -70,6 +70,20 @@ public:
     // Why the document failed ("" while it has not).
     std::string failureReason() const;
 
+    // Makes the document claim a PDF/A level: its metadata, output intent,
+    // fonts, images and attachments are then written as the level requires.
+    // "" when it will claim it; otherwise why it cannot (a password protects
+    // it, level 1 with object streams or a header past PDF 1.4, pages already
+    // begun, texts the metadata cannot carry, colours no output intent
+    // describes), and it claims none.
+    std::string claimArchiveLevel(ArchiveLevel level);
+    ArchiveLevel archiveLevel() const { return structure_->archiveLevel(); }
+    // Something written that the claimed level does not allow: the file then
+    // claims no level (the first reason is kept).
+    void breakArchiveLevel(std::string_view reason);
+    // Why the claim was given up after it was made, "" while it holds.
+    const std::string& archiveBreach() const { return archiveBreach_; }
+
     // Ends an open page, writes the end of the document and closes the file.
     // True when every byte reached the file and it closed cleanly.
     bool finish();
@@ -84,6 +98,8 @@ private:
     std::unique_ptr<DocumentResources> resources_;
     std::unique_ptr<ColorManager> colour_;
     bool fullDocument_ = true;
+    std::int32_t versionMinor_ = 4;
+    std::string archiveBreach_;
     bool failed_ = false;
     std::string reason_;  // of the first failure
     bool finished_ = false;

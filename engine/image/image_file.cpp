@@ -264,13 +264,21 @@ bool writeImages(const std::vector<WString>& images, WStringView output, const I
         error = "cannot write " + quoted(output) + ": its path is too long";
         return false;
     }
-    // Colour mode 1 ("Keep System Color in sRGB"), intent 3, PDF 1.5.
-    documentOptions.versionMinor = 5;
+    // Colour mode 1 ("Keep System Color in sRGB"), intent 3, PDF 1.5 (1.4 for PDF/A-1).
+    documentOptions.versionMinor = options.archive == ArchiveLevel::A1b ? 4 : 5;
     documentOptions.colour = ColorSettings{1, 3, "", options.cmykProfile};
     std::unique_ptr<Document> document = Document::create(documentOptions);
     if (!document) {
         error = "cannot write " + quoted(output) + ": the file cannot be created";
         return false;
+    }
+    const ArchiveLevel archive = options.archive;
+    const auto notArchive = [&](const std::string& why) {
+        error = "cannot write " + quoted(output) + " as " + archiveName(archive) + ": " + why;
+        return false;
+    };
+    if (archive != ArchiveLevel::None) {
+        if (const std::string why = document->claimArchiveLevel(archive); !why.empty()) return notArchive(why);
     }
     for (std::size_t k = 0; k < images.size(); ++k) {
         if (k > 0) decoder = openImage(images[k], options, error);
@@ -281,6 +289,8 @@ bool writeImages(const std::vector<WString>& images, WStringView output, const I
         error = "cannot write " + quoted(output) + ": the file could not be written completely";
         return false;
     }
+    // A level asked for is kept or the file is not made: a picture it cannot hold fails the conversion.
+    if (!document->archiveBreach().empty()) return notArchive(document->archiveBreach());
     if (!replacement.commit()) {
         error = "cannot write " + quoted(output) + ": " + replacement.message();
         return false;

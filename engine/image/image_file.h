@@ -4,6 +4,7 @@
 // path. Shared by the image-file export and the host's `velmopdf image`.
 #pragma once
 
+#include "engine/pdf/archive.h"
 #include "platform/wintypes.h"
 
 #include <string>
@@ -24,6 +25,9 @@ struct ImageFileOptions {
     // without a profile of their own are given; empty, or not in the colour
     // folder: /DeviceCMYK.
     std::string cmykProfile;
+    // The PDF/A level the file claims (PDF 1.4 at level 1): a document that
+    // cannot claim it, or a picture it cannot hold, fails the conversion.
+    ArchiveLevel archive = ArchiveLevel::None;
 };
 
 // Writes the document to `output`, which is replaced only by the complete

@@ -118,9 +118,14 @@ std::unique_ptr<PdfImage> PdfImage::begin(Document& document, const ImageDescrip
     }
 
     const ImageClass kind = classifyImage(image->bits_, image->isGray_);
-    const ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
-                                                   : kind == ImageClass::BlackAndWhite ? mono
-                                                                                       : colour);
+    ImageClassSettings settings = settingsOr(kind == ImageClass::Grey            ? gray
+                                             : kind == ImageClass::BlackAndWhite ? mono
+                                                                                 : colour);
+    // PDF/A-1 is PDF 1.4, which has no JPEG 2000: JPEG takes its place.
+    constexpr std::uint8_t kJpeg2000 = 3, kJpeg = 2;
+    if (document.archiveLevel() == ArchiveLevel::A1b && kind != ImageClass::BlackAndWhite &&
+        settings.compression == kJpeg2000)
+        settings.compression = kJpeg;
     // Lossless samples written as they come stay lossless: Flate with a predictor.
     const auto keptLossless = [&] { return description.lossless && !resample; };
     const auto filterFor = [&](const ImageShape& written) {
@@ -339,6 +344,8 @@ void PdfImage::writeColourSpace(DocumentWriter& writer, std::int32_t number) {
     // Direct colour; indices without a table are grey levels (1 bit is black and white).
     const ImageSpace space =
         ownSpace_ ? *ownSpace_ : ImageSpace{ImageSpace::Kind::Document, bits_ <= 8 ? 1 : componentsOf(bits_, false)};
+    if (space.kind == ImageSpace::Kind::Document && space.components == 4 && document_.colour().components() != 4)
+        document_.breakArchiveLevel("a CMYK picture is kept in device CMYK, which an RGB output intent does not describe");
     document_.colour().writeImageColourSpace(writer, number, space, palette_);
 }
 

@@ -22,6 +22,8 @@ class FontResource : public DocumentObject {
 public:
     // The n of "/TTn": the font's position in the document's font list, from 1.
     virtual std::int32_t index() const = 0;
+    // Whether the font's program went into the file (once its objects are written).
+    virtual bool programEmbedded() const = 0;
 };
 
 class ImageResource : public DocumentObject {

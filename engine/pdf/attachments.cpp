@@ -46,7 +46,66 @@ void AttachmentSet::add(const std::u16string& path) {
 
 AttachmentSet::~AttachmentSet() = default;
 
+void AttachmentSet::clear() {
+    files_.clear();
+    leftOut_.clear();
+}
+
 bool AttachmentSet::empty() const { return files_.empty(); }
+
+std::vector<std::int32_t> AttachmentSet::fileSpecNumbers(DocumentWriter& writer) {
+    std::vector<std::int32_t> numbers;
+    for (auto& a : files_) {
+        if (a->fileSpecNumber == 0) a->fileSpecNumber = writer.newObject();
+        numbers.push_back(a->fileSpecNumber);
+    }
+    return numbers;
+}
+
+std::string mimeTypeOf(std::u16string_view fileName) {
+    static constexpr struct {
+        const char* extension;
+        const char* type;
+    } kTypes[] = {
+        {"pdf", "application/pdf"},     {"txt", "text/plain"},         {"csv", "text/csv"},
+        {"xml", "application/xml"},     {"htm", "text/html"},          {"html", "text/html"},
+        {"json", "application/json"},   {"rtf", "application/rtf"},    {"png", "image/png"},
+        {"jpg", "image/jpeg"},          {"jpeg", "image/jpeg"},        {"gif", "image/gif"},
+        {"tif", "image/tiff"},          {"tiff", "image/tiff"},        {"bmp", "image/bmp"},
+        {"svg", "image/svg+xml"},       {"zip", "application/zip"},    {"odt", "application/vnd.oasis.opendocument.text"},
+        {"doc", "application/msword"},  {"xls", "application/vnd.ms-excel"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+        {"eml", "message/rfc822"},
+    };
+    const std::size_t dot = fileName.rfind(u'.');
+    if (dot != std::u16string_view::npos) {
+        std::string extension;
+        for (char16_t c : fileName.substr(dot + 1)) {
+            if (c >= 0x80) return "application/octet-stream";
+            extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        for (const auto& t : kTypes)
+            if (extension == t.extension) return t.type;
+    }
+    return "application/octet-stream";
+}
+
+namespace {
+
+// A MIME type as a PDF name: its "/" and "+" written as number codes.
+std::string mimeName(const std::string& type) {
+    std::string name;
+    for (char c : type) {
+        if (c == '/') name += "#2F";
+        else if (c == '+') name += "#2B";
+        else name += c;
+    }
+    return name;
+}
+
+}  // namespace
 
 std::u16string attachmentName(std::size_t position) {
     const std::string digits = std::to_string(position + 1);
@@ -66,9 +125,9 @@ void AttachmentSet::write(DocumentWriter& writer, std::int32_t namesNumber) {
     OutputStream& stream = writer.stream();
     writer.beginObject(namesNumber, false);
     stream.printf("<<\r\n/EmbeddedFiles\r\n<</Names\r\n[");
+    fileSpecNumbers(writer);
     for (std::size_t k : nameTreeOrder(files_.size())) {
         stream.writeTextString(attachmentName(k), namesNumber, 0);
-        files_[k]->fileSpecNumber = writer.newObject();
         stream.printf("%d 0 R", files_[k]->fileSpecNumber);
     }
     stream.printf("]\r\n>>\r\n>>\r\n");
@@ -84,7 +143,16 @@ void AttachmentSet::write(DocumentWriter& writer, std::int32_t namesNumber) {
         stream.writeLiteral(name.data(), name.size(), a->fileSpecNumber, 0);
         stream.printf("\r\n");
         a->embeddedNumber = writer.newObject();
-        stream.printf("/EF\r\n<<\r\n/F %d 0 R\r\n>>/Desc()\r\n/Type/Filespec\r\n", a->embeddedNumber);
+        if (associated_) {
+            const WString fileName = platform::fileNameOf(path);
+            stream.printf("/UF ");
+            stream.writeTextString(std::u16string(fileName.begin(), fileName.end()), a->fileSpecNumber, 0);
+            stream.printf("\r\n/EF\r\n<<\r\n/F %d 0 R\r\n/UF %d 0 R\r\n>>/Desc()\r\n/Type/Filespec\r\n"
+                          "/AFRelationship /Unspecified\r\n",
+                          a->embeddedNumber, a->embeddedNumber);
+        } else {
+            stream.printf("/EF\r\n<<\r\n/F %d 0 R\r\n>>/Desc()\r\n/Type/Filespec\r\n", a->embeddedNumber);
+        }
         stream.printf(">>\r\n");
         writer.endObject();
     }
@@ -99,7 +167,14 @@ void AttachmentSet::write(DocumentWriter& writer, std::int32_t namesNumber) {
 
         writer.beginObject(a->embeddedNumber, false);
         const std::int32_t lengthNumber = writer.newObject();
-        stream.printf("<<\r\n/DL %d\r\n", static_cast<int>(size));
+        stream.printf("<<\r\n");
+        if (associated_) {
+            const WString path(a->path.begin(), a->path.end());
+            const WString fileName = platform::fileNameOf(path);
+            stream.printf("/Type /EmbeddedFile\r\n/Subtype /%s\r\n",
+                          mimeName(mimeTypeOf(std::u16string(fileName.begin(), fileName.end()))).c_str());
+        }
+        stream.printf("/DL %d\r\n", static_cast<int>(size));
         stream.printf("/Length %d 0 R\r\n", lengthNumber);
         stream.printf("/Params<<\r\n/Size %d\r\n", static_cast<int>(size));
         stream.printf("/ModDate ");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvi {
@@ -36,6 +37,15 @@ public:
     // size it has now); one that cannot be attached is left out and listed.
     void add(const std::u16string& path);
     bool empty() const;
+    // Levels 1 and 2 of PDF/A hold no attachments: drops every file, and the
+    // list of those left out, which no longer matters.
+    void clear();
+    // Each file written as PDF/A-3 wants it: with its MIME type, a Unicode
+    // name and its relationship to the document.
+    void setAssociated(bool associated) { associated_ = associated; }
+    // The numbers of the file specifications, in list order (numbered at the
+    // first call), for the catalog's /AF.
+    std::vector<std::int32_t> fileSpecNumbers(DocumentWriter& writer);
     const std::vector<LeftOutAttachment>& leftOut() const { return leftOut_; }
     // The name dictionary as object namesNumber, then the file
     // specifications, then each embedded file with its length object. The
@@ -46,7 +56,12 @@ private:
     struct Attachment;
     std::vector<std::unique_ptr<Attachment>> files_;
     std::vector<LeftOutAttachment> leftOut_;
+    bool associated_ = false;
 };
+
+// The MIME type of a file by its extension (any case); application/octet-stream
+// for one that is not known.
+std::string mimeTypeOf(std::u16string_view fileName);
 
 // "Untitled Object 1" ... in list order, sorted as a name tree needs them:
 // by the bytes of the keys. Returns the list positions in that order.

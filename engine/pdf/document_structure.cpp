@@ -11,7 +11,9 @@ DocumentStructure::DocumentStructure(DocumentWriter& writer, bool fullDocument) 
     if (fullDocument) catalogNumber_ = writer_.newObject();
 }
 
-void DocumentStructure::writeInfo(const DocInfoBlock& info, const std::string& date) {
+void DocumentStructure::writeInfo(const DocInfoBlock& info, const std::string& date, const std::string& xmpDate) {
+    info_ = info;
+    xmpDate_ = xmpDate;
     OutputStream& out = writer_.stream();
     const std::int32_t n = writer_.newObject();
     writer_.setInfoNumber(n);
@@ -40,8 +42,14 @@ void DocumentStructure::writeInfo(const DocInfoBlock& info, const std::string& d
 }
 
 void DocumentStructure::addAttachments(const std::vector<std::u16string>& paths) {
+    if (level_ == ArchiveLevel::A1b || level_ == ArchiveLevel::A2b) return;
     for (const std::u16string& path : paths)
         if (!path.empty()) attachments_.add(path);
+}
+
+void DocumentStructure::setArchiveLevel(ArchiveLevel level) {
+    level_ = level;
+    if (level_ == ArchiveLevel::A1b || level_ == ArchiveLevel::A2b) attachments_.clear();
 }
 
 void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std::int32_t>& kids) {
@@ -56,9 +64,12 @@ void DocumentStructure::writePageTree(std::int32_t number, const std::vector<std
     writer_.endObject();
 }
 
-void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber) {
+void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber, bool claim) {
     OutputStream& out = writer_.stream();
+    const bool archival = level_ != ArchiveLevel::None;
+    attachments_.setAssociated(level_ == ArchiveLevel::A3b);
     std::int32_t namesNumber = 0;
+    const std::int32_t metadataNumber = archival ? writer_.newObject() : 0;
     writer_.beginObject(catalogNumber_, false);
     out.printf("<<\r\n/Pages %d 0 R", pageTreeNumber);
     out.printf("\r\n/Type /Catalog\r\n");
@@ -68,9 +79,17 @@ void DocumentStructure::writeCatalog(std::int32_t pageTreeNumber) {
     if (!attachments_.empty()) {
         namesNumber = writer_.newObject();
         out.printf("/PageMode/UseAttachments\r\n/Names %d 0 R\r\n", namesNumber);
+        if (level_ == ArchiveLevel::A3b) {
+            out.printf("/AF [ ");
+            for (std::int32_t n : attachments_.fileSpecNumbers(writer_)) out.printf("%d 0 R ", n);
+            out.printf("]\r\n");
+        }
     }
+    if (archival) out.printf("/Metadata %d 0 R\r\n", metadataNumber);
+    if (outputIntent_ != 0) out.printf("/OutputIntents [ %d 0 R ]\r\n", outputIntent_);
     out.printf(">>\r\n");
     writer_.endObject();
+    if (archival) writeMetadataStream(writer_, metadataNumber, xmpPacket(claim ? level_ : ArchiveLevel::None, info_, xmpDate_));
     if (namesNumber != 0) attachments_.write(writer_, namesNumber);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/pdf/windows_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -101,7 +102,9 @@ void OutputStream::writeOperator(std::initializer_list<double> operands, std::st
     std::size_t count = 0;
     for (double v : operands) {
         if (++count > kMaxOperands) break;
-        n += writeRealText(line + n, std::clamp(v, -kMaxOperand, kMaxOperand), kDecimals);
+        const double kept = std::clamp(v, -kMaxOperand, kMaxOperand);
+        largestOperand_ = std::max(largestOperand_, std::fabs(kept));
+        n += writeRealText(line + n, kept, kDecimals);
         line[n++] = ' ';
     }
     const std::size_t opLength = op.size() < 12 ? op.size() : 12;

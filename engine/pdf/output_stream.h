@@ -69,6 +69,8 @@ public:
     // coordinate, width or scale past it shows nothing more), and within what
     // every reader takes (some refuse a page with numbers near 1e38).
     static constexpr double kMaxOperand = 1e7;
+    // The largest magnitude of the operands written so far.
+    double largestOperand() const { return largestOperand_; }
     // text includes its delimiting parentheses; n of 0 or 1 writes nothing.
     void writeLiteral(const void* text, std::size_t n, std::int32_t objectNumber, std::int32_t generation);
     void writeTextString(std::u16string_view text, std::int32_t objectNumber, std::int32_t generation);
@@ -152,6 +154,7 @@ private:
     std::int64_t written_ = 0;
     bool failed_ = false;
     bool closed_ = false;
+    double largestOperand_ = 0;
     FilterMode mode_ = FilterMode::Plain;
     FlateInput flateInput_ = FlateInput::Whole;
     std::array<std::unique_ptr<StreamCoder>, 2> flate_;  // by FlateInput, made when first used

@@ -1,4 +1,4 @@
-// Dates as PDF literal strings: "(D:YYYYMMDDHHmmSS+HH'mm')".
+// Dates as PDF literal strings, "(D:YYYYMMDDHHmmSS+HH'mm')", and as XMP writes them.
 #pragma once
 
 #include "platform/clock.h"
@@ -13,5 +13,8 @@ std::string pdfDate(const platform::LocalTime& time, int biasMinutes);
 
 // The current local time with the zone's standard bias.
 std::string pdfDateNow();
+
+// The same moment as XMP metadata writes it: "YYYY-MM-DDThh:mm:ss+hh:mm".
+std::string xmpDate(const platform::LocalTime& time, int biasMinutes);
 
 }  // namespace korvi

@@ -139,6 +139,7 @@ std::optional<GlyphTables> subsetGlyphs(std::span<const std::uint8_t> head, std:
     for (std::uint32_t g = 0; g < numGlyphs; ++g) {
         putOffset(out.glyf.size());
         if (state[g] == 0) continue;
+        out.kept.push_back(static_cast<std::uint16_t>(g));
         out.glyf.insert(out.glyf.end(), glyphs[g].begin(), glyphs[g].end());
         // Short offsets count words: keep every glyph on an even offset.
         if (!longOffsets && out.glyf.size() % 2) out.glyf.push_back(0);
@@ -177,6 +178,7 @@ TrueTypeProgram buildTrueTypeProgram(const TableSource& source, const ProgramOpt
             glyf->data = std::move(reduced->glyf);
             loca->data = std::move(reduced->loca);
             program.subset = true;
+            program.glyphs = std::move(reduced->kept);
         }
     }
     if (Table* post = find("post")) {

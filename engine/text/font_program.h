@@ -32,6 +32,7 @@ bool keepSubset(std::int32_t thresholdPercent, std::size_t usedGlyphs, std::uint
 struct GlyphTables {
     ByteVector glyf;
     ByteVector loca;
+    std::vector<std::uint16_t> kept;  // the glyphs the tables hold, ascending
 };
 
 // 'glyf' and 'loca' holding only glyph 0, the used glyphs and every component
@@ -51,7 +52,8 @@ struct ProgramOptions {
 
 struct TrueTypeProgram {
     ByteVector bytes;
-    bool subset = false;  // the glyphs were reduced
+    bool subset = false;               // the glyphs were reduced
+    std::vector<std::uint16_t> glyphs;  // those a subset holds, ascending
 };
 
 // The rebuilt TrueType file: offset table, directory with checksums, tables

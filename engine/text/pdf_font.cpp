@@ -100,6 +100,7 @@ struct PdfFont::Numbers {
     std::int32_t descendant = 0;
     std::int32_t fontFile = 0;
     std::int32_t toUnicode = 0;
+    std::int32_t cidSet = 0;
 };
 
 PdfFont::PdfFont(DocumentWriter& writer, const FontRequest& request, const FontOptions& options, std::int32_t index)
@@ -174,6 +175,7 @@ void PdfFont::writeObjects(DocumentWriter& writer) {
     if (program && !sfnt::findTableOfFont(program->bytes, 0, sfnt::tag("glyf"))) program.reset();
     // Only a program whose glyphs were reduced carries a subset tag.
     const std::string name = baseName(program && program->subset);
+    if (program && program->subset) programGlyphs_ = program->glyphs;
 
     std::vector<GlyphPlacement> byGlyph = used_;
     if (twoByte_ && options_.embed) {
@@ -188,6 +190,7 @@ void PdfFont::writeObjects(DocumentWriter& writer) {
     if (twoByte_) writeDescendant(writer, numbers, name, tables, byGlyph);
     writeDescriptor(writer, numbers, name, tables);
     if (numbers.fontFile) writeFontFile(writer, numbers, program ? program->bytes : *cff, program.has_value());
+    if (numbers.cidSet) writeCidSet(writer, numbers.cidSet);
     if (numbers.toUnicode) {
         const std::string text = toUnicodeCMap(index_, byGlyph);
         HeldStream held;
@@ -228,7 +231,10 @@ void PdfFont::writeFontDictionary(DocumentWriter& writer, Numbers& numbers, cons
         }
         out.write("]\r\n");
     }
-    out.printf("/Encoding /%s\r\n", encodingName_.c_str());
+    // A symbolic TrueType font of an archive file is coded through its own
+    // 'cmap' alone: PDF/A allows it no /Encoding.
+    if (twoByte_ || charSet() != 2 || options_.archive == ArchiveLevel::None)
+        out.printf("/Encoding /%s\r\n", encodingName_.c_str());
     out.write(">>\r\n");
     writer.endObject();
 }
@@ -242,6 +248,8 @@ void PdfFont::writeDescendant(DocumentWriter& writer, const Numbers& numbers, co
     out.write(request_.cffOutlines ? "/Subtype /CIDFontType0\r\n" : "/Subtype /CIDFontType2\r\n");
     out.printf("/BaseFont /%s", name.c_str());
     out.printf("/FontDescriptor %d 0 R\r\n", numbers.descriptor);
+    // CIDs are glyph indices; PDF/A wants the map said, not implied.
+    if (embedProgram_ && !request_.cffOutlines) out.write("/CIDToGIDMap /Identity\r\n");
     out.write("/CIDSystemInfo\r\n<<\r\n/Registry ");
     out.writeLiteral("(Adobe)", 7, numbers.descendant, 0);
     out.write("\r\n/Ordering ");
@@ -285,8 +293,26 @@ void PdfFont::writeDescriptor(DocumentWriter& writer, Numbers& numbers, const st
         numbers.fontFile = writer.newObject();
         out.printf(request_.cffOutlines ? "/FontFile3 %d 0 R\r\n" : "/FontFile2 %d 0 R\r\n", numbers.fontFile);
     }
+    // PDF/A-1 lists the CIDs a subset of a CID font holds.
+    if (twoByte_ && !programGlyphs_.empty() && options_.archive == ArchiveLevel::A1b) {
+        numbers.cidSet = writer.newObject();
+        out.printf("/CIDSet %d 0 R\r\n", numbers.cidSet);
+    }
     out.write(">>\r\n");
     writer.endObject();
+}
+
+void PdfFont::writeCidSet(DocumentWriter& writer, std::int32_t number) const {
+    // One bit a CID, the first the high bit of the first byte.
+    std::vector<std::uint8_t> bits(programGlyphs_.back() / 8 + 1, 0);
+    for (std::uint16_t g : programGlyphs_) bits[g / 8] |= static_cast<std::uint8_t>(0x80 >> (g % 8));
+    HeldStream held;
+    deflate(held, bits.data(), bits.size());
+    const std::int32_t length = writer.newObject();
+    char dictionary[80];
+    std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Length %d 0 R\r\n/Filter/FlateDecode\r\n>>\r\n", length);
+    writeHeldStream(writer, number, dictionary, held);
+    writeLengthObject(writer, length, held.size());
 }
 
 void PdfFont::writeFontFile(DocumentWriter& writer, const Numbers& numbers, const ByteVector& program,

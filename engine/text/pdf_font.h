@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/page/resources.h"
+#include "engine/pdf/archive.h"
 #include "engine/text/font_program.h"
 #include "engine/text/text_records.h"
 
@@ -19,6 +20,9 @@ struct FontOptions {
     bool embed = false;
     bool subset = false;
     std::int32_t subsetThreshold = 100;  // percent
+    // The PDF/A level the document claims: every font is embedded, and its
+    // dictionaries are written as the level requires.
+    ArchiveLevel archive = ArchiveLevel::None;
 };
 
 class PdfFont final : public FontResource {
@@ -33,6 +37,7 @@ public:
     std::int32_t objectNumber() const override { return objectNumber_; }
     std::int32_t index() const override { return index_; }
     void writeObjects(DocumentWriter& writer) override;
+    bool programEmbedded() const override { return embedProgram_; }
 
     const FontRequest& request() const { return request_; }
     bool embedded() const { return options_.embed; }
@@ -62,6 +67,7 @@ private:
     void recordFirstUse(const GlyphPlacement& entry, std::uint16_t key);
     struct Numbers;
     class Tables;
+    void writeCidSet(DocumentWriter& writer, std::int32_t number) const;
     void writeFontDictionary(DocumentWriter& writer, Numbers& numbers, const std::string& name);
     void writeDescendant(DocumentWriter& writer, const Numbers& numbers, const std::string& name, Tables& tables,
                          const std::vector<GlyphPlacement>& byGlyph);
@@ -82,6 +88,7 @@ private:
     std::uint16_t maxKey_ = 0;
     ByteVector fontData_;
     bool embedProgram_ = false;  // decided when the objects are written
+    std::vector<std::uint16_t> programGlyphs_;  // of a subset program, ascending
     std::int32_t faceIndex_ = 0;
 };
 

@@ -30,8 +30,12 @@ PdfFont& selectFont(Document& document, const FontRequest& request, const FontOp
     }
     if (!font) {
         const auto index = static_cast<std::int32_t>(resources.fonts().size() + 1);
+        FontOptions kept = options;
+        // An archive file embeds every font it shows.
+        kept.archive = document.archiveLevel();
+        if (kept.archive != ArchiveLevel::None) kept.embed = true;
         font = static_cast<PdfFont*>(
-            &resources.addFont(std::make_unique<PdfFont>(document.writer(), request, options, index)));
+            &resources.addFont(std::make_unique<PdfFont>(document.writer(), request, kept, index)));
     }
     resources.setCurrentFont(font);
     if (PageContent* page = document.page()) page->useFont(*font);
@@ -177,12 +181,13 @@ Delimiters delimitersOf(GlyphCoding coding) {
                                                                                  : Delimiters{'(', ')'};
 }
 
-// "BT", the font at size 1, and the run's transform as "cm" at its first glyph.
+// The run's transform as "cm" at its first glyph, then "BT" and the font at
+// size 1. The transform comes before the text object, which may hold no
+// "cm"; the caller's save block ("q" ... "Q") ends it with the run.
 void writeRunStart(RunText& text, const PdfFont& font, const TextTransform& t, const GlyphPlacement& first) {
-    text.put("BT\r\n/TT");
+    text.numbers({t.m0, -t.m1, -t.m2, t.m3, t.dx + first.x, t.dy + first.y}, " cm\r\nBT\r\n/TT");
     text.integer(font.index());
     text.put(" 1 Tf\r\n");
-    text.numbers({t.m0, -t.m1, -t.m2, t.m3, t.dx + first.x, t.dy + first.y}, " cm\r\n");
 }
 
 // The text matrix: a vertical face turned, and simulated italics sheared.

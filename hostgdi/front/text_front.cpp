@@ -8,6 +8,7 @@
 #include "platform/host/font_faces.h"
 
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -54,8 +55,71 @@ struct LoadedFont {
         return static_cast<double>(a);
     }
 
+    // The glyph of a character (or, `byIndex`, the code itself), remembered
+    // for the first plane's Latin block.
+    HGLYPH glyph(char16_t code, bool byIndex) {
+        if (byIndex) return code;
+        if (code < 256 && glyphOf_[code] >= 0) return static_cast<HGLYPH>(glyphOf_[code]);
+        const auto use = face->use();
+        const FT_UInt glyph = FT_Get_Char_Index(use.get(), code);
+        if (code < 256) glyphOf_[code] = static_cast<std::int32_t>(glyph);
+        return glyph;
+    }
+
+    // The glyph's outline in font units (y upward) through `toDevice`, which
+    // takes a point with y downward, as the notional space of the font object
+    // has it; quadratic pieces become the cubic curves a path holds.
+    bool outline(HGLYPH glyph, const XFORML& toDevice, HostPath& path) {
+        const auto use = face->use();
+        if (FT_Load_Glyph(use.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0 ||
+            use->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        struct Walk {
+            HostPath& path;
+            const XFORML& m;
+            FT_Vector at{};
+            bool open = false;
+            POINTFIX fix(double x, double y) const {
+                const double dx = x * m.eM11 - y * m.eM21, dy = x * m.eM12 - y * m.eM22;
+                return POINTFIX{static_cast<FIX>(std::lround(std::clamp(dx * 16, -1e9, 1e9))),
+                                static_cast<FIX>(std::lround(std::clamp(dy * 16, -1e9, 1e9)))};
+            }
+        } walk{path, toDevice};
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = [](const FT_Vector* to, void* user) {
+            auto& w = *static_cast<Walk*>(user);
+            if (w.open) w.path.closeFigure();
+            w.path.moveTo(w.fix(to->x, to->y));
+            w.at = *to, w.open = true;
+            return 0;
+        };
+        funcs.line_to = [](const FT_Vector* to, void* user) {
+            auto& w = *static_cast<Walk*>(user);
+            w.path.lineTo(w.fix(to->x, to->y));
+            w.at = *to;
+            return 0;
+        };
+        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+            auto& w = *static_cast<Walk*>(user);
+            const double c1x = w.at.x + 2.0 / 3 * (c->x - w.at.x), c1y = w.at.y + 2.0 / 3 * (c->y - w.at.y);
+            const double c2x = to->x + 2.0 / 3 * (c->x - to->x), c2y = to->y + 2.0 / 3 * (c->y - to->y);
+            w.path.bezierTo(w.fix(c1x, c1y), w.fix(c2x, c2y), w.fix(to->x, to->y));
+            w.at = *to;
+            return 0;
+        };
+        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+            auto& w = *static_cast<Walk*>(user);
+            w.path.bezierTo(w.fix(c1->x, c1->y), w.fix(c2->x, c2->y), w.fix(to->x, to->y));
+            w.at = *to;
+            return 0;
+        };
+        if (FT_Outline_Decompose(&use->glyph->outline, &funcs, &walk) != 0) return false;
+        if (walk.open) path.closeFigure();
+        return true;
+    }
+
 private:
-    std::array<std::int32_t, 256> byCharacter_ = filled(), byGlyph_ = filled();
+    std::array<std::int32_t, 256> byCharacter_ = filled(), byGlyph_ = filled(), glyphOf_ = filled();
     static std::array<std::int32_t, 256> filled() {
         std::array<std::int32_t, 256> a;
         a.fill(-1);
@@ -324,8 +388,14 @@ bool DrawingContext::extTextOut(PointD origin, UINT options, const RECTL* rect, 
 
     auto key = std::make_pair(font.get(), std::array<float, 4>{xf.eM11, xf.eM12, xf.eM21, xf.eM22});
     auto& realized = fonts_->realized[key];
-    if (!realized) realized = std::make_unique<HostFont>(font->file, font->faceIndex, facts, font->simulations, xf);
-    HostString string(text, std::move(origins), glyphIndices, !advances.empty());
+    if (!realized) {
+        realized = std::make_unique<HostFont>(font->file, font->faceIndex, facts, font->simulations, xf);
+        realized->outline = [font, xf](HGLYPH glyph, HostPath& path) { return font->outline(glyph, xf, path); };
+    }
+    std::vector<HGLYPH> glyphs;
+    glyphs.reserve(text.size());
+    for (char16_t c : text) glyphs.push_back(font->glyph(c, glyphIndices));
+    HostString string(text, std::move(glyphs), std::move(origins), glyphIndices, !advances.empty());
     HostBrush fore, back;
     fore.bo.iSolidColor = state_.textColor & 0xFFFFFF;
     back.bo.iSolidColor = state_.bkColor & 0xFFFFFF;

@@ -55,11 +55,12 @@ HostFont::HostFont(std::shared_ptr<const std::vector<std::uint8_t>> fileBytes, U
 
 HostFont::~HostFont() { LiveObjects<HostFont>::all().remove(this); }
 
-HostString::HostString(std::u16string characters, std::vector<POINTL> origins, bool glyphIndices,
-                       bool exposePositions)
+HostString::HostString(std::u16string characters, std::vector<HGLYPH> glyphs, std::vector<POINTL> origins,
+                       bool glyphIndices, bool exposePositions)
     : text(std::move(characters)) {
     positions.resize(std::min(text.size(), origins.size()));
-    for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = GLYPHPOS{text[k], nullptr, origins[k]};
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        positions[k] = GLYPHPOS{k < glyphs.size() ? glyphs[k] : text[k], nullptr, origins[k]};
     so.cGlyphs = static_cast<ULONG>(positions.size());
     so.flAccel = glyphIndices ? SO_GLYPHINDEX_TEXTOUT : 0;
     so.pgp = exposePositions && !positions.empty() ? positions.data() : nullptr;
@@ -101,6 +102,20 @@ IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
     HostFont* font = fontOf(pfo);
     return font ? &font->xform.xo : nullptr;
+}
+
+ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
+    HostFont* font = fontOf(pfo);
+    if (ppvGlyph) *ppvGlyph = nullptr;
+    if (!font || iMode != FO_PATHOBJ || cGlyph != 1 || !phg || !ppvGlyph || !font->outline) return 0;
+    font->glyphPath.clear();
+    if (!font->outline(*phg, font->glyphPath)) return 0;
+    font->glyphPath.finish();
+    font->glyphData = GLYPHDATA{};
+    font->glyphData.gdf.ppo = &font->glyphPath.po;
+    font->glyphData.hg = *phg;
+    *ppvGlyph = &font->glyphData;
+    return 1;
 }
 
 void STROBJ_vEnumStart(STROBJ* pstro) {

@@ -8,6 +8,7 @@
 #include "hostgdi/services/drawing_objects.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,19 @@ struct FontFacts {
     SHORT averageWidth = 0;
 };
 
+// A glyph's outline in device space (28.4) relative to its origin, drawn
+// into the path; false when the glyph has none to give.
+using GlyphOutline = std::function<bool(HGLYPH glyph, HostPath& path)>;
+
 struct HOSTGDI_API HostFont {
     FONTOBJ fo{};
     std::shared_ptr<const std::vector<std::uint8_t>> file;  // the whole font file
     std::vector<std::uint8_t> metrics;                      // IFIMETRICS, then the names
     HostXform xform;                                        // notional to device
+    GlyphOutline outline;  // given by whoever reads the file's glyphs (the drawing front)
+    // What FONTOBJ_cGetGlyphs handed out last.
+    HostPath glyphPath;
+    GLYPHDATA glyphData{};
 
     // `faceIndex`: the engine's face number (1 for a single font).
     HostFont(std::shared_ptr<const std::vector<std::uint8_t>> fileBytes, ULONG faceIndex, const FontFacts& facts,
@@ -46,12 +55,13 @@ struct HOSTGDI_API HostFont {
 struct HOSTGDI_API HostString {
     STROBJ so{};
     std::u16string text;             // characters, or glyph indices
-    std::vector<GLYPHPOS> positions;  // device units
+    std::vector<GLYPHPOS> positions;  // device units, each with its glyph's handle
     std::size_t enumAt = 0;
 
-    // `exposePositions`: the driver finds the array in the string object;
-    // otherwise it enumerates them.
-    HostString(std::u16string characters, std::vector<POINTL> origins, bool glyphIndices, bool exposePositions);
+    // `glyphs`: the glyph index of each character (its handle). `exposePositions`:
+    // the driver finds the array in the string object; otherwise it enumerates them.
+    HostString(std::u16string characters, std::vector<HGLYPH> glyphs, std::vector<POINTL> origins, bool glyphIndices,
+               bool exposePositions);
     ~HostString();
     HostString(const HostString&) = delete;
     HostString& operator=(const HostString&) = delete;

@@ -109,6 +109,9 @@ ColorProfile ColorProfile::open(WStringView path) {
 ColorProfile ColorProfile::standardRgb() {
     auto impl = std::make_unique<Impl>();
     impl->handle = cmsCreate_sRGBProfile();
+    // Version 2 of the ICC format, as Windows' own sRGB profile: every PDF
+    // reader takes it, and PDF 1.4 (and so PDF/A-1) knows no later version.
+    if (impl->handle) cmsSetProfileVersion(impl->handle, 2.1);
     cmsUInt32Number size = 0;
     if (!impl->handle || !cmsSaveProfileToMem(impl->handle, nullptr, &size) || size == 0) return {};
     impl->bytes.resize(size);

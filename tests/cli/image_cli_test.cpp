@@ -44,6 +44,32 @@ TEST_F(VelmopdfImage, OnePagePerFileInTheOrderGiven) {
     EXPECT_EQ(imagefile::infoField(info.output, "Title"), "first");
 }
 
+// --pdfa: the file claims the level (PDF 1.4 for level 1); a level not known is a usage error.
+TEST_F(VelmopdfImage, PdfaLevelAsAsked) {
+    const std::string photo = image("photo.png", 120, 90);
+    const std::string out = dir.file("archive.pdf");
+    const std::pair<const char*, const char*> cases[] = {{"1b", "%PDF-1.4"}, {"2b", "%PDF-1.5"}, {"3b", "%PDF-1.5"}};
+    for (const auto& [level, header] : cases) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(velmopdf(std::string("--pdfa ") + level + " " + quote(photo) + " -o " + quote(out)).exitCode, 0);
+        const std::string pdf = testsupport::readFile(out);
+        EXPECT_EQ(pdf.substr(0, 8), header);
+        EXPECT_TRUE(has(pdf, std::string("<pdfaid:part>") + level[0] + "</pdfaid:part>"));
+        EXPECT_TRUE(has(pdf, "/OutputIntents"));
+    }
+    for (const char* wrong : {"--pdfa 4b", "--pdfa 1a", "--pdfa"})
+        EXPECT_EQ(velmopdf(std::string(wrong) + " " + quote(photo) + " -o " + quote(out)).exitCode, 2) << wrong;
+    // A picture whose own profile is of ICC version 4 cannot be in a PDF/A-1
+    // file: the command fails and says why; PDF/A-2 takes it.
+    const std::string v4 = image("prophoto.png", 80, 60, "-profile /usr/share/color/icc/colord/ProPhotoRGB.icc");
+    testsupport::writeFile(out, "the user's document");
+    const auto refused = velmopdf("--pdfa 1b " + quote(v4) + " -o " + quote(out));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(has(refused.output, "as PDF/A-1b: PDF/A-1 takes colour profiles of ICC version 2")) << refused.output;
+    EXPECT_EQ(testsupport::readFile(out), "the user's document");
+    EXPECT_EQ(velmopdf("--pdfa 2b " + quote(v4) + " -o " + quote(out)).exitCode, 0);
+}
+
 // Each error names the file and the cause; the destination stays as it was.
 TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     const std::string good = image("good.png", 40, 40);

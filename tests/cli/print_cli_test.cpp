@@ -257,6 +257,59 @@ TEST_F(VelmopdfPrint, StoredSettingsApply) {
     }
 }
 
+// What a PDF/A level changes of a job is said in one line each; a record
+// holding a password with a level (written elsewhere: the sheet and 'settings
+// set' refuse it) writes a protected file that claims nothing, and says so.
+TEST_F(VelmopdfPrint, PdfaSettingsSayWhatTheyChangeOfTheJob) {
+    const std::string store = scratch.file("store");
+    const std::string self = "VELMOPDF_HOME=" + quote(store) + " " + quote(testsupport::buildDir() + "/cli/velmopdf");
+    const std::string attachment = scratch.file("note.txt");
+    testsupport::writeFile(attachment, "attached\n");
+    const std::string out = scratch.file("archive.pdf");
+    const struct {
+        const char* what;
+        std::string settings;
+        bool protectedBoth;
+        std::vector<std::string> lines;
+        std::vector<std::string> inFile, notInFile;
+    } cases[] = {
+        {"level 1 gives way",
+         "pdfaConformance=1 ultraCompression=1 colorCompression=3 attachments=" + quote(attachment),
+         false,
+         {"PDF/A-1b is PDF 1.4: the document structure is not compressed",
+          "PDF/A-1b is PDF 1.4: images set to JPEG 2000 are written as JPEG",
+          "PDF/A-1b holds no attachments: the files to attach are left out (PDF/A-3b keeps them)"},
+         {"<pdfaid:part>1</pdfaid:part>"},
+         {"/Type /ObjStm", "/EmbeddedFiles"}},
+        {"level 3 keeps the attachments", "pdfaConformance=3 attachments=" + quote(attachment), false, {},
+         {"<pdfaid:part>3</pdfaid:part>", "/EmbeddedFiles", "/AFRelationship"}, {}},
+        {"a password with a level", "pdfaConformance=2 attachments=", true,
+         {"the file is not PDF/A-2b: a password protects it, and PDF/A allows no encryption"}, {"/Encrypt"},
+         {"/Metadata"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(testsupport::run(self + " settings set useUserPassword=0 " + c.settings).exitCode, 0);
+        if (c.protectedBoth) {
+            // The password switched on behind the command's back.
+            std::string record = testsupport::readFile(store + "/printers/VelmoPDF Pro/devmode");
+            ASSERT_EQ(record.size(), 4552u);
+            record[220 + 96] = 1;  // useUserPassword
+            testsupport::writeFile(store + "/printers/VelmoPDF Pro/devmode", record);
+        }
+        const auto r = testsupport::run(self + " print " + quote(picture("gdi_text.emf")) + " -o " + quote(out) + " 2>&1");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<std::string> said;
+        std::istringstream lines(r.output);
+        for (std::string line; std::getline(lines, line);)
+            if (has(line, "PDF/A")) said.push_back(line.substr(line.find(": ", line.find(out)) + 2));
+        EXPECT_EQ(said, c.lines) << r.output;
+        const std::string pdf = testsupport::readFile(out);
+        for (const std::string& part : c.inFile) EXPECT_TRUE(has(pdf, part)) << part;
+        for (const std::string& part : c.notInFile) EXPECT_FALSE(has(pdf, part)) << part;
+    }
+}
+
 TEST_F(VelmopdfPrint, FilesThatAreNotPicturesGiveOneErrorLine) {
     testsupport::writeFile(scratch.file("empty.emf"), "");
     testsupport::writeFile(scratch.file("doc.pdf"), std::string(200, '%'));

@@ -50,6 +50,34 @@ TEST_F(VelmopdfSettings, FreshStoreShowsTheDefaults) {
     EXPECT_EQ(velmopdf("settings").out, r.out) << "show is the default action";
 }
 
+// PDF/A allows no encryption: a set that leaves a password and a level on is
+// refused whole, as the property sheet refuses it; one that turns either off
+// in the same command is taken.
+TEST_F(VelmopdfSettings, PasswordAndPdfaLevelAreNotStoredTogether) {
+    const struct {
+        const char* assignments;
+        int exitCode;
+    } cases[] = {
+        {"pdfaConformance=2 useOwnerPassword=1 ownerPassword=secret", 2},
+        {"useUserPassword=1 pdfaConformance=1", 2},
+        {"pdfaConformance=3", 0},
+        {"useUserPassword=1", 2},  // the level stored before
+        {"pdfaConformance=0 useUserPassword=1", 0},
+        {"pdfaConformance=1 useUserPassword=0", 0},
+        {"pdfaConformance=4", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignments);
+        const std::string before = stored();
+        Result r = velmopdf(std::string("settings set ") + c.assignments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 0) continue;
+        EXPECT_EQ(stored(), before) << "a refused set changes nothing";
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+    EXPECT_TRUE(has(velmopdf("settings show").out, "pdfaConformance = 1 (PDF/A-1b)\n"));
+}
+
 TEST_F(VelmopdfSettings, SetShowReset) {
     const std::string fresh = velmopdf("settings show").out;
     Result set = velmopdf("settings set colorCompression=3 'outputFolder=/tmp/my pdfs' noEmbedList=Arial,Tahoma "

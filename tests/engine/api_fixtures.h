@@ -29,7 +29,7 @@ struct Options {
     const char* userPassword = nullptr;   // switched on when not null
     const char* ownerPassword = nullptr;  // switched on when not null
     int encryptionMethod = 0;             // 0 AES-256, 1 RC4 128-bit
-    std::string title;
+    std::string title = {};
 };
 
 inline DocInfoBlock infoFor(const std::string& path, const std::string& title = "") {

@@ -215,7 +215,7 @@ TEST(ColorManager, EmbedsTheProfileOfItsMode) {
         const std::string file = doc.bytes();
         EXPECT_EQ(objectText(file, colour.colourSpaceObject()),
                   std::to_string(colour.colourSpaceObject()) + " 0 obj\r\n[/ICCBased " +
-                      std::to_string(colour.profileObject()) + " 0 R]endobj\r\n");
+                      std::to_string(colour.profileObject()) + " 0 R]\r\nendobj\r\n");
         const std::string profile = objectText(file, colour.profileObject());
         EXPECT_NE(profile.find("/N " + std::to_string(c.components) + ">>stream"), std::string::npos) << profile;
         EXPECT_EQ(inflateAll(enginetest::streamData(file, colour.profileObject())),

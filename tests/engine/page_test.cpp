@@ -160,6 +160,7 @@ struct FakeFont final : korvi::FontResource {
     std::int32_t objectNumber() const override { return n_; }
     std::int32_t index() const override { return i_; }
     void writeObjects(korvi::DocumentWriter&) override {}
+    bool programEmbedded() const override { return true; }
     std::int32_t i_, n_;
 };
 

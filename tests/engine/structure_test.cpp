@@ -1,6 +1,7 @@
 // Information dictionary, dates, page tree, catalog and attachments.
 #include "engine/color/color_manager.h"
 #include "engine/page/document_resources.h"
+#include "engine/pdf/archive.h"
 #include "engine/pdf/attachments.h"
 #include "engine/pdf/document_structure.h"
 #include "engine/pdf/document_writer.h"
@@ -53,19 +54,26 @@ struct Job {
 
 TEST(PdfDate, BiasGivesTheZoneSuffix) {
     const platform::LocalTime t{2010, 12, 31, 23, 59, 59};
-    const std::pair<int, const char*> cases[] = {
-        {-60, "(D:20101231235959+01'00')"},
-        {0, "(D:20101231235959+00'00')"},
-        {300, "(D:20101231235959-05'00')"},
-        {-330, "(D:20101231235959+05'30')"},
+    // The information dictionary's date and the metadata's, the same moment.
+    const struct {
+        int bias;
+        const char *pdf, *xmp;
+    } cases[] = {
+        {-60, "(D:20101231235959+01'00')", "2010-12-31T23:59:59+01:00"},
+        {0, "(D:20101231235959+00'00')", "2010-12-31T23:59:59+00:00"},
+        {300, "(D:20101231235959-05'00')", "2010-12-31T23:59:59-05:00"},
+        {-330, "(D:20101231235959+05'30')", "2010-12-31T23:59:59+05:30"},
     };
-    for (auto [bias, text] : cases) EXPECT_EQ(korvi::pdfDate(t, bias), text) << bias;
+    for (const auto& c : cases) {
+        EXPECT_EQ(korvi::pdfDate(t, c.bias), c.pdf) << c.bias;
+        EXPECT_EQ(korvi::xmpDate(t, c.bias), c.xmp) << c.bias;
+    }
     EXPECT_EQ(korvi::pdfDate({2024, 2, 3, 4, 5, 6}, 0), "(D:20240203040506+00'00')");
 }
 
 TEST(InfoDictionary, OnlyDatesWhenEveryTextIsEmpty) {
     Job job;
-    job.structure().writeInfo(DocInfoBlock{}, kDate);
+    job.structure().writeInfo(DocInfoBlock{}, kDate, "");
     EXPECT_EQ(job.writer.infoNumber(), 3);
     const std::string file = job.finish();
     EXPECT_EQ(objectText(file, 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " + kDate +
@@ -80,7 +88,7 @@ TEST(InfoDictionary, TextsInTheirOrderAsHexStrings) {
     velmo::writeSlot(info.author, std::u16string(u"A("));
     velmo::writeSlot(info.producer, std::u16string(u"\u20ac"));
     velmo::writeSlot(info.writePath, std::u16string(u"C:\\out.pdf"));  // not a text of the dictionary
-    job.structure().writeInfo(info, kDate);
+    job.structure().writeInfo(info, kDate, "");
     EXPECT_EQ(objectText(job.finish(), 3), std::string("3 0 obj\r\n<<\r\n/ModDate ") + kDate + "\r\n/CreationDate " +
                                                kDate +
                                                "\r\n/Title<FEFF0054>\r\n/Author<FEFF00410028>"
@@ -193,6 +201,57 @@ TEST(Attachments, TenOrMoreAreSortedAndKeepTheirNumbers) {
     const std::size_t ref = tenth + korvi::hexTextString(u"Untitled Object 10").size();
     const int spec = std::stoi(names.substr(ref));
     EXPECT_NE(objectText(file, spec).find("/F (f10.txt)"), std::string::npos);
+}
+
+TEST(ArchiveAttachments, MimeTypeByExtension) {
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"report.pdf", "application/pdf"}, {u"PHOTO.JPG", "image/jpeg"},
+        {u"sheet.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {u"archive.tar.gz", "application/octet-stream"}, {u"README", "application/octet-stream"},
+        {u"caf\u00e9.t\u00e9xt", "application/octet-stream"}, {u"logo.svg", "image/svg+xml"},
+    };
+    for (const auto& [name, type] : cases) EXPECT_EQ(korvi::mimeTypeOf(name), type) << type;
+}
+
+// The metadata claims a level only when asked, and carries only the texts
+// the block has (as the information dictionary does).
+TEST(ArchiveMetadata, ClaimAndTextsAsTheBlockHasThem) {
+    DocInfoBlock info{};
+    velmo::writeSlot(info.subject, std::u16string(u"Quarterly"));
+    const struct {
+        korvi::ArchiveLevel level;
+        const char* claim;
+    } cases[] = {
+        {korvi::ArchiveLevel::A1b, "<pdfaid:part>1</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>"},
+        {korvi::ArchiveLevel::A3b, "<pdfaid:part>3</pdfaid:part>"},
+        {korvi::ArchiveLevel::None, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string packet = korvi::xmpPacket(c.level, info, "2010-12-31T23:59:59+01:00");
+        EXPECT_EQ(packet.find("pdfaid:part") != std::string::npos, c.claim != nullptr) << packet;
+        if (c.claim) {
+            EXPECT_NE(packet.find(c.claim), std::string::npos) << packet;
+        }
+        EXPECT_NE(packet.find("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Quarterly</rdf:li>"),
+                  std::string::npos);
+        EXPECT_EQ(packet.find("dc:title"), std::string::npos);
+        EXPECT_EQ(packet.find("xmp:CreatorTool"), std::string::npos);
+        EXPECT_NE(packet.find("<xmp:CreateDate>2010-12-31T23:59:59+01:00</xmp:CreateDate>"), std::string::npos);
+        EXPECT_NE(packet.find("<xmp:ModifyDate>2010-12-31T23:59:59+01:00</xmp:ModifyDate>"), std::string::npos);
+    }
+}
+
+TEST(ArchiveMetadata, TextsXmlCannotCarry) {
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"tab\tand\nlines\r", true}, {u"\U0001F600 a pair", true}, {u"bell \a", false},
+        {std::u16string(u"lone ") + char16_t(0xD800), false}, {std::u16string(1, char16_t(0xDC00)), false},
+        {std::u16string(1, char16_t(0xFFFE)), false},
+    };
+    for (const auto& [text, carried] : cases) {
+        DocInfoBlock info{};
+        velmo::writeSlot(info.keywords, text);
+        EXPECT_EQ(korvi::metadataCanCarry(info), carried) << text.size();
+    }
 }
 
 }  // namespace

@@ -25,10 +25,13 @@ constexpr double kPageHeight = 300;
 
 // Writes a one-page document drawn by `draw`; the file's bytes.
 std::string writeDocument(const std::string& path, const std::function<void(KORVI_HANDLE)>& draw,
-                          const apitest::Options& options = {}) {
+                          const apitest::Options& options = {}, int archiveLevel = 0) {
     KORVI_HANDLE h = apitest::open(path, options);
     EXPECT_NE(h, nullptr);
     if (!h) return {};
+    if (archiveLevel) {
+        EXPECT_EQ(api::claimArchiveLevel(h, archiveLevel, nullptr, 0), 1);
+    }
     api::beginPage(h, kPageWidth, kPageHeight);
     draw(h);
     EXPECT_EQ(api::endPage(h), 1);
@@ -243,7 +246,9 @@ TEST_F(TextTest, RunsWriteTheirGlyphCodesAndAdjustments) {
         });
         const std::string streams = allStreams(file);
         EXPECT_NE(streams.find(c.expected), std::string::npos) << streams.substr(0, 400);
-        EXPECT_NE(streams.find("BT\r\n/TT1 1 Tf\r\n10.00000 0 0 10.00000 10.00000 280.00000 cm\r\n"), std::string::npos);
+        // The run's transform comes before the text object, never inside it.
+        EXPECT_NE(streams.find("10.00000 0 0 10.00000 10.00000 280.00000 cm\r\nBT\r\n/TT1 1 Tf\r\n"), std::string::npos);
+        EXPECT_EQ(streams.find(" cm\r\n", streams.find("BT\r\n")), std::string::npos);
     }
 }
 
@@ -276,6 +281,70 @@ TEST_F(TextTest, SymbolAndVerticalRuns) {
         });
         EXPECT_EQ(run[0].unicode, 0xF041);
         EXPECT_NE(allStreams(file).find(c.expected), std::string::npos) << allStreams(file).substr(0, 400);
+    }
+}
+
+// In an archive file every font is embedded, whatever its selection asked;
+// a glyph-coded font names its CID-to-glyph map; at level 1 a subset lists
+// its CIDs (glyph 0 and those shown) in /CIDSet; a symbolic font has no
+// /Encoding but its own 'cmap'.
+TEST_F(TextTest, ArchiveFontsAreEmbeddedAsTheLevelAsks) {
+    Face face(fontFileFor("Liberation Sans"));
+    const struct {
+        const char* what;
+        int level;
+        int charSet;
+        bool needsUnicode;
+        int embed;
+        bool cidSet, cidMap, encoding;
+    } cases[] = {
+        {"two-byte subset, level 1", 1, 0, true, 1, true, true, true},
+        {"two-byte subset, level 2", 2, 0, true, 1, false, true, true},
+        {"two-byte, plain PDF", 0, 0, true, 1, false, true, true},
+        {"single-byte asked not to embed, level 3", 3, 0, false, 0, false, false, true},
+        {"symbolic, level 2", 2, 2, false, 0, false, false, false},
+        {"symbolic, plain PDF", 0, 2, false, 0, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.file("archive.pdf");
+        const std::string file = writeDocument(
+            path,
+            [&](KORVI_HANDLE h) {
+                FontRequest r = requestFor(face, u"Liberation Sans", c.charSet, c.needsUnicode);
+                api::selectFont(h, &r, c.embed, 1, 100);
+                show(h, face, u"AB", 10, 20, 10);
+            },
+            {}, c.level);
+        const bool embedded = c.embed || c.level;
+        EXPECT_EQ(file.find("/FontFile2") != std::string::npos, embedded);
+        EXPECT_EQ(file.find("/CIDToGIDMap /Identity") != std::string::npos, c.cidMap);
+        EXPECT_EQ(file.find("/Encoding /") != std::string::npos, c.encoding);
+        const std::size_t at = file.find("/CIDSet ");
+        ASSERT_EQ(at != std::string::npos, c.cidSet);
+        if (!c.cidSet) continue;
+        // Glyphs 0, 36 ('A') and 37 ('B'), the first the high bit of the first byte.
+        const int number = std::stoi(file.substr(at + 8));
+        EXPECT_EQ(enginetest::inflateAll(enginetest::streamData(file, number)), std::string("\x80\0\0\0\x0C", 5));
+    }
+}
+
+// PDF/A-2 and -3 show no .notdef: a character the font has no glyph for
+// gives up the claim (PDF/A-1 allows it).
+TEST_F(TextTest, NotdefGivesUpTheClaimOfLevelsTwoAndThree) {
+    Face face(fontFileFor("Liberation Sans"));
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        const std::string file = writeDocument(
+            dir_.file("notdef.pdf"),
+            [&](KORVI_HANDLE h) {
+                FontRequest r = requestFor(face, u"Liberation Sans", 0, true);
+                api::selectFont(h, &r, 1, 1, 100);
+                // U+4E00 is not in Liberation Sans: glyph 0.
+                show(h, face, u"A\u4E00", 10, 20, 10);
+            },
+            {}, level);
+        EXPECT_EQ(file.find("pdfaid:part") != std::string::npos, level == 1);
     }
 }
 

@@ -250,11 +250,15 @@ TEST_F(DeviceCaps, ResetHandsTheJobToTheNewDevice) {
     from.jobId = 7;
     from.pageOpen = true;
     from.engineOpen = true;  // no engine handle: nothing is written by this test
+    from.archiveLevel = 2;   // a level claimed: the new device keeps embedding as it asks
+    from.archiveNotes = "note\n";
 
     EXPECT_TRUE(DrvResetPDEV(oldDc->driverDevice(), newDc->driverDevice()));
     EXPECT_TRUE(to.engineOpen);
     EXPECT_TRUE(to.pageOpen);
     EXPECT_EQ(to.jobId, 7u);
+    EXPECT_EQ(to.archiveLevel, 2);
+    EXPECT_EQ(to.archiveNotes, "note\n");
     EXPECT_FALSE(from.engineOpen);
     EXPECT_FALSE(from.pageOpen);
     EXPECT_EQ(to.settings->settings.existingFileAction, 2);

@@ -91,4 +91,36 @@ inline Bytes format4Cmap(std::uint16_t encoding, std::uint16_t first, std::uint1
     return b;
 }
 
+// The font with its licence's embedding bits (OS/2 fsType) set to `fsType`
+// and, when `family` is not empty, its family, full and PostScript names
+// replaced (a 'name' table of Windows Unicode records only).
+inline Bytes withLicence(const Bytes& file, std::uint16_t fsType, const std::u16string& family = {}) {
+    auto tables = tablesOf(file);
+    put16(tables[tagOf("OS/2")], 8, fsType);
+    if (!family.empty()) {
+        const std::u16string postScript = [&] {
+            std::u16string p;
+            for (char16_t c : family)
+                if (c != u' ') p += c;
+            return p;
+        }();
+        const std::pair<std::uint16_t, std::u16string> names[] = {
+            {1, family}, {2, u"Regular"}, {4, family}, {6, postScript}};
+        Bytes name;
+        put16(name, 0, 0), put16(name, 2, 4), put16(name, 4, 6 + 12 * 4);
+        Bytes strings;
+        std::size_t k = 0;
+        for (const auto& [id, text] : names) {
+            const std::size_t at = 6 + 12 * k++;
+            put16(name, at, 3), put16(name, at + 2, 1), put16(name, at + 4, 0x409), put16(name, at + 6, id);
+            put16(name, at + 8, static_cast<std::uint32_t>(2 * text.size()));
+            put16(name, at + 10, static_cast<std::uint32_t>(strings.size()));
+            for (char16_t c : text) strings.push_back(static_cast<std::uint8_t>(c >> 8)), strings.push_back(c & 0xFF);
+        }
+        name.insert(name.end(), strings.begin(), strings.end());
+        tables[tagOf("name")] = name;
+    }
+    return buildFont(tables);
+}
+
 }  // namespace fonttest

@@ -58,7 +58,7 @@ std::unique_ptr<HostFont> fontOf(const Bytes& file, const FontFacts& facts, FLON
 std::unique_ptr<HostString> stringOf(const std::u16string& text, bool glyphIndices = false, bool expose = true) {
     std::vector<POINTL> at;
     for (std::size_t k = 0; k < text.size(); ++k) at.push_back(POINTL{LONG(50 + 60 * k), 300});
-    return std::make_unique<HostString>(text, at, glyphIndices, expose);
+    return std::make_unique<HostString>(text, std::vector<HGLYPH>{}, at, glyphIndices, expose);
 }
 
 struct Solid : HostBrush {
@@ -121,6 +121,68 @@ TEST_F(TextCalls, CodingAndEmbeddingFollowTheTextAndTheLists) {
     }
 }
 
+// A face whose licence forbids embedding cannot be in an archive file: its
+// glyphs are filled as the outlines the graphics engine gives, in the text's
+// colour, and no font is written. Elsewhere the face is text as before.
+TEST_F(TextCalls, FaceThatMayNotBeEmbeddedIsFilledAsOutlinesInAnArchiveFile) {
+    const struct {
+        const char* name;
+        std::uint16_t fsType;
+        std::uint8_t level;
+        bool outlines;
+    } cases[] = {
+        {"restricted, PDF/A-1b", 0x0002, 1, true},
+        {"bitmap embedding only, PDF/A-3b", 0x0200, 3, true},
+        {"restricted but editable: the looser permission holds", 0x000A, 2, false},
+        {"installable, PDF/A-2b", 0x0000, 2, false},
+        {"restricted, plain PDF", 0x0002, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverDevmode dm = gfxtest::pointDevmode();
+        dm.settings.pdfaConformance = c.level;
+        const std::string content = drawPage(
+            [&](hostgdi::PrinterDC&, SURFOBJ* so) {
+                auto font = fontOf(fonttest::withLicence(liberationSans(), c.fsType), factsFor(u"Liberation Sans"));
+                // Every glyph's outline: a square of 10 device units above its origin.
+                font->outline = [](HGLYPH, hostgdi::HostPath& path) {
+                    path.moveTo({0, -160});
+                    path.lineTo({160, -160});
+                    path.lineTo({160, 0});
+                    path.lineTo({0, 0});
+                    path.closeFigure();
+                    return true;
+                };
+                auto text = stringOf(u"Hi");
+                EXPECT_TRUE(textOut(so, *text, *font, nullptr, 0x0000FF));
+            },
+            dm);
+        EXPECT_EQ(content.find("BT") == std::string::npos, c.outlines) << content;
+        if (!c.outlines) continue;
+        // The two glyphs at x = 50 and 110 on the baseline y = 300, ten units high (of the 720-point sheet).
+        EXPECT_NE(content.find("50.00000 430.00000 10.00000 -10.00000 re\nh\n110.00000 430.00000 10.00000 -10.00000 "
+                               "re\nh\n1.00000 0 0 rg\nf\n"),
+                  std::string::npos)
+            << content;
+        EXPECT_EQ(pdffonts(pdf_).find("LiberationSans"), std::string::npos) << pdffonts(pdf_);
+    }
+}
+
+// A glyph the graphics engine gives no outline for fails the call: nothing
+// of the string is drawn as something else.
+TEST_F(TextCalls, GlyphWithoutAnOutlineFailsTheCall) {
+    DriverDevmode dm = gfxtest::pointDevmode();
+    dm.settings.pdfaConformance = 2;
+    drawPage(
+        [&](hostgdi::PrinterDC&, SURFOBJ* so) {
+            auto font = fontOf(fonttest::withLicence(liberationSans(), 0x0002), factsFor(u"Liberation Sans"));
+            font->outline = [](HGLYPH, hostgdi::HostPath&) { return false; };
+            auto text = stringOf(u"Hi");
+            EXPECT_FALSE(textOut(so, *text, *font));
+        },
+        dm);
+}
+
 TEST(EmbedDecision, BuiltInListThenEmbedListThenNoEmbedListThenTheSetting) {
     DriverDevmode dm;
     BuildDefaultDevmode(dm);
@@ -173,7 +235,8 @@ TEST_F(TextCalls, OpaqueRectangleIsFilledWithTheOpaqueBrushBeforeTheGlyphs) {
     const std::size_t run = content.find("BT\n");
     ASSERT_NE(fill, std::string::npos) << content;
     EXPECT_LT(fill, run);
-    EXPECT_NE(content.find("1.00000 0 0 rg\nBT\n"), std::string::npos) << content;  // red text
+    EXPECT_NE(content.find("1.00000 0 0 rg\n100.00000 0 0 100.00000 50.00000 420.00000 cm\nBT\n"), std::string::npos)
+        << content;  // red text
 }
 
 TEST_F(TextCalls, SymbolFontMappedFromF020GetsItsGlyphs) {
@@ -220,7 +283,7 @@ TEST_F(TextCalls, GlyphIndexStringsGiveBackTheirTextFromTheReverseMap) {
             auto font = fontOf(liberationSans(), factsFor(u"Liberation Sans"));
             std::vector<POINTL> at;
             for (std::size_t k = 0; k < glyphs.size(); ++k) at.push_back(POINTL{LONG(10 + 40 * k), 300});
-            HostString indices(glyphs, at, true, c.expose);
+            HostString indices(glyphs, {}, at, true, c.expose);
             if (!c.original) indices.so.pwszOrg = nullptr;
             EXPECT_TRUE(textOut(so, indices, *font));
         });

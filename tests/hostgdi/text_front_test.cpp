@@ -4,6 +4,10 @@
 #include "tests/gfxdriver/drawing_job.h"
 
 #include "hostgdi/front/drawing_context.h"
+#include "tests/gfxdriver/font_files.h"
+#include "tests/support/raster.h"
+
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <sstream>
@@ -62,6 +66,56 @@ protected:
         });
     }
 };
+
+// A face whose licence forbids embedding, in an archive file: FreeType's
+// outlines of its glyphs are filled where the face's text would show, and
+// neither a font nor text is left. The same glyphs of the same file, as text
+// of a face that may be embedded, cover the same pixels.
+TEST_F(TextFront, FaceThatMayNotBeEmbeddedIsItsGlyphsOutlinesInAnArchiveFile) {
+    using namespace hostgdi;
+    testsupport::ScratchDir fonts;
+    const std::string restricted = fonts.file("restricted.ttf");
+    const fonttest::Bytes liberation = fonttest::systemFontFile(u"Liberation Sans");
+    ASSERT_FALSE(liberation.empty());
+    const fonttest::Bytes licensed = fonttest::withLicence(liberation, 0x0002, u"Velmo Restricted");
+    testsupport::writeFile(restricted, std::string(licensed.begin(), licensed.end()));
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(restricted.c_str())));
+    const auto page = [&](const std::u16string& face) {
+        velmocommon::DriverDevmode dm = gfxtest::pointDevmode();
+        dm.settings.pdfaConformance = 2;
+        const std::string content = drawPage(
+            [&](hostgdi::PrinterDC& dc, SURFOBJ*) {
+                DrawingContext context(dc);
+                context.setBkMode(hostgdi::TRANSPARENT);
+                context.selectFont(logFont(face, -100));
+                context.extTextOut({100, 300}, 0, nullptr, u"Hag", {});
+                EXPECT_EQ(context.failedCalls(), 0u);
+            },
+            dm);
+        return std::make_pair(content, renderPage());
+    };
+    const auto [asText, text] = page(u"Liberation Sans");
+    EXPECT_NE(testsupport::run("pdftotext " + testsupport::quote(pdf_) + " -").output.find("Hag"), std::string::npos);
+    const auto [asOutlines, outlines] = page(u"Velmo Restricted");
+    ASSERT_NE(asText.find("BT"), std::string::npos);
+    EXPECT_EQ(asOutlines.find("BT"), std::string::npos) << asOutlines;
+    EXPECT_EQ(testsupport::run("pdffonts " + testsupport::quote(pdf_)).output.find("Velmo"), std::string::npos);
+    // Dark pixels and their bounds: anti-aliasing of a fill and of a glyph differ at the edges only.
+    const auto ink = [](const testsupport::Raster& r) {
+        int count = 0, left = r.width, right = -1;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                if ((r.at(x, y) & 0xFF) < 128) ++count, left = std::min(left, x), right = std::max(right, x);
+        return std::make_tuple(count, left, right);
+    };
+    const auto [textInk, textLeft, textRight] = ink(text);
+    const auto [outlineInk, outlineLeft, outlineRight] = ink(outlines);
+    ASSERT_GT(textInk, 500);
+    EXPECT_NEAR(outlineInk, textInk, textInk * 0.03);
+    EXPECT_NEAR(outlineLeft, textLeft, 1);
+    EXPECT_NEAR(outlineRight, textRight, 1);
+    EXPECT_EQ(testsupport::run("pdftotext " + testsupport::quote(pdf_) + " -").output.find("Hag"), std::string::npos);
+}
 
 TEST_F(TextFront, AlignmentMovesTheRunAroundItsReferencePoint) {
     using namespace hostgdi;

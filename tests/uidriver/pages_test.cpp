@@ -529,6 +529,45 @@ TEST(OutputPage, EnablingAndApply) {
     EXPECT_EQ(outputInit(dm.settings).attachments, c.attachments);
 }
 
+TEST(OutputPage, PdfaLevelFromAndIntoTheRecord) {
+    DriverDevmode dm = defaults();
+    EXPECT_EQ(outputInit(dm.settings).pdfaConformance, 0);
+    OutputControls c = outputInit(dm.settings);
+    c.pdfaConformance = 3;
+    ASSERT_TRUE(outputApply(c, dm.settings).ok());
+    EXPECT_EQ(dm.settings.pdfaConformance, 3);
+    EXPECT_EQ(outputInit(dm.settings).pdfaConformance, 3);
+    // A value the record does not know shows as none.
+    dm.settings.pdfaConformance = 9;
+    EXPECT_EQ(outputInit(dm.settings).pdfaConformance, 0);
+}
+
+// The password lives on the Document Security page and the level on Output
+// Options: the sheet refuses the two together, whichever page set which.
+TEST(OutputPage, SheetRefusesAPasswordWithAPdfaLevel) {
+    const struct {
+        int level;
+        bool user, owner;
+        std::uint32_t refusal;
+    } cases[] = {
+        {1, true, false, IDS_REFUSE_PDFA_PASSWORD}, {2, false, true, IDS_REFUSE_PDFA_PASSWORD},
+        {3, true, true, IDS_REFUSE_PDFA_PASSWORD},  {0, true, true, 0},
+        {2, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        DriverDevmode dm = defaults();
+        dm.settings.pdfaConformance = static_cast<std::uint8_t>(c.level);
+        dm.settings.useUserPassword = c.user;
+        dm.settings.useOwnerPassword = c.owner;
+        EXPECT_EQ(sheetApply(dm.settings).refusal, c.refusal) << c.level << c.user << c.owner;
+    }
+    // Passwords typed but switched off are no protection.
+    DriverDevmode dm = defaults();
+    dm.settings.pdfaConformance = 1;
+    std::strcpy(dm.settings.ownerPassword, "kept");
+    EXPECT_TRUE(sheetApply(dm.settings).ok());
+}
+
 TEST(OutputPage, ApplyRefusesAMissingDestination) {
     const struct {
         int mode;

@@ -7,6 +7,7 @@
 #include "uidriver/events/document_name.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using velmocommon::AttachmentProblem;
@@ -230,6 +231,16 @@ bool sendAppendMode(DriverEscapes& driver, std::uint8_t action) {
 bool sendDocumentInfo(DriverEscapes& driver, const DocInfoBlock& info) {
     static_assert(sizeof info == kDocInfoBlockSize);
     return sendEscape(driver, ESC_SET_DOCINFO, &info, sizeof info);
+}
+
+std::vector<std::string> readArchiveNotes(DriverEscapes& driver) {
+    char text[2048] = {};
+    std::vector<std::string> lines;
+    if (driver.escape(velmocommon::ESC_GET_ARCHIVE_NOTES, nullptr, 0, text, sizeof text) <= 0) return lines;
+    std::string_view rest(text);
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+        lines.emplace_back(rest.substr(0, end));
+    return lines;
 }
 
 Destination chooseDestination(SaveSystem& system, DestinationMode mode, const DriverSettings& settings,

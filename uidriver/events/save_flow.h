@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace korvipdu {
 
@@ -80,5 +82,9 @@ bool sendOutputPath(DriverEscapes& driver, const WString& destination);
 bool sendAppendMode(DriverEscapes& driver, std::uint8_t action);
 bool sendDocumentInfo(DriverEscapes& driver, const DocInfoBlock& info);
 bool readSettings(DriverEscapes& driver, velmocommon::DriverDevmode& devmode);
+// What the PDF/A setting changed of the driver's last job, or why its file
+// claims no level: one line each (ESC_GET_ARCHIVE_NOTES); none when the
+// driver has nothing to say.
+std::vector<std::string> readArchiveNotes(DriverEscapes& driver);
 
 }  // namespace korvipdu

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace korvipdu {
@@ -33,6 +34,9 @@ void SavedJob::install(hostgdi::PrintJob& job) {
     job.endDocument = [this](hostgdi::PrinterDC& dc, std::string& why) {
         system_.attach(&dc);
         const bool ended = endDocument(system_, plan_);
+        // What the PDF/A setting did to the file, a line each.
+        for (const std::string& note : readArchiveNotes(system_))
+            std::fprintf(stderr, "velmopdf: %s: %s\n", platform::toUtf8(plan_.destination).c_str(), note.c_str());
         system_.attach(nullptr);
         if (!ended) why = "the document was never started";
         return ended;

@@ -1,5 +1,6 @@
 #include "uidriver/pages/output_page.h"
 
+#include "common/archive_choice.h"
 #include "common/string_pool.h"
 #include "platform/files.h"
 #include "uidriver/res/resource_ids.h"
@@ -30,6 +31,7 @@ OutputControls outputInit(const DriverSettings& s) {
     c.folder = poolString(s, PoolEntry::OutputFolder);
     c.file = poolString(s, PoolEntry::OutputFile);
     c.attachments = poolList(s, PoolEntry::Attachments);
+    c.pdfaConformance = static_cast<int>(velmocommon::pdfaConformanceOf(s));
     return c;
 }
 
@@ -45,6 +47,7 @@ PageResult outputApply(const OutputControls& c, DriverSettings& s) {
     DriverSettings next = s;
     next.destinationMode = static_cast<std::uint8_t>(c.destinationMode == 1 || c.destinationMode == 2 ? c.destinationMode : 0);
     next.existingFileAction = static_cast<std::uint8_t>(c.existingFileAction >= 0 && c.existingFileAction <= 3 ? c.existingFileAction : 0);
+    next.pdfaConformance = static_cast<std::uint8_t>(c.pdfaConformance >= 0 && c.pdfaConformance <= 3 ? c.pdfaConformance : 0);
     std::vector<WString> attachments;
     for (const WString& path : c.attachments)
         if (!path.empty()) attachments.push_back(path.substr(0, kMaxPath));
@@ -54,6 +57,10 @@ PageResult outputApply(const OutputControls& c, DriverSettings& s) {
         return PageResult::refused(IDS_REFUSE_LISTS_FULL);
     s = next;
     return PageResult::applied();
+}
+
+PageResult sheetApply(const DriverSettings& s) {
+    return velmocommon::archiveContradicts(s) ? PageResult::refused(IDS_REFUSE_PDFA_PASSWORD) : PageResult::applied();
 }
 
 }  // namespace korvipdu::pages

@@ -131,6 +131,7 @@
 #define IDC_OUT_ATTACHMENTS 1021
 #define IDC_OUT_ADD_ATTACHMENT 1018
 #define IDC_OUT_DELETE_ATTACHMENT 1093
+#define IDC_OUT_PDFA 1094
 
 /* Document Properties dialog (109); OK and Cancel are IDOK and IDCANCEL. */
 #define IDC_DOC_TITLE 1003
@@ -215,5 +216,11 @@
 #define IDS_ATTACHMENT_TOO_LARGE 67
 /* The end of a document: %1 could not be replaced, the new pages are in %2. */
 #define IDS_REPLACE_FAILED 68
+/* The archival levels of the Output Options page, and why the sheet refuses a password with one. */
+#define IDS_PDFA_NONE 69
+#define IDS_PDFA_1B 70
+#define IDS_PDFA_2B 71
+#define IDS_PDFA_3B 72
+#define IDS_REFUSE_PDFA_PASSWORD 73
 
 #endif

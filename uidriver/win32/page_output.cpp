@@ -9,6 +9,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <vector>
 
 using velmocommon::DriverDevmode;
@@ -119,6 +120,8 @@ void init(HWND page, const DriverSettings& s) {
     setItemText(page, IDC_OUT_FILE, c.file);
     applyEnabling(page);
     for (const WString& path : c.attachments) addAttachment(page, path);
+    addListStrings(page, IDC_OUT_PDFA, {IDS_PDFA_NONE, IDS_PDFA_1B, IDS_PDFA_2B, IDS_PDFA_3B});
+    selectListValue(page, IDC_OUT_PDFA, c.pdfaConformance);
 }
 
 }  // namespace
@@ -133,6 +136,7 @@ pages::PageResult applyOutputPage(HWND page, DriverDevmode& record) {
                            : isChecked(page, IDC_OUT_INSERT)  ? 3
                                                               : 0;
     c.attachments = attachments(page);
+    c.pdfaConformance = std::max(selectedListValue(page, IDC_OUT_PDFA), 0);
     return pages::outputApply(c, record.settings);
 }
 

@@ -4,6 +4,7 @@
 #include "uidriver/win32/sheet_host.h"
 
 #include "platform/entry_guard.h"
+#include "uidriver/pages/output_page.h"
 #include "uidriver/pages/sheet_record.h"
 #include "uidriver/res/resource_ids.h"
 #include "uidriver/win32/module.h"
@@ -94,16 +95,23 @@ std::unique_ptr<SheetDescription> describe(SheetContext& context, const PageEntr
 // refuses says why and the sheet stays open.
 LONG applyPages(SheetContext& context) {
     DriverDevmode next = context.record;
+    const auto refuse = [&](int i, const pages::PageResult& result) {
+        const std::wstring reason = loadText(result.refusal), title = loadText(kDocumentPages[i].tab);
+        MessageBoxW(context.pages[i], reason.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        return CPSUICB_ACTION_NO_APPLY_EXIT;
+    };
+    int shown = -1;
     for (int i = 0; i < kSettingsPageCount; ++i) {
         HWND page = context.pages[i];
         if (!page) continue;
         const pages::PageResult result = kApplySteps[i](page, next);
-        if (!result.ok()) {
-            const std::wstring reason = loadText(result.refusal), title = loadText(kDocumentPages[i].tab);
-            MessageBoxW(page, reason.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
-            return CPSUICB_ACTION_NO_APPLY_EXIT;
-        }
+        if (!result.ok()) return refuse(i, result);
+        shown = i;
     }
+    // Settings of different pages that contradict: told on the Output Options
+    // page when it was shown, else on the last page that was.
+    if (const pages::PageResult whole = pages::sheetApply(next.settings); !whole.ok() && shown >= 0)
+        return refuse(context.pages[kOutputPage] ? kOutputPage : shown, whole);
     context.record = next;
     return CPSUICB_ACTION_ITEMS_APPLIED;
 }

@@ -50,6 +50,7 @@ static const ListEntry kListEntries[] = {
     {IDD_PAGE_SECURITY, IDC_SEC_PRINT, IDS_PRINT_LOW, NULL},
     {IDD_PAGE_SECURITY, IDC_SEC_CHANGE, IDS_CHANGE_COMMENTS, NULL},
     {IDD_PAGE_SECURITY, IDC_SEC_ENCRYPTION, IDS_ENCRYPTION_AES256, NULL},
+    {IDD_PAGE_OUTPUT, IDC_OUT_PDFA, IDS_PDFA_2B, NULL},
 };
 
 /* Typical values in the edits and the usual choices checked. */

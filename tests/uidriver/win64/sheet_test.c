@@ -56,6 +56,7 @@ enum {
   kColorCompression = 24,
   kSubsetFonts = 68,
   kColorSpace = 84,
+  kPdfaConformance = 86,
   kUseOwnerPassword = 136,
   kOwnerPassword = 140,
   kEncryptionMethod = 175,
@@ -74,7 +75,7 @@ static int g_failures;
     }                                          \
   } while (0)
 
-typedef enum { kChangeAndOk, kApplyThenCancel, kRefuseThenCancel, kDeviceSheet } Script;
+typedef enum { kChangeAndOk, kApplyThenCancel, kRefuseThenCancel, kArchiveAndOk, kArchiveWithPassword, kDeviceSheet } Script;
 
 typedef struct {
   DWORD thread;
@@ -257,6 +258,13 @@ static void change_every_page(HWND sheet, Run *run) {
 
   page = show_page(sheet, 5);
   shoot(sheet, run, names[5]);
+  EXPECT(SendDlgItemMessageW(page, IDC_OUT_PDFA, CB_GETCOUNT, 0, 0) == 4 &&
+             SendDlgItemMessageW(page, IDC_OUT_PDFA, CB_GETCURSEL, 0, 0) == 0,
+         L"PDF/A: not four levels with none chosen");
+  /* The list open, for the screenshot; closed again with nothing chosen. */
+  SendDlgItemMessageW(page, IDC_OUT_PDFA, CB_SHOWDROPDOWN, TRUE, 0);
+  shoot(sheet, run, L"6_output_pdfa_list");
+  SendDlgItemMessageW(page, IDC_OUT_PDFA, CB_SHOWDROPDOWN, FALSE, 0);
   click(page, IDC_OUT_TO_FILE);
   EXPECT(enabled(page, IDC_OUT_FILE) && !enabled(page, IDC_OUT_FOLDER), L"fixed file: enabling");
   type(page, IDC_OUT_FILE, L"C:\\out\\fixed.pdf");
@@ -315,6 +323,30 @@ static DWORD WINAPI drive(LPVOID parameter) {
     type(page, IDC_GEN_WIDTH, L"");
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     run->refusalShown = dismiss_box(sheet, run, L"refused_paper");
+    run->stayedOpen = IsWindow(sheet) && IsWindowVisible(sheet);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    break;
+  }
+  case kArchiveAndOk: {
+    HWND page = show_page(sheet, 5);
+    choose(page, IDC_OUT_PDFA, 3);
+    shoot(sheet, run, L"6_output_pdfa_3b");
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    if (dismiss_box(sheet, run, L"unexpected_refusal")) {
+      EXPECT(0, L"%ls: PDF/A alone was refused", run->tag);
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    }
+    break;
+  }
+  case kArchiveWithPassword: {
+    /* A password on one page, a PDF/A level on another: refused at OK. */
+    HWND page = show_page(sheet, 4);
+    click(page, IDC_SEC_USE_USER_PASSWORD);
+    type(page, IDC_SEC_USER_PASSWORD, L"secret");
+    page = show_page(sheet, 5);
+    choose(page, IDC_OUT_PDFA, 1);
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    run->refusalShown = dismiss_box(sheet, run, L"refused_pdfa_password");
     run->stayedOpen = IsWindow(sheet) && IsWindowVisible(sheet);
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     break;
@@ -389,6 +421,19 @@ static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar
   EXPECT(refuse.refusalShown, L"%ls: no message for a paper of no size", tag);
   EXPECT(refuse.stayedOpen, L"%ls: the sheet closed on a refused apply", tag);
   EXPECT(record[0] == 0xEE, L"%ls: a refused sheet handed a record back", tag);
+
+  /* A PDF/A level alone is kept... */
+  memset(record, 0xEE, sizeof record);
+  Run archive = {0, kArchiveAndOk, folder, tag, 0, 0, 0};
+  result = show_sheet(entry, (LPARAM)&header, &archive);
+  EXPECT(result == CPSUI_OK && settings(record)[kPdfaConformance] == 3, L"%ls: PDF/A-3b not stored", tag);
+  /* ...and refused with a password, which lives on another page. */
+  memset(record, 0xEE, sizeof record);
+  Run both = {0, kArchiveWithPassword, folder, tag, 0, 0, 0};
+  result = show_sheet(entry, (LPARAM)&header, &both);
+  EXPECT(both.refusalShown, L"%ls: no message for a password with PDF/A", tag);
+  EXPECT(both.stayedOpen, L"%ls: the sheet closed on a password with PDF/A", tag);
+  EXPECT(record[0] == 0xEE, L"%ls: a password with PDF/A was handed back", tag);
 }
 
 static void printer_sheet(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
