@@ -42,7 +42,8 @@ for lang, dll in (("en", "velmoui"), ("de", "velmoui_de")):
         (f"{lang}-fonts.png", f"sheets-96dpi/{dll}_3_fonts.png", build, 103, TABS),
         (f"{lang}-color.png", f"sheets-96dpi/{dll}_4_color_cmyk.png", build, 104, TABS + [15, 20]),
         (f"{lang}-security.png", f"sheets-96dpi/{dll}_5_security_owner.png", build, 105, TABS + [21, 55]),
-        (f"{lang}-output.png", f"sheets-96dpi/{dll}_6_output.png", build, 106, TABS),
+        # The PDF/A list open: the page with the four levels.
+        (f"{lang}-output.png", f"sheets-96dpi/{dll}_6_output_pdfa_list.png", build, 106, TABS + [69, 70, 71, 72]),
         (f"{lang}-about.png", f"sheets-96dpi/{dll}_7_about.png", build, 107, TABS),
     ]
 
