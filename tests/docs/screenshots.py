@@ -22,7 +22,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32"))
-from check_pe import RT_DIALOG, PeFile, Template  # noqa: E402
+from check_pe import RT_DIALOG, PeFile, Template, report  # noqa: E402
 
 # Tab texts of the settings sheet, shown on every page's picture.
 TABS = list(range(1, 8))
@@ -184,11 +184,7 @@ def main():
         p.add_argument("images")
         p.set_defaults(run=run)
     args = parser.parse_args()
-    faults = args.run(args)
-    for line in faults:
-        print(line)
-    print(f"{args.command}: {'FAILED' if faults else 'ok'}")
-    return 1 if faults else 0
+    return report(args.command, args.run(args))
 
 
 if __name__ == "__main__":
