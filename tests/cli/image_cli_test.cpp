@@ -80,7 +80,7 @@ TEST_F(VelmopdfImage, ErrorsNameTheFileAndLeaveTheDestinationAlone) {
     // A fax page whose codes are damaged in the middle: libtiff fills the
     // rest of the row and says so only to its error handler.
     std::string fax = testsupport::readFile(imagefile::writeImage(
-        dir, imagefile::pattern(200, 100, Kind::Photo), dir.file("fax.tif"), "+noise Random -monochrome -compress Group4"));
+        dir, imagefile::pattern(200, 100, Kind::Photo), dir.file("fax.tif"), "-seed 1 +noise Random -monochrome -compress Group4"));
     ASSERT_GT(fax.size(), 2000u);
     fax.replace(fax.size() / 3, 12, std::string(12, '\0'));
     testsupport::writeFile(dir.file("fax.tif"), fax);
