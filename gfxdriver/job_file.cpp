@@ -1,10 +1,16 @@
 #include "gfxdriver/job_file.h"
 
 #include "common/driver_escapes.h"
+#include "platform/files.h"
 
 #include <new>
 
 namespace korvipdf {
+
+namespace {
+// The engine's record holds the path whole.
+constexpr std::size_t kLongest = velmocommon::kOutputPathUnits - 1;
+}  // namespace
 
 bool planJobFile(JobFile& file, const WString& destination, std::string& why) {
     file.replacement.reset(new (std::nothrow) platform::FileReplacement);
@@ -12,8 +18,6 @@ bool planJobFile(JobFile& file, const WString& destination, std::string& why) {
     // A job may take long; other writers of the file wait only for its rename.
     platform::ReplaceOptions options;
     options.lockWhileWriting = false;
-    // The engine's record holds the path whole.
-    constexpr std::size_t kLongest = velmocommon::kOutputPathUnits - 1;
     options.longestTemporaryPath = kLongest;
     if (!file.replacement->begin(destination, options)) {
         why = file.replacement->message();
@@ -29,12 +33,20 @@ bool planJobFile(JobFile& file, const WString& destination, std::string& why) {
     return true;
 }
 
-bool settleJobFile(JobFile& file, bool complete) {
+bool settleJobFile(JobFile& file, bool complete, std::string& why) {
     if (!file.replacement) return complete;
-    bool settled = false;
-    if (complete) settled = file.replacement->commit();
-    file.replacement.reset();
-    return settled;
+    // An incomplete file is removed with the replacement.
+    const std::unique_ptr<platform::FileReplacement> replacement = std::move(file.replacement);
+    if (!complete) return false;
+    if (replacement->commit()) return true;
+    const WString written = replacement->release();
+    if (written.empty()) return false;
+    const WString kept = platform::keepNewPages(replacement->target(), kLongest, [&](const WString& name) {
+        return platform::moveToNewName(written, name);
+    });
+    file.keptPages = kept.empty() ? written : kept;
+    why = replacement->message() + "; the new pages are kept in " + platform::toUtf8(file.keptPages);
+    return false;
 }
 
 }  // namespace korvipdf

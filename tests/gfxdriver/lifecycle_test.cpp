@@ -5,6 +5,8 @@
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 
+#include "common/driver_escapes.h"
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -285,6 +287,100 @@ TEST_F(Lifecycle, AbortFinishesTheFile) {
     EXPECT_GT(dc->abortDoc(), 0);
     EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
     EXPECT_EQ(deviceOf(*dc).engine, nullptr);
+}
+
+// What stands in the way when the job's file is settled.
+enum class InTheWay { Nothing, Folder, FolderAndFirstKeptName };
+
+// A complete file that cannot take its destination's place is kept beside
+// it under a name that replaces nothing, or where it was written when no
+// such name fits; an incomplete one is removed. The destination, or what
+// took its place, is never touched.
+TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved) {
+    const std::string old = "the user's old file", added = "%PDF- the new pages", earlier = "an earlier job's pages";
+    const struct {
+        const char* what;
+        bool longName;  // "NAME (new pages).pdf" would pass the path's 259 units
+        bool complete;
+        InTheWay inTheWay;
+        bool settled;
+        const char* kept;  // beside the destination; "" none; "*" the file as it was written
+    } cases[] = {
+        {"complete, nothing in the way", false, true, InTheWay::Nothing, true, ""},
+        {"complete, a folder in the destination's place", false, true, InTheWay::Folder, false, "out (new pages).pdf"},
+        {"complete, the first kept name taken", false, true, InTheWay::FolderAndFirstKeptName, false,
+         "out (new pages 2).pdf"},
+        {"complete, no kept name fits", true, true, InTheWay::Folder, false, "*"},
+        {"incomplete, nothing in the way", false, false, InTheWay::Nothing, false, ""},
+        {"incomplete, a folder in the destination's place", false, false, InTheWay::Folder, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScratchDir dir;
+        ASSERT_LT(dir.path().size(), 240u);
+        const std::string dest = dir.file(c.longName ? std::string(249 - dir.path().size(), 'n') + ".pdf" : "out.pdf");
+        const std::string firstKept = dir.file("out (new pages).pdf");
+        testsupport::writeFile(dest, old);
+        JobFile file;
+        std::string why;
+        ASSERT_TRUE(planJobFile(file, platform::fromUtf8(dest), why)) << why;
+        const std::string written = platform::toUtf8(file.path());
+        testsupport::writeFile(written, added);
+        if (c.inTheWay != InTheWay::Nothing) {
+            std::filesystem::remove(dest);
+            std::filesystem::create_directory(dest);
+        }
+        if (c.inTheWay == InTheWay::FolderAndFirstKeptName) testsupport::writeFile(firstKept, earlier);
+
+        EXPECT_EQ(settleJobFile(file, c.complete, why), c.settled);
+        if (c.inTheWay != InTheWay::Nothing) {
+            EXPECT_TRUE(std::filesystem::is_directory(dest));
+        } else {
+            EXPECT_EQ(readFile(dest), c.settled ? added : old);
+        }
+        if (c.inTheWay == InTheWay::FolderAndFirstKeptName) {
+            EXPECT_EQ(readFile(firstKept), earlier);
+        }
+        const std::string kept = *c.kept == '*' ? written : *c.kept ? dir.file(c.kept) : "";
+        EXPECT_EQ(platform::toUtf8(file.keptPages), kept);
+        if (!kept.empty()) {
+            EXPECT_EQ(readFile(kept), added);
+            EXPECT_EQ(why, "it is not a regular file; the new pages are kept in " + kept);
+        }
+        EXPECT_EQ(temporariesOf(dest).size(), *c.kept == '*' ? 1u : 0u);
+    }
+}
+
+// The end of the document learns where the pages are and why, and the next
+// job starts with neither.
+TEST_F(Lifecycle, PagesKeptBesideTheDestinationAreToldToTheEndOfTheDocument) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "report.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    EXPECT_EQ(dc->endDoc(), hostgdi::SP_ERROR);
+
+    const std::string kept = scratch().file("report (new pages).pdf");
+    EXPECT_EQ(mediaBoxes(readFile(kept)).size(), 1u);
+    std::u16string where(velmocommon::kOutputPathUnits, u'x');
+    const auto keptPages = [&] {
+        const int bytes = static_cast<int>(where.size() * 2);
+        EXPECT_EQ(dc->extEscape(velmocommon::ESC_GET_KEPT_PAGES, 0, nullptr, bytes, where.data()), 1);
+        return platform::toUtf8(WString(where.c_str()));
+    };
+    EXPECT_EQ(keptPages(), kept);
+    std::string reason(256, '\0');
+    ASSERT_EQ(dc->extEscape(velmocommon::ESC_GET_FAILURE_REASON, 0, nullptr, 256, reason.data()), 1);
+    EXPECT_EQ(std::string(reason.c_str()), "it is not a regular file; the new pages are kept in " + kept);
+    // Too small a buffer gets nothing rather than a path cut short.
+    EXPECT_EQ(dc->extEscape(velmocommon::ESC_GET_KEPT_PAGES, 0, nullptr, static_cast<int>(kept.size() * 2), where.data()), 0);
+
+    ASSERT_GT(dc->startDoc(u"next"), 0);
+    EXPECT_EQ(keptPages(), "");
+    dc->abortDoc();
 }
 
 }  // namespace
