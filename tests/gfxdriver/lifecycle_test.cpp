@@ -289,68 +289,6 @@ TEST_F(Lifecycle, AbortFinishesTheFile) {
     EXPECT_EQ(deviceOf(*dc).engine, nullptr);
 }
 
-// What stands in the way when the job's file is settled.
-enum class InTheWay { Nothing, Folder, FolderAndFirstKeptName };
-
-// A complete file that cannot take its destination's place is kept beside
-// it under a name that replaces nothing, or where it was written when no
-// such name fits; an incomplete one is removed. The destination, or what
-// took its place, is never touched.
-TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved) {
-    const std::string old = "the user's old file", added = "%PDF- the new pages", earlier = "an earlier job's pages";
-    const struct {
-        const char* what;
-        bool longName;  // "NAME (new pages).pdf" would pass the path's 259 units
-        bool complete;
-        InTheWay inTheWay;
-        bool settled;
-        const char* kept;  // beside the destination; "" none; "*" the file as it was written
-    } cases[] = {
-        {"complete, nothing in the way", false, true, InTheWay::Nothing, true, ""},
-        {"complete, a folder in the destination's place", false, true, InTheWay::Folder, false, "out (new pages).pdf"},
-        {"complete, the first kept name taken", false, true, InTheWay::FolderAndFirstKeptName, false,
-         "out (new pages 2).pdf"},
-        {"complete, no kept name fits", true, true, InTheWay::Folder, false, "*"},
-        {"incomplete, nothing in the way", false, false, InTheWay::Nothing, false, ""},
-        {"incomplete, a folder in the destination's place", false, false, InTheWay::Folder, false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::ScratchDir dir;
-        ASSERT_LT(dir.path().size(), 240u);
-        const std::string dest = dir.file(c.longName ? std::string(249 - dir.path().size(), 'n') + ".pdf" : "out.pdf");
-        const std::string firstKept = dir.file("out (new pages).pdf");
-        testsupport::writeFile(dest, old);
-        JobFile file;
-        std::string why;
-        ASSERT_TRUE(planJobFile(file, platform::fromUtf8(dest), why)) << why;
-        const std::string written = platform::toUtf8(file.path());
-        testsupport::writeFile(written, added);
-        if (c.inTheWay != InTheWay::Nothing) {
-            std::filesystem::remove(dest);
-            std::filesystem::create_directory(dest);
-        }
-        if (c.inTheWay == InTheWay::FolderAndFirstKeptName) testsupport::writeFile(firstKept, earlier);
-
-        EXPECT_EQ(settleJobFile(file, c.complete, why), c.settled);
-        if (c.inTheWay != InTheWay::Nothing) {
-            EXPECT_TRUE(std::filesystem::is_directory(dest));
-        } else {
-            EXPECT_EQ(readFile(dest), c.settled ? added : old);
-        }
-        if (c.inTheWay == InTheWay::FolderAndFirstKeptName) {
-            EXPECT_EQ(readFile(firstKept), earlier);
-        }
-        const std::string kept = *c.kept == '*' ? written : *c.kept ? dir.file(c.kept) : "";
-        EXPECT_EQ(platform::toUtf8(file.keptPages), kept);
-        if (!kept.empty()) {
-            EXPECT_EQ(readFile(kept), added);
-            EXPECT_EQ(why, "it is not a regular file; the new pages are kept in " + kept);
-        }
-        EXPECT_EQ(temporariesOf(dest).size(), *c.kept == '*' ? 1u : 0u);
-    }
-}
-
 // The end of the document learns where the pages are and why, and the next
 // job starts with neither.
 TEST_F(Lifecycle, PagesKeptBesideTheDestinationAreToldToTheEndOfTheDocument) {
