@@ -32,12 +32,14 @@ constexpr std::uint32_t ESC_GET_ARCHIVE_NOTES = 0x10007;
 // while the file went where it was meant to
 constexpr std::uint32_t ESC_GET_KEPT_PAGES = 0x10008;
 
-// Why a file is not attached: the engine's codes ('1' to '4').
+// Why a file is not attached: the engine's codes ('1' to '4'), and the
+// driver's for a PDF/A level that holds no attachments ('5').
 enum class AttachmentProblem : char16_t {
-    Missing = u'1',     // no such file
-    NotAFile = u'2',    // a folder, a device, a pipe
-    Unreadable = u'3',  // it cannot be opened
-    TooLarge = u'4',    // 2 GiB or more
+    Missing = u'1',       // no such file
+    NotAFile = u'2',      // a folder, a device, a pipe
+    Unreadable = u'3',    // it cannot be opened
+    TooLarge = u'4',      // 2 GiB or more
+    ArchiveLevel = u'5',  // PDF/A-1b and PDF/A-2b hold none
 };
 
 constexpr std::uint32_t kDocInfoBlockSize = 1936;

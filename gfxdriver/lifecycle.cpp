@@ -3,6 +3,7 @@
 // document. A job whose file cannot be created or written fails.
 #include "common/archive_choice.h"
 #include "common/driver_devmode.h"
+#include "common/driver_escapes.h"
 #include "common/string_pool.h"
 #include "gfxdriver/driver_device.h"
 #include "platform/entry_guard.h"
@@ -96,7 +97,15 @@ void openEngine(DriverDevice& device) {
                                       security, archive.objectStreamsOff ? 0 : s.ultraCompression);
     if (!device.engine) return;
     claimArchiveLevel(device, archive);
-    if (archive.attachmentsLeftOut) return;
+    if (archive.attachmentsLeftOut) {
+        // Told at the job's end as any other attachment left out.
+        for (const WString& path : poolList(s, PoolEntry::Attachments)) {
+            device.leftOutAttachments += static_cast<char16_t>(velmocommon::AttachmentProblem::ArchiveLevel);
+            device.leftOutAttachments.append(path.begin(), path.end());
+            device.leftOutAttachments += u'\0';
+        }
+        return;
+    }
     api::setAttachments(device.engine, attachmentList(s).c_str());
     keepLeftOutAttachments(device);
 }

@@ -157,6 +157,34 @@ TEST_F(Lifecycle, AttachmentsLeftOutAreKeptForTheEndOfTheDocument) {
     EXPECT_EQ(leftOut(), u"");
 }
 
+// A PDF/A level without attachments leaves every file out, each told as
+// left out for that reason; PDF/A-3b attaches them.
+TEST_F(Lifecycle, AttachmentsOfALevelWithoutThemAreToldAsLeftOut) {
+    testsupport::ScratchDir dir;
+    testsupport::writeFile(dir.file("kept.txt"), "kept");
+    const WString kept = platform::fromUtf8(dir.file("kept.txt"));
+    const struct {
+        std::uint8_t level;
+        bool leftOut;
+    } cases[] = {{1, true}, {2, true}, {3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        DriverDevmode dm = gfxtest::paperDevmode(9);
+        dm.settings.pdfaConformance = c.level;
+        ASSERT_TRUE(velmocommon::setPoolList(dm.settings, velmocommon::PoolEntry::Attachments, {kept}));
+        auto dc = createDC(dm);
+        ASSERT_TRUE(dc);
+        handOver(*dc, "level.pdf");
+        ASSERT_GT(dc->startDoc(u"doc"), 0);
+        ASSERT_GT(dc->startPage(), 0);
+        ASSERT_GT(dc->endPage(), 0);
+        ASSERT_GT(dc->endDoc(), 0);
+        std::vector<char16_t> out(512, u'x');
+        EXPECT_EQ(dc->extEscape(velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS, 0, nullptr, 1024, out.data()), 1);
+        EXPECT_EQ(std::u16string(out.data()), c.leftOut ? u'5' + std::u16string(kept.begin(), kept.end()) : u"");
+    }
+}
+
 TEST_F(Lifecycle, StartDocKeepsTheJobIdentifier) {
     auto dc = createDC(gfxtest::defaultDevmode());
     ASSERT_TRUE(dc);

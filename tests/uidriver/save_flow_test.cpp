@@ -353,9 +353,11 @@ TEST(SaveFlowEnd, AttachmentsLeftOutAreToldWithWhy) {
     const std::string dest = "C:\\Out\\report.pdf";
     const WritePlan job{StartResult::Started, wide(dest), wide(dest), WriteMode::NewFile, true};
     fake.files = {dest};
-    fake.leftOut = std::u16string(u"1C:\\gone.txt") + u'\0' + u"9C:\\odd" + u'\0' + u"4C:\\huge.bin" + u'\0';
+    fake.leftOut = std::u16string(u"1C:\\gone.txt") + u'\0' + u"9C:\\odd" + u'\0' + u"4C:\\huge.bin" + u'\0' +
+                   u"5C:\\notes.txt" + u'\0';
     EXPECT_TRUE(endDocument(fake, job));
-    EXPECT_EQ(fake.log, (Log{"left-out " + dest + " 1:C:\\gone.txt 4:C:\\huge.bin", "notify-end", "open " + dest}));
+    EXPECT_EQ(fake.log, (Log{"left-out " + dest + " 1:C:\\gone.txt 4:C:\\huge.bin 5:C:\\notes.txt", "notify-end",
+                             "open " + dest}));
 
     FakeSaveSystem none;
     EXPECT_TRUE(endDocument(none, job));

@@ -201,7 +201,8 @@ std::vector<LeftOutAttachment> leftOutAttachments(DriverEscapes& driver) {
         const std::u16string entry(list.data() + at);
         at += entry.size() + 1;
         const auto problem = static_cast<AttachmentProblem>(entry[0]);
-        if (entry.size() < 2 || problem < AttachmentProblem::Missing || problem > AttachmentProblem::TooLarge) continue;
+        if (entry.size() < 2 || problem < AttachmentProblem::Missing || problem > AttachmentProblem::ArchiveLevel)
+            continue;
         out.push_back({WString(entry.begin() + 1, entry.end()), problem});
     }
     return out;

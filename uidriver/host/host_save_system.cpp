@@ -196,6 +196,8 @@ void HostSaveSystem::tellLeftOut(const WString& destination, const std::vector<L
         case velmocommon::AttachmentProblem::NotAFile: why = "it is not a regular file"; break;
         case velmocommon::AttachmentProblem::Unreadable: break;
         case velmocommon::AttachmentProblem::TooLarge: why = "it is 2 GiB or larger"; break;
+        // The job's PDF/A notes say so already, for all of them at once.
+        case velmocommon::AttachmentProblem::ArchiveLevel: continue;
         }
         std::fprintf(output_, "velmopdf: %s is not attached to %s: %s\n", utf8(a.path).c_str(), utf8(destination).c_str(),
                      why);

@@ -222,5 +222,7 @@
 #define IDS_PDFA_2B 71
 #define IDS_PDFA_3B 72
 #define IDS_REFUSE_PDFA_PASSWORD 73
+/* Why an attachment is left out: the PDF/A level holds none. */
+#define IDS_ATTACHMENT_ARCHIVE_LEVEL 74
 
 #endif

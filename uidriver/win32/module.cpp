@@ -40,6 +40,8 @@ namespace korvipdu {
 
 HINSTANCE driverModule() { return g_module != nullptr ? g_module : GetModuleHandleW(nullptr); }
 
+void useResourcesOf(HINSTANCE module) { g_module = module; }
+
 std::wstring loadText(UINT id) {
   // With a zero length LoadStringW hands out a pointer into the resource.
   const wchar_t* text = nullptr;

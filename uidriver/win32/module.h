@@ -15,6 +15,9 @@ namespace korvipdu {
 // The DLL's module handle, kept by DllMain; the process's own module when the
 // code is linked into a program (the unit tests).
 HINSTANCE driverModule();
+// For a program that links this code and shows the texts of a build's DLL
+// (the dialog tests): driverModule() is that DLL from now on.
+void useResourcesOf(HINSTANCE module);
 
 // A string of the DLL's string table; empty when the id has none.
 std::wstring loadText(UINT id);

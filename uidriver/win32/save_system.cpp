@@ -107,8 +107,11 @@ void WindowsSaveSystem::tell(Notice notice, const WString& path, const WString& 
       const UINT text = notice == Notice::MergeFailed        ? IDS_MERGE_FAILED
                         : notice == Notice::MergeUnavailable ? IDS_MERGE_UNAVAILABLE
                                                              : IDS_REPLACE_FAILED;
+      std::wstring message = formatText(text, path, other);
+      // The merge library's file differs between the 32-bit and the 64-bit set.
+      replaceAll(message, L"%3", driverSetFile(DriverSetLibrary::Merge));
       // The end of the document has no window of its own to belong to.
-      MessageBoxW(nullptr, formatText(text, path, other).c_str(), product, MB_OK | MB_ICONERROR | kFront);
+      MessageBoxW(nullptr, message.c_str(), product, MB_OK | MB_ICONERROR | kFront);
       return;
     }
   }
@@ -124,6 +127,7 @@ void WindowsSaveSystem::tellLeftOut(const WString& destination, const std::vecto
       case velmocommon::AttachmentProblem::NotAFile: why = IDS_ATTACHMENT_NOT_A_FILE; break;
       case velmocommon::AttachmentProblem::Unreadable: break;
       case velmocommon::AttachmentProblem::TooLarge: why = IDS_ATTACHMENT_TOO_LARGE; break;
+      case velmocommon::AttachmentProblem::ArchiveLevel: why = IDS_ATTACHMENT_ARCHIVE_LEVEL; break;
     }
     text += L"\n" + a.path + L" (" + loadText(why) + L")";
   }

@@ -1,7 +1,9 @@
 // Drives the document events' dialogs for real, on a virtual display under
 // wine64: Document Properties (the five fields, their limits, OK and
 // Cancel), Confirmation (each choice) and the Save-As dialog (a typed name
-// with OK, Cancel, and its Document Properties button), in each build given.
+// with OK, Cancel, and its Document Properties button), in each build given,
+// and the messages the end of a document shows (new pages kept when the file
+// cannot be replaced or merged, attachments left out, each reason once).
 // Each opens while a stand-in for the printing application's window is in
 // front, and must come before it with the keyboard focus. (Wine lets any
 // process take the foreground, so the print host's case, a dialog opening
@@ -17,6 +19,8 @@
 #include "platform/fixed_string.h"
 #include "uidriver/res/resource_ids.h"
 #include "uidriver/win32/document_dialogs.h"
+#include "uidriver/win32/module.h"
+#include "uidriver/win32/save_system.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -28,6 +32,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/uidriver/win64/screen_shot.h"
 
@@ -286,6 +291,56 @@ void saveAs(HMODULE resources) {
   check(velmo::readSlot<std::wstring>(info.subject) == L"Figures", L"the properties edited from Save-As are kept");
 }
 
+// The message box of `thread`, waited for, shot, its text checked for each
+// of `expected`, and closed.
+void shootMessage(DWORD thread, const wchar_t* name, const std::vector<std::wstring>& expected) {
+  HWND box = waitFor(thread, [](HWND w) {
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    return std::wstring(cls) == L"#32770";
+  });
+  if (!box) return check(false, std::wstring(name) + L" never appeared");
+  // A message box's text is its static control 0xFFFF.
+  wchar_t text[2048] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 2048);
+  for (const std::wstring& part : expected)
+    check(std::wstring(text).find(part) != std::wstring::npos, std::wstring(name) + L" says " + part + L": " + text);
+  shoot(box, name);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+void endMessages(HMODULE resources) {
+  korvipdu::useResourcesOf(resources);
+  korvipdu::WindowsSaveSystem system(nullptr);
+  const std::wstring destination = L"C:\\PDF\\report.pdf", kept = L"C:\\PDF\\report (new pages).pdf";
+  const struct {
+    const wchar_t* name;
+    korvipdu::Notice notice;
+  } notices[] = {{L"replace_failed", korvipdu::Notice::ReplaceFailed},
+                 {L"merge_failed", korvipdu::Notice::MergeFailed},
+                 {L"merge_unavailable", korvipdu::Notice::MergeUnavailable}};
+  for (const auto& n : notices)
+    // This build's merge library is in velmopd.dll.
+    withDriver([&](DWORD thread) {
+      shootMessage(thread, n.name, n.notice == korvipdu::Notice::MergeUnavailable
+                                       ? std::vector<std::wstring>{destination, kept, L"velmopd.dll"}
+                                       : std::vector<std::wstring>{destination, kept});
+    },
+               [&] { system.tell(n.notice, destination, kept); });
+  using velmocommon::AttachmentProblem;
+  const std::vector<korvipdu::LeftOutAttachment> leftOut = {
+      {L"C:\\Data\\gone.txt", AttachmentProblem::Missing},
+      {L"C:\\Data", AttachmentProblem::NotAFile},
+      {L"C:\\Data\\locked.xlsx", AttachmentProblem::Unreadable},
+      {L"D:\\video.mp4", AttachmentProblem::TooLarge},
+      {L"C:\\Data\\notes.txt", AttachmentProblem::ArchiveLevel}};
+  std::vector<std::wstring> named = {destination};
+  for (const auto& a : leftOut) named.push_back(a.path + L" (");
+  withDriver([&](DWORD thread) { shootMessage(thread, L"attachments_left_out", named); },
+             [&] { system.tellLeftOut(destination, leftOut); });
+  korvipdu::useResourcesOf(nullptr);
+}
+
 int runBuild(const std::wstring& dll) {
   HMODULE module = LoadLibraryW(dll.c_str());
   if (!module) {
@@ -308,6 +363,7 @@ int runBuild(const std::wstring& dll) {
   documentProperties(module);
   confirmation(module);
   saveAs(module);
+  endMessages(module);
   if (active) DeactivateActCtx(0, cookie);
   return 0;
 }
