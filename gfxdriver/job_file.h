@@ -32,8 +32,9 @@ bool planJobFile(JobFile& file, const WString& destination, std::string& why);
 // True when the destination now holds the complete file. A complete file
 // that cannot take its place (the destination locked, made read-only or a
 // folder, the folder's rights changed) leaves the destination as it was and
-// is kept: beside it as "NAME (new pages).pdf" (platform::keepNewPages), or
-// where it was written when no such name can be made. `keptPages` then says
+// is kept: beside it as "NAME (new pages).pdf" (platform::keepNewPages; a
+// NAME too long for that cut short), or where it was written when nothing
+// can be made there. `keptPages` then says
 // where, and `why` why, with where.
 bool settleJobFile(JobFile& file, bool complete, std::string& why);
 

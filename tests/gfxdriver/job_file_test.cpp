@@ -33,11 +33,12 @@ std::size_t temporariesOf(const std::string& path) {
 }
 
 // What stands in the way when the job's file is settled.
-enum class InTheWay { Nothing, Folder, FolderAndFirstKeptName, Reader };
+enum class InTheWay { Nothing, Folder, FolderAndFirstKeptName, FolderAndEveryKeptName, Reader };
 
 // A complete file that cannot take its destination's place is kept beside
-// it under a name that replaces nothing, or where it was written when no
-// such name fits; an incomplete one is removed. The destination, or what
+// it under a name that replaces nothing (a long name cut short to make
+// one), or where it was written when none can be made; an incomplete one is
+// removed. The destination, or what
 // took its place, is never touched.
 TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved) {
     const std::string old = "the user's old file", added = "%PDF- the new pages", earlier = "an earlier job's pages";
@@ -48,7 +49,7 @@ TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved
         bool complete;
         InTheWay inTheWay;
         bool settled;
-        const char* kept;  // beside the destination; "" none; "*" the file as it was written
+        const char* kept;  // beside the destination; "" none; "*" the file as it was written; "cut" the long name cut
         const std::string& why;
     } cases[] = {
         {"complete, nothing in the way", false, true, InTheWay::Nothing, true, "", old},
@@ -56,7 +57,8 @@ TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved
          notRegular},
         {"complete, the first kept name taken", false, true, InTheWay::FolderAndFirstKeptName, false,
          "out (new pages 2).pdf", notRegular},
-        {"complete, no kept name fits", true, true, InTheWay::Folder, false, "*", notRegular},
+        {"complete, a name too long for the kept names", true, true, InTheWay::Folder, false, "cut", notRegular},
+        {"complete, every kept name taken", false, true, InTheWay::FolderAndEveryKeptName, false, "*", notRegular},
         {"complete, the destination open in a reader", false, true, InTheWay::Reader, false, "out (new pages).pdf",
          notReplaced},
         {"incomplete, nothing in the way", false, false, InTheWay::Nothing, false, "", old},
@@ -67,7 +69,8 @@ TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved
         SCOPED_TRACE(c.what);
         testsupport::ScratchDir dir;
         ASSERT_LT(dir.path().size(), 240u);
-        const std::string dest = dir.file(c.longName ? std::string(249 - dir.path().size(), 'n') + ".pdf" : "out.pdf");
+        const std::string longStem = std::string(249 - dir.path().size(), 'n');
+        const std::string dest = dir.file(c.longName ? longStem + ".pdf" : "out.pdf");
         const std::string firstKept = dir.file("out (new pages).pdf");
         testsupport::writeFile(dest, old);
         JobFile file;
@@ -75,25 +78,35 @@ TEST(JobFile, ACompleteFileThatCannotTakeItsPlaceIsKeptAndAnIncompleteOneRemoved
         ASSERT_TRUE(planJobFile(file, platform::fromUtf8(dest), why)) << why;
         const std::string written = platform::toUtf8(file.path());
         testsupport::writeFile(written, added);
-        if (c.inTheWay == InTheWay::Folder || c.inTheWay == InTheWay::FolderAndFirstKeptName) {
+        const bool folder = c.inTheWay == InTheWay::Folder || c.inTheWay == InTheWay::FolderAndFirstKeptName ||
+                            c.inTheWay == InTheWay::FolderAndEveryKeptName;
+        if (folder) {
             std::filesystem::remove(dest);
             std::filesystem::create_directory(dest);
         }
-        if (c.inTheWay == InTheWay::FolderAndFirstKeptName) testsupport::writeFile(firstKept, earlier);
+        if (c.inTheWay != InTheWay::Nothing && c.inTheWay != InTheWay::Folder && c.inTheWay != InTheWay::Reader)
+            testsupport::writeFile(firstKept, earlier);
+        if (c.inTheWay == InTheWay::FolderAndEveryKeptName)
+            for (int n = 2; n <= 99; ++n) testsupport::writeFile(dir.file("out (new pages " + std::to_string(n) + ").pdf"), earlier);
         platform::File reader;
         if (c.inTheWay == InTheWay::Reader) reader = platform::File::openRead(platform::fromUtf8(dest));
 
         EXPECT_EQ(settleJobFile(file, c.complete, why), c.settled);
         reader.close();
-        if (c.inTheWay == InTheWay::Folder || c.inTheWay == InTheWay::FolderAndFirstKeptName) {
+        if (folder) {
             EXPECT_TRUE(std::filesystem::is_directory(dest));
         } else {
             EXPECT_EQ(readFile(dest), c.settled ? added : old);
         }
-        if (c.inTheWay == InTheWay::FolderAndFirstKeptName) {
+        if (c.inTheWay == InTheWay::FolderAndFirstKeptName || c.inTheWay == InTheWay::FolderAndEveryKeptName) {
             EXPECT_EQ(readFile(firstKept), earlier);
         }
-        const std::string kept = *c.kept == '*' ? written : *c.kept ? dir.file(c.kept) : "";
+        // The long name cut so that the longest kept name, "... (new pages 99).pdf", fits 259 units.
+        const std::string cut = dir.file(longStem.substr(0, longStem.size() - 10) + " (new pages).pdf");
+        const std::string kept = *c.kept == '*'                ? written
+                                 : std::string(c.kept) == "cut" ? cut
+                                 : *c.kept                      ? dir.file(c.kept)
+                                                                : "";
         EXPECT_EQ(platform::toUtf8(file.keptPages), kept);
         if (!kept.empty()) {
             EXPECT_EQ(readFile(kept), added);
