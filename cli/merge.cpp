@@ -43,6 +43,7 @@ int runMerge(const Args& args) {
     const korvipdc::MergeOutcome outcome =
         korvipdc::mergeFiles(platform::fromUtf8(files[0]), platform::fromUtf8(files[1]), insert);
     if (!outcome.ok) return fail("cannot merge '" + files[0] + "' into '" + files[1] + "': " + outcome.error);
+    for (const std::string& note : outcome.notes) std::fprintf(stderr, "velmopdf: %s: %s\n", files[1].c_str(), note.c_str());
     return 0;
 }
 

@@ -64,6 +64,10 @@ bool Merge::prepare() {
                    !otherGenerations_ && existing_.xref().newestSection() > 0;
     if (!planExistingEdits() || !collectExistingObjects()) return false;
     settleArchiveClaim();
+    // The merged file has the existing file's protection, which is none here.
+    if (new_.protection() && !existing_.protection())
+        notes_.push_back("the merged file is not protected: the existing file is not, so the protection of the new "
+                         "pages (their owner password and permissions) is not kept");
     return true;
 }
 
@@ -81,11 +85,12 @@ void Merge::settleArchiveClaim() {
         for (char& ch : letter) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return "PDF/A-" + std::to_string(c.part) + letter;
     };
-    archiveNote_ = "the merged file claims no PDF/A level: the existing file is " + name(existing) + ", the new pages " +
-                   (incoming.part == 0 ? std::string("are not PDF/A")
-                    : incoming.part == existing.part && incoming.conformance == existing.conformance
-                        ? "are for an output intent of other colours"
-                        : "are " + name(incoming));
+    notes_.push_back("the merged file claims no PDF/A level: the existing file is " + name(existing) +
+                     ", the new pages " +
+                     (incoming.part == 0 ? std::string("are not PDF/A")
+                      : incoming.part == existing.part && incoming.conformance == existing.conformance
+                          ? "are for an output intent of other colours"
+                          : "are " + name(incoming)));
     rewritten_.push_back(metadataObjectText(withoutClaim(existing.packet)));
     const auto copy = std::find_if(existingCopies_.begin(), existingCopies_.end(),
                                    [&](const Copy& c) { return c.number == existing.metadataNumber; });

@@ -57,7 +57,8 @@ public:
     const std::string& error() const { return error_; }
     // Why the merged file claims no PDF/A level although the existing file
     // claims one ("" when it keeps its claim, or had none).
-    const std::string& archiveNote() const { return archiveNote_; }
+    // What the user should know of the merged file, once prepared.
+    const std::vector<std::string>& notes() const { return notes_; }
 
 private:
     // Objects the existing file keeps in its object streams stay there: the
@@ -147,7 +148,7 @@ private:
     std::deque<std::unique_ptr<StringEncoder>> encoders_;
 
     std::string error_;
-    std::string archiveNote_;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace korvipdc

@@ -78,7 +78,7 @@ MergeOutcome merged(WStringView newPath, WStringView existingPath, bool insertAt
     }
     if (!readsBack(temporary, merge.pageCount())) return failure("the merged file does not read back correctly");
     if (!output.commit()) return failure("the existing document: " + output.message());
-    return MergeOutcome{true, {}, merge.archiveNote()};
+    return MergeOutcome{true, {}, merge.notes()};
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include "platform/wintypes.h"
 
 #include <string>
+#include <vector>
 
 namespace korvipdc {
 
 struct MergeOutcome {
     bool ok = false;
     std::string error;  // one sentence for the user when not ok
-    // When ok: why the merged file claims no PDF/A level although the existing one claims one ("" otherwise).
-    std::string archiveNote;
+    // When ok: what the user should know of the merged file, a sentence each
+    // (the PDF/A level the existing file claimed and this one does not, the
+    // new pages' protection that it does not keep).
+    std::vector<std::string> notes;
 };
 
 // Reads both files, writes the merged document into a new file in the

@@ -14,6 +14,13 @@ using fixture::PdfBuilder;
 
 namespace {
 
+// The merge's notes as one text ("" without any).
+std::string noteOf(const Merge& merge) {
+    std::string text;
+    for (const std::string& note : merge.notes()) text += note + "\n";
+    return text;
+}
+
 const std::string kOurs =
     "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
     "<pdfaid:part>2</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>\n</rdf:Description>\n"
@@ -104,8 +111,8 @@ TEST(Merge, KeepsTheExistingClaimOnlyWhereTheNewPagesClaimTheSame) {
         ASSERT_TRUE(merge.prepare() && merge.write(out)) << merge.error();
         const std::string& metadata = out.text(5);
         EXPECT_EQ(metadata.find("<pdfaid:part>2</pdfaid:part>") != std::string::npos, !*c.note) << metadata;
-        EXPECT_NE(merge.archiveNote().find(c.note), std::string::npos) << merge.archiveNote();
-        EXPECT_EQ(merge.archiveNote().empty(), !*c.note);
+        EXPECT_NE(noteOf(merge).find(c.note), std::string::npos) << noteOf(merge);
+        EXPECT_EQ(noteOf(merge).empty(), !*c.note);
         // The metadata stays, and the output intent with it.
         EXPECT_NE(metadata.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Kept</rdf:li>"), std::string::npos);
         EXPECT_EQ(out.objects.count(6), 1u);
@@ -127,7 +134,7 @@ TEST(Merge, KeepsTheExistingClaimOnlyWhereTheNewPagesClaimTheSame) {
         ASSERT_EQ(out.objects.count(5), 1u) << "the update lacks the metadata";
         EXPECT_EQ(out.text(5).find("pdfaid:part"), std::string::npos) << out.text(5);
         EXPECT_EQ(out.objects.count(6), 0u);
-        EXPECT_NE(merge.archiveNote(), "");
+        EXPECT_NE(noteOf(merge), "");
     }
     // An existing file that claims nothing has nothing taken.
     PdfReader incoming, old;
@@ -135,7 +142,7 @@ TEST(Merge, KeepsTheExistingClaimOnlyWhereTheNewPagesClaimTheSame) {
                 old.open(fixture::bytesOf(documentClaiming(packetOf("<rdf:Description rdf:about=\"\"/>\n"), 3))));
     Merge merge(incoming, old, false);
     ASSERT_TRUE(merge.prepare()) << merge.error();
-    EXPECT_EQ(merge.archiveNote(), "");
+    EXPECT_EQ(noteOf(merge), "");
 }
 
 }  // namespace

@@ -411,6 +411,31 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
     }
 }
 
+// The merged file has the existing file's protection: the new pages'
+// protection, where the existing file has none, is not kept, and that is said.
+TEST_F(MergeCases, ProtectionTheMergedFileDoesNotKeepIsSaid) {
+    const std::string velmopdf = quote(testsupport::buildDir() + "/cli/velmopdf");
+    const std::string protectedFile = path("protected.pdf"), target = path("target.pdf");
+    printerDocument(protectedFile, 0);
+    const struct {
+        const char* what;
+        std::string newFile, existing;
+        bool said;
+    } cases[] = {
+        {"protected pages into a plain file", protectedFile, path("hand.pdf"), true},
+        {"plain pages into a protected file", path("hand.pdf"), protectedFile, false},
+        {"plain pages into a plain file", path("printer.pdf"), path("hand.pdf"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(target, readFile(c.existing));
+        const testsupport::ToolResult r = run(velmopdf + " merge " + quote(c.newFile) + " " + quote(target));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("the merged file is not protected") != std::string::npos, c.said) << r.output;
+        EXPECT_EQ(encryptionOf(target).find("R = ") != std::string::npos, c.existing == protectedFile);
+    }
+}
+
 // A file that needs a password is refused in one line that says so.
 TEST_F(MergeCases, FilesThatNeedAPasswordAreRefusedSayingSo) {
     const std::string file = path("locked.pdf"), target = path("target.pdf");

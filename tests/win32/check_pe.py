@@ -443,6 +443,14 @@ def check_resources(args):
     return faults
 
 
+def report(command, faults):
+    """Prints each fault and the verdict of `command`; the exit status."""
+    for line in faults:
+        print(line)
+    print(f"{command}: {'FAILED' if faults else 'ok'}")
+    return 1 if faults else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -470,11 +478,7 @@ def main():
     p.set_defaults(run=check_resources)
     args = parser.parse_args()
 
-    faults = args.run(args)
-    for line in faults:
-        print(line)
-    print(f"{args.command}: {'FAILED' if faults else 'ok'}")
-    return 1 if faults else 0
+    return report(args.command, args.run(args))
 
 
 if __name__ == "__main__":

@@ -239,8 +239,8 @@ bool HostSaveSystem::moveToNewName(const WString& from, const WString& to) {
 MergeResult HostSaveSystem::merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) {
     const korvipdc::MergeOutcome outcome = korvipdc::mergeFiles(newPath, existingPath, insertAtBeginning);
     mergeError_ = outcome.error;
-    if (!outcome.archiveNote.empty())
-        std::fprintf(output_, "velmopdf: %s: %s\n", utf8(existingPath).c_str(), outcome.archiveNote.c_str());
+    for (const std::string& note : outcome.notes)
+        std::fprintf(output_, "velmopdf: %s: %s\n", utf8(existingPath).c_str(), note.c_str());
     return outcome.ok ? MergeResult::Merged : MergeResult::Failed;
 }
 

@@ -169,6 +169,7 @@ void documentProperties(HMODULE resources) {
         HWND dialog = waitFor(thread, [](HWND w) { return isDialog(w, IDC_DOC_KEYWORDS); });
         if (!dialog) return check(false, L"Document Properties never appeared");
         checkInFront(thread, dialog, L"Document Properties");
+        shoot(dialog, L"document_properties");
         for (const Field& f : fields) {
           HWND edit = findControl(dialog, f.control);
           check(textOf(edit) == f.start, L"field " + std::to_wstring(f.control) + L" shows the record");
@@ -177,7 +178,6 @@ void documentProperties(HMODULE resources) {
           check(GetWindowTextLengthW(edit) == f.limit, L"field " + std::to_wstring(f.control) + L" takes its limit");
         }
         type(findControl(dialog, IDC_DOC_TITLE), L"Edited title");
-        shoot(dialog, L"document_properties");
         press(dialog, IDOK);
       },
       [&] {

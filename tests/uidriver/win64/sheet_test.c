@@ -133,6 +133,60 @@ static void choose(HWND page, int id, int index) {
 static int enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != 0; }
 static int visible(HWND page, int id) { return IsWindowVisible(GetDlgItem(page, id)) != 0; }
 
+static int items(HWND page, int id) { return (int)SendDlgItemMessageW(page, id, LVM_GETITEMCOUNT, 0, 0); }
+static int find_item(HWND page, int id, const wchar_t *text) {
+  LVFINDINFOW find;
+  memset(&find, 0, sizeof find);
+  find.flags = LVFI_STRING;
+  find.psz = text;
+  return (int)SendDlgItemMessageW(page, id, LVM_FINDITEMW, (WPARAM)-1, (LPARAM)&find);
+}
+static void select_item(HWND page, int id, int index) {
+  LVITEMW state;
+  memset(&state, 0, sizeof state);
+  state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendDlgItemMessageW(page, id, LVM_SETITEMSTATE, (WPARAM)index, (LPARAM)&state);
+}
+/* A click on the left or the right arrow of a horizontal up-down control. */
+static void press_arrow(HWND page, int id, int right) {
+  HWND arrows = GetDlgItem(page, id);
+  RECT r;
+  GetClientRect(arrows, &r);
+  LPARAM at = MAKELPARAM(right ? r.right * 3 / 4 : r.right / 4, r.bottom / 2);
+  SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(arrows, WM_LBUTTONUP, 0, at);
+}
+
+/* The arrow beside "No Embedding" that points to it moves the installed font
+ * chosen into it, the one that points back takes the font chosen there out
+ * again (as the guide tells: the up-down's default range runs from 100 down
+ * to 0, so its right arrow is the negative step). The first installed font
+ * not in the list is moved. */
+static void move_a_font(HWND page) {
+  wchar_t name[LF_FACESIZE] = L"";
+  int from = -1;
+  for (int i = 0; i < items(page, IDC_FONT_INSTALLED) && from < 0; ++i) {
+    LVITEMW text;
+    memset(&text, 0, sizeof text);
+    text.pszText = name;
+    text.cchTextMax = LF_FACESIZE;
+    SendDlgItemMessageW(page, IDC_FONT_INSTALLED, LVM_GETITEMTEXTW, (WPARAM)i, (LPARAM)&text);
+    if (find_item(page, IDC_FONT_NO_EMBED, name) < 0) from = i;
+  }
+  EXPECT(from >= 0, L"every installed font is in the no-embed list");
+  if (from < 0) return;
+  const int before = items(page, IDC_FONT_NO_EMBED);
+  select_item(page, IDC_FONT_INSTALLED, from);
+  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 1);
+  const int at = find_item(page, IDC_FONT_NO_EMBED, name);
+  EXPECT(at >= 0 && items(page, IDC_FONT_NO_EMBED) == before + 1, L"the right arrow did not move %ls into No Embedding", name);
+  if (at < 0) return;
+  select_item(page, IDC_FONT_NO_EMBED, at);
+  press_arrow(page, IDC_FONT_NO_EMBED_MOVE, 0);
+  EXPECT(find_item(page, IDC_FONT_NO_EMBED, name) < 0 && items(page, IDC_FONT_NO_EMBED) == before,
+         L"the left arrow did not take %ls out of No Embedding", name);
+}
+
 static void shoot(HWND sheet, const Run *run, const wchar_t *name) {
   wchar_t path[MAX_PATH];
   Sleep(300);
@@ -172,6 +226,7 @@ static void change_every_page(HWND sheet, Run *run) {
   EXPECT(SendDlgItemMessageW(page, IDC_FONT_NO_EMBED, LVM_GETITEMCOUNT, 0, 0) == 12,
          L"no-embed list: %d names, not the 12 stored",
          (int)SendDlgItemMessageW(page, IDC_FONT_NO_EMBED, LVM_GETITEMCOUNT, 0, 0));
+  move_a_font(page);
   click(page, IDC_FONT_SUBSET);
   EXPECT(!enabled(page, IDC_FONT_SUBSET_THRESHOLD), L"subsetting off: threshold enabled");
 
@@ -182,6 +237,7 @@ static void change_every_page(HWND sheet, Run *run) {
   EXPECT(enabled(page, IDC_COLOR_INTENT) && enabled(page, IDC_COLOR_CMYK_PROFILE) &&
              !enabled(page, IDC_COLOR_RGB_PROFILE),
          L"CMYK: enabling");
+  shoot(sheet, run, L"4_color_cmyk");
 
   page = show_page(sheet, 4);
   EXPECT(!enabled(page, IDC_SEC_PRINT) && !enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY), L"no owner password: gating");
@@ -194,6 +250,7 @@ static void change_every_page(HWND sheet, Run *run) {
   type(page, IDC_SEC_OWNER_PASSWORD, L"secret");
   EXPECT(enabled(page, IDC_SEC_PRINT) && enabled(page, IDC_SEC_ALLOW_ACCESSIBILITY) && enabled(page, IDC_SEC_ENCRYPTION),
          L"owner password: gating");
+  shoot(sheet, run, L"5_security_owner");
   choose(page, IDC_SEC_ENCRYPTION, 1);
   shoot(sheet, run, L"5_security_rc4");
   click(page, IDC_SEC_ALLOW_COPY);
@@ -323,7 +380,7 @@ static LONG field32(const BYTE *record, int offset) {
 
 static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
   static BYTE record[kRecordSize];
-  DocumentHeader header = {sizeof header, 0, NULL, L"VelmoPDF Test", NULL, (PDEVMODEW)record, 0, DM_COPY | DM_PROMPT};
+  DocumentHeader header = {sizeof header, 0, NULL, L"VelmoPDF Pro", NULL, (PDEVMODEW)record, 0, DM_COPY | DM_PROMPT};
 
   /* Change every page, OK: the record comes back with every change. */
   memset(record, 0xEE, sizeof record);
@@ -380,7 +437,7 @@ static void document_sheets(SheetEntry entry, const wchar_t *folder, const wchar
 }
 
 static void printer_sheet(SheetEntry entry, const wchar_t *folder, const wchar_t *tag) {
-  DeviceHeader header = {sizeof header, 0, NULL, L"VelmoPDF Test"};
+  DeviceHeader header = {sizeof header, 0, NULL, L"VelmoPDF Pro"};
   Run run = {0, kDeviceSheet, folder, tag, 0, 0, 0};
   LONG result = show_sheet(entry, (LPARAM)&header, &run);
   EXPECT(result == CPSUI_OK, L"%ls: printer sheet OK gave %ld", tag, result);
@@ -433,7 +490,14 @@ int wmain(int argc, wchar_t **argv) {
       fwprintf(stderr, L"cannot load %ls (%lu)\n", argv[i], GetLastError());
       return 2;
     }
-    const wchar_t *tag = wcsstr(argv[i], L"velmopdu") ? L"german" : L"english";
+    /* Screenshots and messages are named by the DLL (velmoui, velmoui_de), as
+     * the other dialog programs name theirs, so no build overwrites another's. */
+    wchar_t tag[MAX_PATH];
+    const wchar_t *base = wcsrchr(argv[i], L'\\');
+    wcsncpy(tag, base ? base + 1 : argv[i], MAX_PATH - 1);
+    tag[MAX_PATH - 1] = 0;
+    wchar_t *dot = wcsrchr(tag, L'.');
+    if (dot) *dot = 0;
     SheetEntry document = (SheetEntry)(void *)GetProcAddress(dll, "DrvDocumentPropertySheets");
     SheetEntry device = (SheetEntry)(void *)GetProcAddress(dll, "DrvDevicePropertySheets");
     EXPECT(document && device, L"%ls: sheet entry points missing", tag);
