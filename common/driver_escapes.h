@@ -1,8 +1,9 @@
 // The private escapes by which the user-interface driver reads the graphics
 // driver's settings and hands it the per-job values, with their input sizes,
 // by which a failed job's caller asks the graphics driver why it failed, and
-// by which the end of a document learns which attachments were left out and
-// what the PDF/A setting did to the job.
+// by which the end of a document learns which attachments were left out,
+// what the PDF/A setting did to the job and where pages that could not take
+// the destination's place were kept.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,11 @@ constexpr std::uint32_t ESC_GET_LEFT_OUT_ATTACHMENTS = 0x10006;
 // file claims no PDF/A level: UTF-8 lines, each ended by a line feed, cut to
 // the buffer at a line's end and always terminated; empty when there is nothing to say
 constexpr std::uint32_t ESC_GET_ARCHIVE_NOTES = 0x10007;
+// out: where the device's last job kept its complete file when it could not
+// take the destination's place, a UTF-16 path of up to kOutputPathUnits
+// units with its terminator (0 when the buffer cannot hold it whole); empty
+// while the file went where it was meant to
+constexpr std::uint32_t ESC_GET_KEPT_PAGES = 0x10008;
 
 // Why a file is not attached: the engine's codes ('1' to '4'), and the
 // driver's for a PDF/A level that holds no attachments ('5').

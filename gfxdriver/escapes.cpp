@@ -1,5 +1,5 @@
 // The private escapes of the user-interface driver, the failure reason of
-// the last job, the checks of JPEG and PNG sources, and the support query.
+// the last job and where it kept its pages, the checks of JPEG and PNG sources, and the support query.
 #include "common/driver_devmode.h"
 #include "common/driver_escapes.h"
 #include "common/string_pool.h"
@@ -16,6 +16,7 @@ using velmocommon::DriverDevmode;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_GET_ARCHIVE_NOTES;
 using velmocommon::ESC_GET_FAILURE_REASON;
+using velmocommon::ESC_GET_KEPT_PAGES;
 using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_SET_APPEND_MODE;
 using velmocommon::ESC_SET_DOCINFO;
@@ -85,6 +86,16 @@ ULONG getArchiveNotes(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     return 1;
 }
 
+// The path whole and terminated; none at all when the buffer cannot hold it.
+ULONG getKeptPages(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+    if (!pvOut) return 1;
+    const WString& kept = device.jobFile.keptPages;
+    if (cjOut / sizeof(WCHAR) <= kept.size()) return 0;
+    std::memcpy(pvOut, kept.data(), kept.size() * sizeof(WCHAR));
+    static_cast<WCHAR*>(pvOut)[kept.size()] = 0;
+    return 1;
+}
+
 // The entries that fit whole, and the empty string that ends the list.
 ULONG getLeftOutAttachments(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
     if (!pvOut) return 1;
@@ -132,6 +143,8 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
                 return getLeftOutAttachments(*device, cjOut, pvOut);
             case ESC_GET_ARCHIVE_NOTES:
                 return getArchiveNotes(*device, cjOut, pvOut);
+            case ESC_GET_KEPT_PAGES:
+                return getKeptPages(*device, cjOut, pvOut);
             default:
                 return 0;
         }

@@ -139,7 +139,10 @@ bool finishJobFile(DriverDevice& device) {
         device.failureReason = device.engine ? reason : "the job's file could not be created";
     device.engine = nullptr;
     device.engineOpen = false;
-    return settleJobFile(device.jobFile, complete);
+    std::string why;
+    if (settleJobFile(device.jobFile, complete, why)) return true;
+    if (device.failureReason.empty()) device.failureReason = why;
+    return false;
 }
 
 }  // namespace korvipdf
@@ -155,6 +158,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
         if (!device) return FALSE;
         device->jobId = dwJobId;
         device->failureReason.clear();
+        device->jobFile.keptPages.clear();
         device->archiveLevel = 0;
         device->archiveNotes.clear();
         device->leftOutAttachments.clear();

@@ -161,6 +161,13 @@ void FileReplacement::abandon() {
     unlock();
 }
 
+WString FileReplacement::release() {
+    WString written = inPlace_ ? WString() : std::move(temporary_);
+    temporary_.clear();
+    abandon();
+    return written;
+}
+
 std::string FileReplacement::message() const {
     const std::string why = systemError_ != 0 ? " (" + systemErrorText(systemError_) + ")" : std::string();
     switch (error_) {

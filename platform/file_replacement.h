@@ -71,6 +71,10 @@ public:
     bool commit();
     // Removes the temporary and releases the lock (the destructor does it too).
     void abandon();
+    // Releases the lock and gives up the temporary without removing it (the
+    // complete file a failed commit left, for the caller to keep). Its path;
+    // empty when there is none of this replacement's own.
+    WString release();
 
     ReplaceError error() const { return error_; }
     // The cause, for the user, to follow the path it concerns: "cannot write

@@ -6,6 +6,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,15 @@ std::size_t nameLength(WStringView name);
 // unit at least) where the whole would pass kLongestName or, after
 // `folderUnits` of folder, `longestPath` units (0: no such limit).
 WString fittedName(WStringView name, WStringView end, std::size_t folderUnits = 0, std::size_t longestPath = 0);
+// True when `path` ends in ".pdf" in any case (".pdf" itself included).
+bool hasPdfExtension(WStringView path);
+// Where new pages that could not take `destination`'s place are kept beside
+// it, under a name that replaces nothing: `keep` is tried with
+// "NAME (new pages).pdf", then "NAME (new pages 2).pdf" and on to 99 (NAME
+// is the destination without ".pdf"), each at most `longestPath` units,
+// until it says the pages are there. The name taken; empty when none was.
+WString keepNewPages(WStringView destination, std::size_t longestPath,
+                     const std::function<bool(const WString& kept)>& keep);
 // Whether the path names its file wherever a program runs: from the root
 // ("/..." on POSIX systems; "C:\\...", "C:/..." or a network path "\\\\server\\..." on
 // Windows), not from the working folder.
@@ -81,6 +91,9 @@ bool isAbsolutePath(WStringView path);
 // no memory is left to convert the path (the file then stays).
 bool deleteFile(WStringView path) noexcept;
 bool fileExists(WStringView path);
+// Gives a file a new name in its own volume, never replacing one: false
+// when `to` exists or the move fails (the file then stays as it was).
+bool moveToNewName(WStringView from, WStringView to);
 
 enum class FileKind : std::uint8_t {
     Missing,

@@ -65,6 +65,36 @@ WString fittedName(WStringView name, WStringView end, std::size_t folderUnits, s
     return stem + WString(end);
 }
 
+bool hasPdfExtension(WStringView path) {
+    if (path.size() < 4) return false;
+    const WStringView tail = path.substr(path.size() - 4);
+    const WCHAR pdf[] = UTF16(".pdf");
+    for (std::size_t k = 0; k < 4; ++k) {
+        WCHAR c = tail[k];
+        if (c >= UTF16('A') && c <= UTF16('Z')) c = static_cast<WCHAR>(c - UTF16('A') + UTF16('a'));
+        if (c != static_cast<WCHAR>(pdf[k])) return false;
+    }
+    return true;
+}
+
+WString keepNewPages(WStringView destination, std::size_t longestPath,
+                     const std::function<bool(const WString& kept)>& keep) {
+    WString stem(destination);
+    if (hasPdfExtension(stem)) stem.resize(stem.size() - 4);
+    for (int n = 1; n <= 99; ++n) {
+        WString kept = stem + UTF16(" (new pages");
+        if (n > 1) {
+            kept += UTF16(' ');
+            if (n >= 10) kept += static_cast<WCHAR>('0' + n / 10);
+            kept += static_cast<WCHAR>('0' + n % 10);
+        }
+        kept += UTF16(").pdf");
+        if (kept.size() > longestPath) break;
+        if (keep(kept)) return kept;
+    }
+    return {};
+}
+
 bool isAbsolutePath(WStringView path) {
     const auto separator = [](WCHAR c) { return c == '/' || (kDrivePrefix && c == '\\'); };
     if (!kDrivePrefix) return !path.empty() && path[0] == '/';

@@ -121,6 +121,14 @@ bool deleteFile(WStringView path) noexcept {
     }
 }
 
+bool moveToNewName(WStringView from, WStringView to) {
+    const std::string source = toUtf8(from), name = toUtf8(to);
+    // A hard link never replaces an existing name.
+    if (::link(source.c_str(), name.c_str()) != 0) return false;
+    ::unlink(source.c_str());
+    return true;
+}
+
 FileKind fileKind(WStringView path) {
     struct stat st {};
     // A loop of symbolic links names no file, and is not to be replaced by one.

@@ -71,6 +71,11 @@ WString tempFolder() {
     return (n == 0 || n > MAX_PATH) ? WString() : WString(buf, n);
 }
 
+bool moveToNewName(WStringView from, WStringView to) {
+    // Without MOVEFILE_REPLACE_EXISTING an existing `to` makes the move fail.
+    return ::MoveFileExW(WString(from).c_str(), WString(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool deleteFile(WStringView path) noexcept {
     try {
         return ::DeleteFileW(WString(path).c_str()) != 0;

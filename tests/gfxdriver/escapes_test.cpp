@@ -82,7 +82,7 @@ TEST_F(Escapes, WrongInputLeavesTheRecordUnchanged) {
         {"append mode of 2 bytes", ESC_SET_APPEND_MODE, 2, big.data()},
         {"append mode without input", ESC_SET_APPEND_MODE, 1, nullptr},
         {"code below the range", 0x10000, 1, big.data()},
-        {"code above the range", ESC_GET_ARCHIVE_NOTES + 1, 1, big.data()},
+        {"code above the range", velmocommon::ESC_GET_KEPT_PAGES + 1, 1, big.data()},
         {"support query", QUERYESCSUPPORT, 4, "\x01\x00\x01\x00"},
     };
     const DriverDevmode before = settingsOf(*dc);

@@ -5,6 +5,8 @@
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 
+#include "common/driver_escapes.h"
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -313,6 +315,38 @@ TEST_F(Lifecycle, AbortFinishesTheFile) {
     EXPECT_GT(dc->abortDoc(), 0);
     EXPECT_EQ(mediaBoxes(readFile(path)).size(), 1u);
     EXPECT_EQ(deviceOf(*dc).engine, nullptr);
+}
+
+// The end of the document learns where the pages are and why, and the next
+// job starts with neither.
+TEST_F(Lifecycle, PagesKeptBesideTheDestinationAreToldToTheEndOfTheDocument) {
+    auto dc = createDC(gfxtest::defaultDevmode());
+    ASSERT_TRUE(dc);
+    const std::string path = handOver(*dc, "report.pdf");
+    ASSERT_GT(dc->startDoc(u"doc"), 0);
+    ASSERT_GT(dc->startPage(), 0);
+    ASSERT_GT(dc->endPage(), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    EXPECT_EQ(dc->endDoc(), hostgdi::SP_ERROR);
+
+    const std::string kept = scratch().file("report (new pages).pdf");
+    EXPECT_EQ(mediaBoxes(readFile(kept)).size(), 1u);
+    std::u16string where(velmocommon::kOutputPathUnits, u'x');
+    const auto keptPages = [&] {
+        const int bytes = static_cast<int>(where.size() * 2);
+        EXPECT_EQ(dc->extEscape(velmocommon::ESC_GET_KEPT_PAGES, 0, nullptr, bytes, where.data()), 1);
+        return platform::toUtf8(WString(where.c_str()));
+    };
+    EXPECT_EQ(keptPages(), kept);
+    std::string reason(256, '\0');
+    ASSERT_EQ(dc->extEscape(velmocommon::ESC_GET_FAILURE_REASON, 0, nullptr, 256, reason.data()), 1);
+    EXPECT_EQ(std::string(reason.c_str()), "it is not a regular file; the new pages are kept in " + kept);
+    // Too small a buffer gets nothing rather than a path cut short.
+    EXPECT_EQ(dc->extEscape(velmocommon::ESC_GET_KEPT_PAGES, 0, nullptr, static_cast<int>(kept.size() * 2), where.data()), 0);
+
+    ASSERT_GT(dc->startDoc(u"next"), 0);
+    EXPECT_EQ(keptPages(), "");
+    dc->abortDoc();
 }
 
 }  // namespace

@@ -42,6 +42,54 @@ TEST(File, ReadSeekAndMissingFile) {
     EXPECT_FALSE(platform::File::openRead(platform::fromUtf8(dir.path())).isOpen()) << "a folder is not a file";
 }
 
+// A new name is taken only where nothing is: a file already there stays as
+// it was, and so does the one that was to move.
+TEST(File, MoveToNewNameNeverReplaces) {
+    ScratchDir dir;
+    testsupport::writeFile(dir.file("new.pdf"), "new pages");
+    testsupport::writeFile(dir.file("taken.pdf"), "the user's file");
+    EXPECT_FALSE(platform::moveToNewName(path(dir, "new.pdf"), path(dir, "taken.pdf")));
+    EXPECT_EQ(testsupport::readFile(dir.file("taken.pdf")), "the user's file");
+    EXPECT_EQ(testsupport::readFile(dir.file("new.pdf")), "new pages");
+    ASSERT_TRUE(platform::moveToNewName(path(dir, "new.pdf"), path(dir, "kept.pdf")));
+    EXPECT_EQ(testsupport::readFile(dir.file("kept.pdf")), "new pages");
+    EXPECT_FALSE(platform::fileExists(path(dir, "new.pdf")));
+    EXPECT_FALSE(platform::moveToNewName(path(dir, "new.pdf"), path(dir, "again.pdf"))) << "nothing to move";
+}
+
+// The names tried for pages kept beside a destination, in turn, and where
+// the first that is not refused ends the search.
+TEST(File, NewPagesAreKeptUnderTheFirstNameThatIsFree) {
+    const struct {
+        const char* what;
+        const char* destination;
+        int refused;          // names refused before one is taken
+        std::size_t longest;  // units of a path
+        const char* kept;     // "" when none is taken
+    } cases[] = {
+        {"the first name", "/out/report.pdf", 0, 259, "/out/report (new pages).pdf"},
+        {"any case of the extension", "/out/REPORT.PDF", 0, 259, "/out/REPORT (new pages).pdf"},
+        {"no extension", "/out/report", 0, 259, "/out/report (new pages).pdf"},
+        {"the second", "/out/report.pdf", 1, 259, "/out/report (new pages 2).pdf"},
+        {"two digits", "/out/report.pdf", 11, 259, "/out/report (new pages 12).pdf"},
+        {"the last", "/out/report.pdf", 98, 259, "/out/report (new pages 99).pdf"},
+        {"all refused", "/out/report.pdf", 99, 259, ""},
+        {"the first fits the path exactly", "/out/report.pdf", 0, 27, "/out/report (new pages).pdf"},
+        {"only the first fits", "/out/report.pdf", 1, 27, ""},
+        {"none fits", "/out/report.pdf", 0, 26, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int tried = 0;
+        const WString kept = platform::keepNewPages(platform::fromUtf8(c.destination), c.longest,
+                                                    [&](const WString& name) {
+                                                        EXPECT_LE(name.size(), c.longest);
+                                                        return tried++ >= c.refused;
+                                                    });
+        EXPECT_EQ(platform::toUtf8(kept), c.kept);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -77,12 +77,19 @@ public:
             std::memcpy(out, list.data(), list.size() * 2);
             return 1;
         }
+        case velmocommon::ESC_GET_KEPT_PAGES: {
+            if (outSize <= keptPages.size() * 2) return 0;
+            const std::u16string path(keptPages.begin(), keptPages.end());
+            std::memcpy(out, path.c_str(), (path.size() + 1) * 2);
+            return 1;
+        }
         default:
             return 0;
         }
     }
     DocInfoBlock docInfo{};  // the last ESC_SET_DOCINFO
     std::u16string leftOut;  // the driver's entries of attachments left out, each with its NUL
+    std::string keptPages;   // where the driver kept a file that could not take its place
 
     WString userName() override { return UTF16("ann"); }
     WString applicationName() override { return UTF16("Report Writer"); }

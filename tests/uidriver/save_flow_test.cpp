@@ -304,6 +304,48 @@ TEST(SaveFlowEnd, AFileWrittenBesideItsDestinationTakesItsPlaceOrIsKept) {
     }
 }
 
+// Where the driver writes the destination itself (Windows), a complete file
+// that could not take its place is kept by the driver: the user is told
+// where, nothing is opened, and new pages for a merge are merged from there.
+TEST(SaveFlowEnd, PagesTheDriverKeptAreToldOrMerged) {
+    const std::string dest = "C:\\Out\\report.pdf", temp = "C:\\Temp\\KorviPDCoreAppendReplace7.pdf";
+    const std::string besideDest = "C:\\Out\\report (new pages).pdf";
+    const std::string besideTemp = "C:\\Temp\\KorviPDCoreAppendReplace7 (new pages).pdf";
+    const struct {
+        const char* what;
+        WriteMode mode;
+        MergeResult merge;
+        std::string kept;
+        Log log;
+        std::set<std::string> filesAfter;
+    } cases[] = {
+        {"new file", WriteMode::NewFile, MergeResult::Merged, besideDest,
+         {"tell replace-failed " + dest + " " + besideDest, "notify-end"}, {besideDest}},
+        {"overwrite", WriteMode::Overwrite, MergeResult::Merged, besideDest,
+         {"tell replace-failed " + dest + " " + besideDest, "notify-end"}, {dest, besideDest}},
+        {"kept in its own folder, as written", WriteMode::Overwrite, MergeResult::Merged, dest + ".~velmo9-1.tmp",
+         {"tell replace-failed " + dest + " " + dest + ".~velmo9-1.tmp", "notify-end"}, {dest, dest + ".~velmo9-1.tmp"}},
+        {"append, merged from where the driver kept them", WriteMode::Append, MergeResult::Merged, besideTemp,
+         {"merge " + besideTemp + " " + dest + " 0", "remove " + besideTemp, "notify-end", "open " + dest}, {dest}},
+        {"insert, merge failed: moved beside the destination", WriteMode::Insert, MergeResult::Failed, besideTemp,
+         {"merge " + besideTemp + " " + dest + " 1", "move " + besideTemp + " -> " + besideDest,
+          "tell merge-failed " + dest + " " + besideDest, "notify-end"},
+         {dest, besideDest}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSaveSystem fake;
+        const bool merging = c.mode == WriteMode::Append || c.mode == WriteMode::Insert;
+        fake.files = {c.kept};
+        if (c.mode != WriteMode::NewFile) fake.files.insert(dest);
+        fake.keptPages = c.kept;
+        fake.mergeResult = c.merge;
+        EXPECT_TRUE(endDocument(fake, WritePlan{StartResult::Started, wide(dest), wide(merging ? temp : dest), c.mode, true}));
+        EXPECT_EQ(fake.log, c.log);
+        EXPECT_EQ(fake.files, c.filesAfter);
+    }
+}
+
 // The attachments the driver left out are told, each with why, before the
 // file is opened; an entry of a kind the flow does not know is passed over.
 TEST(SaveFlowEnd, AttachmentsLeftOutAreToldWithWhy) {

@@ -13,16 +13,4 @@ WString cleanDocumentName(WStringView documentName) {
     return name;
 }
 
-bool hasPdfExtension(WStringView path) {
-    if (path.size() < 4) return false;
-    const WStringView tail = path.substr(path.size() - 4);
-    const WCHAR pdf[] = UTF16(".pdf");
-    for (std::size_t k = 0; k < 4; ++k) {
-        WCHAR c = tail[k];
-        if (c >= UTF16('A') && c <= UTF16('Z')) c = static_cast<WCHAR>(c - UTF16('A') + UTF16('a'));
-        if (c != static_cast<WCHAR>(pdf[k])) return false;
-    }
-    return true;
-}
-
 }  // namespace korvipdu

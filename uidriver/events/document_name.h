@@ -2,6 +2,7 @@
 // document name made safe as a file name.
 #pragma once
 
+#include "platform/files.h"
 #include "platform/wintypes.h"
 
 namespace korvipdu {
@@ -15,7 +16,6 @@ inline constexpr WCHAR kDefaultDocumentName[] = UTF16("Document");
 // extension goes). An empty result is kDefaultDocumentName.
 WString cleanDocumentName(WStringView documentName);
 
-// True when `path` ends in ".pdf" in any case (".pdf" itself included).
-bool hasPdfExtension(WStringView path);
+using platform::hasPdfExtension;
 
 }  // namespace korvipdu

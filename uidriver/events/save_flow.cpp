@@ -13,6 +13,7 @@
 using velmocommon::AttachmentProblem;
 using velmocommon::DriverDevmode;
 using velmocommon::DriverSettings;
+using velmocommon::ESC_GET_KEPT_PAGES;
 using velmocommon::ESC_GET_LEFT_OUT_ATTACHMENTS;
 using velmocommon::ESC_GET_SETTINGS;
 using velmocommon::ESC_SET_APPEND_MODE;
@@ -169,21 +170,21 @@ void fillIdentity(SaveSystem& system, const std::optional<WString>& documentName
     system.presetProperties(info);
 }
 
-// Keeps the new pages of a merge that did not happen beside the destination,
-// under a name that replaces nothing: "NAME (new pages).pdf", then
-// "NAME (new pages 2).pdf" and on. Where they are now.
+// Keeps new pages that did not reach the destination beside it, under a
+// name that replaces nothing (platform::keepNewPages). Where they are now.
 WString keepNewPages(SaveSystem& system, const WString& newPath, const WString& destination) {
-    WString stem = destination;
-    if (hasPdfExtension(stem)) stem.resize(stem.size() - 4);
-    for (int n = 1; n <= 99; ++n) {
-        WString kept = stem + UTF16(" (new pages");
-        if (n > 1) kept += WString(UTF16(" ")) + toWString(std::to_string(n));
-        kept += UTF16(")");
-        kept += kPdf;
-        if (kept.size() > kMaxPathLength) break;
-        if (!system.exists(kept) && system.moveToNewName(newPath, kept)) return kept;
-    }
-    return newPath;  // it stays in the temporary folder
+    const WString kept = platform::keepNewPages(destination, kMaxPathLength, [&](const WString& name) {
+        return !system.exists(name) && system.moveToNewName(newPath, name);
+    });
+    return kept.empty() ? newPath : kept;  // it stays where it was written
+}
+
+// Where the driver kept the job's complete file because it could not take
+// the place of the file it was written for; empty when it took it.
+WString keptByDriver(DriverEscapes& driver) {
+    WCHAR path[kOutputPathUnits] = {};
+    if (driver.escape(ESC_GET_KEPT_PAGES, nullptr, 0, path, sizeof path) <= 0) return {};
+    return velmo::readSlot<WString>(path);
 }
 
 // The attachments the driver says the job left out, from the entries of
@@ -322,10 +323,14 @@ WritePlan startDocument(SaveSystem& system, std::uint32_t jobId, const std::opti
 bool endDocument(SaveSystem& system, const WritePlan& job) {
     if (job.outcome != StartResult::Started) return false;
     const WString& destination = job.destination;
-    const WString& writePath = job.writePath;
+    // The driver writes beside the file it is given and renames at the end;
+    // when that failed (on Windows, where it is given the destination), its
+    // complete file is kept under another name, and the pages are there.
+    const WString keptPages = keptByDriver(system);
+    const WString& writePath = keptPages.empty() ? job.writePath : keptPages;
     bool finished = true;
     const bool merging = job.mode == WriteMode::Append || job.mode == WriteMode::Insert;
-    if (merging && writePath != destination) {
+    if (merging && job.writePath != destination) {
         if (!system.exists(writePath)) {
             finished = false;  // the job printed nothing: the existing file stays as it is
         } else {
@@ -340,6 +345,10 @@ bool endDocument(SaveSystem& system, const WritePlan& job) {
                             destination, kept);
             }
         }
+    } else if (!keptPages.empty()) {
+        // The destination is as it was: the user is told where the pages are.
+        finished = false;
+        system.tell(Notice::ReplaceFailed, destination, keptPages);
     } else if (!merging && !writePath.empty() && writePath != destination && !system.putInPlace(writePath, destination)) {
         // A file written beside its destination that cannot take its place is kept, and said where.
         finished = false;

@@ -231,13 +231,9 @@ WString HostSaveSystem::temporaryFolder() { return platform::tempFolder(); }
 bool HostSaveSystem::removeFile(const WString& path) { return platform::deleteFile(path); }
 
 bool HostSaveSystem::moveToNewName(const WString& from, const WString& to) {
-    const std::string f = utf8(from), t = utf8(to);
-    // A hard link never replaces an existing name; across file systems, a copy.
-    if (::link(f.c_str(), t.c_str()) == 0) {
-        ::unlink(f.c_str());
-        return true;
-    }
-    return errno != EEXIST && copyToNewFile(f, t);
+    if (platform::moveToNewName(from, to)) return true;
+    // Across file systems, a copy.
+    return errno != EEXIST && copyToNewFile(utf8(from), utf8(to));
 }
 
 MergeResult HostSaveSystem::merge(const WString& newPath, const WString& existingPath, bool insertAtBeginning) {
