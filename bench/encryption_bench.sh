@@ -22,8 +22,9 @@ require_tools encryption_bench python3:python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$make_pages" "$work" "$pages" "$runs" <<'PY'
-import os, statistics, subprocess, sys
+PYTHONPATH="$(dirname "$0")" python3 - "$make_pages" "$work" "$pages" "$runs" <<'PY'
+import os, statistics, sys
+from processor_time import processor_time
 make_pages, work, pages, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 commands = {
     "unencrypted": [make_pages, f"{work}/none.pdf", pages],
@@ -31,11 +32,7 @@ commands = {
     "RC4 128-bit": [make_pages, f"{work}/rc4.pdf", pages, "--encrypt", "rc4"],
 }
 def cpu(command):
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    if status != 0:
-        sys.exit(f"encryption_bench: {' '.join(command)} failed")
-    return usage.ru_utime + usage.ru_stime
+    return processor_time(command, f"encryption_bench: {' '.join(command)} failed")
 times = {name: [] for name in commands}
 for _ in range(runs):
     for name, command in commands.items():

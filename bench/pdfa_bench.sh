@@ -27,19 +27,16 @@ for level in 0 1 2 3; do
     openAfterCreate=0 >/dev/null
 done
 
-python3 - "$build/cli/velmopdf" "$work" "$pages" "$runs" <<'PY'
-import os, statistics, subprocess, sys
+PYTHONPATH="$(dirname "$0")" python3 - "$build/cli/velmopdf" "$work" "$pages" "$runs" <<'PY'
+import os, statistics, sys
+from processor_time import processor_time
 velmopdf, work, pages, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 files = [f"{work}/emf/page-{k}.emf" for k in range(1, pages + 1)]
 names = {0: "plain PDF", 1: "PDF/A-1b", 2: "PDF/A-2b", 3: "PDF/A-3b"}
 def cpu(level):
     env = dict(os.environ, VELMOPDF_HOME=f"{work}/home{level}")
     command = [velmopdf, "print", *files, "-o", f"{work}/level{level}.pdf", "--paper", "A4"]
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    if status != 0:
-        sys.exit(f"pdfa_bench: printing at level {level} failed")
-    return usage.ru_utime + usage.ru_stime
+    return processor_time(command, f"pdfa_bench: printing at level {level} failed", env=env, quiet=True)
 times = {level: [] for level in names}
 for _ in range(runs):
     for level in names:
