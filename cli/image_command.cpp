@@ -71,10 +71,7 @@ int runImage(const Args& args) {
             images.push_back(platform::fromUtf8(a));
         } else if (a == "--pdfa") {
             const auto level = scan.value();
-            const std::string known[] = {"1b", "2b", "3b"};
-            int found = 0;
-            for (int k = 0; k < 3; ++k)
-                if (level && *level == known[k]) found = k + 1;
+            const int found = !level ? 0 : *level == "1b" ? 1 : *level == "2b" ? 2 : *level == "3b" ? 3 : 0;
             if (!found) return usageError("image: --pdfa takes 1b, 2b or 3b");
             options.archive = static_cast<korvi::ArchiveLevel>(found);
         } else if (a == "-o" || a == "--output") {

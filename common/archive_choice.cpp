@@ -4,12 +4,13 @@
 
 namespace velmocommon {
 
-namespace {
-constexpr std::uint8_t kJpeg2000 = 3;
-}
-
 PdfaConformance pdfaConformanceOf(const DriverSettings& s) {
     return s.pdfaConformance <= 3 ? static_cast<PdfaConformance>(s.pdfaConformance) : PdfaConformance::None;
+}
+
+bool asksJpeg2000(const DriverSettings& s) {
+    constexpr std::uint8_t kJpeg2000 = 3;
+    return s.colorCompression == kJpeg2000 || s.grayCompression == kJpeg2000;
 }
 
 bool passwordOn(const DriverSettings& s) { return s.useUserPassword != 0 || s.useOwnerPassword != 0; }
@@ -29,7 +30,7 @@ ArchiveChoice archiveChoice(const DriverSettings& s) {
     c.claimed = c.asked;
     if (c.claimed == PdfaConformance::A1b) {
         c.objectStreamsOff = s.ultraCompression != 0;
-        c.jpeg2000AsJpeg = s.colorCompression == kJpeg2000 || s.grayCompression == kJpeg2000;
+        c.jpeg2000AsJpeg = asksJpeg2000(s);
     }
     c.attachmentsLeftOut = c.claimed != PdfaConformance::A3b && !poolList(s, PoolEntry::Attachments).empty();
     return c;

@@ -31,6 +31,8 @@ bool passwordOn(const DriverSettings& s);
 // sheet and 'settings set' refuse to store it.
 bool archiveContradicts(const DriverSettings& s);
 ArchiveChoice archiveChoice(const DriverSettings& s);
+// Whether the settings code colour or grey pictures as JPEG 2000.
+bool asksJpeg2000(const DriverSettings& s);
 
 // "PDF/A-1b" ... for a level; "" for none.
 const char* pdfaName(PdfaConformance level);

@@ -61,27 +61,17 @@ ULONG setAppendMode(DriverDevice& device, ULONG cjIn, const void* pvIn) {
     return 1;
 }
 
-// The reason as far as it fits, always terminated.
-ULONG getFailureReason(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
+// UTF-8 text as far as it fits (with `wholeLines`, as far as whole lines
+// fit), always terminated.
+ULONG writeText(const std::string& text, bool wholeLines, ULONG cjOut, PVOID pvOut) {
     if (!pvOut) return 1;
     if (cjOut == 0) return 0;
-    const std::size_t n = std::min<std::size_t>(device.failureReason.size(), cjOut - 1);
-    std::memcpy(pvOut, device.failureReason.data(), n);
-    static_cast<char*>(pvOut)[n] = '\0';
-    return 1;
-}
-
-// The notes as far as whole lines fit, always terminated.
-ULONG getArchiveNotes(const DriverDevice& device, ULONG cjOut, PVOID pvOut) {
-    if (!pvOut) return 1;
-    if (cjOut == 0) return 0;
-    const std::string& notes = device.archiveNotes;
-    std::size_t n = notes.size();
-    if (n > cjOut - 1) {
-        const std::size_t end = notes.rfind('\n', cjOut - 2);
+    std::size_t n = std::min<std::size_t>(text.size(), cjOut - 1);
+    if (wholeLines && n < text.size()) {
+        const std::size_t end = text.rfind('\n', cjOut - 2);
         n = end == std::string::npos ? 0 : end + 1;
     }
-    std::memcpy(pvOut, notes.data(), n);
+    std::memcpy(pvOut, text.data(), n);
     static_cast<char*>(pvOut)[n] = '\0';
     return 1;
 }
@@ -138,11 +128,11 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
             case ESC_SET_APPEND_MODE:
                 return setAppendMode(*device, cjIn, pvIn);
             case ESC_GET_FAILURE_REASON:
-                return getFailureReason(*device, cjOut, pvOut);
+                return writeText(device->failureReason, false, cjOut, pvOut);
             case ESC_GET_LEFT_OUT_ATTACHMENTS:
                 return getLeftOutAttachments(*device, cjOut, pvOut);
             case ESC_GET_ARCHIVE_NOTES:
-                return getArchiveNotes(*device, cjOut, pvOut);
+                return writeText(device->archiveNotes, true, cjOut, pvOut);
             case ESC_GET_KEPT_PAGES:
                 return getKeptPages(*device, cjOut, pvOut);
             default:

@@ -45,9 +45,8 @@ std::basic_string<KORVI_WCHAR> attachmentList(const DriverSettings& s) {
 // PDF 1.5 for object streams and JPEG 2000 images, 1.4 otherwise; PDF/A-1
 // is PDF 1.4, whatever the settings ask.
 int versionMinor(const DriverSettings& s, const ArchiveChoice& archive) {
-    constexpr std::uint8_t kJpeg2000 = 3;
     if (archive.claimed == PdfaConformance::A1b) return 4;
-    return s.ultraCompression != 0 || s.colorCompression == kJpeg2000 || s.grayCompression == kJpeg2000 ? 5 : 4;
+    return s.ultraCompression != 0 || velmocommon::asksJpeg2000(s) ? 5 : 4;
 }
 
 // Claims the level the settings choose; what that changed, or why the

@@ -152,7 +152,7 @@ void FormMerge::renameFields() {
     if (newFields_.kind != Value::Kind::Array) return;
     for (const Value& item : newFields_.items) {
         if (item.kind != Value::Kind::Reference) continue;
-        newTopFields_.push_back(item.number);
+        newTopFields_.insert(item.number);
         const Value field = resolved(new_, &item);
         const std::string* name = field.isDictionary() ? stringOf(field, "T") : nullptr;
         if (!name || name->empty()) continue;
@@ -232,7 +232,7 @@ void FormMerge::adjust(std::int32_t oldNumber, Value& value) const {
     if (const std::string* da = stringOf(value, "DA")) {
         setEntry(value, "DA", stringValue(renamedDa(*da)));
     }
-    const bool top = std::find(newTopFields_.begin(), newTopFields_.end(), oldNumber) != newTopFields_.end();
+    const bool top = newTopFields_.count(oldNumber) != 0;
     if (!top) return;
     if (!pushedDa_.empty() && !value.find("DA")) setEntry(value, "DA", stringValue(pushedDa_));
     if (pushedQ_ >= 0 && !value.find("Q")) {

@@ -59,7 +59,7 @@ private:
     Value newFields_, existingFields_;  // arrays of references (or direct fields)
     // The new form's top-level fields by number: their new /T, if renamed.
     std::map<std::int32_t, std::string> renamedFields_;
-    std::vector<std::int32_t> newTopFields_;
+    std::unordered_set<std::int32_t> newTopFields_;
     // Default resources: for each kind (/Font, /XObject ...), name -> value,
     // the existing form's and the new one's that are added.
     std::map<std::string, std::map<std::string, Value>> existingResources_, addedResources_;

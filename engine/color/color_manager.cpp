@@ -402,12 +402,7 @@ std::int32_t ColorManager::writeIntentProfile(DocumentWriter& writer) const {
     const IntentProfile& intent = intentProfile();
     if (profileObject_ != 0 && intent.bytes == embedded_) return profileObject_;
     const std::int32_t number = writer.newObject();
-    writer.beginObject(number, false);
-    const std::int32_t length = writer.newObject();
-    writer.stream().printf("<</Length %d 0 R/Filter/FlateDecode/N %d>>stream\r\n", length, intent.components);
-    StreamBody body(writer, number, length, FilterMode::Flate);
-    writer.stream().write(intent.bytes.data(), intent.bytes.size());
-    body.end();
+    writeProfile(writer, number, intent.bytes, intent.components);
     return number;
 }
 

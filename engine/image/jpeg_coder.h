@@ -44,7 +44,7 @@ public:
     // measured with libjpeg-turbo 2.1, with room to spare).
     static std::size_t bytesPerColumn(std::int32_t components) { return 10 * static_cast<std::size_t>(components); }
 
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
     // The library's message for the failure.
     const std::string& error() const { return error_; }
 

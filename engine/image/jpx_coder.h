@@ -66,7 +66,7 @@ public:
     void finish() override;
 
     // After a failure nothing more is delivered, and what was is incomplete.
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
     const std::string& error() const { return error_; }
     const JpxTiling& tiling() const { return tiling_; }
 

@@ -40,12 +40,6 @@ FlateInput flateInputOf(std::size_t rowBytes, std::int32_t height) {
 
 // The lossy coders report a failure of their library rather than end the
 // process; the others cannot fail.
-bool lossyCoderFailed(const StreamCoder* coder) {
-    if (const auto* jpeg = dynamic_cast<const JpegCoder*>(coder)) return jpeg->failed();
-    if (const auto* jpx = dynamic_cast<const JpxCoder*>(coder)) return jpx->failed();
-    return false;
-}
-
 ImageClassSettings settingsOr(const ImageClassSettings* settings) {
     if (settings) return *settings;
     ImageClassSettings flate{};
@@ -207,7 +201,7 @@ void PdfImage::startCoder(FilterMode filter, std::int32_t quality, bool predicto
     if (coder_) coder_->start();
     // The codecs refuse some images outright (JPEG too large a side, for
     // one): nothing is lost yet, so such an image is written with Flate.
-    if (lossyCoderFailed(coder_.get())) {
+    if (coder_ && coder_->failed()) {
         spool_.clear();
         filter_ = FilterMode::Flate;
         coder_ = makeFlateCoder(spool_, flateInputOf(row_.size(), height_));
@@ -255,7 +249,7 @@ bool PdfImage::finishCoding() {
     while (rowsOut_ < height_) emitRow(blank.data(), blank.size());
     if (coder_) coder_->finish();
     // Coded data cut short by a failure in the middle of the image is lost.
-    const bool lost = lossyCoderFailed(coder_.get());
+    const bool lost = coder_ && coder_->failed();
     coder_.reset();
     downsampler_.reset();
     row_ = {};

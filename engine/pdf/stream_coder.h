@@ -36,6 +36,9 @@ public:
     // The mode is being left: deliver everything still held, and get ready
     // for the next stream.
     virtual void finish() = 0;
+    // Whether the coder gave up (a lossy coder out of memory or refused):
+    // what it delivered is incomplete and the caller codes the data anew.
+    virtual bool failed() const { return false; }
 };
 
 }  // namespace korvi

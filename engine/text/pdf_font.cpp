@@ -66,6 +66,17 @@ void deflate(HeldStream& held, const std::uint8_t* bytes, std::size_t n) {
     held.finish();
 }
 
+// Stream object `number` of the bytes, Flate-coded, its length an object of
+// its own written after it.
+void writeDeflatedStream(DocumentWriter& writer, std::int32_t number, const std::uint8_t* bytes, std::size_t n) {
+    HeldStream held;
+    deflate(held, bytes, n);
+    const std::int32_t length = writer.newObject();
+    char dictionary[80];
+    std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Length %d 0 R\r\n/Filter/FlateDecode\r\n>>\r\n", length);
+    writeLengthObject(writer, length, writeHeldStream(writer, number, dictionary, held));
+}
+
 }  // namespace
 
 // Where the font's tables and metrics come from: the private copy given by
@@ -193,12 +204,7 @@ void PdfFont::writeObjects(DocumentWriter& writer) {
     if (numbers.cidSet) writeCidSet(writer, numbers.cidSet);
     if (numbers.toUnicode) {
         const std::string text = toUnicodeCMap(index_, byGlyph);
-        HeldStream held;
-        deflate(held, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        const std::int32_t length = writer.newObject();
-        char dictionary[80];
-        std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Length %d 0 R\r\n/Filter/FlateDecode\r\n>>\r\n", length);
-        writeLengthObject(writer, length, writeHeldStream(writer, numbers.toUnicode, dictionary, held));
+        writeDeflatedStream(writer, numbers.toUnicode, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     }
 }
 
@@ -306,13 +312,7 @@ void PdfFont::writeCidSet(DocumentWriter& writer, std::int32_t number) const {
     // One bit a CID, the first the high bit of the first byte.
     std::vector<std::uint8_t> bits(programGlyphs_.back() / 8 + 1, 0);
     for (std::uint16_t g : programGlyphs_) bits[g / 8] |= static_cast<std::uint8_t>(0x80 >> (g % 8));
-    HeldStream held;
-    deflate(held, bits.data(), bits.size());
-    const std::int32_t length = writer.newObject();
-    char dictionary[80];
-    std::snprintf(dictionary, sizeof dictionary, "<<\r\n/Length %d 0 R\r\n/Filter/FlateDecode\r\n>>\r\n", length);
-    writeHeldStream(writer, number, dictionary, held);
-    writeLengthObject(writer, length, held.size());
+    writeDeflatedStream(writer, number, bits.data(), bits.size());
 }
 
 void PdfFont::writeFontFile(DocumentWriter& writer, const Numbers& numbers, const ByteVector& program,

@@ -55,6 +55,7 @@ private:
     struct Shape {
         std::uint32_t corner[3];  // into vertices_; rectangles use two
         UINT mode;
+        RECTL shown;  // the part of its bounds that shows
     };
     std::vector<GradientVertex> vertices_;
     std::vector<Shape> shapes_;
@@ -296,6 +297,10 @@ private:
     // The part of a device box that can show: within the sheet and the clip.
     // What the front renders itself is rendered over this part alone.
     RECTL visiblePart(const RECTL& box) const;
+    // The bounds visiblePart cuts to (the clip's bounds walk its bands: a
+    // caller that cuts many boxes takes them once), and the cut itself.
+    RECTL visibleBounds() const;
+    static RECTL cutTo(const RECTL& box, const RECTL& bounds);
     // Rectangles of the reference device as a region of the surface.
     static RECTL surfaceRect(const Matrix& m, double l, double t, double r, double b);
     Region surfaceRegion(const std::vector<RECTL>& rects) const;

@@ -82,11 +82,14 @@ Region DrawingContext::sheetRegion() const {
     return Region(RECTL{-offset.x, -offset.y, size.cx - offset.x, size.cy - offset.y});
 }
 
-RECTL DrawingContext::visiblePart(const RECTL& box) const {
-    const RECTL shown = state_.clip ? state_.clip->bounds() : sheetRegion().bounds();
-    return RECTL{std::max(box.left, shown.left), std::max(box.top, shown.top), std::min(box.right, shown.right),
-                 std::min(box.bottom, shown.bottom)};
+RECTL DrawingContext::visibleBounds() const { return state_.clip ? state_.clip->bounds() : sheetRegion().bounds(); }
+
+RECTL DrawingContext::cutTo(const RECTL& box, const RECTL& bounds) {
+    return RECTL{std::max(box.left, bounds.left), std::max(box.top, bounds.top), std::min(box.right, bounds.right),
+                 std::min(box.bottom, bounds.bottom)};
 }
+
+RECTL DrawingContext::visiblePart(const RECTL& box) const { return cutTo(box, visibleBounds()); }
 
 // The clip kept is the clip region within the meta region: combined with
 // the meta region's part of `region`, the operations that can reach past

@@ -84,16 +84,20 @@ public:
             const double t = to == from ? 0 : std::clamp((at - from) / (to - from), 0.0, 1.0);
             px[0] = mix(a.blue, b.blue, t), px[1] = mix(a.green, b.green, t), px[2] = mix(a.red, b.red, t);
         };
-        // Positions are the pixels' leading edges.
+        // Positions are the pixels' leading edges. Across, every row is the first one.
         for (LONG y = y0; y < y1; ++y) {
             unsigned char* row = canvas_.row(y);
-            unsigned char px[3];
-            if (vertical) colourAt(box_.top + y * sy_, px);
-            for (LONG x = x0; x < x1; ++x) {
-                if (!vertical) colourAt(box_.left + x * sx_, px);
-                std::copy(px, px + 3, row + 3 * x);
-                canvas_.setMark(x, y, kInside);
+            if (!vertical && y > y0) {
+                std::copy(canvas_.row(y0) + 3 * x0, canvas_.row(y0) + 3 * x1, row + 3 * x0);
+            } else {
+                unsigned char px[3];
+                if (vertical) colourAt(box_.top + y * sy_, px);
+                for (LONG x = x0; x < x1; ++x) {
+                    if (!vertical) colourAt(box_.left + x * sx_, px);
+                    std::copy(px, px + 3, row + 3 * x);
+                }
             }
+            for (LONG x = x0; x < x1; ++x) canvas_.setMark(x, y, kInside);
         }
     }
 
@@ -188,6 +192,7 @@ bool DrawingContext::addGradient(GradientBatch& batch, const std::vector<Gradien
     bool ok = true;
     std::vector<GradientBatch::Shape> added;
     RECTL box = batch.box_;
+    const RECTL bounds = visibleBounds();
     double area = 0;  // of the shapes' boxes that show
     for (const auto& shape : shapes) {
         if (std::any_of(shape.begin(), shape.begin() + used, [&](ULONG i) { return i >= vertices.size(); })) {
@@ -197,11 +202,11 @@ bool DrawingContext::addGradient(GradientBatch& batch, const std::vector<Gradien
         const PointD d[3] = {device[shape[0]].at, device[shape[1]].at, device[shape[used - 1]].at};
         const double det = twiceArea(d);
         if (mode == GRADIENT_FILL_TRIANGLE && !(std::abs(det) >= 1e-9 && std::isfinite(det))) continue;
-        const RECTL shown = visiblePart(shapeBox(d, mode));
+        const RECTL shown = cutTo(shapeBox(d, mode), bounds);
         if (emptyBox(shown)) continue;
         area += areaOf(shown);
         box = unite(box, shown);
-        added.push_back({{base + shape[0], base + shape[1], base + shape[std::size_t(used - 1)]}, mode});
+        added.push_back({{base + shape[0], base + shape[1], base + shape[std::size_t(used - 1)]}, mode, shown});
     }
     if (added.empty()) return ok;
     // The work: each shape's pixels at the bitmap's scale, and what the bitmap grows by.
@@ -223,11 +228,10 @@ bool DrawingContext::drawGradients(GradientBatch& batch) {
         const GradientVertex v[3] = {drawn.vertices_[shape.corner[0]], drawn.vertices_[shape.corner[1]],
                                      drawn.vertices_[shape.corner[2]]};
         const PointD d[3] = {v[0].at, v[1].at, v[2].at};
-        const RECTL shown = visiblePart(shapeBox(d, shape.mode));
         if (shape.mode == GRADIENT_FILL_TRIANGLE)
-            canvas.triangle(v, d, twiceArea(d), shown);
+            canvas.triangle(v, d, twiceArea(d), shape.shown);
         else
-            canvas.rectangle(v[0], v[1], shown, shape.mode == GRADIENT_FILL_RECT_V);
+            canvas.rectangle(v[0], v[1], shape.shown, shape.mode == GRADIENT_FILL_RECT_V);
     }
     CoveredBitmap& bitmap = canvas.canvas();
     const auto kept = bitmap.markedRects(drawn.box_);

@@ -6,6 +6,7 @@
 #include "engine/api/drawing_calls.h"
 #include "tests/merge/merge_call.h"
 #include "tests/merge/pdf_fixture.h"
+#include "tests/merge/text_edit.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <regex>
 
 namespace {
+
+using mergetest::replacedIn;
 
 using mergetest::mergePdf;
 using testsupport::quote;
@@ -34,12 +37,6 @@ std::vector<std::string> pageTexts(const std::string& pdf) {
     for (std::string::size_type at; (at = r.output.find('\f', from)) != std::string::npos; from = at + 1)
         pages.push_back(r.output.substr(from, at - from));
     return pages;
-}
-
-std::string replacedIn(std::string text, const std::string& what, const std::string& with) {
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    return at == std::string::npos ? text : text.replace(at, what.size(), with);
 }
 
 // A page by this printer's engine, as a print job writes it; protected with

@@ -2,6 +2,7 @@
 // number, byte for byte, through a writer that records it.
 #include "merge/merge.h"
 #include "tests/merge/pdf_fixture.h"
+#include "tests/merge/text_edit.h"
 #include "tests/merge/recording_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ using fixture::XrefRow;
 using mergetest::RecordingWriter;
 
 namespace {
+
+using mergetest::replacedIn;
 
 // Catalog 1, page tree root 2 with "/Kids [3 0 R]" and "/Count 1", page 3
 // with content 4, and unrelated objects up to number 10.
@@ -238,16 +241,6 @@ TEST(Merge, OtherGenerationsOfTheExistingFile) {
     Merged plain(fixture::simpleDocument(1), existingDocument(), false);
     ASSERT_TRUE(plain.written);
     EXPECT_EQ(plain.out.text(3), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>\n");
-}
-
-}  // namespace
-
-namespace {
-
-std::string replacedIn(std::string text, const std::string& what, const std::string& with) {
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    return at == std::string::npos ? text : text.replace(at, what.size(), with);
 }
 
 // The existing objects that must change are written again with only the

@@ -1,6 +1,7 @@
 #include "merge/page_tree.h"
 #include "merge/pdf_reader.h"
 #include "tests/merge/pdf_fixture.h"
+#include "tests/merge/text_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ using fixture::PdfBuilder;
 using fixture::XrefRow;
 
 namespace {
+
+using mergetest::replacedIn;
 
 bool openText(PdfReader& r, const std::string& text) { return r.open(fixture::bytesOf(text)); }
 
@@ -292,12 +295,6 @@ bool readsWhole(PdfReader& r, const std::string& text, std::vector<std::int32_t>
         if (!r.readObject(n, v)) return false;
     }
     return true;
-}
-
-std::string replacedIn(std::string text, const std::string& what, const std::string& with) {
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    return at == std::string::npos ? text : text.replace(at, what.size(), with);
 }
 
 // Damage that other readers get past: the file reads with all its pages, as

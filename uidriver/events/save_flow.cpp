@@ -190,8 +190,8 @@ WString keptByDriver(DriverEscapes& driver) {
 // The attachments the driver says the job left out, from the entries of
 // ESC_GET_LEFT_OUT_ATTACHMENTS (one that names no problem it knows is passed over).
 std::vector<LeftOutAttachment> leftOutAttachments(DriverEscapes& driver) {
-    // The paths come from the settings' 4096 bytes of text, with one unit more each.
-    std::vector<char16_t> list(4096, u'\0');
+    // The paths come from the settings' string pool, with one unit more each.
+    std::vector<char16_t> list(velmocommon::kStringPoolSize, u'\0');
     std::vector<LeftOutAttachment> out;
     if (driver.escape(ESC_GET_LEFT_OUT_ATTACHMENTS, nullptr, 0, list.data(),
                       static_cast<std::uint32_t>(list.size() * sizeof(char16_t))) <= 0)
