@@ -115,7 +115,12 @@ ColorProfile ColorProfile::standardRgb() {
     cmsUInt32Number size = 0;
     if (!impl->handle || !cmsSaveProfileToMem(impl->handle, nullptr, &size) || size == 0) return {};
     impl->bytes.resize(size);
-    if (!cmsSaveProfileToMem(impl->handle, impl->bytes.data(), &size)) return {};
+    if (!cmsSaveProfileToMem(impl->handle, impl->bytes.data(), &size) || size < 128) return {};
+    // The header's creation date is the moment of saving: a fixed one keeps
+    // two prints of the same document the same bytes (1 January 2000, as
+    // six big-endian 16-bit numbers from byte 24).
+    constexpr std::uint8_t kDate[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    std::copy(std::begin(kDate), std::end(kDate), impl->bytes.begin() + 24);
     return ColorProfile(std::move(impl));
 }
 

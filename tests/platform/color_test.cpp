@@ -236,6 +236,18 @@ TEST(ColorProfile, HeaderDescriptionAndBytesOfProfileFiles) {
     }
 }
 
+// The built-in sRGB is the same bytes each time it is made (its header's
+// date is fixed), so two prints of one document are the same file.
+TEST(ColorProfile, BuiltInStandardRgbIsTheSameEachTime) {
+    std::vector<std::uint8_t> first, second;
+    ASSERT_TRUE(platform::ColorProfile::standardRgb().bytes(first));
+    ASSERT_TRUE(platform::ColorProfile::standardRgb().bytes(second));
+    EXPECT_EQ(first, second);
+    ASSERT_GE(first.size(), 36u);
+    EXPECT_EQ(std::vector<std::uint8_t>(first.begin() + 24, first.begin() + 36),
+              (std::vector<std::uint8_t>{0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(ColorTransform, RefusesWhatIsNotRgbToRgbOrCmyk) {
     const auto open = [](const char* path) {
         return platform::ColorProfile::open(platform::fromUtf8(testsupport::systemFile(path)));
