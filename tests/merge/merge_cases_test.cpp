@@ -6,6 +6,7 @@
 #include "engine/api/drawing_calls.h"
 #include "tests/merge/merge_call.h"
 #include "tests/merge/pdf_fixture.h"
+#include "tests/merge/qpdf_trailer.h"
 #include "tests/merge/text_edit.h"
 #include "tests/support/tool.h"
 
@@ -391,11 +392,10 @@ TEST_F(MergeCases, ProtectedFilesThatOpenWithoutAPassword) {
         const std::string before = encryptionOf(file), after = encryptionOf(target);
         EXPECT_EQ(after, before);
         EXPECT_NE(after.find("R = "), std::string::npos) << after;
-        const std::regex id(R"(/ID \[ *<([0-9a-f]+)>)");
-        std::smatch a, b;
         const std::string trailerBefore = objectOf(file, "trailer"), trailerAfter = objectOf(target, "trailer");
-        ASSERT_TRUE(std::regex_search(trailerBefore, b, id) && std::regex_search(trailerAfter, a, id));
-        EXPECT_EQ(a[1], b[1]);
+        const std::string idBefore = mergetest::firstIdentifierOf(trailerBefore);
+        ASSERT_NE(idBefore, "") << trailerBefore;
+        EXPECT_EQ(mergetest::firstIdentifierOf(trailerAfter), idBefore) << trailerAfter;
         if (!printer) {
             std::vector<std::string> fields = formFields(target);
             EXPECT_EQ(fields, std::vector<std::string>{"name=u:Alice"});

@@ -4,6 +4,7 @@
 #include "engine/api/drawing_calls.h"
 #include "merge/korvipdc.h"
 #include "tests/merge/merge_call.h"
+#include "tests/merge/qpdf_trailer.h"
 #include "tests/support/tool.h"
 
 #include <gtest/gtest.h>
@@ -253,13 +254,14 @@ TEST(MergeFiles, MergedFileKeepsTheExistingCatalogAndInformation) {
     ASSERT_EQ(mergePdf(inputs.path("engine"), target, false), 1);
     const std::string after = run("qpdf --show-object=trailer " + quote(target)).output;
     std::smatch a, b;
-    const std::regex ref(R"(/Root (\d+ 0 R).*)"), info(R"(/Info (\d+ 0 R))"), id(R"(/ID \[ *<([0-9a-f]+)>)");
+    const std::regex ref(R"(/Root (\d+ 0 R).*)"), info(R"(/Info (\d+ 0 R))");
     ASSERT_TRUE(std::regex_search(before, b, ref) && std::regex_search(after, a, ref)) << before << after;
     EXPECT_EQ(a[1], b[1]);
     ASSERT_TRUE(std::regex_search(before, b, info) && std::regex_search(after, a, info));
     EXPECT_EQ(a[1], b[1]);
-    ASSERT_TRUE(std::regex_search(before, b, id) && std::regex_search(after, a, id));
-    EXPECT_NE(a[1], b[1]) << "a merged file gets a new identifier";
+    const std::string idBefore = mergetest::firstIdentifierOf(before), idAfter = mergetest::firstIdentifierOf(after);
+    ASSERT_TRUE(!idBefore.empty() && !idAfter.empty()) << before << after;
+    EXPECT_NE(idAfter, idBefore) << "a merged file gets a new identifier";
 }
 
 // Inputs the merge must refuse (damaged ones are in merge_cases_test):
